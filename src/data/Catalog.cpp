@@ -1,0 +1,376 @@
+#include "data/Catalog.h"
+
+#include <cstring>
+
+#include "data/StreamUtils.h"
+#include "platform/Clipboard.h"
+
+namespace kivo {
+
+namespace {
+
+thread_local int gCopyDepth = 0;
+
+struct CopyScope {
+    CopyScope() { ++gCopyDepth; }
+    ~CopyScope() { --gCopyDepth; }
+};
+
+// The clipboard block: 32-bit data size S, 32-bit record count, S bytes.
+std::vector<uint8_t> MakeClipboardBlock(const TMemoryStream& data, int32_t count) {
+    const int32_t size = static_cast<int32_t>(data.Bytes().size());
+    std::vector<uint8_t> block(static_cast<size_t>(size) + 8, 0);
+    std::memcpy(block.data(), &size, 4);
+    std::memcpy(block.data() + 4, &count, 4);
+    if (size > 0) std::memcpy(block.data() + 8, data.Memory(), static_cast<size_t>(size));
+    return block;
+}
+
+// Reads a clipboard block; false when there is none or it is malformed.
+bool ReadClipboardBlock(uint32_t format, TMemoryStream& data, int32_t& count) {
+    TClipboard& clip = Clipboard();
+    clip.Open();
+    std::optional<std::vector<uint8_t>> block = clip.GetData(format);
+    clip.Close();
+    if (!block || block->size() < 8) return false;
+    int32_t size = 0;
+    std::memcpy(&size, block->data(), 4);
+    std::memcpy(&count, block->data() + 4, 4);
+    if (size < 0 || static_cast<size_t>(size) > block->size() - 8) return false;
+    data.Clear();
+    if (size > 0) data.WriteBuffer(block->data() + 8, size);
+    data.SetPosition(0);
+    return true;
+}
+
+} // namespace
+
+bool IsCatalogCopying() { return gCopyDepth > 0; }
+
+// --- TCatalogVarData ----------------------------------------------------
+
+void TCatalogVarData::Define(TChunkKind kind, void* address, int32_t size) {
+    Kind = kind;
+    Address = address;
+    Size = size;
+    IntDefault = 2147483647;
+}
+
+void TCatalogVarData::Define(TDynBlock* block) {
+    Define(block, static_cast<int32_t>(block->size()));
+}
+
+void TCatalogVarData::Define(TDynBlock* block, int32_t size) {
+    Kind = ckDynBlock;
+    Address = block;
+    DynBlock = block;
+    Size = size;
+    IntDefault = 2147483647;
+}
+
+void TCatalogVarData::Define(TCatalog* table) {
+    Kind = ckTable;
+    Address = table;
+    Table = table;
+    Size = 0;
+    IntDefault = 2147483647;
+}
+
+void TCatalogVarData::Define(TCatalogBaseItem* record) {
+    Kind = ckRecord;
+    Address = record;
+    Record = record;
+    Size = 0;
+    IntDefault = 2147483647;
+}
+
+void TCatalogVarData::DefineInteger(int32_t* address, int32_t defaultValue) {
+    Kind = ckInteger;
+    Address = address;
+    Size = 0;
+    IntDefault = defaultValue;
+}
+
+void TCatalogVarData::DefineBoolean(uint8_t* address, uint8_t defaultValue) {
+    Kind = ckBoolean;
+    Address = address;
+    Size = 1;
+    ByteDefault = defaultValue;
+}
+
+void TCatalogVarData::DefineDouble(double* address, double defaultValue) {
+    Kind = ckDouble;
+    Address = address;
+    Size = 8;
+    FloatDefault = defaultValue;
+}
+
+void TCatalogVarData::DefineString(std::string* address, bool skipEmpty) {
+    Kind = ckString;
+    Address = address;
+    Size = 0;
+    SkipEmpty = skipEmpty ? 1 : 0;
+}
+
+// --- TCatalogBaseItem ---------------------------------------------------
+
+void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
+    if (&source == this) return;
+    Clear();
+    TMemoryStream scratch;
+    {
+        CopyScope scope;
+        const_cast<TCatalogBaseItem&>(source).SaveToStream(scratch);
+    }
+    scratch.SetPosition(0);
+    LoadFromStream(scratch);
+}
+
+void TCatalogBaseItem::LoadFromStream(TStream& stream) {
+    Clear();
+    TCatalogVarData data;
+    for (;;) {
+        const int32_t code = ReadBerInt(stream);
+        if (code == 0) break;
+        const int32_t length = ReadBerInt(stream);
+        CheckLength(stream, length);
+        data.Kind = ckNone;
+        DefineChunk(code, data, true);
+        const int64_t start = stream.GetPosition();
+        switch (data.Kind) {
+        case ckInteger:
+            *static_cast<int32_t*>(data.Address) = ReadBerInt(stream);
+            break;
+        case ckBlock:
+        case ckBoolean:
+        case ckDouble:
+            if (length == data.Size) stream.ReadBuffer(data.Address, length);
+            break;
+        case ckDynBlock:
+            data.DynBlock->assign(static_cast<size_t>(length), 0);
+            data.DynBlock->shrink_to_fit();
+            if (length > 0) stream.ReadBuffer(data.DynBlock->data(), length);
+            break;
+        case ckString: {
+            auto* s = static_cast<std::string*>(data.Address);
+            s->assign(static_cast<size_t>(length), '\0');
+            if (length > 0) stream.ReadBuffer(s->data(), length);
+            break;
+        }
+        case ckTable:
+            data.Table->LoadFromStream(stream);
+            break;
+        case ckRecord:
+            data.Record->LoadFromStream(stream);
+            break;
+        case ckNone:
+            break;
+        }
+        stream.SetPosition(start + length);
+    }
+}
+
+void TCatalogBaseItem::SaveToStream(TStream& stream) {
+    TCatalogVarData data;
+    TMemoryStream scratch;
+    for (int32_t code = 1; code <= 999; ++code) {
+        data.Kind = ckNone;
+        DefineChunk(code, data, false);
+        switch (data.Kind) {
+        case ckNone:
+            continue;
+        case ckInteger:
+            if (*static_cast<int32_t*>(data.Address) == data.IntDefault) continue;
+            break;
+        case ckBoolean:
+            if (*static_cast<uint8_t*>(data.Address) == data.ByteDefault) continue;
+            break;
+        case ckDouble: {
+            const double v = *static_cast<double*>(data.Address);
+            if (!(v < data.FloatDefault || v > data.FloatDefault)) continue;
+            break;
+        }
+        case ckString:
+            if (data.SkipEmpty && static_cast<std::string*>(data.Address)->empty()) continue;
+            break;
+        default:
+            break;
+        }
+        WriteBerInt(stream, code);
+        switch (data.Kind) {
+        case ckInteger:
+            WriteBerInt(stream, *static_cast<int32_t*>(data.Address), true);
+            break;
+        case ckBlock:
+        case ckBoolean:
+        case ckDouble:
+            WriteBerInt(stream, data.Size);
+            stream.WriteBuffer(data.Address, data.Size);
+            break;
+        case ckDynBlock: {
+            const int32_t size = data.Size > 0 ? data.Size : 0;
+            WriteBerInt(stream, size);
+            const int64_t have = std::min<int64_t>(size, static_cast<int64_t>(data.DynBlock->size()));
+            if (have > 0) stream.WriteBuffer(data.DynBlock->data(), have);
+            for (int64_t i = have; i < size; ++i) stream.WriteByte(0);
+            break;
+        }
+        case ckString:
+            WriteBerString(stream, *static_cast<std::string*>(data.Address));
+            break;
+        case ckTable:
+        case ckRecord:
+            scratch.Clear();
+            if (data.Kind == ckTable)
+                data.Table->SaveToStream(scratch);
+            else
+                data.Record->SaveToStream(scratch);
+            WriteBerInt(stream, static_cast<int32_t>(scratch.GetSize()));
+            scratch.SaveToStream(stream);
+            break;
+        case ckNone:
+            break;
+        }
+    }
+    stream.WriteByte(0);
+}
+
+bool TCatalogBaseItem::PasteFromClipboard(uint32_t format) {
+    TMemoryStream data;
+    int32_t count = 0;
+    if (!ReadClipboardBlock(format, data, count)) return false;
+    LoadFromStream(data);
+    return true;
+}
+
+void TCatalogBaseItem::CopyToClipboard(uint32_t format) {
+    TMemoryStream data;
+    SaveToStream(data);
+    TClipboard& clip = Clipboard();
+    clip.Open();
+    clip.SetData(format, MakeClipboardBlock(data, 1));
+    clip.Close();
+}
+
+// --- TCatalog -----------------------------------------------------------
+
+std::unique_ptr<TCatalogItem> TCatalog::NewItem(int32_t id) const { return ItemClass(id); }
+
+void TCatalog::Clear() { Items.clear(); }
+
+TCatalogItem* TCatalog::GetItem(int32_t index) const {
+    if (index < 0) throw EListError(index);
+    if (index >= Count()) return nullptr;
+    return Items[static_cast<size_t>(index)].get();
+}
+
+TCatalogItem* TCatalog::FindItem(int32_t id) const {
+    if (!Items.empty() && id > Items.back()->ID) return nullptr;
+    if (id >= 1 && id <= Count() && Items[static_cast<size_t>(id - 1)]->ID == id)
+        return Items[static_cast<size_t>(id - 1)].get();
+    for (const auto& row : Items)
+        if (row->ID == id) return row.get();
+    return nullptr;
+}
+
+TCatalogItem* TCatalog::FindOrAddItem(int32_t id) {
+    if (!Items.empty() && id <= Items.back()->ID) {
+        // Dense tables hit the row at index id-1 directly.
+        if (id >= 1 && id <= Count() && Items[static_cast<size_t>(id - 1)]->ID == id)
+            return Items[static_cast<size_t>(id - 1)].get();
+        for (size_t i = 0; i < Items.size(); ++i) {
+            if (Items[i]->ID == id) return Items[i].get();
+            if (Items[i]->ID > id) {
+                auto it = Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(i), NewItem(id));
+                return it->get();
+            }
+        }
+    }
+    Items.push_back(NewItem(id));
+    return Items.back().get();
+}
+
+TCatalogItem* TCatalog::AddItem() {
+    const int32_t id = Items.empty() ? 1 : Items.back()->ID + 1;
+    Items.push_back(NewItem(id));
+    return Items.back().get();
+}
+
+void TCatalog::DeleteItem(int32_t id) {
+    for (size_t i = 0; i < Items.size(); ++i) {
+        if (Items[i]->ID != id) continue;
+        Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
+        for (size_t j = i; j < Items.size(); ++j) Items[j]->SetID(Items[j]->ID - 1);
+        return;
+    }
+}
+
+void TCatalog::SetItemCount(int32_t n) {
+    Clear();
+    for (int32_t id = 1; id <= n; ++id) Items.push_back(NewItem(id));
+}
+
+void TCatalog::LoadItem(int32_t index, TStream& stream) {
+    TCatalogItem* row = GetItem(index);
+    if (!row) throw EListError(index);
+    row->LoadFromStream(stream);
+}
+
+void TCatalog::SaveItem(int32_t index, TStream& stream) {
+    TCatalogItem* row = GetItem(index);
+    if (!row) throw EListError(index);
+    row->SaveToStream(stream);
+}
+
+void TCatalog::Assign(const TCatalog& source) {
+    if (&source == this) return;
+    Clear();
+    for (const auto& row : source.Items) FindOrAddItem(row->ID)->Assign(*row);
+}
+
+void TCatalog::LoadFromStream(TStream& stream) {
+    Clear();
+    try {
+        const int32_t n = ReadBerInt(stream);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t id = ReadBerInt(stream);
+            FindOrAddItem(id)->LoadFromStream(stream);
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TCatalog::SaveToStream(TStream& stream) {
+    WriteBerInt(stream, Count());
+    for (const auto& row : Items) {
+        WriteBerInt(stream, row->ID);
+        row->SaveToStream(stream);
+    }
+}
+
+int32_t TCatalog::PasteFromClipboard(uint32_t format, int32_t afterIndex) {
+    TMemoryStream data;
+    int32_t count = 0;
+    if (!ReadClipboardBlock(format, data, count)) return 0;
+    int32_t pasted = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int64_t target = static_cast<int64_t>(afterIndex) + k + 1;
+        if (target > 5000) break;
+        FindOrAddItem(static_cast<int32_t>(target))->LoadFromStream(data);
+        ++pasted;
+    }
+    return pasted;
+}
+
+void TCatalog::CopyToClipboard(uint32_t format, int32_t firstIndex, int32_t count) {
+    TMemoryStream data;
+    for (int32_t k = 0; k < count; ++k) SaveItem(firstIndex + k, data);
+    TClipboard& clip = Clipboard();
+    clip.Open();
+    clip.SetData(format, MakeClipboardBlock(data, count));
+    clip.Close();
+}
+
+} // namespace kivo

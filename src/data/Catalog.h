@@ -1,0 +1,167 @@
+// The chunked record format: the field descriptor through which a class
+// describes its fields by chunk code, and the three base classes of every
+// persistent object: TCatalogBaseItem (one record), TCatalogItem (a record
+// with an ID and a name) and TCatalog (a table of rows in ascending ID order).
+//
+// Writing a data class:
+//  - derive from TCatalogBaseItem or TCatalogItem, override DefineChunk and
+//    Clear, and call Clear at the end of the constructor (a virtual call in
+//    the base constructor would not reach the derived Clear);
+//  - row classes take the row ID in their constructor and are made by a
+//    table through CreateCatalogItem<Row> (the virtual constructor);
+//  - nested tables and records are members (or owned pointers) of the record
+//    and are described with Define(&table) / Define(&record);
+//  - work that must happen once per real save (counting saves) is skipped
+//    while IsCatalogCopying() is true, so Assign never changes its source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Stream.h"
+
+namespace kivo {
+
+enum TChunkKind : uint8_t {
+    ckInteger = 0,
+    ckBlock = 1,
+    ckDynBlock = 2,
+    ckString = 3,
+    ckTable = 4,
+    ckRecord = 5,
+    ckBoolean = 6,
+    ckDouble = 7,
+    ckNone = 8,
+};
+
+// A heap block of a ckDynBlock field; an empty vector is "no block".
+using TDynBlock = std::vector<uint8_t>;
+
+class TCatalog;
+class TCatalogBaseItem;
+
+// The field descriptor. One descriptor serves a whole load or save: each fill
+// sets Kind and the fields of its own kind, and leaves the others as they were.
+class TCatalogVarData {
+public:
+    TChunkKind Kind = ckNone;
+    // The field: int32_t* (ckInteger), bytes (ckBlock, ckBoolean: uint8_t*),
+    // double* (ckDouble), std::string* (ckString).
+    void* Address = nullptr;
+    TDynBlock* DynBlock = nullptr;     // ckDynBlock
+    TCatalog* Table = nullptr;         // ckTable
+    TCatalogBaseItem* Record = nullptr; // ckRecord
+    int32_t Size = 0;
+    int32_t IntDefault = 0;
+    uint8_t ByteDefault = 0;
+    double FloatDefault = 0.0;
+    uint8_t SkipEmpty = 0;
+
+    // A fixed block of size bytes inside the object (ckBlock).
+    void Define(TChunkKind kind, void* address, int32_t size);
+    // A heap block (ckDynBlock), written with its current byte length, or
+    // with size bytes when given (zero-filled past the block's end).
+    void Define(TDynBlock* block);
+    void Define(TDynBlock* block, int32_t size);
+    // A nested table or record owned by the object.
+    void Define(TCatalog* table);
+    void Define(TCatalogBaseItem* record);
+    void DefineInteger(int32_t* address, int32_t defaultValue);
+    void DefineBoolean(uint8_t* address, uint8_t defaultValue);
+    void DefineDouble(double* address, double defaultValue);
+    void DefineString(std::string* address, bool skipEmpty);
+};
+
+// True while Assign copies a record through its stream form.
+bool IsCatalogCopying();
+
+// One record.
+class TCatalogBaseItem {
+public:
+    TCatalogBaseItem() = default;
+    virtual ~TCatalogBaseItem() = default;
+    TCatalogBaseItem(const TCatalogBaseItem&) = delete;
+    TCatalogBaseItem& operator=(const TCatalogBaseItem&) = delete;
+
+    // Describes the field of a code by one fill of the descriptor; leaves the
+    // descriptor untouched for codes the class does not use. reading is true
+    // while loading and false while saving.
+    virtual void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) = 0;
+    virtual void Clear() {}
+    // Clear, then copy the source through its stream form. The source is left
+    // exactly as it was.
+    virtual void Assign(const TCatalogBaseItem& source);
+    virtual void LoadFromStream(TStream& stream);
+    virtual void SaveToStream(TStream& stream);
+    // Returns true when the clipboard held a block of this format and it loaded.
+    virtual bool PasteFromClipboard(uint32_t format);
+    virtual void CopyToClipboard(uint32_t format);
+};
+
+// A record with an ID and a name.
+class TCatalogItem : public TCatalogBaseItem {
+public:
+    explicit TCatalogItem(int32_t id) : ID(id) {}
+    virtual void SetID(int32_t id) { ID = id; }
+
+    int32_t ID = 0;
+    std::string Name;
+};
+
+// The row class of a table: the virtual constructor Create(id).
+using TCatalogItemClass = std::unique_ptr<TCatalogItem> (*)(int32_t id);
+
+template <class Row>
+std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id) {
+    return std::make_unique<Row>(id);
+}
+
+// A table of rows kept in strictly ascending ID order. The table owns them.
+class TCatalog {
+public:
+    explicit TCatalog(TCatalogItemClass itemClass) : ItemClass(itemClass) {}
+    virtual ~TCatalog() = default;
+    TCatalog(const TCatalog&) = delete;
+    TCatalog& operator=(const TCatalog&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+    virtual void Clear();
+    // The row at a 0-based index; none at or past Count; a negative index
+    // raises EListError.
+    TCatalogItem* GetItem(int32_t index) const;
+    TCatalogItem* FindItem(int32_t id) const;
+    TCatalogItem* FindOrAddItem(int32_t id);
+    TCatalogItem* AddItem();
+    void DeleteItem(int32_t id);
+    void SetItemCount(int32_t n);
+
+    virtual void LoadItem(int32_t index, TStream& stream);
+    virtual void SaveItem(int32_t index, TStream& stream);
+    virtual void Assign(const TCatalog& source);
+    virtual void LoadFromStream(TStream& stream);
+    virtual void SaveToStream(TStream& stream);
+    // Returns the number of records pasted.
+    virtual int32_t PasteFromClipboard(uint32_t format, int32_t afterIndex);
+    virtual void CopyToClipboard(uint32_t format, int32_t firstIndex, int32_t count);
+
+    TCatalogItemClass ItemClass;
+    std::vector<std::unique_ptr<TCatalogItem>> Items;
+
+private:
+    std::unique_ptr<TCatalogItem> NewItem(int32_t id) const;
+};
+
+// A table whose rows are of class Row, with typed access.
+template <class Row>
+class TCatalogOf : public TCatalog {
+public:
+    TCatalogOf() : TCatalog(&CreateCatalogItem<Row>) {}
+    Row* GetItem(int32_t index) const { return static_cast<Row*>(TCatalog::GetItem(index)); }
+    Row* FindItem(int32_t id) const { return static_cast<Row*>(TCatalog::FindItem(id)); }
+    Row* FindOrAddItem(int32_t id) { return static_cast<Row*>(TCatalog::FindOrAddItem(id)); }
+    Row* AddItem() { return static_cast<Row*>(TCatalog::AddItem()); }
+};
+
+} // namespace kivo

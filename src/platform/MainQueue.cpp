@@ -1,0 +1,85 @@
+#include "platform/MainQueue.h"
+
+#include <chrono>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace kivo {
+
+void TMainQueue::Post(TMessage message) {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FMessages.push_back(std::move(message));
+    }
+    FPosted.notify_all();
+}
+
+int TMainQueue::SetTimer(int intervalMs, TMessage tick) {
+    if (intervalMs < 1) intervalMs = 1;
+    const int id = FNextTimerId++;
+    FTimers[id] = TTimer{intervalMs, GetClock().NowMs() + intervalMs, std::move(tick)};
+    return id;
+}
+
+void TMainQueue::KillTimer(int id) { FTimers.erase(id); }
+
+bool TMainQueue::Serve() {
+    bool ran = false;
+    std::deque<TMessage> messages;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        messages.swap(FMessages);
+    }
+    while (!messages.empty()) {
+        TMessage m = std::move(messages.front());
+        messages.pop_front();
+        ran = true;
+        if (m) m();
+    }
+    const int64_t now = GetClock().NowMs();
+    std::vector<int> due;
+    for (auto& [id, timer] : FTimers)
+        if (timer.NextDue <= now) due.push_back(id);
+    for (int id : due) {
+        auto it = FTimers.find(id);
+        if (it == FTimers.end()) continue; // killed by an earlier tick
+        // Like a window timer: one tick however late, then the next interval.
+        it->second.NextDue = now + it->second.IntervalMs;
+        TMessage tick = it->second.Tick;
+        ran = true;
+        if (tick) tick();
+    }
+    return ran;
+}
+
+bool TMainQueue::HasPending() {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!FMessages.empty()) return true;
+    }
+    const int64_t now = GetClock().NowMs();
+    for (auto& [id, timer] : FTimers)
+        if (timer.NextDue <= now) return true;
+    return false;
+}
+
+void TMainQueue::WaitForPost(int timeoutMs) {
+    std::unique_lock<std::mutex> guard(FLock);
+    FPosted.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return !FMessages.empty(); });
+}
+
+void TMainQueue::Reset() {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FMessages.clear();
+    }
+    FTimers.clear();
+}
+
+TMainQueue& MainQueue() {
+    static TMainQueue instance;
+    return instance;
+}
+
+} // namespace kivo

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer (Debug) build and runs every test.
+#   ./test.sh            everything
+#   ./test.sh -R Catalog only the tests whose names match (arguments go to ctest)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+./tools/install-deps.sh
+
+build=build/debug
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd "$build"
+# Tests that open a real window need a display: give them a virtual one.
+if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+fi
+exec ctest --output-on-failure -j"$(nproc)" "$@"

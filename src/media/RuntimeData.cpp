@@ -37,7 +37,11 @@ std::string GetRuntimePackagePath() {
     if (path.empty()) {
         if (auto cmn = FindGameFile(GetExeDir(), "CMN", TFileKind::fkFolder)) {
             path = *cmn;
-            SetRuntimePackagePath(path);
+            // The folder serves this run even when the store cannot be written.
+            try {
+                SetRuntimePackagePath(path);
+            } catch (const Exception&) {
+            }
         }
     }
     if (!path.empty()) path = AddTrailingBackslash(path);

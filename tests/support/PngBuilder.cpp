@@ -1,5 +1,6 @@
 #include "support/PngBuilder.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -15,15 +16,15 @@ TBytes Deflate(const TBytes& data) {
 }
 
 TBytes PngChunk(const std::string& type, const TBytes& data) {
-    TBytes out;
     const auto n = static_cast<uint32_t>(data.size());
-    out.insert(out.end(), {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                           static_cast<uint8_t>(n)});
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0, out.data() + 4, static_cast<uInt>(4 + data.size()));
-    out.insert(out.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
-                           static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+    TBytes out(12 + data.size());
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(0, n);
+    for (size_t i = 0; i < 4 && i < type.size(); ++i) out[4 + i] = static_cast<uint8_t>(type[i]);
+    std::copy(data.begin(), data.end(), out.begin() + 8);
+    put32(8 + data.size(), static_cast<uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(4 + data.size()))));
     return out;
 }
 

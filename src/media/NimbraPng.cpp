@@ -193,12 +193,9 @@ void WriteChunk(TStream& stream, const char* type, const uint8_t* data, size_t l
     stream.WriteBuffer(tail, 4);
 }
 
-const struct TPngRegistration {
-    TPngRegistration() {
-        RegisterFileFormat("png", "Portable Network Graphics", [] { return std::make_unique<TNimbraPng>(); });
-    }
-    ~TPngRegistration() { UnregisterFileFormat("png"); }
-} PngRegistration;
+const TFileFormatRegistration Registration(
+    "png", "Portable Network Graphics",
+    [] { return std::make_unique<TNimbraPng>(); });
 
 } // namespace
 

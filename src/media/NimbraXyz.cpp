@@ -17,12 +17,9 @@ constexpr int64_t MaxInflateRatio = 1032;
 
 [[noreturn]] void ZlibError() { throw Exception("Zlib Error"); }
 
-const struct TXyzRegistration {
-    TXyzRegistration() {
-        RegisterFileFormat("xyz", "Original Graphics Format", [] { return std::make_unique<TNimbraXyz>(); });
-    }
-    ~TXyzRegistration() { UnregisterFileFormat("xyz"); }
-} XyzRegistration;
+const TFileFormatRegistration Registration(
+    "xyz", "Original Graphics Format",
+    [] { return std::make_unique<TNimbraXyz>(); });
 
 } // namespace
 

@@ -117,4 +117,20 @@ void UnregisterFileFormat(const std::string& extension);
 // "bmp" is always known.
 const TFileFormat* FindFileFormat(std::string extension);
 
+// Registers a format for its lifetime: a module's static object registers at
+// the module's start and unregisters at its end.
+class TFileFormatRegistration {
+public:
+    TFileFormatRegistration(std::string extension, const std::string& description, TGraphicFactory create)
+        : FExtension(std::move(extension)) {
+        RegisterFileFormat(FExtension, description, std::move(create));
+    }
+    ~TFileFormatRegistration() { UnregisterFileFormat(FExtension); }
+    TFileFormatRegistration(const TFileFormatRegistration&) = delete;
+    TFileFormatRegistration& operator=(const TFileFormatRegistration&) = delete;
+
+private:
+    std::string FExtension;
+};
+
 } // namespace kivo

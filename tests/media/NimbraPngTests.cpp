@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/Errors.h"
 #include "support/ImageFiles.h"
 #include "support/PngBuilder.h"
 #include "support/ScratchFolder.h"
@@ -41,26 +42,7 @@ TBytes Palette16() {
     return p;
 }
 
-class PngFiles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Folder = new test::TScratchFolder;
-        Source = Folder->File("source.png");
-        test::Convert("-size 67x41 -seed 7 plasma:fractal " + ShellQuote(Source));
-    }
-    static void TearDownTestSuite() {
-        delete Folder;
-        Folder = nullptr;
-    }
-    static std::string Make(const std::string& name, const std::string& options,
-                            const std::string& input = "") {
-        const std::string path = Folder->File(name + ".png");
-        test::Convert((input.empty() ? ShellQuote(Source) : input) + " " + options + ShellQuote(path));
-        return path;
-    }
-    static inline test::TScratchFolder* Folder = nullptr;
-    static inline std::string Source;
-};
+class PngFiles : public test::TReferenceImageTest {};
 
 TEST_F(PngFiles, ReadsWhatImageMagickWritesAsImageMagickReadsIt) {
     // Colour types 2 and 3 at depth 8, with each filter (the last digit of
@@ -70,7 +52,7 @@ TEST_F(PngFiles, ReadsWhatImageMagickWritesAsImageMagickReadsIt) {
             const std::string options = "-quality " + std::to_string(90 + filter) +
                                         (kind[3] == '8' ? " -colors 200 " : " ") + kind;
             SCOPED_TRACE(options);
-            const std::string path = Make("image", options);
+            const std::string path = Make("image.png", options);
             const TBytes file = test::ReadFileBytes(path);
             ASSERT_EQ(file[24], 8);                            // depth
             ASSERT_EQ(file[25], kind[3] == '8' ? 3 : 2);        // colour type
@@ -78,8 +60,8 @@ TEST_F(PngFiles, ReadsWhatImageMagickWritesAsImageMagickReadsIt) {
             TMemoryStream stream(file);
             ReadPng(bitmap, stream);
             EXPECT_EQ(bitmap.PixelFormat(), kind[3] == '8' ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-            EXPECT_EQ(bitmap.Width(), 67);
-            EXPECT_EQ(bitmap.Height(), 41);
+            EXPECT_EQ(bitmap.Width(), 61);
+            EXPECT_EQ(bitmap.Height(), 37);
             EXPECT_EQ(test::BitmapRgb(bitmap), test::ImageMagickRgb(path));
         }
     }
@@ -101,17 +83,12 @@ TEST_F(PngFiles, OtherKindsAreUnsupported) {
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.Name);
         // A few flat colours, so that ImageMagick keeps the depth asked for.
-        const std::string input = kind.Depth == 4 ? "-size 67x41 gradient:red-blue" : "";
-        const TBytes file = test::ReadFileBytes(Make(kind.Name, kind.Options, input));
+        const std::string input = kind.Depth == 4 ? "-size 61x37 gradient:red-blue" : "";
+        const TBytes file = test::ReadFileBytes(Make(std::string(kind.Name) + ".png", kind.Options, input));
         ASSERT_EQ(file[24], kind.Depth);
         ASSERT_EQ(file[25], kind.ColorType);
         ASSERT_EQ(file[28], kind.Interlace);
-        try {
-            ReadBytes(file);
-            ADD_FAILURE() << "no error";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_STREQ(e.what(), "Unsupported PNG Image");
-        }
+        EXPECT_EQ(test::ErrorText<EInvalidGraphic>([&] { ReadBytes(file); }), "Unsupported PNG Image");
     }
 }
 
@@ -243,25 +220,13 @@ TEST(Png, MalformedFilesGiveTheirErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        try {
-            ReadBytes(c.File);
-            ADD_FAILURE() << "no error";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), c.Error);
-            if (c.Error == readError) {
-                EXPECT_NE(dynamic_cast<const EReadError*>(&e), nullptr);
-            } else {
-                EXPECT_NE(dynamic_cast<const EInvalidGraphic*>(&e), nullptr);
-            }
+        const auto read = [&] { ReadBytes(c.File); };
+        if (c.Error == readError) {
+            EXPECT_EQ(test::ErrorText<EReadError>(read), readError);
+        } else {
+            EXPECT_EQ(test::ErrorText<EInvalidGraphic>(read), c.Error);
         }
     }
-}
-
-TEST(Png, RegisteredForItsExtension) {
-    const TFileFormat* format = FindFileFormat("png");
-    ASSERT_NE(format, nullptr);
-    EXPECT_EQ(format->Description, "Portable Network Graphics");
-    EXPECT_NE(dynamic_cast<TNimbraPng*>(format->Create().get()), nullptr);
 }
 
 } // namespace

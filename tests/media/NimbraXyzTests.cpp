@@ -1,9 +1,11 @@
 #include "media/NimbraXyz.h"
+#include "media/NimbraPng.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "support/Errors.h"
 #include "support/ImageFiles.h"
 #include "support/PngBuilder.h"
 #include "support/ScratchFolder.h"
@@ -114,21 +116,24 @@ TEST(Xyz, MalformedFilesGiveTheirErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        try {
-            ReadBytes(c.File);
-            ADD_FAILURE() << "no error";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), c.Error);
-            EXPECT_EQ(dynamic_cast<const EInvalidGraphic*>(&e) != nullptr, c.Error == invalid);
+        const auto read = [&] { ReadBytes(c.File); };
+        if (c.Error == invalid) {
+            EXPECT_EQ(test::ErrorText<EInvalidGraphic>(read), invalid);
+        } else {
+            EXPECT_EQ(test::ErrorText<Exception>(read), c.Error);
         }
     }
 }
 
-TEST(Xyz, RegisteredForItsExtension) {
-    const TFileFormat* format = FindFileFormat("XYZ");
-    ASSERT_NE(format, nullptr);
-    EXPECT_EQ(format->Description, "Original Graphics Format");
-    EXPECT_NE(dynamic_cast<TNimbraXyz*>(format->Create().get()), nullptr);
+TEST(ImageFormats, RegisteredForTheirExtensions) {
+    const TFileFormat* xyz = FindFileFormat("XYZ");
+    const TFileFormat* png = FindFileFormat(".png");
+    ASSERT_NE(xyz, nullptr);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(xyz->Description, "Original Graphics Format");
+    EXPECT_EQ(png->Description, "Portable Network Graphics");
+    EXPECT_NE(dynamic_cast<TNimbraXyz*>(xyz->Create().get()), nullptr);
+    EXPECT_NE(dynamic_cast<TNimbraPng*>(png->Create().get()), nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/Errors.h"
 #include "support/ImageFiles.h"
 #include "support/ScratchFolder.h"
 
@@ -83,20 +84,7 @@ Bytes TopDown(const Bytes& bmp) {
     return out;
 }
 
-class BitmapFiles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Folder = new test::TScratchFolder;
-        Source = Folder->File("source.png");
-        test::Convert("-size 61x37 -seed 4 plasma:fractal " + ShellQuote(Source));
-    }
-    static void TearDownTestSuite() {
-        delete Folder;
-        Folder = nullptr;
-    }
-    static inline test::TScratchFolder* Folder = nullptr;
-    static inline std::string Source;
-};
+class BitmapFiles : public test::TReferenceImageTest {};
 
 struct TBmpKind {
     const char* Name;
@@ -119,8 +107,7 @@ TEST_F(BitmapFiles, ReadsEveryKindImageMagickWritesAsImageMagickReadsIt) {
     };
     for (const TBmpKind& kind : kinds) {
         SCOPED_TRACE(kind.Name);
-        const std::string path = Folder->File(std::string(kind.Name) + ".bmp");
-        test::Convert(ShellQuote(Source) + " " + kind.Options + ShellQuote(path));
+        const std::string path = Make(std::string(kind.Name) + ".bmp", kind.Options);
         const Bytes file = test::ReadFileBytes(path);
         if (kind.Compression >= 0) {  // the file is of the kind meant
             ASSERT_EQ(file[28], kind.Bits);
@@ -216,14 +203,7 @@ TEST(Bitmap, MalformedFilesAreInvalidBitmapImages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TMemoryStream stream(c.File);
-        TBitmap bitmap;
-        try {
-            bitmap.LoadFromStream(stream);
-            ADD_FAILURE() << "no error";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_STREQ(e.what(), "Invalid Bitmap Image.");
-        }
+        EXPECT_EQ(test::ErrorText<EInvalidGraphic>([&] { LoadBytes(c.File); }), "Invalid Bitmap Image.");
     }
 }
 

@@ -31,4 +31,21 @@ std::vector<uint8_t> BitmapRgb(const kivo::TBitmap& bitmap) {
     return out;
 }
 
+void TReferenceImageTest::SetUpTestSuite() {
+    Folder = new TScratchFolder;
+    Source = Folder->File("source.png");
+    Convert("-size 61x37 -seed 4 plasma:fractal " + ShellQuote(Source));
+}
+
+void TReferenceImageTest::TearDownTestSuite() {
+    delete Folder;
+    Folder = nullptr;
+}
+
+std::string TReferenceImageTest::Make(const std::string& name, const std::string& options, const std::string& input) {
+    const std::string path = Folder->File(name);
+    Convert((input.empty() ? ShellQuote(Source) : input) + " " + options + ShellQuote(path));
+    return path;
+}
+
 } // namespace kivo::test

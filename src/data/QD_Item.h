@@ -14,8 +14,9 @@ namespace kivo {
 
 // The condition and attribute arrays of items and skills: an ID beyond the
 // array reads 0 (not carried) and new entries are 0. Before a save each is
-// cut to the row count of the condition (attribute) table and to its last
-// entry that is not 0; without a table only the second rule applies.
+// cut to the row count of the condition (attribute) table and then to its
+// last entry that is not 0, so no trailing 0 is stored and a saved array is
+// saved again unchanged; without a table only the second cut applies.
 void TrimConditionArrays(TCountedArray& states, TCountedArray& attributes);
 
 // Item types (chunk 3).

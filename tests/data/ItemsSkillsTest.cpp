@@ -90,6 +90,8 @@ struct TSlotCase {
     bool Armor;
 };
 
+void PrintTo(const TSlotCase& c, std::ostream* os) { *os << "type " << int(c.Type); }
+
 class ItemSlotTest : public testing::TestWithParam<TSlotCase> {};
 
 TEST_P(ItemSlotTest, EquipSlotFollowsTheType) {
@@ -144,6 +146,10 @@ struct TTrimCase {
     std::vector<int32_t> Flags;
     TBytes Saved;
 };
+
+void PrintTo(const TTrimCase& c, std::ostream* os) {
+    *os << c.StatusRows << " rows, " << c.Flags.size() << " flags";
+}
 
 class ConditionTrimTest : public testing::TestWithParam<TTrimCase> {};
 

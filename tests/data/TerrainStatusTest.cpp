@@ -202,6 +202,10 @@ struct TColorCase {
     bool HasPriority;
 };
 
+void PrintTo(const TColorCase& c, std::ostream* os) {
+    *os << "condition " << c.ID << " colour " << c.Color << " priority " << c.Priority;
+}
+
 class StatusSaveDefaultsTest : public testing::TestWithParam<TColorCase> {};
 
 TEST_P(StatusSaveDefaultsTest, ColourAndPriorityAreLeftOutAtTheRowsOwnDefault) {

@@ -27,6 +27,7 @@
 #include "data/QD_Variable.h"
 #include "data/QD_Vocabulary.h"
 #include "support/DatabaseBuilder.h"
+#include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
 namespace kivo {
@@ -169,14 +170,7 @@ TEST(DataBase, TopLevelLookupsRaiseTheirTables) {
         {[] { DbBattle->Commands.ItemByID(2); },
          "Event script referenced a battle command that does not exist."},
     };
-    for (const Case& c : cases) {
-        try {
-            c.Lookup();
-            ADD_FAILURE() << "no exception for " << c.Message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, c.Message);
-        }
-    }
+    for (const Case& c : cases) EXPECT_TRUE(test::RaisesMessage(c.Lookup, c.Message));
     EXPECT_EQ(DbItem->ItemByID(1)->ID, 1);
     EXPECT_EQ(DbCommonEvent->ItemByIndex(0)->ID, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "data/QD_Event.h"
 #include "data/StreamUtils.h"
+#include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
 namespace kivo {
@@ -176,14 +177,7 @@ TEST(EventItem, LookupsRaiseForMissingPagesAndEvents) {
         {[&] { events.ItemByIndex(2); }, eventText},
         {[&] { events.ItemByIndex(-1); }, eventText},
     };
-    for (const Case& c : cases) {
-        try {
-            c.Lookup();
-            ADD_FAILURE() << c.Message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, c.Message);
-        }
-    }
+    for (const Case& c : cases) EXPECT_TRUE(test::RaisesMessage(c.Lookup, c.Message));
 }
 
 TEST(EventItem, EventTableRoundTrips) {

@@ -3,7 +3,6 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Status.h"
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -135,10 +134,6 @@ void TQyrItemItem::SaveToStream(TStream& stream) {
 
 int32_t TQyrItemItem::GetEquipSlot() const {
     return Type >= itWeapon && Type <= itAccessory ? Type - itWeapon : -1;
-}
-
-TQyrItemItem* TQyrItem::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced an item that does not exist.");
 }
 
 } // namespace kivo

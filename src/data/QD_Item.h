@@ -8,6 +8,7 @@
 
 #include "data/Catalog.h"
 #include "data/CountedArray.h"
+#include "data/DbTable.h"
 #include "data/QD_Animation.h"
 
 namespace kivo {
@@ -111,10 +112,9 @@ public:
     int32_t MissileTargets = 0;
 };
 
-class TQyrItem : public TCatalogOf<TQyrItemItem> {
+class TQyrItem : public TQyrTable<TQyrItemItem> {
 public:
-    // Raises "Event script referenced an item that does not exist."
-    TQyrItemItem* ItemByID(int32_t id) const;
+    TQyrItem() : TQyrTable("Event script referenced an item that does not exist.") {}
 };
 
 } // namespace kivo

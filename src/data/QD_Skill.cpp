@@ -1,7 +1,6 @@
 #include "data/QD_Skill.h"
 
 #include "data/QD_Item.h"
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -87,10 +86,6 @@ void TQyrSkillItem::Clear() {
 void TQyrSkillItem::SaveToStream(TStream& stream) {
     if (!IsCatalogCopying()) TrimConditionArrays(StateFlags, AttributeFlags);
     TCatalogItem::SaveToStream(stream);
-}
-
-TQyrSkillItem* TQyrSkill::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced a skill that does not exist.");
 }
 
 } // namespace kivo

@@ -6,6 +6,7 @@
 
 #include "data/Catalog.h"
 #include "data/CountedArray.h"
+#include "data/DbTable.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Music.h"
 
@@ -76,10 +77,9 @@ public:
     TQyrCBAData BattlerAnimations;
 };
 
-class TQyrSkill : public TCatalogOf<TQyrSkillItem> {
+class TQyrSkill : public TQyrTable<TQyrSkillItem> {
 public:
-    // Raises "Event script referenced a skill that does not exist."
-    TQyrSkillItem* ItemByID(int32_t id) const;
+    TQyrSkill() : TQyrTable("Event script referenced a skill that does not exist.") {}
 };
 
 } // namespace kivo

@@ -3,7 +3,6 @@
 // bytes. Beside them, copying the same bytes.
 #include <benchmark/benchmark.h>
 
-
 #include "data/QD_Animation.h"
 
 namespace {

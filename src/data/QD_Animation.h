@@ -110,7 +110,8 @@ public:
 
 class TQyrAnimation : public TQyrTable<TQyrAnimationItem> {
 public:
-    TQyrAnimation() : TQyrTable("Event script referenced a battle animation that does not exist.") {}
+    TQyrAnimation()
+        : TQyrTable("Event script referenced a battle animation that does not exist.") {}
     // Keeps the clean rows whose stored bytes the stream repeats (their bytes
     // are skipped), parses the others and drops the rows the stream lacks.
     // On a failure the table is cleared and the failure passes on.

@@ -25,7 +25,8 @@ public:
 
 class TQyrBattleMyCharacter : public TQyrTable<TQyrBattleMyCharacterItem> {
 public:
-    TQyrBattleMyCharacter() : TQyrTable("Event script referenced a battle pose that does not exist.") {}
+    TQyrBattleMyCharacter()
+        : TQyrTable("Event script referenced a battle pose that does not exist.") {}
 };
 
 // A weapon pose: cells of a weapon sheet.
@@ -41,7 +42,8 @@ public:
 
 class TQyrCBAWeapon : public TQyrTable<TQyrCBAWeaponItem> {
 public:
-    TQyrCBAWeapon() : TQyrTable("Event script referenced a weapon animation that does not exist.") {}
+    TQyrCBAWeapon()
+        : TQyrTable("Event script referenced a weapon animation that does not exist.") {}
 };
 
 // A battler animation set, referred to by actors and classes.
@@ -62,7 +64,8 @@ public:
 
 class TQyrAnimation2 : public TQyrTable<TQyrAnimation2Item> {
 public:
-    TQyrAnimation2() : TQyrTable("Event script referenced a battle animation that does not exist.") {}
+    TQyrAnimation2()
+        : TQyrTable("Event script referenced a battle animation that does not exist.") {}
 };
 
 } // namespace kivo

@@ -28,7 +28,8 @@ void TQyrItemItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
         return;
     }
     if (ActorFlags.DefineChunk(code, data, 61, 62) || StateFlags.DefineChunk(code, data, 63, 64) ||
-        AttributeFlags.DefineChunk(code, data, 65, 66) || ClassFlags.DefineChunk(code, data, 72, 73))
+        AttributeFlags.DefineChunk(code, data, 65, 66) ||
+        ClassFlags.DefineChunk(code, data, 72, 73))
         return;
     switch (code) {
     case 1: data.DefineString(&Name, true); break;

@@ -5,7 +5,8 @@
 namespace kivo {
 
 void TQyrSkillItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
-    if (StateFlags.DefineChunk(code, data, 41, 42) || AttributeFlags.DefineChunk(code, data, 43, 44))
+    if (StateFlags.DefineChunk(code, data, 41, 42) ||
+        AttributeFlags.DefineChunk(code, data, 43, 44))
         return;
     switch (code) {
     case 1: data.DefineString(&Name, true); break;

@@ -53,7 +53,9 @@ public:
     void SaveToStream(TStream& stream) override;
 
     int32_t GetStateRank(int32_t id) const { return StateRanks.Get(id, StateRankOutside); }
-    int32_t GetAttributeRank(int32_t id) const { return AttributeRanks.Get(id, AttributeRankOutside); }
+    int32_t GetAttributeRank(int32_t id) const {
+        return AttributeRanks.Get(id, AttributeRankOutside);
+    }
     void SetStateRankCount(int32_t n) { StateRanks.SetCount(n, StateRankOutside); }
     void SetAttributeRankCount(int32_t n) { AttributeRanks.SetCount(n, AttributeRankOutside); }
 

@@ -7,6 +7,7 @@
 #include "data/QD_Job.h"
 #include "data/QD_Player.h"
 #include "data/QD_Status.h"
+#include "support/ConditionTables.h"
 #include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
@@ -18,23 +19,6 @@ using test::ChunkPayload;
 using test::LoadBytes;
 using test::SaveBytes;
 using test::TBytes;
-using test::TScopedGlobal;
-
-// Condition and attribute tables of the given row counts for one test.
-class RankTables {
-public:
-    RankTables(int32_t statusRows, int32_t attribRows)
-        : FStatusScope(DbStatus, &FStatus), FAttribScope(DbAttrib, &FAttrib) {
-        FStatus.SetItemCount(statusRows);
-        FAttrib.SetItemCount(attribRows);
-    }
-
-private:
-    TQyrStatus FStatus;
-    TQyrAttrib FAttrib;
-    TScopedGlobal<TQyrStatus> FStatusScope;
-    TScopedGlobal<TQyrAttrib> FAttribScope;
-};
 
 void SetRanks(TCountedArray& array, const std::vector<int32_t>& ranks) {
     array.SetCount(static_cast<int32_t>(ranks.size()), 2);
@@ -58,7 +42,8 @@ TEST(Actor, FreshActor) {
     EXPECT_EQ(actor.ExpExtra, 300);
     EXPECT_EQ(actor.BattlerSet, 1);
     EXPECT_EQ(actor.UnarmedAnimation, 1);
-    for (int32_t slot = 0; slot < 7; ++slot) EXPECT_EQ(actor.BattleCommands[static_cast<size_t>(slot)], -1);
+    for (int32_t slot = 0; slot < 7; ++slot)
+        EXPECT_EQ(actor.BattleCommands[static_cast<size_t>(slot)], -1);
     EXPECT_EQ(actor.Skills.Count(), 0);
 }
 
@@ -73,8 +58,9 @@ TEST(Actor, ParameterAndCommandGettersOutsideTheirRange) {
         int32_t Value, Expected;
     };
     const Case cases[] = {
-        {actor.GetParameter(2, 99), 999}, {actor.GetParameter(0, 100), 0}, {actor.GetParameter(6, 5), 0},
-        {actor.GetParameter(-1, 1), 0},   {actor.GetParameter(0, 0), 0},   {actor.GetBattleCommand(5), 4},
+        {actor.GetParameter(2, 99), 999}, {actor.GetParameter(0, 100), 0},
+        {actor.GetParameter(6, 5), 0},    {actor.GetParameter(-1, 1), 0},
+        {actor.GetParameter(0, 0), 0},    {actor.GetBattleCommand(5), 4},
         {actor.GetBattleCommand(6), -1},  {actor.GetBattleCommand(-1), -1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.Value, c.Expected);
@@ -116,7 +102,7 @@ class ActorRankTrim : public ::testing::TestWithParam<TrimCase> {};
 
 TEST_P(ActorRankTrim, SaveTrimsBothArrays) {
     const TrimCase& c = GetParam();
-    RankTables tables(c.TableRows, c.TableRows);
+    test::TScopedConditionTables tables(c.TableRows, c.TableRows);
     TQyrJobItem job(1);
     TQyrPlayerItem actor(1);
     SetRanks(actor.StateRanks, c.Ranks);
@@ -134,15 +120,14 @@ TEST_P(ActorRankTrim, SaveTrimsBothArrays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranks, ActorRankTrim,
-    ::testing::Values(TrimCase{{1, 2, 2}, 10, {1}, true},          // trailing 2s dropped
-                      TrimCase{{2, 2, 2}, 10, {}, false},          // nothing left: count 0, empty block
+    ::testing::Values(TrimCase{{1, 2, 2}, 10, {1}, true}, // trailing 2s dropped
+                      TrimCase{{2, 2, 2}, 10, {}, false}, // nothing left: count 0, empty block
                       TrimCase{{1, 1, 1, 1, 1, 1, 1, 0}, 5, {1, 1, 1, 1, 1}, true}, // cut to 5 rows
-                      TrimCase{{3, 0}, 0, {}, false},              // no condition rows at all
+                      TrimCase{{3, 0}, 0, {}, false}, // no condition rows at all
                       TrimCase{{0, 2, 3}, 10, {0, 2, 3}, true}));
 
 TEST(Actor, WithoutADatabaseOnlyTrailingTwosAreDropped) {
-    TScopedGlobal<TQyrStatus> noStatus(DbStatus, nullptr);
-    TScopedGlobal<TQyrAttrib> noAttrib(DbAttrib, nullptr);
+    test::TScopedConditionTables none(-1, -1);
     TQyrPlayerItem actor(1);
     SetRanks(actor.StateRanks, {1, 1, 1, 1, 1, 1, 1, 0, 2});
     EXPECT_EQ(ChunkPayload(SaveBytes(actor), 72), (TBytes{1, 1, 1, 1, 1, 1, 1, 0}));
@@ -161,7 +146,7 @@ TEST(Actor, InitialEquipmentSlots) {
 }
 
 TEST(Actor, FieldsAndLearningRowsRoundTrip) {
-    RankTables tables(10, 10);
+    test::TScopedConditionTables tables(10, 10);
     TQyrPlayerItem actor(3);
     actor.Name = "Alex";
     actor.Title = "Hero";
@@ -200,7 +185,7 @@ TEST(Learning, RowReadWithoutChunksIsLevelOneSkillOne) {
 }
 
 TEST(Job, FieldsRoundTrip) {
-    RankTables tables(10, 10);
+    test::TScopedConditionTables tables(10, 10);
     TQyrJobItem job(2);
     job.Name = "Knight";
     job.Setting2 = "unused";

@@ -24,7 +24,8 @@ TEST(ChipSet, TileToChipIndexTable) {
         {5143, 161},  {10000, 0},    {10143, 143},  {10500, 143}, {-1, 0},       {-999, 0},
         {-1000, -1},
     };
-    for (const auto& [tile, chip] : cases) EXPECT_EQ(TQyrChipSetItem::TileToChipIndex(tile), chip) << tile;
+    for (const auto& [tile, chip] : cases)
+        EXPECT_EQ(TQyrChipSetItem::TileToChipIndex(tile), chip) << tile;
 }
 
 TEST(ChipSet, FreshTileSetIsWrittenAsTheEndByteAlone) {
@@ -159,9 +160,11 @@ TEST(CommonEvent, FieldsAndScriptRoundTrip) {
 TEST(CommonEvent, LookupsRaise) {
     TQyrCommonEvent events;
     events.SetItemCount(1);
-    for (const auto& lookup : std::vector<std::function<void()>>{
-             [&] { events.ItemByID(2); }, [&] { events.ItemByIndex(1); }, [&] { events.ItemByIndex(-1); }})
-        EXPECT_TRUE(test::RaisesMessage(lookup, "Event script referenced a common event that does not exist."));
+    for (const auto& lookup : std::vector<std::function<void()>>{[&] { events.ItemByID(2); },
+                                                                 [&] { events.ItemByIndex(1); },
+                                                                 [&] { events.ItemByIndex(-1); }})
+        EXPECT_TRUE(test::RaisesMessage(
+            lookup, "Event script referenced a common event that does not exist."));
 }
 
 } // namespace

@@ -151,7 +151,8 @@ TEST(DataBase, TopLevelLookupsRaiseTheirTables) {
         {[] { DbMonGroup->ItemByID(2); },
          "Event script referenced a monster group that does not exist."},
         {[] { DbGround->ItemByID(2); }, "Event script referenced terrain that does not exist."},
-        {[] { DbAttrib->ItemByID(2); }, "Event script referenced an attribute that does not exist."},
+        {[] { DbAttrib->ItemByID(2); },
+         "Event script referenced an attribute that does not exist."},
         {[] { DbStatus->ItemByID(2); }, "Event script referenced a condition that does not exist."},
         {[] { DbAnimation->ItemByID(2); },
          "Event script referenced a battle animation that does not exist."},
@@ -159,7 +160,8 @@ TEST(DataBase, TopLevelLookupsRaiseTheirTables) {
          "Event script referenced a battle animation that does not exist."},
         {[] { DbChipSet->ItemByID(2); }, "Event script referenced a tileset that does not exist."},
         {[] { DbSwitch->ItemByID(2); }, "Event script referenced a switch that does not exist."},
-        {[] { DbVariable->ItemByID(-1); }, "Event script referenced a variable that does not exist."},
+        {[] { DbVariable->ItemByID(-1); },
+         "Event script referenced a variable that does not exist."},
         {[] { DbCommonEvent->ItemByID(2); },
          "Event script referenced a common event that does not exist."},
         {[] { DbCommonEvent->ItemByIndex(1); },
@@ -268,7 +270,9 @@ struct TBrokenFile {
     const char* Message; // null: any read error
 };
 
-TBytes Truncated(const TBytes& bytes, size_t cut) { return TBytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut)); }
+TBytes Truncated(const TBytes& bytes, size_t cut) {
+    return TBytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(cut));
+}
 
 TBytes WholeFilled() {
     TQyrDataBase scratch;
@@ -374,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataBase, HugeCountsOfCountedArraysReadAsTheStoredEntries) {
     TQyrDataBase db;
     // Condition rank count 2^30 with a 2-byte block: 71 = count, 72 = block.
-    TBytes payload = {0x01, 0x01, 71, 0x05, 0x84, 0x80, 0x80, 0x80, 0x00, 72, 0x02, 0x00, 0x01, 0x00};
+    TBytes payload = {0x01, 0x01, 71, 0x05, 0x84, 0x80, 0x80,
+                      0x80, 0x00, 72, 0x02, 0x00, 0x01, 0x00};
     ReadBytes(db, TDatabaseBuilder().AddRaw(11, payload).Bytes());
     TQyrPlayerItem* actor = DbPlayer->ItemByID(1);
     EXPECT_EQ(actor->StateRanks.Count, 1 << 30);

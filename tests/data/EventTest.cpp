@@ -113,7 +113,8 @@ TEST(EventPage, MoveRouteAndByteFieldsRoundTrip) {
 TEST(EventPage, OneByteFieldsAreAlwaysWritten) {
     TQyrEventPageItem page(1);
     const std::vector<int32_t> codes = ChunkCodes(SaveBytes(page));
-    for (int32_t code : {23, 25, 31, 33, 34, 35, 36}) EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+    for (int32_t code : {23, 25, 31, 33, 34, 35, 36})
+        EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
 }
 
 TEST(EventCondition, ResetValuesAndTheirChunks) {

@@ -7,6 +7,7 @@
 #include "data/QD_MonGroup.h"
 #include "data/QD_Monster.h"
 #include "data/QD_Status.h"
+#include "support/ConditionTables.h"
 #include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
@@ -18,7 +19,6 @@ using test::ChunkPayload;
 using test::LoadBytes;
 using test::SaveBytes;
 using test::TBytes;
-using test::TScopedGlobal;
 
 void SetEntries(TCountedArray& array, const std::vector<int32_t>& values) {
     array.SetCount(static_cast<int32_t>(values.size()), 0);
@@ -27,7 +27,8 @@ void SetEntries(TCountedArray& array, const std::vector<int32_t>& values) {
 
 TEST(Monster, FreshEnemy) {
     TQyrMonsterItem enemy(1);
-    for (int32_t v : {enemy.MaxHP, enemy.MaxSP, enemy.Attack, enemy.Defense, enemy.Spirit, enemy.Agility})
+    for (int32_t v :
+         {enemy.MaxHP, enemy.MaxSP, enemy.Attack, enemy.Defense, enemy.Spirit, enemy.Agility})
         EXPECT_EQ(v, 10);
     EXPECT_EQ(enemy.DropChance, 100);
     EXPECT_EQ(enemy.CriticalChance, 30);
@@ -55,12 +56,7 @@ TEST(Monster, ConditionRanksReadOneOutsideAndAttributeRanksTwo) {
 }
 
 TEST(Monster, SaveTrimsTrailingOnesOfConditionsAndTwosOfAttributes) {
-    TQyrStatus status;
-    TQyrAttrib attrib;
-    status.SetItemCount(10);
-    attrib.SetItemCount(2);
-    TScopedGlobal<TQyrStatus> s(DbStatus, &status);
-    TScopedGlobal<TQyrAttrib> a(DbAttrib, &attrib);
+    test::TScopedConditionTables tables(10, 2);
     TQyrMonsterItem enemy(1);
     SetEntries(enemy.StateRanks, {2, 1, 1});
     SetEntries(enemy.AttributeRanks, {0, 2, 4, 2});
@@ -188,8 +184,9 @@ TEST(BattlePage, ScriptLivesInChunks11And12) {
 TEST(Troop, LookupRaises) {
     TQyrMonGroup troops;
     troops.SetItemCount(1);
-    EXPECT_TRUE(test::RaisesMessage([&] { troops.ItemByID(2); },
-                                    "Event script referenced a monster group that does not exist."));
+    EXPECT_TRUE(
+        test::RaisesMessage([&] { troops.ItemByID(2); },
+                            "Event script referenced a monster group that does not exist."));
 }
 
 } // namespace

@@ -17,7 +17,8 @@ TEST(Vocabulary, ResetRecordWritesAll125ChunksEmpty) {
     const TBytes bytes = SaveBytes(vocabulary);
     const std::vector<int32_t> codes = ChunkCodes(bytes);
     ASSERT_EQ(codes.size(), 125u);
-    EXPECT_EQ(std::vector<int32_t>(TQyrVocabulary::Codes().begin(), TQyrVocabulary::Codes().end()), codes);
+    EXPECT_EQ(std::vector<int32_t>(TQyrVocabulary::Codes().begin(), TQyrVocabulary::Codes().end()),
+              codes);
     // Each chunk is code, 00 (codes above 127 take two bytes); then the end byte.
     size_t expected = 1;
     for (int32_t code : codes) expected += (code < 128 ? 1 : 2) + 1;
@@ -30,7 +31,8 @@ TEST(Vocabulary, UnusedCodesAreNotStrings) {
     for (int32_t code : {1, 3, 40, 52, 53, 65, 66, 78, 79, 90, 91, 94, 96, 100, 109, 111, 113, 116,
                          141, 145, 149, 150, 154, 200})
         EXPECT_EQ(vocabulary.TermAddress(code), nullptr) << code;
-    for (int32_t code : {2, 39, 41, 51, 54, 77, 80, 89, 95, 153}) EXPECT_NE(vocabulary.TermAddress(code), nullptr) << code;
+    for (int32_t code : {2, 39, 41, 51, 54, 77, 80, 89, 95, 153})
+        EXPECT_NE(vocabulary.TermAddress(code), nullptr) << code;
 }
 
 TEST(Vocabulary, ShopAndInnCodesAreTheMessageSets) {

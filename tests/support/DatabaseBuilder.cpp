@@ -82,7 +82,8 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
             break;
         case ckDynBlock:
             data.DynBlock->assign(8, 0);
-            for (size_t i = 0; i < 8; ++i) (*data.DynBlock)[i] = static_cast<uint8_t>(v + i * 5 + 1);
+            for (size_t i = 0; i < 8; ++i)
+                (*data.DynBlock)[i] = static_cast<uint8_t>(v + i * 5 + 1);
             break;
         case ckString:
             *static_cast<std::string*>(data.Address) = Numbered("S%d", v);

@@ -16,7 +16,8 @@ inline ::testing::AssertionResult RaisesMessage(const std::function<void()>& ope
         operation();
     } catch (const Exception& e) {
         if (e.Message == message) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "raised \"" << e.Message << "\", not \"" << message << "\"";
+        return ::testing::AssertionFailure()
+               << "raised \"" << e.Message << "\", not \"" << message << "\"";
     }
     return ::testing::AssertionFailure() << "raised nothing, expected \"" << message << "\"";
 }

@@ -20,11 +20,6 @@ using test::LoadBytes;
 using test::SaveBytes;
 using test::TBytes;
 
-void SetRanks(TCountedArray& array, const std::vector<int32_t>& ranks) {
-    array.SetCount(static_cast<int32_t>(ranks.size()), 2);
-    for (size_t i = 0; i < ranks.size(); ++i) array.Set(static_cast<int32_t>(i + 1), ranks[i]);
-}
-
 TEST(Actor, FreshActor) {
     TQyrPlayerItem actor(1);
     for (int32_t level = 1; level <= 99; ++level) {
@@ -79,7 +74,7 @@ TEST(Actor, CurveBytesAreCurveMajorLittleEndian) {
 
 TEST(Actor, RanksBeyondTheArrayAreTwoAndGrowWithTwos) {
     TQyrPlayerItem actor(1);
-    SetRanks(actor.StateRanks, {0, 4});
+    actor.StateRanks.SetEntries({0, 4});
     EXPECT_EQ(actor.GetStateRank(0), 2);
     EXPECT_EQ(actor.GetStateRank(1), 0);
     EXPECT_EQ(actor.GetStateRank(2), 4);
@@ -105,9 +100,9 @@ TEST_P(ActorRankTrim, SaveTrimsBothArrays) {
     test::TScopedConditionTables tables(c.TableRows, c.TableRows);
     TQyrJobItem job(1);
     TQyrPlayerItem actor(1);
-    SetRanks(actor.StateRanks, c.Ranks);
-    SetRanks(actor.AttributeRanks, c.Ranks);
-    SetRanks(job.StateRanks, c.Ranks);
+    actor.StateRanks.SetEntries(c.Ranks);
+    actor.AttributeRanks.SetEntries(c.Ranks);
+    job.StateRanks.SetEntries(c.Ranks);
     for (TQyrHeroBaseItem* row : std::initializer_list<TQyrHeroBaseItem*>{&actor, &job}) {
         const TBytes bytes = SaveBytes(*row);
         EXPECT_EQ(ChunkPayload(bytes, 72), c.Stored);
@@ -129,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Actor, WithoutADatabaseOnlyTrailingTwosAreDropped) {
     test::TScopedConditionTables none(-1, -1);
     TQyrPlayerItem actor(1);
-    SetRanks(actor.StateRanks, {1, 1, 1, 1, 1, 1, 1, 0, 2});
+    actor.StateRanks.SetEntries({1, 1, 1, 1, 1, 1, 1, 0, 2});
     EXPECT_EQ(ChunkPayload(SaveBytes(actor), 72), (TBytes{1, 1, 1, 1, 1, 1, 1, 0}));
 }
 
@@ -157,7 +152,7 @@ TEST(Actor, FieldsAndLearningRowsRoundTrip) {
     actor.ClassID = 2;
     actor.Setting67 = "x";
     actor.BattleCommands[0] = 1;
-    SetRanks(actor.StateRanks, {4, 0});
+    actor.StateRanks.SetEntries({4, 0});
     TQyrPlayerLearningItem* learn = actor.Skills.AddItem();
     learn->Level = 5;
     learn->SkillID = 8;

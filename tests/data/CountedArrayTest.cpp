@@ -56,6 +56,14 @@ TEST(CountedArray, SetCountKeepsEntriesAndFillsNewOnes) {
     EXPECT_TRUE(bytes.Block.empty());
 }
 
+TEST(CountedArray, SetEntriesReplacesTheArray) {
+    TCountedArray words(2);
+    words.SetCount(5, 1);
+    words.SetEntries({3, 258});
+    EXPECT_EQ(words.Count, 2);
+    EXPECT_EQ(words.Block, (TBytes{3, 0, 2, 1}));
+}
+
 TEST(CountedArray, TrimTable) {
     struct Case {
         TBytes Entries;

@@ -20,11 +20,6 @@ using test::LoadBytes;
 using test::SaveBytes;
 using test::TBytes;
 
-void SetEntries(TCountedArray& array, const std::vector<int32_t>& values) {
-    array.SetCount(static_cast<int32_t>(values.size()), 0);
-    for (size_t i = 0; i < values.size(); ++i) array.Set(static_cast<int32_t>(i + 1), values[i]);
-}
-
 TEST(Monster, FreshEnemy) {
     TQyrMonsterItem enemy(1);
     for (int32_t v :
@@ -58,8 +53,8 @@ TEST(Monster, ConditionRanksReadOneOutsideAndAttributeRanksTwo) {
 TEST(Monster, SaveTrimsTrailingOnesOfConditionsAndTwosOfAttributes) {
     test::TScopedConditionTables tables(10, 2);
     TQyrMonsterItem enemy(1);
-    SetEntries(enemy.StateRanks, {2, 1, 1});
-    SetEntries(enemy.AttributeRanks, {0, 2, 4, 2});
+    enemy.StateRanks.SetEntries({2, 1, 1});
+    enemy.AttributeRanks.SetEntries({0, 2, 4, 2});
     const TBytes bytes = SaveBytes(enemy);
     EXPECT_EQ(ChunkPayload(bytes, 31), TBytes{1});
     EXPECT_EQ(ChunkPayload(bytes, 32), TBytes{2});
@@ -116,13 +111,13 @@ TEST(Troop, TerrainFlagsReadOneOutsideTheArray) {
     TQyrMonGroupItem troop(1);
     EXPECT_EQ(troop.GetTerrainFlag(1), 1);
     EXPECT_EQ(troop.GetTerrainFlag(40), 1);
-    SetEntries(troop.TerrainFlags, {0, 1});
+    troop.TerrainFlags.SetEntries({0, 1});
     EXPECT_EQ(troop.GetTerrainFlag(0), 1);
     EXPECT_EQ(troop.GetTerrainFlag(1), 0);
     EXPECT_EQ(troop.GetTerrainFlag(2), 1);
     EXPECT_EQ(troop.GetTerrainFlag(3), 1);
     // Saved as they are.
-    SetEntries(troop.TerrainFlags, {0, 1, 1});
+    troop.TerrainFlags.SetEntries({0, 1, 1});
     EXPECT_EQ(ChunkPayload(SaveBytes(troop), 5), (TBytes{0, 1, 1}));
 }
 

@@ -33,10 +33,7 @@ public:
     int32_t Rating = 50;       // weight of the pattern in the choice
 };
 
-class TQyrMonsterAct : public TCatalogOf<TQyrMonsterActItem> {
-public:
-    TQyrMonsterActItem* ItemByIndex(int32_t index) const { return RowAtIndex(*this, index); }
-};
+using TQyrMonsterAct = TQyrNestedTable<TQyrMonsterActItem>;
 
 // An enemy row; ID = enemy ID.
 class TQyrMonsterItem : public TCatalogItem {

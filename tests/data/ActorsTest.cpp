@@ -2,6 +2,9 @@
 // attribute tables, battle commands, equipment, learning rows and lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "data/DataBaseObj.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Job.h"

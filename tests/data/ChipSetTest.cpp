@@ -2,6 +2,9 @@
 // common events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "data/QD_ChipSet.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Switch.h"

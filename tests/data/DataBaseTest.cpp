@@ -3,8 +3,9 @@
 // full database that loads and re-saves byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 
 #include "data/DataBaseObj.h"
 #include "data/FileSignature.h"

@@ -2,6 +2,9 @@
 // event lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "data/QD_Event.h"
 #include "data/StreamUtils.h"
 #include "support/ExpectMessage.h"

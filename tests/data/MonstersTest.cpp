@@ -2,6 +2,9 @@
 // terrain flags and battle pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "data/DataBaseObj.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_MonGroup.h"

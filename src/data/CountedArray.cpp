@@ -39,10 +39,11 @@ void TCountedArray::SetEntries(const std::vector<int32_t>& values) {
 }
 
 void TCountedArray::Trim(int32_t rowLimit, int32_t trailing) {
-    int32_t last = StoredCount();
+    // Cut to the table's rows first, then drop the trailing values, so the
+    // cut never leaves trailing values behind and a second save is identical.
+    int32_t last = std::max(0, std::min(rowLimit, StoredCount()));
     while (last > 0 && Get(last, trailing) == trailing) --last;
-    const int32_t n = std::max(0, std::min(rowLimit, last));
-    SetCount(n, trailing);
+    SetCount(last, trailing);
 }
 
 bool TCountedArray::DefineChunk(int32_t code, TCatalogVarData& data, int32_t countCode,

@@ -61,7 +61,8 @@ TEST(Monster, SaveTrimsTrailingOnesOfConditionsAndTwosOfAttributes) {
     const TBytes bytes = SaveBytes(enemy);
     EXPECT_EQ(ChunkPayload(bytes, 31), TBytes{1});
     EXPECT_EQ(ChunkPayload(bytes, 32), TBytes{2});
-    EXPECT_EQ(ChunkPayload(bytes, 34), (TBytes{0, 2})); // cut to the two attribute rows
+    // Cut to the two attribute rows, then the trailing 2 left by the cut is dropped.
+    EXPECT_EQ(ChunkPayload(bytes, 34), TBytes{0});
     TQyrMonsterItem read(1);
     LoadBytes(read, bytes);
     EXPECT_EQ(read.GetStateRank(1), 2);

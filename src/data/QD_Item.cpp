@@ -6,20 +6,9 @@
 
 namespace kivo {
 
-namespace {
-
-// Cuts the array to the table's rows, then drops the zeros that the cut left
-// at its end, so a second save writes the same bytes as the first.
-void TrimToTable(TCountedArray& array, const TCatalog* table) {
-    array.Trim(table, 0);
-    array.Trim(TCountedArray::NoRowLimit, 0);
-}
-
-} // namespace
-
 void TrimConditionArrays(TCountedArray& states, TCountedArray& attributes) {
-    TrimToTable(states, DbStatus);
-    TrimToTable(attributes, DbAttrib);
+    states.Trim(DbStatus, 0);
+    attributes.Trim(DbAttrib, 0);
 }
 
 void TQyrItemItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {

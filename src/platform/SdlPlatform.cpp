@@ -20,6 +20,9 @@ namespace kivo {
 
 namespace {
 
+std::atomic<bool> gCapture{false};
+TSdlCapture gLastCapture;
+
 bool InitSubSystem(Uint32 flags) { return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0; }
 
 int ResultOfSdlFailure() {
@@ -113,6 +116,7 @@ public:
         SDL_RenderClear(FRenderer);
         const SDL_Rect to_rect{dest.Left, dest.Top, dest.Width(), dest.Height()};
         SDL_RenderCopy(FRenderer, FTexture, nullptr, &to_rect);
+        if (gCapture.load()) Capture();
         SDL_RenderPresent(FRenderer);
     }
 
@@ -156,6 +160,23 @@ public:
     SDL_Window* Window() { return FWindow; }
 
 private:
+    // Reads back the whole output, outside the logical screen's viewport too.
+    void Capture() {
+        int logicalW = 0, logicalH = 0, w = 0, h = 0;
+        SDL_RenderGetLogicalSize(FRenderer, &logicalW, &logicalH);
+        SDL_RenderSetLogicalSize(FRenderer, 0, 0);
+        SDL_RenderSetViewport(FRenderer, nullptr);
+        SDL_RenderSetScale(FRenderer, 1.0f, 1.0f);
+        if (SDL_GetRendererOutputSize(FRenderer, &w, &h) == 0) {
+            gLastCapture.Width = w;
+            gLastCapture.Height = h;
+            gLastCapture.Pixels.assign(static_cast<size_t>(w) * h, 0);
+            SDL_RenderReadPixels(FRenderer, nullptr, SDL_PIXELFORMAT_RGB888, gLastCapture.Pixels.data(), w * 4);
+            for (uint32_t& p : gLastCapture.Pixels) p &= 0xFFFFFF;
+        }
+        SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
+    }
+
     int Fail() {
         FError = SDL_GetError();
         return ResultOfSdlFailure();
@@ -392,6 +413,10 @@ bool SdlHasVisibleDisplay() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
+
+void SdlCapturePresents(bool on) { gCapture.store(on); }
+
+TSdlCapture SdlLastCapture() { return gLastCapture; }
 
 const TServices& SdlServices() {
     static TSdlPlatform platform;

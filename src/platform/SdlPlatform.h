@@ -2,12 +2,25 @@
 // its .cpp are the only place the player talks to SDL.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kivo {
 
 // Whether SDL can show a window here (a display server and a video driver
 // that draws somewhere a person can see).
 bool SdlHasVisibleDisplay();
+
+// What the SDL window showed at a present: the whole output, 0xRRGGBB pixels.
+struct TSdlCapture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+};
+// While on, every present of the SDL display also reads back what it drew
+// (for tests of the real presentation path).
+void SdlCapturePresents(bool on);
+TSdlCapture SdlLastCapture();
 
 } // namespace kivo

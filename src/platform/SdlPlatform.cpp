@@ -71,6 +71,7 @@ public:
     int SetWindowed(int width, int height) override {
         if (!FWindow) return kDisplayFailed;
         if (SDL_SetWindowFullscreen(FWindow, 0) != 0) return Fail();
+        SDL_SetWindowBordered(FWindow, SDL_TRUE);
         SDL_SetWindowSize(FWindow, width, height);
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
@@ -80,6 +81,15 @@ public:
 
     int SetFullScreen(int width, int height) override {
         if (!FWindow) return kDisplayFailed;
+        // Cover the desktop first, so the screen is full also where no window
+        // manager carries out the full-screen request.
+        SDL_Rect bounds;
+        const int index = SDL_GetWindowDisplayIndex(FWindow);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) == 0) {
+            SDL_SetWindowBordered(FWindow, SDL_FALSE);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+        }
         SDL_ShowWindow(FWindow);
         if (SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail();
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/Display.h"
 #include "platform/Events.h"
@@ -53,6 +54,7 @@ public:
             FWindow = nullptr;
             return result;
         }
+        ChooseTextureFormat();
         return kDisplayOk;
     }
 
@@ -108,8 +110,7 @@ public:
         if (!FRenderer || width <= 0 || height <= 0) return;
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
             DropTexture();
-            FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width,
-                                         height);
+            FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
             if (!FTexture) return;
             FTextureWidth = width;
             FTextureHeight = height;
@@ -119,8 +120,17 @@ public:
         if (SDL_LockTexture(FTexture, nullptr, &target, &targetPitch) != 0) return;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
         auto* to = static_cast<uint8_t*>(target);
-        for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch)
-            std::memcpy(to, from, static_cast<size_t>(width) * 2);
+        if (FExpand.empty()) {
+            for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch)
+                std::memcpy(to, from, static_cast<size_t>(width) * 2);
+        } else {
+            const uint32_t* expand = FExpand.data();
+            for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch) {
+                const auto* src = reinterpret_cast<const uint16_t*>(from);
+                auto* dst = reinterpret_cast<uint32_t*>(to);
+                for (int x = 0; x < width; ++x) dst[x] = expand[src[x]];
+            }
+        }
         SDL_UnlockTexture(FTexture);
         SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
         SDL_RenderClear(FRenderer);
@@ -170,6 +180,30 @@ public:
     SDL_Window* Window() { return FWindow; }
 
 private:
+    // The board's RGB565 goes to the texture as it is, unless the renderer
+    // draws in software: then its stretch is fast only between pixels of one
+    // format, so the texture takes the window's 32-bit format and the upload
+    // expands each pixel through a table.
+    void ChooseTextureFormat() {
+        FTextureFormat = SDL_PIXELFORMAT_RGB565;
+        FExpand.clear();
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(FRenderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+        const Uint32 native = SDL_GetWindowPixelFormat(FWindow);
+        if (native == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(native) != 4 || SDL_ISPIXELFORMAT_FOURCC(native))
+            return;
+        SDL_PixelFormat* format = SDL_AllocFormat(native);
+        if (!format) return;
+        FExpand.resize(65536);
+        for (uint32_t c = 0; c < 65536; ++c) {
+            const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+            FExpand[c] = SDL_MapRGB(format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                                    static_cast<Uint8>((g << 2) | (g >> 4)), static_cast<Uint8>((b << 3) | (b >> 2)));
+        }
+        SDL_FreeFormat(format);
+        FTextureFormat = native;
+    }
+
     // Reads back the whole output, outside the logical screen's viewport too.
     void Capture() {
         int logicalW = 0, logicalH = 0, w = 0, h = 0;
@@ -200,6 +234,8 @@ private:
     SDL_Renderer* FRenderer = nullptr;
     SDL_Texture* FTexture = nullptr;
     int FTextureWidth = 0, FTextureHeight = 0;
+    Uint32 FTextureFormat = SDL_PIXELFORMAT_RGB565;
+    std::vector<uint32_t> FExpand; // RGB565 to the texture's format, when it is not RGB565
     std::string FError;
 };
 

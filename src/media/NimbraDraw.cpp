@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
+#include "platform/TextRender.h"
 
 namespace kivo {
 
@@ -190,9 +191,20 @@ void TNimbraDraw::Paint() {
         Flip();
         return;
     }
-    // A shallow desktop: a black picture; the game waits for F4.
-    TNimbraBoard black(kPictureWidth, kPictureHeight);
-    black.DrawTo(FServices.Display->Presenter(), PictureRect);
+    // A shallow desktop: a black box with the notice; the game waits for F4.
+    TNimbraBoard box(PictureRect.Width(), PictureRect.Height());
+    TTextImage text;
+    if (RenderTextLine("Press F4 key to change to full screen.", 16, text)) {
+        const int left = (box.GetWidth() - text.Width) / 2, top = (box.GetHeight() - text.Height) / 2;
+        for (int y = 0; y < text.Height; ++y)
+            for (int x = 0; x < text.Width; ++x) {
+                const int bx = left + x, by = top + y;
+                if (bx < 0 || by < 0 || bx >= box.GetWidth() || by >= box.GetHeight()) continue;
+                const uint32_t c = text.Coverage[static_cast<size_t>(y) * text.Width + x];
+                box.ScanLine(by)[bx] = static_cast<uint16_t>(((c >> 3) << 11) | ((c >> 2) << 5) | (c >> 3));
+            }
+    }
+    box.DrawTo(FServices.Display->Presenter(), PictureRect);
 }
 
 // ---------------------------------------------------------------- frame timing

@@ -14,10 +14,27 @@ constexpr double kPi = 3.14159265358979323846;
 struct TAngleTables {
     double Sin[256];
     double Cos[256];
+    // The first quarter is computed, the rest mirrored from it, so the
+    // table is exactly symmetric and the quarter turns are exactly 0 and 1
+    // (a computed cos(pi/2) would be 6e-17, which shifts a quarter-turned
+    // picture by a pixel where a coordinate is truncated).
     TAngleTables() {
+        double quarter[65];
+        for (int i = 0; i < 64; ++i) quarter[i] = std::sin(i * kPi / 128.0);
+        quarter[0] = 0.0;
+        quarter[64] = 1.0;
+        auto sine = [&](int i) {
+            const int q = i & 63;
+            switch ((i >> 6) & 3) {
+            case 0: return quarter[q];
+            case 1: return quarter[64 - q];
+            case 2: return -quarter[q];
+            default: return -quarter[64 - q];
+            }
+        };
         for (int i = 0; i < 256; ++i) {
-            Sin[i] = std::sin(i * kPi / 128.0);
-            Cos[i] = std::cos(i * kPi / 128.0);
+            Sin[i] = sine(i);
+            Cos[i] = sine(i + 64);
         }
     }
 };
@@ -57,6 +74,15 @@ inline int32_t ToneChannel(int32_t c, int32_t t, int32_t m) {
     if (t > 100) return c + (m - c) * (t - 100) / 100;
     if (t < 100) return c * t / 100;
     return c;
+}
+
+// a * b div c (c not 0) without overflow, truncating toward zero; the
+// result saturates to the 64-bit range.
+inline int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+    const __int128 q = static_cast<__int128>(a) * b / c;
+    if (q > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (q < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(q);
 }
 
 // ---- blending ----------------------------------------------------------
@@ -169,8 +195,8 @@ void ClipSpan(int64_t& pos, int64_t& len, int64_t limit, int64_t& otherPos, int6
         len += pos;
         if (len > 0) {
             const int64_t otherOld = otherLen;
-            otherLen = otherLen * len / old;
-            otherPos += -pos * otherOld / old;
+            otherLen = MulDiv(otherLen, len, old);
+            otherPos += MulDiv(-pos, otherOld, old);
             pos = 0;
         }
     }
@@ -178,7 +204,7 @@ void ClipSpan(int64_t& pos, int64_t& len, int64_t limit, int64_t& otherPos, int6
         const int64_t old = len;
         len = limit - pos;
         if (old > 0) {
-            otherLen = otherLen * len / old;
+            otherLen = MulDiv(otherLen, len, old);
             if (otherLen == 0) otherLen = 1;
         }
     }
@@ -201,7 +227,7 @@ int64_t MapSpan(std::vector<int32_t>& map, int64_t first, int64_t last, int64_t 
     map.clear();
     int64_t kept = first;
     for (int64_t p = first; p < last; ++p) {
-        const int64_t s = base + (p - origin) * srcLen / destLen;
+        const int64_t s = base + MulDiv(p - origin, srcLen, destLen);
         if (s < lo) {
             kept = p + 1;
             continue;
@@ -728,10 +754,10 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     TakeBrightness(sheet);
     const int64_t srcW = int64_t(srcRect.Right) - srcRect.Left;
     const int64_t srcH = int64_t(srcRect.Bottom) - srcRect.Top;
-    const int64_t halfX = SaturateToInt64(ox * zoom), halfY = SaturateToInt64(oy * zoom);
+    const int64_t halfX = TruncToInt(ox * zoom), halfY = TruncToInt(oy * zoom);
     const int64_t l0 = x - halfX, t0 = y - halfY, r0 = x + halfX, b0 = y + halfY;
-    const int64_t destW = SaturateToInt64(srcW * zoom);
-    const int64_t destH = SaturateToInt64(srcH * zoom);
+    const int64_t destW = TruncToInt(srcW * zoom);
+    const int64_t destH = TruncToInt(srcH * zoom);
 
     // Rows are clipped with proportional shortening; columns per row below.
     int64_t sy = srcRect.Top, sh = srcH, dy = t0, dh = destH;
@@ -750,12 +776,12 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     if (colHi <= colLo || rowHi <= sy) return;
 
     const int64_t spanX = r0 - l0, spanY = b0 - t0;
-    auto columnOf = [&](int64_t i) { return srcRect.Left + std::min(srcW - 1, srcW * i / spanX); };
+    auto columnOf = [&](int64_t i) { return srcRect.Left + std::min(srcW - 1, MulDiv(srcW, i, spanX)); };
 
     // The column table covers every column any row can show; an absurd
     // amplitude falls back to a table per row.
-    const int64_t maxShift = std::min<int64_t>(
-        SaturateToInt64(std::fabs(double(amplitude) * zoom)) + 1, int64_t(1) << 40);
+    const int64_t maxShift =
+        std::min<int64_t>(SaturateToInt64(std::fabs(double(amplitude) * zoom)), int64_t(1) << 40) + 1;
     const int64_t tableFirst = std::max<int64_t>(0, -l0 - maxShift);
     const int64_t tableLast = std::min<int64_t>(destW, FWidth - l0 + maxShift);
     const bool oneTable = tableLast - tableFirst <= (int64_t(1) << 16);
@@ -777,10 +803,10 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     WithWriter(sheet, [&](const auto& write) {
         for (int64_t dyRow = yFirst; dyRow < yLast; ++dyRow) {
             const int64_t j = dyRow - dy;
-            const int64_t row = sy + std::min(sh - 1, srcH * (dyRow - t0) / spanY - (sy - srcRect.Top));
+            const int64_t row = sy + std::min(sh - 1, MulDiv(srcH, dyRow - t0, spanY) - (sy - srcRect.Top));
             if (row < sy || row >= rowHi) continue;
-            const int32_t a = static_cast<int32_t>(((j * 256 * sh / dh) / period + phase) & 255);
-            const int64_t shift = SaturateToInt64(Sin256(a) * amplitude * zoom);
+            const int32_t a = static_cast<int32_t>((MulDiv(j * 256, sh, dh) / period + phase) & 255);
+            const int64_t shift = TruncToInt(Sin256(a) * amplitude * zoom);
             const int64_t first = std::max<int64_t>(0, -l0 - shift);
             const int64_t last = std::min<int64_t>(destW, FWidth - l0 - shift);
             if (last <= first) continue;

@@ -439,9 +439,9 @@ void TNimbraSheet::Clear() {
 
 void TNimbraSheet::SetPaletteEntry(int32_t index, uint8_t r, uint8_t g, uint8_t b) {
     if (index < 0 || index > 255) throw EListError(index);
-    Palette[static_cast<size_t>(index)].Red = r;
-    Palette[static_cast<size_t>(index)].Green = g;
-    Palette[static_cast<size_t>(index)].Blue = b;
+    Palette[static_cast<size_t>(index)].peRed = r;
+    Palette[static_cast<size_t>(index)].peGreen = g;
+    Palette[static_cast<size_t>(index)].peBlue = b;
 }
 
 void TNimbraSheet::UpdateColorTable() {
@@ -481,9 +481,9 @@ void TNimbraSheet::UpdateColorTable() {
         lutG[c] = channelSteps(c, tG, 63, [](const TFlash& f) { return f.G; }, 2);
 
     for (size_t i = 0; i < 256; ++i) {
-        int32_t r = Palette[i].Red >> 3;
-        int32_t g = Palette[i].Green >> 2;
-        int32_t b = Palette[i].Blue >> 3;
+        int32_t r = Palette[i].peRed >> 3;
+        int32_t g = Palette[i].peGreen >> 2;
+        int32_t b = Palette[i].peBlue >> 3;
         if (tGray < 100) {
             const int32_t y = (3 * r + 3 * g + b) / 10;
             r = ((100 - tGray) * y + tGray * r) / 100;
@@ -504,7 +504,7 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
     if (degrees != 0) {
         for (size_t i = 1; i < 256; ++i) {
             TPaletteEntry& e = Palette[i];
-            const int32_t red = e.Red, green = e.Green, blue = e.Blue;
+            const int32_t red = e.peRed, green = e.peGreen, blue = e.peBlue;
             const int32_t v = std::max({red, green, blue});
             const int32_t m = std::min({red, green, blue});
             const int32_t d = v - m;
@@ -540,9 +540,9 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
                 }
             }
             auto toByte = [](double x) { return static_cast<uint8_t>(std::clamp(RoundHalfEven(x), 0, 255)); };
-            e.Red = toByte(outR);
-            e.Green = toByte(outG);
-            e.Blue = toByte(outB);
+            e.peRed = toByte(outR);
+            e.peGreen = toByte(outG);
+            e.peBlue = toByte(outB);
         }
     }
     UpdateColorTable();

@@ -201,8 +201,8 @@ TEST(NimbraSheet, RotateHue) {
                                                 << " by " << c.degrees;
         // Index 0 keeps its colour for every angle.
         EXPECT_EQ(sheet.Palette[0], (TPaletteEntry{c.r, c.g, c.b, 0}));
-        EXPECT_EQ(sheet.ColorTable[7], C565(c.expected.Red >> 3, c.expected.Green >> 2,
-                                            c.expected.Blue >> 3));
+        EXPECT_EQ(sheet.ColorTable[7], C565(c.expected.peRed >> 3, c.expected.peGreen >> 2,
+                                            c.expected.peBlue >> 3));
     }
 }
 

@@ -16,8 +16,8 @@ namespace kivo::test {
 // followed by every pixel (16-bit little-endian), row by row from the top.
 uint32_t BoardCrc(const TNimbraBoard& board);
 
-// Writes the board as an 8-bit-a-channel RGB PNG; false when the file
-// cannot be written.
+// Writes the board as a truecolour PNG (8 bits a channel); false when the
+// file cannot be written.
 bool WriteBoardPng(const TNimbraBoard& board, const std::string& path);
 
 // The folder for files the tests leave behind (created on demand).

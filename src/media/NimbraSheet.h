@@ -22,17 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
 #include "platform/Presenter.h"
 
 namespace kivo {
-
-// An image that cannot be used: "Inavlid image format", "Invalid Bitmap Image.".
-class EInvalidGraphic : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // The whole number nearest to x, halves going to the even neighbour
 // (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). Every "nearest whole number" of the
@@ -75,15 +70,6 @@ public:
     int32_t FlashGreen = 0;
     int32_t FlashBlue = 0;
     int32_t FlashLevel = 0;
-};
-
-// One palette colour, 8 bits a channel; Flags is not used by the sheet.
-struct TPaletteEntry {
-    uint8_t Red = 0;
-    uint8_t Green = 0;
-    uint8_t Blue = 0;
-    uint8_t Flags = 0;
-    friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
 };
 
 class TNimbraSheet {
@@ -134,7 +120,8 @@ public:
     // palettes are left alone.
     void Draw(int32_t x, int32_t y, const TNimbraSheet& source, const TRect& srcRect);
 
-    std::array<TPaletteEntry, 256> Palette{};
+    // peFlags is not used by the sheet.
+    TPalette Palette{};
     std::array<uint16_t, 256> ColorTable{};
     uint8_t Transparent = 0;
     // 255 and above opaque, below blended (0 leaves the board unchanged).

@@ -164,8 +164,8 @@ bool TNimbraDraw::DisplayIsDeep() {
 bool TNimbraDraw::GetMousePicturePos(TPoint& pos) {
     TPoint screen;
     if (!FServices.Display->GetMousePos(screen) || PictureRect.IsEmpty()) return false;
-    pos.X = (screen.X - PictureRect.Left) * kPictureWidth / PictureRect.Width();
-    pos.Y = (screen.Y - PictureRect.Top) * kPictureHeight / PictureRect.Height();
+    pos.X = static_cast<int32_t>((screen.X - PictureRect.Left) * kPictureWidth / PictureRect.Width());
+    pos.Y = static_cast<int32_t>((screen.Y - PictureRect.Top) * kPictureHeight / PictureRect.Height());
     return true;
 }
 
@@ -173,8 +173,9 @@ void TNimbraDraw::SetMousePicturePos(const TPoint& pos) {
     if (PictureRect.IsEmpty()) return;
     const int x = std::clamp(pos.X, 0, kPictureWidth - 1);
     const int y = std::clamp(pos.Y, 0, kPictureHeight - 1);
-    FServices.Display->SetMousePos(TPoint{PictureRect.Left + x * PictureRect.Width() / kPictureWidth,
-                                          PictureRect.Top + y * PictureRect.Height() / kPictureHeight});
+    FServices.Display->SetMousePos(
+        TPoint{static_cast<int32_t>(PictureRect.Left + x * PictureRect.Width() / kPictureWidth),
+               static_cast<int32_t>(PictureRect.Top + y * PictureRect.Height() / kPictureHeight)});
 }
 
 // ---------------------------------------------------------------- presentation

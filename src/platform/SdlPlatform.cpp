@@ -134,7 +134,7 @@ public:
         SDL_UnlockTexture(FTexture);
         SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
         SDL_RenderClear(FRenderer);
-        const SDL_Rect to_rect{dest.Left, dest.Top, dest.Width(), dest.Height()};
+        const SDL_Rect to_rect{dest.Left, dest.Top, static_cast<int>(dest.Width()), static_cast<int>(dest.Height())};
         SDL_RenderCopy(FRenderer, FTexture, nullptr, &to_rect);
         if (gCapture.load()) Capture();
         SDL_RenderPresent(FRenderer);

@@ -441,6 +441,12 @@ public:
 };
 
 struct TSdlPlatform {
+    // At the end of the run: the window goes, then SDL with whatever it opened.
+    ~TSdlPlatform() {
+        Display.Close();
+        SDL_Quit();
+    }
+
     TSdlDisplay Display;
     TSdlJoystick Joystick;
     TKeyStateTable Keys;

@@ -470,6 +470,32 @@ void SdlCapturePresents(bool on) { gCapture.store(on); }
 
 TSdlCapture SdlLastCapture() { return gLastCapture; }
 
+void SdlPushKey(int scancode, bool down, bool numLock, bool alt, bool repeat) {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    e.key.keysym.mod = static_cast<Uint16>((numLock ? KMOD_NUM : 0) | (alt ? KMOD_LALT : 0));
+    SDL_PushEvent(&e);
+}
+
+void SdlPushFocus(bool gained) {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+void SdlPushQuit() {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
 const TServices& SdlServices() {
     static TSdlPlatform platform;
     return platform.Services;

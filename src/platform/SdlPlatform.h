@@ -23,4 +23,12 @@ struct TSdlCapture {
 void SdlCapturePresents(bool on);
 TSdlCapture SdlLastCapture();
 
+// Queues a key event on SDL's own queue as the keyboard would (for tests of
+// the real event path): a scancode (a USB usage number), down or up, and the
+// NumLock and Alt states.
+void SdlPushKey(int scancode, bool down, bool numLock, bool alt, bool repeat = false);
+// Queues a window event: focus gained or lost, or a close request.
+void SdlPushFocus(bool gained);
+void SdlPushQuit();
+
 } // namespace kivo

@@ -309,3 +309,43 @@ TEST_F(AnimationTest, CellsTakeToneTransparencyAndFlashes) {
     G.DrawFrameFlashed(Board, 160, 120, 2, 4, 5, 6, 3.5, false);
     EXPECT_EQ(s.ToneControl.FlashLevel, 4);
 }
+
+TEST_F(AnimationTest, SoundsOfAFrame) {
+    Scratch.Write("Sound/Boom.wav", std::string("RIFF"));
+    Scratch.Write("Sound/(off).wav", std::string("RIFF"));
+    Scratch.Write("Sound/Clang.wav", std::string("RIFF"));
+    auto sound = [&](int32_t frame, const std::string& name, int32_t volume) {
+        TQyrAnimationTimingItem& t = AddTiming(Anim, frame, 0, 0);
+        t.Sound.FileName = name;
+        t.Sound.Volume = volume;
+        t.Sound.Tempo = 110;
+        t.Sound.Balance = 40;
+    };
+    sound(3, "Boom", 90);
+    sound(3, "(OFF)", 80);   // silence
+    sound(3, "(off)", 70);   // only "(OFF)" exactly is silence
+    sound(3, "Nowhere", 60); // found nowhere: silent
+    sound(3, "Clang", 50);
+    sound(4, "Boom", 40);
+    G.Setup(&Anim, 0, true); // the sounds play even when the tables are skipped
+    const auto sounds = G.FrameSounds(2);
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[0].Path, Scratch.Path() + "Sound/Boom.wav");
+    EXPECT_EQ(sounds[0].Volume, 90);
+    EXPECT_EQ(sounds[0].Tempo, 110);
+    EXPECT_EQ(sounds[0].Balance, 40);
+    EXPECT_EQ(sounds[1].Path, Scratch.Path() + "Sound/(off).wav");
+    EXPECT_EQ(sounds[2].Path, Scratch.Path() + "Sound/Clang.wav");
+    EXPECT_EQ(G.FrameSounds(3).size(), 1u);
+    EXPECT_TRUE(G.FrameSounds(0).empty());
+    EXPECT_TRUE(G.FrameSounds(-1).empty());
+}
+
+TEST_F(AnimationTest, ABrokenSheetRaisesAndIsNotTriedAgain) {
+    Scratch.Write("Battle/Broken.bmp", std::string("BM this is no bitmap"));
+    Anim.Graphic = "Broken";
+    EXPECT_THROW(G.Setup(&Anim, 0, false), Exception);
+    EXPECT_EQ(G.ImageName, "Broken");
+    EXPECT_NO_THROW(G.Setup(&Anim, 0, false));
+    G.DrawFrame(Board, 160, 120, 0, false);
+}

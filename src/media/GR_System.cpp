@@ -143,7 +143,7 @@ void TQyrSystemGraphic::DrawText(TNimbraSheet& target, int32_t x, int32_t y,
     const int32_t c = ((color % TextColorCount) + TextColorCount) % TextColorCount;
     const int32_t texX = 16 * (c % 10) + 2, texY = 48 + 16 * (c / 10) + 4;
     const uint8_t shadow = PixelOf(System, 16, 32);
-    const int32_t targetW = target.Width(), targetH = target.Height();
+    const int32_t targetW = target.Width();
     const size_t len = text.size();
     size_t p = 0;
     while (p < len) {
@@ -178,35 +178,50 @@ void TQyrSystemGraphic::DrawText(TNimbraSheet& target, int32_t x, int32_t y,
         const int32_t right = x + ByteWidth * cells + ByteWidth;
         const bool visible = right < targetW || (right == targetW && punctuation);
         if (visible && !blank) {
-            TextBoard.Clear();
-            if (glyph) {
-                TextBoard.Draw(0, 0, Glyphs, GlyphRect(static_cast<char>(next)));
-            } else {
-                const TGlyphMask& mask = Font.Glyph(Face, code);
-                for (int32_t i = 0; i < GlyphSize; ++i) {
-                    uint16_t* row = TextBoard.ScanLine(i);
-                    for (int32_t j = 0; j < GlyphSize; ++j)
-                        if ((mask.Rows[i] >> j) & 1) row[j] = 0xFFFF;
-                }
-            }
-            for (int32_t i = 0; i < GlyphSize; ++i) {
-                const uint16_t* row = TextBoard.ScanLine(i);
-                const uint8_t* tex = System.ScanLine(texY + i) + texX;
-                for (int32_t j = 0; j < GlyphSize; ++j) {
-                    if (row[j] == 0) continue;
-                    if (shadow != 0) {
-                        const int32_t sx = x + j + 1, sy = y + i + 3;
-                        if (sx >= 0 && sx < targetW && sy >= 0 && sy < targetH)
-                            target.ScanLine(sy)[sx] = shadow;
-                    }
-                    const int32_t tx = x + j, ty = y + i + 2;
-                    if (tx >= 0 && tx < targetW && ty >= 0 && ty < targetH)
-                        target.ScanLine(ty)[tx] = tex[j];
-                }
-            }
+            if (glyph)
+                DrawMask(target, x, y, GlyphMask(static_cast<char>(next)), texX, texY, shadow);
+            else
+                DrawMask(target, x, y, Font.Glyph(Face, code), texX, texY, shadow);
         }
         p += bytes;
         x += ByteWidth * cells;
+    }
+}
+
+TGlyphMask TQyrSystemGraphic::GlyphMask(char letter) {
+    // The glyph is drawn white on black onto the text board; what is not
+    // black there is the glyph.
+    TextBoard.Clear();
+    TextBoard.Draw(0, 0, Glyphs, GlyphRect(letter));
+    TGlyphMask mask;
+    const uint16_t* bits = TextBoard.GetBits();
+    for (int32_t i = 0; i < GlyphSize; ++i)
+        for (int32_t j = 0; j < GlyphSize; ++j)
+            if (bits[i * GlyphSize + j] != 0) mask.Rows[i] |= static_cast<uint16_t>(1u << j);
+    return mask;
+}
+
+void TQyrSystemGraphic::DrawMask(TNimbraSheet& target, int32_t x, int32_t y, const TGlyphMask& mask,
+                                 int32_t texX, int32_t texY, uint8_t shadow) {
+    const int32_t targetW = target.Width(), targetH = target.Height();
+    uint8_t* pixels = target.Pixels();
+    const int32_t skinW = System.Width();
+    const uint8_t* skin = System.Pixels();
+    // Rows top to bottom, pixels left to right: each pixel's shadow first,
+    // so a character's own pixels cover the shadows of its earlier rows.
+    for (int32_t i = 0; i < GlyphSize; ++i) {
+        const uint16_t bits = mask.Rows[i];
+        if (bits == 0) continue;
+        const int32_t ty = y + i + 2, sy = ty + 1;
+        const uint8_t* tex = skin + static_cast<ptrdiff_t>(texY + i) * skinW + texX;
+        const bool rowIn = ty >= 0 && ty < targetH, shadowIn = shadow != 0 && sy >= 0 && sy < targetH;
+        for (int32_t j = 0; j < GlyphSize; ++j) {
+            if (!((bits >> j) & 1)) continue;
+            const int32_t tx = x + j;
+            if (shadowIn && tx + 1 >= 0 && tx + 1 < targetW)
+                pixels[static_cast<ptrdiff_t>(sy) * targetW + tx + 1] = shadow;
+            if (rowIn && tx >= 0 && tx < targetW) pixels[static_cast<ptrdiff_t>(ty) * targetW + tx] = tex[j];
+        }
     }
 }
 

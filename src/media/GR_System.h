@@ -4,12 +4,13 @@
 // the text renderer through which every string of the game is drawn.
 //
 // Text is a Shift-JIS byte string; every byte is 6 pixels wide. Each
-// character is rasterised white on black into a 12x12 text board and its
-// lit pixels are copied into the target, each taking the pixel of the skin's
-// texture of the text colour at the same place, with a shadow one pixel
-// right and down when the skin has a shadow colour. "$A".."$Z" and
-// "$a".."$z" draw the extra glyphs of the bitmap "EXFONT"; "$$" is a dollar
-// sign; byte 1 is a 3-pixel space.
+// character is a 12x12 two-colour mask (the platform font's, or an extra
+// glyph drawn white on black onto the 12x12 text board) whose lit pixels are
+// copied into the target, each taking the pixel of the skin's texture of the
+// text colour at the same place, with a shadow one pixel right and down when
+// the skin has a shadow colour. "$A".."$Z" and "$a".."$z" draw the extra
+// glyphs of the bitmap "EXFONT"; "$$" is a dollar sign; byte 1 is a 3-pixel
+// space.
 //
 // Draws into a sheet write palette indices (windows compose their contents
 // in sheets); draws onto a board go through the board's sheet draws.
@@ -72,7 +73,7 @@ public:
 
     TNimbraSheet System;     // 160x80, the window skin
     TNimbraSheet Glyphs;     // 156x48, the extra glyphs
-    TNimbraBoard TextBoard;  // 12x12, one character white on black
+    TNimbraBoard TextBoard;  // 12x12, one extra glyph white on black
     int32_t BackgroundMode = 0; // 0 stretches the window background, else tiles it
     int32_t FontIndex = 0;
     std::string FontName = "MS Gothic";
@@ -85,6 +86,12 @@ private:
     // corners, the edges alternating between the cell's pieces at 8 and 16,
     // and, when inside is set, the inside alike.
     void DrawPieces(TNimbraSheet& target, const TRect& rect, int32_t cellX, bool inside);
+    // The mask of the extra glyph "$letter", through the text board.
+    TGlyphMask GlyphMask(char letter);
+    // Lays a character's mask into the target at the pen (x, y): its shadow
+    // at (+1, +3), its pixels at (+0, +2) from the texture at (texX, texY).
+    void DrawMask(TNimbraSheet& target, int32_t x, int32_t y, const TGlyphMask& mask, int32_t texX,
+                  int32_t texY, uint8_t shadow);
     void DrawAnimatedCell(TNimbraBoard& board, int32_t x, int32_t y, int32_t counter, int32_t row);
 
     TGlyphFont& Font;

@@ -1,5 +1,10 @@
 #include "media/NimbraSheet.h"
 
+#include "media/NimbraPng.h"
+#include "media/NimbraXyz.h"
+#include "media/RuntimeData.h"
+#include "platform/Stream.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -556,6 +561,95 @@ uint8_t* TNimbraSheet::ScanLine(int32_t y) {
 const uint8_t* TNimbraSheet::ScanLine(int32_t y) const {
     Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
     return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+}
+
+// ---- loading ---------------------------------------------------------------
+
+void LoadImageFile(TBitmap& bitmap, const std::string& fileName) {
+    TFileStream stream(fileName, TFileMode::fmOpenRead);
+    uint8_t head[4] = {0, 0, 0, 0};
+    stream.Read(head, 4);
+    stream.SetPosition(0);
+    if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+        ReadPng(bitmap, stream);
+    else if (std::memcmp(head, "XYZ1", 4) == 0)
+        ReadXyz(bitmap, stream);
+    else
+        ReadBmp(bitmap, stream);
+    if (bitmap.Empty()) throw EInvalidGraphic("Invalid Bitmap Image.");
+}
+
+void TNimbraSheet::LoadFromBitmap(const TBitmap& bitmap, TPoint origin) {
+    if (bitmap.PixelFormat() != TPixelFormat::pf8bit) throw EInvalidGraphic("Inavlid image format");
+    if (AutoSize) SetSize(bitmap.Width(), bitmap.Height());
+    // Bitmap (bx, by) goes to sheet (bx - origin.X, by - origin.Y).
+    const int64_t bx0 = std::max<int64_t>(origin.X, 0), by0 = std::max<int64_t>(origin.Y, 0);
+    const int64_t bx1 = std::min<int64_t>(bitmap.Width(), int64_t(origin.X) + FWidth);
+    const int64_t by1 = std::min<int64_t>(bitmap.Height(), int64_t(origin.Y) + FHeight);
+    for (int64_t by = by0; by < by1 && bx1 > bx0; ++by)
+        std::memcpy(ScanLine(static_cast<int32_t>(by - origin.Y)) + (bx0 - origin.X),
+                    bitmap.ScanLine(static_cast<int>(by)) + bx0, static_cast<size_t>(bx1 - bx0));
+    Palette = bitmap.Palette();
+    UpdateColorTable();
+}
+
+template <class Load>
+void TNimbraSheet::ClearAndLoad(bool raiseErrors, Load&& load) {
+    Clear();
+    try {
+        load();
+    } catch (...) {
+        Clear();
+        if (raiseErrors) throw;
+    }
+}
+
+void TNimbraSheet::LoadFromFileAt(const std::string& fileName, TPoint origin, bool raiseErrors) {
+    ClearAndLoad(raiseErrors, [&] {
+        if (fileName.empty()) return;
+        TBitmap bitmap;
+        LoadImageFile(bitmap, fileName);
+        LoadFromBitmap(bitmap, origin);
+    });
+}
+
+void TNimbraSheet::LoadFromFile(const std::string& fileName, bool raiseErrors) {
+    LoadFromFileAt(fileName, TPoint{0, 0}, raiseErrors);
+}
+
+void TNimbraSheet::LoadFromResourceFile(const std::string& name, std::string_view folder,
+                                        TPoint origin, bool raiseErrors) {
+    std::string path;
+    if (name.empty() || FindResourceFile(name, folder, ImageExts, path)) {
+        LoadFromFileAt(path, origin, raiseErrors);
+        return;
+    }
+    ClearAndLoad(raiseErrors, [&] {
+        throw EFOpenError("Cannot open file \"" + std::string(folder) + "\\" + name +
+                          "\". No such image in the game folder or the package");
+    });
+}
+
+void TNimbraSheet::LoadFromResourceName(const TResourceTable& module, const std::string& name,
+                                        bool raiseErrors) {
+    ClearAndLoad(raiseErrors, [&] {
+        const std::span<const uint8_t> bytes = LoadResource(module, name, "BITMAP");
+        TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        TBitmap bitmap;
+        ReadBmp(bitmap, stream);
+        LoadFromBitmap(bitmap, TPoint{0, 0});
+    });
+}
+
+void TNimbraSheet::LoadFromXyzResource(const TResourceTable& module, const std::string& name,
+                                       bool raiseErrors) {
+    ClearAndLoad(raiseErrors, [&] {
+        const std::span<const uint8_t> bytes = LoadResource(module, name, "XYZ");
+        TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        TBitmap bitmap;
+        ReadXyz(bitmap, stream);
+        LoadFromBitmap(bitmap, TPoint{0, 0});
+    });
 }
 
 void TNimbraSheet::FlipHorizontal() {

@@ -535,3 +535,91 @@ TEST(NimbraBoard, CompositePicture) {
     board.Draw(40, 40, sheet, Rect(0, 0, 8, 8));
     EXPECT_TRUE(BoardMatches(board, 0x40dfd1a3, "NimbraBoard_Composite"));
 }
+
+// ---- every writing mode on rows long enough for eight at a time ------------------
+
+TEST(NimbraBoard, EveryModeOnWideRows) {
+    // Keys scattered through the picture, a background of many colours.
+    TNimbraSheet sheet;
+    sheet.SetSize(29, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 29; ++x) sheet.ScanLine(y)[x] = (x + 2 * y) % 4 == 0 ? 0 : uint8_t(7 * x + y);
+    for (int i = 0; i < 256; ++i)
+        sheet.SetPaletteEntry(i, uint8_t(i * 13), uint8_t(i * 7 + 50), uint8_t(255 - i * 3));
+    sheet.UpdateColorTable();
+
+    auto background = [](TNimbraBoard& b) {
+        for (int i = 0; i < b.GetWidth() * b.GetHeight(); ++i) b.GetBits()[i] = uint16_t(i * 2654435761u >> 16);
+    };
+    // What a source index p does to board pixel d.
+    auto expect = [&](uint8_t p, uint16_t d) -> uint16_t {
+        if (sheet.Transparent && p == 0) return d;
+        if (sheet.Opacity >= 255) return sheet.ColorTable[p];
+        return ReferenceBlend(sheet.ColorTable[p], d, std::max(sheet.Opacity, 0));
+    };
+    for (int opacity : {255, 77})
+        for (uint8_t transparent : {0, 1}) {
+            sheet.Opacity = opacity;
+            sheet.Transparent = transparent;
+            const std::string mode = "opacity " + std::to_string(opacity) + " key " + std::to_string(transparent);
+
+            // Draw at (3, 1).
+            TNimbraBoard board(40, 10);
+            background(board);
+            const std::vector<uint16_t> before = Pixels(board);
+            board.Draw(3, 1, sheet, sheet.GetBoundsRect());
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const uint16_t d = before[y * 40 + x];
+                    const bool inside = x >= 3 && x < 32 && y >= 1 && y < 8;
+                    ASSERT_EQ(board.ScanLine(y)[x], inside ? expect(sheet.ScanLine(y - 1)[x - 3], d) : d)
+                        << mode << " draw " << x << "," << y;
+                }
+
+            // Stretched by 5/3 across and 2 down, into (1, 0, 49, 14).
+            TNimbraBoard wide(50, 14);
+            background(wide);
+            const std::vector<uint16_t> under = Pixels(wide);
+            wide.StretchDraw(Rect(1, 0, 49, 14), sheet, Rect(0, 0, 29, 7));
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 50; ++x) {
+                    const uint16_t d = under[y * 50 + x];
+                    const bool inside = x >= 1 && x < 49;
+                    const int sx = (x - 1) * 29 / 48, sy = y * 7 / 14;
+                    ASSERT_EQ(wide.ScanLine(y)[x], inside ? expect(sheet.ScanLine(sy)[sx], d) : d)
+                        << mode << " stretch " << x << "," << y;
+                }
+
+            // Waved by 2 pixels at most, zoom 1.
+            TNimbraBoard waved(40, 10);
+            background(waved);
+            const std::vector<uint16_t> calm = Pixels(waved);
+            waved.DrawWave(20, 5, sheet, Rect(0, 0, 28, 6), 14, 3, 2, 32, 9, 1.0);
+            for (int j = 0; j < 6; ++j) {
+                const int shift = TruncToInt(Sin256((j * 256 * 6 / 6) / 32 + 9) * 2);
+                for (int x = 0; x < 40; ++x) {
+                    const int y = 2 + j, i = x - 6 - shift;
+                    const uint16_t d = calm[y * 40 + x];
+                    ASSERT_EQ(waved.ScanLine(y)[x], i >= 0 && i < 28 ? expect(sheet.ScanLine(j)[i], d) : d)
+                        << mode << " wave " << x << "," << y;
+                }
+            }
+        }
+}
+
+TEST(NimbraBoard, DrawWaveZoomed) {
+    // Zoom 2: every source pixel twice in each direction, rows shifted by
+    // trunc(sin * amplitude * zoom).
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 4, 2);
+    TNimbraBoard board(16, 6);
+    FillBack(board);
+    board.DrawWave(8, 2, sheet, sheet.GetBoundsRect(), 2, 1, 1, 1000, 64, 2.0);
+    // L0 = 8 - 4 = 4, T0 = 2 - 2 = 0; every row shifted by trunc(1 * 1 * 2) = 2.
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int i = x - 6;
+            const bool inside = y < 4 && i >= 0 && i < 8;
+            ASSERT_EQ(board.ScanLine(y)[x], inside ? SheetColour(sheet, i / 2, y / 2) : kBack) << x << "," << y;
+        }
+}

@@ -1,0 +1,36 @@
+// Media files made at test time with the ffmpeg command: MP3 music with a
+// known tone and short movies with known frames and sound. Each file is made
+// once in the test output folder and shared by every test that asks for it
+// (tests run in parallel processes, so a file appears under its name only
+// when it is complete).
+#pragma once
+
+#include <string>
+
+namespace kivo::test {
+
+// The folder the generated files go to (created when missing).
+std::string MediaFolder();
+
+// Stereo MP3 of seconds length at rate Hz: a sine of leftHz on the left and
+// rightHz on the right channel (0 gives silence on that side).
+std::string ToneMp3(const std::string& name, double seconds, int leftHz, int rightHz, int rate = 44100);
+
+// A mono MP3 (the decoder spreads it on both sides).
+std::string MonoToneMp3(const std::string& name, double seconds, int hz, int rate = 22050);
+
+// The colours of the generated movies: one second each, in this order.
+constexpr unsigned MovieColours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+enum class TMovieKind { Mpeg1, Avi };
+
+// A movie of three one-second solid frames (red, green, blue) at width ×
+// height with a 440 Hz tone; MPEG-1 at 25 frames per second or AVI (motion
+// JPEG) at 10.
+std::string ColourMovie(const std::string& name, TMovieKind kind, int width = 160, int height = 120,
+                        bool withSound = true);
+
+// Writes bytes to a file in the media folder and returns its path.
+std::string WriteMediaFile(const std::string& name, const std::string& bytes);
+
+} // namespace kivo::test

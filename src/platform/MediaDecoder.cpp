@@ -37,6 +37,7 @@ const TCodeName CodeNames[] = {
     {AVERROR_STREAM_NOT_FOUND, "VFW_E_CANNOT_RENDER"},
     {AVERROR_DECODER_NOT_FOUND, "VFW_E_UNSUPPORTED_STREAM"},
     {AVERROR_EOF, "VFW_E_FILE_TOO_SHORT"},
+    {DirectShowNoAudioHardware, "VFW_E_NO_AUDIO_HARDWARE"},
 };
 
 // A broken stream may hold a run of undecodable packets between good ones;

@@ -10,6 +10,7 @@
 // symbolic name; a failed allocation raises EOutOfMemory.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ public:
     EDirectShowError(int code, std::string message) : Exception(std::move(message)), Code(code) {}
     int Code;
 };
+
+// The result code of a sound that has no device to play on.
+constexpr int DirectShowNoAudioHardware = -ENODEV;
 
 // The symbolic name of a media result code; a code without a name gives the
 // system's text for an unspecified failure.

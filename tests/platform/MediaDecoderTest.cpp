@@ -245,6 +245,7 @@ TEST(MediaResults, PassSuccessAndNameFailures) {
         EXPECT_STREQ(e.what(), "DirectShow Error\r(Unspecified error)");
     }
     EXPECT_EQ(DirectShowErrorName(-ENOENT), "VFW_E_NOT_FOUND");
+    EXPECT_EQ(DirectShowErrorName(DirectShowNoAudioHardware), "VFW_E_NO_AUDIO_HARDWARE");
 }
 
 TEST(MediaResults, TheLibrariesInUseAreUsable) { EXPECT_NO_THROW(CheckMediaLibraries()); }

@@ -71,11 +71,40 @@ std::string ColourMovie(const std::string& name, TMovieKind kind, int width, int
     return Make(name, arguments);
 }
 
+std::string ToneWave(const std::string& name, double seconds, int hz, int rate) {
+    return Make(name, "-f lavfi -i \"aevalsrc=" + Sine(hz) + ":s=" + std::to_string(rate) + ":d=" +
+                          std::to_string(seconds) + "\" -c:a pcm_s16le -f wav");
+}
+
+std::string MidiFile(const std::string& name, int beats) {
+    const int length = 96 * beats;
+    std::string track = {0x00, char(0x90), 60, 100}; // note on at once
+    // The note-off after length ticks, as a variable-length delta.
+    std::string delta;
+    for (int v = length; v > 0 || delta.empty(); v >>= 7)
+        delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (delta.empty() ? 0 : 0x80)));
+    track += delta + std::string{char(0x80), 60, 0};
+    track += std::string{0x00, char(0xFF), 0x2F, 0x00};
+    auto be32 = [](size_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string bytes = "MThd" + be32(6) + std::string{0, 0, 0, 1, 0, 96};
+    bytes += "MTrk" + be32(track.size()) + track;
+    return WriteMediaFile(name, bytes);
+}
+
 std::string WriteMediaFile(const std::string& name, const std::string& bytes) {
+    // Written aside and renamed, so that a test in another process never
+    // reads it half-written.
     const fs::path target = fs::path(MediaFolder()) / name;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + target.string());
+    const fs::path partial =
+        target.parent_path() / (".part" + std::to_string(getpid()) + "-" + target.filename().string());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + partial.string());
+    }
+    fs::rename(partial, target);
     return target.string();
 }
 

@@ -30,6 +30,13 @@ enum class TMovieKind { Mpeg1, Avi };
 std::string ColourMovie(const std::string& name, TMovieKind kind, int width = 160, int height = 120,
                         bool withSound = true);
 
+// A 16-bit mono PCM wave file with a sine of hz.
+std::string ToneWave(const std::string& name, double seconds, int hz, int rate = 22050);
+
+// A one-track MIDI file of division 96 that holds one note for beats
+// quarter notes at 120 beats a minute.
+std::string MidiFile(const std::string& name, int beats = 4);
+
 // Writes bytes to a file in the media folder and returns its path.
 std::string WriteMediaFile(const std::string& name, const std::string& bytes);
 

@@ -19,9 +19,6 @@ constexpr int kPictureHeight = 240;
 EDirectDrawError::EDirectDrawError(int code, const std::string& name)
     : Exception("DirectDraw Error\r(" + name + ")"), Code(code) {}
 
-EDirectShowError::EDirectShowError(int code, const std::string& name)
-    : Exception("DirectShow Error\r(" + name + ")"), Code(code) {}
-
 void CheckDirectDrawResult(int result, const std::string& name) {
     if (result == kDisplayOk) return;
     if (result == kDisplayOutOfMemory) throw EOutOfMemory();

@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
+#include "platform/MediaDecoder.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -41,13 +42,8 @@ public:
     int Code;
 };
 
-// A failure of movie playback; keeps the failing code.
-class EDirectShowError : public Exception {
-public:
-    EDirectShowError(int code, const std::string& name);
-    explicit EDirectShowError(const std::string& message) : Exception(message), Code(0) {}
-    int Code;
-};
+// A failure of movie playback (EDirectShowError) is the media decoders' own
+// class, shared with the MP3 player: see platform/MediaDecoder.h.
 
 // Passes a display result of 0; out of memory raises EOutOfMemory, any other
 // failure EDirectDrawError with the code and its name.

@@ -201,8 +201,10 @@ private:
 
 } // namespace
 
-EDirectShowError::EDirectShowError(int code)
-    : Exception("DirectShow Error\r(" + DirectShowErrorName(code) + ")"), Code(code) {}
+EDirectShowError::EDirectShowError(int code) : EDirectShowError(code, DirectShowErrorName(code)) {}
+
+EDirectShowError::EDirectShowError(int code, const std::string& name)
+    : Exception("DirectShow Error\r(" + name + ")"), Code(code) {}
 
 std::string DirectShowErrorName(int code) {
     for (const TCodeName& entry : CodeNames)
@@ -222,7 +224,7 @@ void CheckMediaLibraries() {
                         av_find_input_format("mp3") && av_find_input_format("mpeg") && av_find_input_format("avi") &&
                         swscale_version() >> 16 == LIBSWSCALE_VERSION_MAJOR &&
                         swresample_version() >> 16 == LIBSWRESAMPLE_VERSION_MAJOR;
-    if (!usable) throw EDirectShowError(AVERROR_DECODER_NOT_FOUND, "Unable to use DirectShow");
+    if (!usable) throw EDirectShowError("Unable to use DirectShow");
 }
 
 // ---------------------------------------------------------------- audio

@@ -20,12 +20,14 @@
 
 namespace kivo {
 
-// A media failure: "DirectShow Error\r(%s)" with the code's symbolic name, or
-// a text of its own ("Unable to use DirectShow").
+// A failure of music or movie playback, keeping the failing code:
+// "DirectShow Error\r(%s)" with the code's symbolic name, or a text of its own
+// ("Unable to use DirectShow", code 0).
 class EDirectShowError : public Exception {
 public:
     explicit EDirectShowError(int code);
-    EDirectShowError(int code, std::string message) : Exception(std::move(message)), Code(code) {}
+    EDirectShowError(int code, const std::string& name);
+    explicit EDirectShowError(const std::string& message) : Exception(message), Code(0) {}
     int Code;
 };
 

@@ -251,9 +251,10 @@ TEST(MediaResults, PassSuccessAndNameFailures) {
 TEST(MediaResults, TheLibrariesInUseAreUsable) { EXPECT_NO_THROW(CheckMediaLibraries()); }
 
 TEST(MediaResults, UnusableLibrariesHaveTheirOwnText) {
-    const EDirectShowError error(-1, "Unable to use DirectShow");
+    const EDirectShowError error("Unable to use DirectShow");
     EXPECT_STREQ(error.what(), "Unable to use DirectShow");
-    EXPECT_EQ(error.Code, -1);
+    EXPECT_EQ(error.Code, 0);
+    EXPECT_STREQ(EDirectShowError(-3, "NAME").what(), "DirectShow Error\r(NAME)");
 }
 
 // ------------------------------------------------------------ video

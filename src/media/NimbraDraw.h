@@ -72,9 +72,9 @@ public:
     void SetScreenZoom(bool value);
     bool LowResolution() const { return FLowResolution; }
     void SetLowResolution(bool value);
-    // Stored for the movie player.
+    // Keep the movie player ready (a movie plays only while it is on).
     bool UseMovie() const { return FUseMovie; }
-    void SetUseMovie(bool value) { FUseMovie = value; }
+    void SetUseMovie(bool value);
     // The window caption (the form's caption).
     void SetCaption(const std::string& caption);
 
@@ -123,6 +123,18 @@ public:
     // Whether the window can show the picture (a desktop of 16 bits or more).
     bool DisplayIsDeep();
 
+    // Plays a movie file in the rectangle (x, y, width, height) of the
+    // 320x240 picture, over the picture, with its sound, until it ends; while
+    // the application is inactive the movie waits. Nothing without UseMovie.
+    // Raises EDirectShowError when the file cannot be played.
+    void PlayMovie(const std::string& fileName, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Where the movie shows in the output: MovieRect placed in PictureRect,
+    // doubled when PictureRect is 640 wide.
+    TRect MovieWindowRect() const;
+    // The movie's rectangle in board coordinates while a movie plays, else empty.
+    TRect MovieRect;
+    bool MoviePlaying = false;
+
     bool InMainLoop = false;
     bool SavedScreenSaver = true;
     int64_t StartTick = 0;
@@ -136,6 +148,10 @@ private:
     void SetFullScreenPictureRect();
     void ApplyCursorRule();
     void Paint();
+    struct TMovieGraph;
+    void CreateMovieGraph();
+    void PresentMovie();
+    void RunMovie(TMovieGraph& graph, const std::string& fileName);
 
     TServices FServices;
     TForm* FForm;
@@ -148,6 +164,7 @@ private:
     bool FScreenZoom = false;
     bool FLowResolution = true;
     bool FUseMovie = true;
+    std::unique_ptr<TMovieGraph> FMovieGraph; // present while UseMovie is on
 };
 
 } // namespace kivo

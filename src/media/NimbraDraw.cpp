@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/DecodedSound.h"
 #include "platform/Display.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
@@ -25,6 +26,33 @@ struct TNimbraDraw::TMovieGraph {
     TVideoFrame Frame; // on screen
     bool HasFrame = false;
     std::vector<uint16_t> Output; // the picture with the movie, as presented
+    std::shared_ptr<TDecodedSound> Sound;
+    std::unique_ptr<TSoundBuffer> Voice;
+
+    // The file's sound on a voice of the mixer. A movie whose sound cannot
+    // be played (no device, a sound the decoders do not know) plays silent.
+    void StartSound(TAudioMixer* mixer, const std::string& fileName) {
+        if (!mixer || !Video.HasAudio()) return;
+        try {
+            Sound = std::make_shared<TDecodedSound>(fileName, mixer->Rate());
+        } catch (const EDirectShowError&) {
+            return;
+        }
+        if (mixer->CreateStream(TPcmFormat::Make(2, mixer->Rate(), 16), Sound, Voice) == TMixerResult::mrOk)
+            Voice->Play(false);
+    }
+    void PauseSound() {
+        if (Voice) Voice->Stop();
+    }
+    void ResumeSound() {
+        if (Voice) Voice->Play(false);
+    }
+    void Stop() {
+        Voice.reset();
+        Sound.reset();
+        Video.Close();
+        HasFrame = false;
+    }
 };
 
 EDirectDrawError::EDirectDrawError(int code, const std::string& name)
@@ -390,10 +418,7 @@ void TNimbraDraw::PlayMovie(const std::string& fileName, int32_t x, int32_t y, i
         TNimbraDraw& Self;
         ~TEnd() {
             Self.MoviePlaying = false;
-            if (Self.FMovieGraph) {
-                Self.FMovieGraph->Video.Close();
-                Self.FMovieGraph->HasFrame = false;
-            }
+            if (Self.FMovieGraph) Self.FMovieGraph->Stop();
             Self.MovieRect = TRect{};
             Self.ResetTiming();
         }
@@ -411,6 +436,7 @@ void TNimbraDraw::RunMovie(TMovieGraph& graph, const std::string& fileName) {
     if (!window.IsEmpty()) video.SetOutputSize(window.Width(), window.Height());
     FServices.Display->ShowCursor(false);
     MoviePlaying = true;
+    graph.StartSound(MovieMixer ? MovieMixer : AudioDevice(), fileName);
 
     const double frameStep = video.FrameRate() > 0 ? 1.0 / video.FrameRate() : 0.04;
     const double duration = video.Duration();
@@ -439,11 +465,13 @@ void TNimbraDraw::RunMovie(TMovieGraph& graph, const std::string& fileName) {
         ProcessMessages();
         if (!Application().Active()) {
             const int64_t pauseStart = Now();
+            graph.PauseSound();
             FServices.Display->ShowCursor(true);
             while (!Application().Active()) {
                 Application().WaitMessage();
                 ProcessMessages();
             }
+            graph.ResumeSound();
             FServices.Display->ShowCursor(false);
             paused += Now() - pauseStart;
         }

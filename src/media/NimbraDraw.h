@@ -14,6 +14,7 @@
 
 #include "media/NimbraSheet.h"
 #include "platform/Application.h"
+#include "platform/AudioMixer.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
 #include "platform/MediaDecoder.h"
@@ -134,6 +135,8 @@ public:
     // The movie's rectangle in board coordinates while a movie plays, else empty.
     TRect MovieRect;
     bool MoviePlaying = false;
+    // The mixer a movie's sound plays on (none: the sound device).
+    TAudioMixer* MovieMixer = nullptr;
 
     bool InMainLoop = false;
     bool SavedScreenSaver = true;

@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/KeyState.h"
+#include "platform/MainQueue.h"
 #include "support/GeneratedMedia.h"
 #include "support/TestPlatform.h"
 
@@ -170,6 +171,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, NimbraMovieZoom,
                                            TZoomCase{"Mpeg1Plain", false, TMovieKind::Mpeg1, 25},
                                            TZoomCase{"AviZoomed", true, TMovieKind::Avi, 10}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+int Periods(const std::vector<float>& stereo, int channel, size_t from = 0, size_t to = SIZE_MAX) {
+    int count = 0;
+    bool low = false;
+    for (size_t i = 2 * from + channel; i < std::min(stereo.size(), 2 * to); i += 2) {
+        if (stereo[i] < -0.02f) low = true;
+        if (low && stereo[i] > 0.02f) {
+            ++count;
+            low = false;
+        }
+    }
+    return count;
+}
+
+TEST_F(NimbraMovieTest, TheSoundPlaysAlongAndWaitsWithTheMovie) {
+    TAudioMixer mixer(44100);
+    Draw.MovieMixer = &mixer;
+    Start(false);
+    // The sound device's part: render what the clock says is due.
+    std::vector<float> out;
+    int64_t rendered = P.Clock.NowMs();
+    const int timer = MainQueue().SetTimer(10, [&] {
+        const int64_t now = P.Clock.NowMs();
+        const std::vector<float> part = mixer.Render(static_cast<int>((now - rendered) * 44100 / 1000));
+        out.insert(out.end(), part.begin(), part.end());
+        rendered = now;
+        EXPECT_EQ(mixer.VoiceCount(), 1);
+    });
+    const int64_t start = P.Clock.NowMs();
+    P.Events.Post(start + 1000, Event(TEventKind::FocusLost));
+    P.Events.Post(start + 2000, Event(TEventKind::FocusGained));
+    Draw.PlayMovie(ColourMovie("colours.mpg", TMovieKind::Mpeg1), 0, 0, 160, 120);
+    MainQueue().KillTimer(timer);
+    EXPECT_EQ(mixer.VoiceCount(), 0); // gone with the movie
+    // Three seconds of the 440 Hz tone on both sides, silence while away.
+    EXPECT_NEAR(Periods(out, 0), 1320, 15);
+    EXPECT_NEAR(Periods(out, 1), 1320, 15);
+    EXPECT_EQ(Periods(out, 0, 44100 * 1100 / 1000, 44100 * 1950 / 1000), 0);
+    EXPECT_GT(Periods(out, 0, 44100 * 2100 / 1000, 44100 * 2900 / 1000), 300);
+}
 
 TEST_F(NimbraMovieTest, TheTimingIsResetAfterTheMovie) {
     Start(true);

@@ -1,13 +1,6 @@
 #include "platform/AcmCodec.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mem.h>
-}
-
 #include <algorithm>
-#include <cstring>
 
 namespace kivo {
 
@@ -24,13 +17,15 @@ const char* AcmResultName(TAcmResult result) {
 
 namespace {
 
-// The seven coefficient pairs every MS-ADPCM encoder writes; the decoder
-// knows only these.
-constexpr int16_t kStandardCoefficients[14] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+// Beyond this step size every non-zero nibble saturates anyway; the bound
+// keeps broken data from overflowing the arithmetic.
+constexpr int64_t kMaxDelta = int64_t{1} << 30;
 
 bool ValidSource(const TAdpcmFormat& src) {
     if (src.Channels < 1 || src.Channels > 2) return false;
     if (src.SamplesPerSec <= 0 || src.BlockAlign < 7 * src.Channels) return false;
+    if (src.Coefficients.size() < 2 || src.Coefficients.size() % 2 != 0) return false;
     const int maxSamples = 2 + (src.BlockAlign - 7 * src.Channels) * 2 / src.Channels;
     return src.SamplesPerBlock >= 2 && src.SamplesPerBlock <= maxSamples;
 }
@@ -42,6 +37,26 @@ int BlockSamples(const TAdpcmFormat& src, uint32_t bytes) {
     return static_cast<int>(std::min<int64_t>(n, src.SamplesPerBlock));
 }
 
+struct TChannelState {
+    int Coef1 = 0;
+    int Coef2 = 0;
+    int64_t Delta = 16;
+    int Sample1 = 0;
+    int Sample2 = 0;
+
+    int16_t Decode(int nibble) {
+        const int64_t prediction = (static_cast<int64_t>(Sample1) * Coef1 + static_cast<int64_t>(Sample2) * Coef2) >> 8;
+        const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
+        const int sample = static_cast<int>(std::clamp<int64_t>(prediction + signedNibble * Delta, -32768, 32767));
+        Sample2 = Sample1;
+        Sample1 = sample;
+        Delta = std::clamp<int64_t>((kAdaptation[nibble] * Delta) >> 8, 16, kMaxDelta);
+        return static_cast<int16_t>(sample);
+    }
+};
+
+int16_t Int16At(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)); }
+
 } // namespace
 
 TAcmResult AcmSuggestPcm(const TAdpcmFormat& src, TPcmFormat& pcm) {
@@ -50,17 +65,6 @@ TAcmResult AcmSuggestPcm(const TAdpcmFormat& src, TPcmFormat& pcm) {
     return TAcmResult::arOk;
 }
 
-struct TAcmStream::TDecoder {
-    AVCodecContext* Context = nullptr;
-    AVPacket* Packet = nullptr;
-    AVFrame* Frame = nullptr;
-    ~TDecoder() {
-        av_frame_free(&Frame);
-        av_packet_free(&Packet);
-        avcodec_free_context(&Context);
-    }
-};
-
 TAcmStream::~TAcmStream() { Close(); }
 
 TAcmResult TAcmStream::Open(const TAdpcmFormat& src, const TPcmFormat& dst) {
@@ -68,52 +72,13 @@ TAcmResult TAcmStream::Open(const TAdpcmFormat& src, const TPcmFormat& dst) {
     if (!ValidSource(src)) return TAcmResult::arInvalidParam;
     if (dst.BitsPerSample != 16 || dst.Channels != src.Channels || dst.SamplesPerSec != src.SamplesPerSec)
         return TAcmResult::arNotPossible;
-    if (src.Coefficients.size() < 14 ||
-        !std::equal(kStandardCoefficients, kStandardCoefficients + 14, src.Coefficients.begin()))
-        return TAcmResult::arNotPossible;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_MS);
-    if (!codec) return TAcmResult::arNotPossible;
-    auto* d = new (std::nothrow) TDecoder;
-    if (!d) return TAcmResult::arNoMemory;
-    d->Context = avcodec_alloc_context3(codec);
-    d->Packet = av_packet_alloc();
-    d->Frame = av_frame_alloc();
-    if (!d->Context || !d->Packet || !d->Frame) {
-        delete d;
-        return TAcmResult::arNoMemory;
-    }
-    d->Context->sample_rate = src.SamplesPerSec;
-    av_channel_layout_default(&d->Context->ch_layout, src.Channels);
-    d->Context->block_align = src.BlockAlign;
-    // The wave format's extra bytes: samples per block, count, coefficients.
-    const int extraSize = 4 + static_cast<int>(src.Coefficients.size()) * 2;
-    d->Context->extradata = static_cast<uint8_t*>(av_mallocz(extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!d->Context->extradata) {
-        delete d;
-        return TAcmResult::arNoMemory;
-    }
-    d->Context->extradata_size = extraSize;
-    uint8_t* e = d->Context->extradata;
-    e[0] = static_cast<uint8_t>(src.SamplesPerBlock);
-    e[1] = static_cast<uint8_t>(src.SamplesPerBlock >> 8);
-    const int pairs = static_cast<int>(src.Coefficients.size() / 2);
-    e[2] = static_cast<uint8_t>(pairs);
-    e[3] = static_cast<uint8_t>(pairs >> 8);
-    for (size_t i = 0; i < src.Coefficients.size(); ++i) {
-        e[4 + 2 * i] = static_cast<uint8_t>(src.Coefficients[i]);
-        e[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(src.Coefficients[i]) >> 8);
-    }
-    if (avcodec_open2(d->Context, codec, nullptr) < 0) {
-        delete d;
-        return TAcmResult::arNotPossible;
-    }
-    FDecoder = d;
     FSrc = src;
+    FOpen = true;
     return TAcmResult::arOk;
 }
 
 TAcmResult TAcmStream::Size(uint32_t srcBytes, uint32_t& dstBytes) const {
-    if (!FDecoder) return TAcmResult::arInvalidParam;
+    if (!FOpen) return TAcmResult::arInvalidParam;
     const uint32_t block = static_cast<uint32_t>(FSrc.BlockAlign);
     const uint64_t samples = static_cast<uint64_t>(srcBytes / block) * static_cast<uint64_t>(FSrc.SamplesPerBlock) +
                              static_cast<uint64_t>(BlockSamples(FSrc, srcBytes % block));
@@ -133,50 +98,44 @@ TAcmResult TAcmStream::Convert(const uint8_t* src, uint32_t srcBytes, std::vecto
         return TAcmResult::arNoMemory;
     }
     const int ch = FSrc.Channels;
+    const int coefCount = static_cast<int>(FSrc.Coefficients.size() / 2);
     const uint32_t block = static_cast<uint32_t>(FSrc.BlockAlign);
-    std::vector<uint8_t> packet(block + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    size_t written = 0; // samples (all channels) written to dst
+    uint8_t* out = dst.data();
+    auto put = [&out](int16_t v) {
+        *out++ = static_cast<uint8_t>(v);
+        *out++ = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+    };
     for (uint32_t offset = 0; offset < srcBytes; offset += block) {
         const uint32_t size = std::min(block, srcBytes - offset);
-        const int want = BlockSamples(FSrc, size);
-        if (want == 0) break;
-        std::memcpy(packet.data(), src + offset, size);
-        std::memset(packet.data() + size, 0, packet.size() - size);
-        FDecoder->Packet->data = packet.data();
-        FDecoder->Packet->size = static_cast<int>(size);
-        if (avcodec_send_packet(FDecoder->Context, FDecoder->Packet) < 0) return TAcmResult::arError;
-        int got = 0; // samples per channel of this block
-        for (;;) {
-            const int r = avcodec_receive_frame(FDecoder->Context, FDecoder->Frame);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-            if (r < 0) return TAcmResult::arError;
-            AVFrame* f = FDecoder->Frame;
-            const int n = std::min(f->nb_samples, want - got);
-            int16_t* out = reinterpret_cast<int16_t*>(dst.data()) + written;
-            if (f->format == AV_SAMPLE_FMT_S16) {
-                std::memcpy(out, f->data[0], static_cast<size_t>(n) * static_cast<size_t>(ch) * 2);
-            } else if (f->format == AV_SAMPLE_FMT_S16P) {
-                for (int c = 0; c < ch; ++c) {
-                    const auto* plane = reinterpret_cast<const int16_t*>(f->data[c]);
-                    for (int i = 0; i < n; ++i) out[i * ch + c] = plane[i];
-                }
-            } else {
-                av_frame_unref(f);
-                return TAcmResult::arNotPossible;
-            }
-            written += static_cast<size_t>(n) * static_cast<size_t>(ch);
-            got += n;
-            av_frame_unref(f);
+        const int samples = BlockSamples(FSrc, size);
+        if (samples == 0) break;
+        const uint8_t* p = src + offset;
+        // Header: predictor indices, deltas, first and second samples, each
+        // one per channel.
+        TChannelState state[2];
+        for (int c = 0; c < ch; ++c) {
+            const int predictor = p[c];
+            if (predictor >= coefCount) return TAcmResult::arInvalidParam;
+            state[c].Coef1 = FSrc.Coefficients[2 * static_cast<size_t>(predictor)];
+            state[c].Coef2 = FSrc.Coefficients[2 * static_cast<size_t>(predictor) + 1];
+            state[c].Delta = Int16At(p + ch + 2 * c);
+            state[c].Sample1 = Int16At(p + 3 * ch + 2 * c);
+            state[c].Sample2 = Int16At(p + 5 * ch + 2 * c);
         }
-        // A block that decoded short leaves silence in its place.
-        written += static_cast<size_t>(want - got) * static_cast<size_t>(ch);
+        for (int c = 0; c < ch; ++c) put(static_cast<int16_t>(state[c].Sample2));
+        for (int c = 0; c < ch; ++c) put(static_cast<int16_t>(state[c].Sample1));
+        // Then nibbles, high one first, alternating channels in stereo.
+        const uint8_t* nibbles = p + 7 * ch;
+        const int count = (samples - 2) * ch;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t byte = nibbles[i / 2];
+            const int nibble = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
+            put(state[ch == 2 ? i % 2 : 0].Decode(nibble));
+        }
     }
     return TAcmResult::arOk;
 }
 
-void TAcmStream::Close() {
-    delete FDecoder;
-    FDecoder = nullptr;
-}
+void TAcmStream::Close() { FOpen = false; }
 
 } // namespace kivo

@@ -1,7 +1,11 @@
-// The audio conversion used by the wave player: MS-ADPCM to 16-bit PCM,
-// decoded by libavcodec. The calls follow the conversion-manager pattern:
-// suggest a PCM format for a source format, open a stream, ask for the output
-// size, convert, close.
+// The audio conversion used by the wave player: MS-ADPCM to 16-bit PCM.
+// The calls follow the conversion-manager pattern: suggest a PCM format for a
+// source format, open a stream, ask for the output size, convert, close.
+//
+// The decoder is the reference algorithm (the prediction scaled down by an
+// arithmetic shift, which rounds towards minus infinity), so it yields the
+// very samples other decoders of the format give; libavcodec's decoder
+// truncates towards zero there instead and drifts by up to a few dozen steps.
 #pragma once
 
 #include <cstdint>
@@ -35,19 +39,18 @@ public:
     TAcmStream(const TAcmStream&) = delete;
     TAcmStream& operator=(const TAcmStream&) = delete;
 
-    // arNotPossible for a conversion the decoder cannot make (another PCM
-    // format, a coefficient set other than the standard seven, ...).
+    // arNotPossible for a conversion to another PCM format than the
+    // suggested one; arInvalidParam for a source format that cannot be.
     TAcmResult Open(const TAdpcmFormat& src, const TPcmFormat& dst);
     // Output bytes for srcBytes of input (whole blocks and a last short block).
     TAcmResult Size(uint32_t srcBytes, uint32_t& dstBytes) const;
-    // Converts the whole input; the output has exactly Size's bytes (a block
-    // that decodes short is padded with silence).
+    // Converts the whole input into exactly Size's bytes; arInvalidParam
+    // when a block names a coefficient pair the format does not have.
     TAcmResult Convert(const uint8_t* src, uint32_t srcBytes, std::vector<uint8_t>& dst);
     void Close();
 
 private:
-    struct TDecoder;
-    TDecoder* FDecoder = nullptr;
+    bool FOpen = false;
     TAdpcmFormat FSrc;
 };
 

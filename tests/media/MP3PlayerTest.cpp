@@ -22,26 +22,10 @@ struct TLevels {
 };
 
 TLevels Levels(const std::vector<float>& stereo, size_t fromFrame = 0) {
-    TLevels levels;
-    for (size_t i = 2 * fromFrame; i + 1 < stereo.size(); i += 2) {
-        levels.PeakLeft = std::max(levels.PeakLeft, std::abs(stereo[i]));
-        levels.PeakRight = std::max(levels.PeakRight, std::abs(stereo[i + 1]));
-    }
-    return levels;
+    return {float(test::PeakOf(stereo, 0, fromFrame)), float(test::PeakOf(stereo, 1, fromFrame))};
 }
 
-int Periods(const std::vector<float>& stereo, int channel) {
-    int count = 0;
-    bool low = false;
-    for (size_t i = channel; i < stereo.size(); i += 2) {
-        if (stereo[i] < -0.02f) low = true;
-        if (low && stereo[i] > 0.02f) {
-            ++count;
-            low = false;
-        }
-    }
-    return count;
-}
+int Periods(const std::vector<float>& stereo, int channel) { return test::TonePeriods(stereo, channel, 0.02f); }
 
 class MP3PlayerTest : public ::testing::Test {
 protected:

@@ -173,16 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, NimbraMovieZoom,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 int Periods(const std::vector<float>& stereo, int channel, size_t from = 0, size_t to = SIZE_MAX) {
-    int count = 0;
-    bool low = false;
-    for (size_t i = 2 * from + channel; i < std::min(stereo.size(), 2 * to); i += 2) {
-        if (stereo[i] < -0.02f) low = true;
-        if (low && stereo[i] > 0.02f) {
-            ++count;
-            low = false;
-        }
-    }
-    return count;
+    return test::TonePeriods(stereo, channel, 0.02f, from, to);
 }
 
 TEST_F(NimbraMovieTest, TheSoundPlaysAlongAndWaitsWithTheMovie) {

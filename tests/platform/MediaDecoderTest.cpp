@@ -29,26 +29,9 @@ std::vector<int16_t> ReadAll(TAudioDecoder& decoder, int chunk = 1000) {
     return all;
 }
 
-// Periods of a tone on one channel (0 left, 1 right) of interleaved stereo:
-// rises from below −1000 to above +1000, so coding noise near zero does not count.
-int Crossings(const std::vector<int16_t>& stereo, int channel) {
-    int count = 0;
-    bool low = false;
-    for (size_t i = channel; i < stereo.size(); i += 2) {
-        if (stereo[i] < -1000) low = true;
-        if (low && stereo[i] > 1000) {
-            ++count;
-            low = false;
-        }
-    }
-    return count;
-}
+int Crossings(const std::vector<int16_t>& stereo, int channel) { return test::TonePeriods<int16_t>(stereo, channel, 1000); }
 
-int Peak(const std::vector<int16_t>& stereo, int channel) {
-    int peak = 0;
-    for (size_t i = channel; i < stereo.size(); i += 2) peak = std::max(peak, std::abs(int(stereo[i])));
-    return peak;
-}
+int Peak(const std::vector<int16_t>& stereo, int channel) { return static_cast<int>(test::PeakOf(stereo, channel)); }
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

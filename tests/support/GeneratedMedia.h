@@ -5,7 +5,11 @@
 // when it is complete).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kivo::test {
 
@@ -39,5 +43,30 @@ std::string MidiFile(const std::string& name, int beats = 4);
 
 // Writes bytes to a file in the media folder and returns its path.
 std::string WriteMediaFile(const std::string& name, const std::string& bytes);
+
+// Periods of a tone on one channel (0 left, 1 right) of interleaved stereo
+// frames from..to: rises from below −threshold to above +threshold, so that
+// coding noise near zero does not count.
+template <class T>
+int TonePeriods(const std::vector<T>& stereo, int channel, T threshold, size_t from = 0, size_t to = SIZE_MAX) {
+    int count = 0;
+    bool low = false;
+    for (size_t i = 2 * from + channel; i < std::min(stereo.size(), to == SIZE_MAX ? SIZE_MAX : 2 * to); i += 2) {
+        if (stereo[i] < -threshold) low = true;
+        if (low && stereo[i] > threshold) {
+            ++count;
+            low = false;
+        }
+    }
+    return count;
+}
+
+// The largest magnitude on one channel of interleaved stereo from a frame on.
+template <class T>
+double PeakOf(const std::vector<T>& stereo, int channel, size_t from = 0) {
+    double peak = 0;
+    for (size_t i = 2 * from + channel; i < stereo.size(); i += 2) peak = std::max(peak, std::abs(double(stereo[i])));
+    return peak;
+}
 
 } // namespace kivo::test

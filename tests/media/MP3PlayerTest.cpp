@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -265,6 +266,22 @@ TEST_F(MP3PlayerTest, ABadFileRaisesAndPlaysNothing) {
     // A good file still plays afterwards.
     Start(player, ToneMp3("tone-440-880.mp3", 2.0, 440, 880));
     EXPECT_NEAR(Periods(Render(0.2), 0), 88, 2);
+}
+
+// The program's way: the sound device's own thread pulls the stream.
+TEST_F(MP3PlayerTest, PlaysOnTheSoundDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0); // a machine without sound still has this one
+    if (!AudioDevice()) GTEST_SKIP() << "no sound device";
+    TMP3Player player;
+    Start(player, ToneMp3("tone-440-0-short.mp3", 0.5, 440, 0));
+    const int64_t start = TSystemClock().NowMs();
+    while (!player.Looped && TSystemClock().NowMs() - start < 3000) {
+        TSystemClock().SleepMs(10);
+        MainQueue().Serve();
+    }
+    EXPECT_TRUE(player.Looped);
+    EXPECT_GE(TSystemClock().NowMs() - start, 400);
+    EXPECT_LT(player.GetPosition(), 0.5);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/GeneratedMedia.h"
 
+#include "support/AudioFiles.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,20 +79,9 @@ std::string ToneWave(const std::string& name, double seconds, int hz, int rate) 
 }
 
 std::string MidiFile(const std::string& name, int beats) {
-    const int length = 96 * beats;
-    std::string track = {0x00, char(0x90), 60, 100}; // note on at once
-    // The note-off after length ticks, as a variable-length delta.
-    std::string delta;
-    for (int v = length; v > 0 || delta.empty(); v >>= 7)
-        delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (delta.empty() ? 0 : 0x80)));
-    track += delta + std::string{char(0x80), 60, 0};
-    track += std::string{0x00, char(0xFF), 0x2F, 0x00};
-    auto be32 = [](size_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    std::string bytes = "MThd" + be32(6) + std::string{0, 0, 0, 1, 0, 96};
-    bytes += "MTrk" + be32(track.size()) + track;
-    return WriteMediaFile(name, bytes);
+    const std::vector<uint8_t> bytes =
+        TSmfBuilder(96, 0).Track().Short(0, 0x90, 60, 100).Short(96 * beats, 0x80, 60, 0).Bytes();
+    return WriteMediaFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string WriteMediaFile(const std::string& name, const std::string& bytes) {

@@ -56,16 +56,7 @@ protected:
         return true;
     }
 
-    std::vector<float> Render(double seconds) {
-        std::vector<float> out;
-        const int step = Rate / 100;
-        for (int done = 0; done < seconds * Rate; done += step) {
-            std::vector<float> part = Mixer.Render(step);
-            out.insert(out.end(), part.begin(), part.end());
-            MainQueue().Serve();
-        }
-        return out;
-    }
+    std::vector<float> Render(double seconds) { return test::RenderServing(Mixer, seconds); }
 
     enum TWhich { None, Midi_, Wave_, Mp3_ };
     TWhich Playing() {
@@ -124,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         TChoiceCase{"broken wave", [] { return WriteMediaFile("broken.wav", "RIFF\x10\x00\x00\x00WAVEjunk"); },
                     false, 0},
         TChoiceCase{"junk mp3", [] { return WriteMediaFile("junk.mp3", std::string(3000, 'j')); }, false, 0}),
-    [](const auto& info) {
-        std::string name = info.param.Name;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
-    });
+    [](const auto& info) { return test::CaseName(info.param.Name); });
 
 TEST_F(AudioSonveraTest, NewMusicStopsTheOld) {
     ASSERT_TRUE(StartMusic(ToneMp3("tone-440-880.mp3", 2.0, 440, 880)));

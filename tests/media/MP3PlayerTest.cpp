@@ -45,18 +45,7 @@ protected:
         player.SetBalance(balance);
     }
 
-    // Renders seconds of output in 10 ms steps, serving the main queue after
-    // each as the frame wait would.
-    std::vector<float> Render(double seconds) {
-        std::vector<float> out;
-        const int step = Rate / 100;
-        for (int done = 0; done < seconds * Rate; done += step) {
-            std::vector<float> part = Mixer.Render(step);
-            out.insert(out.end(), part.begin(), part.end());
-            MainQueue().Serve();
-        }
-        return out;
-    }
+    std::vector<float> Render(double seconds) { return test::RenderServing(Mixer, seconds); }
 
     // Seconds of output until the player reports its first loop.
     double SecondsUntilLooped(TMP3Player& player, double limit) {

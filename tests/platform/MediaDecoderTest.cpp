@@ -209,12 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadFileCase{"unknown kind", UnknownKind, "DirectShow Error\r(VFW_E_CANNOT_RENDER)"},
                       TBadFileCase{"empty", EmptyFile, "DirectShow Error\r(VFW_E_INVALID_FILE_FORMAT)"},
                       TBadFileCase{"no sound", SilentMovie, "DirectShow Error\r(VFW_E_CANNOT_RENDER)"}),
-    [](const auto& info) {
-        std::string name = info.param.Name;
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        return name;
-    });
+    [](const auto& info) { return test::CaseName(info.param.Name); });
 
 TEST(MediaResults, PassSuccessAndNameFailures) {
     EXPECT_EQ(CheckDirectShowResult(0), 0);

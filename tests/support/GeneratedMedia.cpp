@@ -1,5 +1,7 @@
 #include "support/GeneratedMedia.h"
 
+#include "platform/AudioMixer.h"
+#include "platform/MainQueue.h"
 #include "support/AudioFiles.h"
 
 #include <unistd.h>
@@ -97,6 +99,23 @@ std::string WriteMediaFile(const std::string& name, const std::string& bytes) {
     }
     fs::rename(partial, target);
     return target.string();
+}
+
+std::vector<float> RenderServing(kivo::TAudioMixer& mixer, double seconds) {
+    std::vector<float> out;
+    const int step = mixer.Rate() / 100;
+    for (int done = 0; done < seconds * mixer.Rate(); done += step) {
+        const std::vector<float> part = mixer.Render(step);
+        out.insert(out.end(), part.begin(), part.end());
+        MainQueue().Serve();
+    }
+    return out;
+}
+
+std::string CaseName(std::string name) {
+    for (char& ch : name)
+        if (ch == ' ') ch = '_';
+    return name;
 }
 
 } // namespace kivo::test

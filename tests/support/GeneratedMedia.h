@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace kivo {
+class TAudioMixer;
+}
+
 namespace kivo::test {
 
 // The folder the generated files go to (created when missing).
@@ -43,6 +47,13 @@ std::string MidiFile(const std::string& name, int beats = 4);
 
 // Writes bytes to a file in the media folder and returns its path.
 std::string WriteMediaFile(const std::string& name, const std::string& bytes);
+
+// Renders seconds of a mixer's output in 10 ms steps, serving the main
+// queue after each as the frame wait would.
+std::vector<float> RenderServing(kivo::TAudioMixer& mixer, double seconds);
+
+// A parameterised test's name from a case name with spaces.
+std::string CaseName(std::string name);
 
 // Periods of a tone on one channel (0 left, 1 right) of interleaved stereo
 // frames from..to: rises from below −threshold to above +threshold, so that

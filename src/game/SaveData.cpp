@@ -1,0 +1,230 @@
+#include "game/SaveData.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "data/FileSignature.h"
+#include "data/QD_MapTree.h"
+#include "data/StreamUtils.h"
+#include "media/HelperUtils.h"
+#include "media/RuntimeData.h"
+#include "platform/AtomicFile.h"
+#include "platform/DateTime.h"
+#include "platform/Folders.h"
+
+namespace kivo {
+
+const char* const SaveDataSignature = "QyrSaveData";
+
+TQyrgSaveHeader* GameSaveHeader = nullptr;
+TQyrgSaveData* GameSaveData = nullptr;
+
+// ---- the header ----
+
+void TQyrgSaveHeader::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
+    switch (code) {
+        case 1: data.DefineDouble(&Time, 0.0); break;
+        case 11: data.DefineString(&LeaderName, true); break;
+        case 12: data.DefineInteger(&LeaderLevel, 0); break;
+        case 13: data.DefineInteger(&LeaderHP, 0); break;
+        case 21: data.DefineString(&Face1Name, true); break;
+        case 22: data.DefineInteger(&Face1Index, 0); break;
+        case 23: data.DefineString(&Face2Name, true); break;
+        case 24: data.DefineInteger(&Face2Index, 0); break;
+        case 25: data.DefineString(&Face3Name, true); break;
+        case 26: data.DefineInteger(&Face3Index, 0); break;
+        case 27: data.DefineString(&Face4Name, true); break;
+        case 28: data.DefineInteger(&Face4Index, 0); break;
+        default: break;
+    }
+}
+
+void TQyrgSaveHeader::Clear() {
+    Time = 0.0;
+    LeaderName.clear();
+    LeaderLevel = 0;
+    LeaderHP = 0;
+    Face1Name.clear();
+    Face1Index = 0;
+    Face2Name.clear();
+    Face2Index = 0;
+    Face3Name.clear();
+    Face3Index = 0;
+    Face4Name.clear();
+    Face4Index = 0;
+}
+
+void TQyrgSaveHeader::SaveToStream(TStream& stream) {
+    Clear();
+    Time = NowDateTime();
+    // The leader and the faces come from the party once it exists.
+    TCatalogBaseItem::SaveToStream(stream);
+}
+
+std::string TQyrgSaveHeader::FaceName(int32_t member) const {
+    switch (member) {
+        case 0: return Face1Name;
+        case 1: return Face2Name;
+        case 2: return Face3Name;
+        case 3: return Face4Name;
+        default: return {};
+    }
+}
+
+int32_t TQyrgSaveHeader::FaceIndex(int32_t member) const {
+    switch (member) {
+        case 0: return Face1Index;
+        case 1: return Face2Index;
+        case 2: return Face3Index;
+        case 3: return Face4Index;
+        default: return 0;
+    }
+}
+
+// ---- the saved objects ----
+
+namespace {
+
+// One state object at its top-level code: a record or a table.
+struct TSavedObject {
+    int32_t Code;
+    TCatalogBaseItem* Record;
+    TCatalog* Table;
+
+    void Save(TStream& stream) const {
+        if (Record) Record->SaveToStream(stream);
+        else Table->SaveToStream(stream);
+    }
+    void Load(TStream& stream) const {
+        if (Record) Record->LoadFromStream(stream);
+        else Table->LoadFromStream(stream);
+    }
+};
+
+// The objects in code order; codes 100..114 as they are built.
+std::vector<TSavedObject> SavedObjects() {
+    std::vector<TSavedObject> objects;
+    objects.push_back({100, GameSaveHeader, nullptr});
+    return objects;
+}
+
+const TSavedObject* SavedObject(const std::vector<TSavedObject>& objects, int32_t code) {
+    for (const TSavedObject& object : objects)
+        if (object.Code == code) return &object;
+    return nullptr;
+}
+
+int32_t ClampSlot(int32_t slot) { return Clamp(slot, 1, SaveSlotCount); }
+
+} // namespace
+
+// ---- the save data ----
+
+TQyrgSaveData::TQyrgSaveData() {
+    GameSaveData = this;
+    GameSaveHeader = new TQyrgSaveHeader();
+}
+
+TQyrgSaveData::~TQyrgSaveData() {
+    delete GameSaveHeader;
+    GameSaveHeader = nullptr;
+    if (GameSaveData == this) GameSaveData = nullptr;
+}
+
+void TQyrgSaveData::ResetAll() {
+    GameSaveHeader->Clear();
+}
+
+void TQyrgSaveData::NewGame() {
+    ResetAll();
+    if (!MapTree || MapTree->StartPositions.GetMapID(0) == 0)
+        throw Exception("You must set a starting party position.");
+}
+
+std::string TQyrgSaveData::SaveFolder() const {
+    if (ExeReadOnly) return AddTrailingBackslash(GetMyDocumentsDir() + FolderName);
+    return GameFolder;
+}
+
+std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
+    const std::string folder = SaveFolder();
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder))
+        throw EFCreateError("Cannot create folder \"" + folder + "\"");
+    char name[16];
+    std::snprintf(name, sizeof name, "Save%.2d.qsd", static_cast<int>(ClampSlot(slot)));
+    return folder + name;
+}
+
+void TQyrgSaveData::SaveSlot(int32_t slot) { SaveToFile(SlotFileName(slot)); }
+
+bool TQyrgSaveData::LoadSlot(int32_t slot) {
+    HeaderOnly = 0;
+    const std::string name = SlotFileName(slot);
+    if (!FileExists(name)) return false;
+    LoadFromFile(name);
+    return true;
+}
+
+bool TQyrgSaveData::LoadSlotHeader(int32_t slot) {
+    try {
+        GameSaveHeader->Clear();
+        HeaderOnly = 1;
+        const std::string name = SlotFileName(slot);
+        if (!FileExists(name)) return false;
+        LoadFromFile(name);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TQyrgSaveData::SaveToFile(const std::string& fileName) {
+    TMemoryStream image;
+    SaveToStream(image);
+    WriteFileAtomically(fileName, image.Memory(), static_cast<size_t>(image.Size()));
+}
+
+void TQyrgSaveData::LoadFromFile(const std::string& fileName) {
+    if (!HeaderOnly) ResetAll();
+    TMemoryStream image;
+    image.LoadFromFile(fileName);
+    image.SetPosition(0);
+    LoadFromStream(image);
+}
+
+void TQyrgSaveData::SaveToStream(TStream& stream) {
+    WriteSignature(stream, SaveDataSignature);
+    TMemoryStream scratch;
+    for (const TSavedObject& object : SavedObjects()) {
+        WriteBerInt(stream, object.Code);
+        scratch.Clear();
+        object.Save(scratch);
+        WriteBerInt(stream, static_cast<int32_t>(scratch.Size()));
+        stream.WriteBuffer(scratch.Memory(), scratch.Size());
+    }
+}
+
+void TQyrgSaveData::LoadFromStream(TStream& stream) {
+    ReadSignature(stream, SaveDataSignature);
+    const std::vector<TSavedObject> objects = SavedObjects();
+    while (stream.Remaining() > 0) {
+        const int32_t code = ReadBerInt(stream);
+        const int32_t size = ReadBerInt(stream);
+        if (size < 0) throw EReadError();
+        CheckLength(stream, size);
+        const int64_t start = stream.GetPosition();
+        const TSavedObject* object = SavedObject(objects, code);
+        if (object && (!HeaderOnly || code == 100)) {
+            std::vector<uint8_t> payload(static_cast<size_t>(size));
+            stream.ReadBuffer(payload.data(), size);
+            TMemoryStream record(std::move(payload));
+            object->Load(record);
+        }
+        stream.SetPosition(start + size);
+        if (HeaderOnly && code == 100) return;
+    }
+    // The screen's rebinding of a running battle animation joins here.
+}
+
+} // namespace kivo

@@ -39,8 +39,20 @@ add_custom_command(
     COMMENT "Making the EXFONT bitmap from resources/exfont.txt"
     VERBATIM)
 
+# The start-up logo: XYZ "LOGO1", drawn by a tool of tools/art.
+set(KIVO_LOGO_XYZ ${CMAKE_BINARY_DIR}/generated/resources/XYZ/LOGO1.xyz)
+add_executable(kivo_make_logo ${CMAKE_SOURCE_DIR}/tools/art/MakeLogo.cpp)
+target_link_libraries(kivo_make_logo PRIVATE kivo_warnings ZLIB::ZLIB)
+add_custom_command(
+    OUTPUT ${KIVO_LOGO_XYZ}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/resources/XYZ
+    COMMAND kivo_make_logo ${KIVO_LOGO_XYZ}
+    DEPENDS kivo_make_logo
+    COMMENT "Drawing the start-up logo"
+    VERBATIM)
+
 # The player's own resources live in the platform library beside the lookup.
-kivo_embed_resources(kivo_platform ${CMAKE_SOURCE_DIR}/resources ProgramResources ${KIVO_EXFONT_BMP})
+kivo_embed_resources(kivo_platform ${CMAKE_SOURCE_DIR}/resources ProgramResources ${KIVO_EXFONT_BMP} ${KIVO_LOGO_XYZ})
 
 # The tests' resources join the test-support library once it exists.
 function(kivo_embed_test_resources)

@@ -81,6 +81,10 @@ public:
     // holds (top-level chunks in any order; unknown codes skipped). A failure
     // raises and leaves the database as it was.
     void ReadFromStream(TStream& stream);
+    // The signature and every table and record in code order, each written
+    // by its own class (the system record counts one save).
+    void WriteToStream(TStream& stream);
+    void SaveToFile(const std::string& path);
 
     // The byte size and the age of the file last read; 0 before any.
     int32_t FileSize = 0;

@@ -240,27 +240,6 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
     FTables->TakeFrom(*scratch);
 }
 
-void TQyrDataBase::WriteToStream(TStream& stream) {
-    WriteSignature(stream, DataBaseSignature);
-    TMemoryStream scratch;
-    for (const TTables::TEntry& entry : FTables->Entries()) {
-        scratch.Clear();
-        if (entry.Table)
-            entry.Table->SaveToStream(scratch);
-        else
-            entry.Record->SaveToStream(scratch);
-        WriteBerInt(stream, entry.Code);
-        WriteBerInt(stream, static_cast<int32_t>(scratch.Size()));
-        stream.WriteBuffer(scratch.Memory(), scratch.Size());
-    }
-}
-
-void TQyrDataBase::SaveToFile(const std::string& path) {
-    TMemoryStream stream;
-    WriteToStream(stream);
-    stream.SaveToFile(path);
-}
-
 void TQyrDataBase::ReadFromStream(TStream& stream) {
     auto scratch = std::make_unique<TTables>();
     scratch->Parse(stream);

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "data/QD_MapTree.h"
+#include "data/StreamUtils.h"
+#include "game/SaveData.h"
+#include "media/HelperUtils.h"
+#include "media/RuntimeData.h"
+#include "platform/AtomicFile.h"
+#include "platform/DateTime.h"
+#include "platform/Folders.h"
+#include "support/Bytes.h"
+#include "support/ExpectMessage.h"
+#include "support/ScratchFolder.h"
+
+namespace kivo {
+namespace {
+
+using test::Bytes;
+using test::Hex;
+
+constexpr double SavedTime = 46000.5;
+
+// A save data object over a scratch game folder with a fixed clock.
+class SaveDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameFolder = Folder.Path();
+        SetFixedDateTime(SavedTime);
+    }
+    void TearDown() override {
+        SetFixedDateTime(std::nullopt);
+        GameFolder.clear();
+    }
+    std::string Slot(int n) const { return Folder.Path() + (n < 10 ? "Save0" : "Save") + std::to_string(n) + ".qsd"; }
+    Bytes FileOf(int n) const { return test::ReadFileBytes(Slot(n)); }
+
+    test::TScratchFolder Folder;
+    TQyrgSaveData Data;
+};
+
+// The bytes of a save image made of these top-level records.
+Bytes SaveImage(const std::vector<std::pair<int32_t, Bytes>>& records) {
+    TMemoryStream s;
+    WriteBerString(s, "QyrSaveData");
+    for (const auto& [code, payload] : records) {
+        WriteBerInt(s, code);
+        WriteBerInt(s, static_cast<int32_t>(payload.size()));
+        if (!payload.empty()) s.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+    }
+    return s.Bytes();
+}
+
+// A header record: Time, then the leader's name and level.
+Bytes HeaderRecord(double time, const std::string& name, int32_t level) {
+    TQyrgSaveHeader h;
+    h.Time = time;
+    h.LeaderName = name;
+    h.LeaderLevel = level;
+    TMemoryStream s;
+    h.TCatalogBaseItem::SaveToStream(s);
+    return s.Bytes();
+}
+
+TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {
+    Data.SaveSlot(1);
+    const Bytes file = FileOf(1);
+    ASSERT_GE(file.size(), 16u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 12), Hex("0B 51 79 72 53 61 76 65 44 61 74 61"));
+    EXPECT_EQ(file[12], 0x64);
+    // The header's size, then its first chunk: code 1, eight bytes of Time.
+    EXPECT_EQ(Bytes(file.begin() + 14, file.begin() + 16), Hex("01 08"));
+    EXPECT_DOUBLE_EQ(GameSaveHeader->Time, SavedTime);
+}
+
+TEST_F(SaveDataTest, RoundTripIsByteIdentical) {
+    Data.SaveSlot(4);
+    const Bytes first = FileOf(4);
+    ASSERT_TRUE(Data.LoadSlot(4));
+    Data.SaveSlot(5);
+    EXPECT_EQ(FileOf(5), first);
+    // Loading the same file twice gives the same state.
+    ASSERT_TRUE(Data.LoadSlot(5));
+    ASSERT_TRUE(Data.LoadSlot(5));
+    Data.SaveSlot(6);
+    EXPECT_EQ(FileOf(6), first);
+}
+
+TEST_F(SaveDataTest, HeaderScanReadsTheSummaryOnly) {
+    test::WriteFileBytes(Slot(2), SaveImage({{100, HeaderRecord(41000.25, "Ari", 7)}, {101, Hex("FF FF")}}));
+    ASSERT_TRUE(Data.LoadSlotHeader(2));
+    EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 41000.25);
+    EXPECT_EQ(GameSaveHeader->LeaderName, "Ari");
+    EXPECT_EQ(GameSaveHeader->LeaderLevel, 7);
+    EXPECT_EQ(Data.HeaderOnly, 1);
+}
+
+TEST_F(SaveDataTest, MissingSlotIsFalseAndChangesNothing) {
+    GameSaveHeader->LeaderName = "kept";
+    EXPECT_FALSE(Data.LoadSlot(3));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "kept");
+    EXPECT_FALSE(Data.LoadSlotHeader(3));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "");
+}
+
+TEST_F(SaveDataTest, UnknownRecordAnywhereIsSkipped) {
+    const Bytes header = HeaderRecord(40000.0, "Bren", 3);
+    test::WriteFileBytes(Slot(7), SaveImage({{115, Hex("01 02 03")}, {100, header}, {115, Hex("00")}}));
+    ASSERT_TRUE(Data.LoadSlot(7));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "Bren");
+}
+
+TEST_F(SaveDataTest, FileWithOnlyTheSignatureLoadsAsReset) {
+    GameSaveHeader->LeaderName = "old";
+    test::WriteFileBytes(Slot(8), SaveImage({}));
+    EXPECT_TRUE(Data.LoadSlot(8));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "");
+    // A header scan of it is true with a cleared header.
+    EXPECT_TRUE(Data.LoadSlotHeader(8));
+    EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 0.0);
+}
+
+// A record is read from its own payload: one that claims fewer bytes than
+// its record needs fails as a broken file instead of reading the next one.
+TEST_F(SaveDataTest, RecordIsReadWithinItsStatedLength) {
+    Bytes header = HeaderRecord(40000.0, "Cela", 2);
+    header.resize(header.size() - 3);
+    test::WriteFileBytes(Slot(9), SaveImage({{100, header}, {115, HeaderRecord(1.0, "Next", 1)}}));
+    EXPECT_THROW(Data.LoadSlot(9), EReadError);
+    EXPECT_NE(GameSaveHeader->LeaderName, "Next");
+    EXPECT_FALSE(Data.LoadSlotHeader(9));
+}
+
+struct TBrokenFile {
+    const char* Name;
+    Bytes File;
+};
+
+void PrintTo(const TBrokenFile& file, std::ostream* out) { *out << file.Name; }
+
+class BrokenSlotTest : public SaveDataTest, public ::testing::WithParamInterface<TBrokenFile> {};
+
+// A damaged or cut slot file: the scan says false with the header cleared,
+// and a full load raises (the caller then goes back to the title).
+TEST_P(BrokenSlotTest, ScanIsFalseAndLoadRaises) {
+    test::WriteFileBytes(Slot(10), GetParam().File);
+    GameSaveHeader->LeaderName = "before";
+    EXPECT_FALSE(Data.LoadSlotHeader(10));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "");
+    EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 0.0);
+    EXPECT_THROW(Data.LoadSlot(10), EReadError);
+}
+
+Bytes Cut(Bytes b, size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenSlotTest,
+    ::testing::Values(TBrokenFile{"empty", {}}, TBrokenFile{"bad_signature", Hex("0B 51 79 72 53 61 76 65 44 61 74 62")},
+                      TBrokenFile{"cut_signature", Hex("0B 51 79 72")},
+                      TBrokenFile{"cut_header", Cut(SaveImage({{100, HeaderRecord(40000.0, "Ari", 1)}}), 4)},
+                      TBrokenFile{"size_past_end", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 7F 01")},
+                      TBrokenFile{"negative_size", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 8F FF FF FF 7F")},
+                      TBrokenFile{"cut_code", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 E4")}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SaveDataTest, SlotNumbersAreClamped) {
+    const std::pair<int32_t, const char*> cases[] = {{1, "Save01.qsd"}, {15, "Save15.qsd"}, {0, "Save01.qsd"},
+                                                    {-4, "Save01.qsd"}, {16, "Save15.qsd"}, {999, "Save15.qsd"}};
+    for (const auto& [slot, name] : cases) EXPECT_EQ(Data.SlotFileName(slot), Folder.Path() + name) << slot;
+}
+
+TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
+    const std::string documents = AddTrailingBackslash(Folder.MakeFolder("home/Documents"));
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    Data.ExeReadOnly = true;
+    Data.FolderName = "Quest";
+    const std::string expected = documents + "Quest/Save03.qsd";
+    EXPECT_FALSE(DirectoryExists(documents + "Quest/"));
+    // The folder appears on the first scan.
+    EXPECT_FALSE(Data.LoadSlotHeader(3));
+    EXPECT_TRUE(DirectoryExists(documents + "Quest/"));
+    EXPECT_EQ(Data.SlotFileName(3), expected);
+    Data.SaveSlot(3);
+    EXPECT_TRUE(FileExists(expected));
+    EXPECT_FALSE(FileExists(Slot(3)));
+    EXPECT_TRUE(Data.LoadSlotHeader(3));
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// The save folder cannot be made (a file stands where it would be): the
+// scan is false without raising, a save raises.
+TEST_F(SaveDataTest, UnmakeableFolderNeverRaisesFromTheScan) {
+    test::WriteFileBytes(Folder.Path() + "blocker", Hex("00"));
+    GameFolder = Folder.Path() + "blocker/game/";
+    EXPECT_FALSE(Data.LoadSlotHeader(1));
+    EXPECT_THROW(Data.SaveSlot(1), EStreamError);
+}
+
+// Sets the process's file-size limit for the scope.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+
+TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
+    Data.SaveSlot(2);
+    const Bytes old = FileOf(2);
+    SetFixedDateTime(SavedTime + 1);
+    {
+        // A full disk: the new image cannot be written beyond 4 bytes.
+        TFileSizeLimit limit(4);
+        EXPECT_THROW(Data.SaveSlot(2), EStreamError);
+    }
+    EXPECT_EQ(FileOf(2), old);
+    // No temporary file is left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+    // The game in play is untouched and saves once the disk has room.
+    Data.SaveSlot(2);
+    EXPECT_NE(FileOf(2), old);
+}
+
+TEST(AtomicFile, ReplacesOnlyWhenComplete) {
+    test::TScratchFolder folder;
+    const std::string path = folder.Write("file.bin", Hex("01 02 03"));
+    const Bytes data = Hex("0A 0B 0C 0D");
+    WriteFileAtomically(path, data.data(), data.size());
+    EXPECT_EQ(test::ReadFileBytes(path), data);
+    // A folder that does not exist: nothing is made, the error says so.
+    EXPECT_THROW(WriteFileAtomically(folder.Path() + "none/file.bin", data.data(), data.size()), EFCreateError);
+}
+
+TEST_F(SaveDataTest, NewGameWithoutPartyStartRaises) {
+    TQyrMapTree tree;
+    MapTree = &tree;
+    GameSaveHeader->LeaderName = "old";
+    EXPECT_TRUE(test::RaisesMessage([&] { Data.NewGame(); }, "You must set a starting party position."));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "");
+    tree.StartPositions.Positions[0] = {1, 4, 5};
+    EXPECT_NO_THROW(Data.NewGame());
+    MapTree = nullptr;
+}
+
+TEST(SaveHeader, FacesOutsideTheFourMembersAreEmpty) {
+    TQyrgSaveHeader h;
+    h.Face1Name = "A";
+    h.Face4Name = "D";
+    h.Face4Index = 7;
+    EXPECT_EQ(h.FaceName(0), "A");
+    EXPECT_EQ(h.FaceName(3), "D");
+    EXPECT_EQ(h.FaceIndex(3), 7);
+    for (int32_t m : {-1, 4, 100}) {
+        EXPECT_EQ(h.FaceName(m), "");
+        EXPECT_EQ(h.FaceIndex(m), 0);
+    }
+}
+
+} // namespace
+} // namespace kivo

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/QS_Base.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -142,6 +143,9 @@ void TFormQyrGameMain::ResetGame() {
     FDraw->Flip();
 
     GameSystem->Clear();
+    // Every scene but the debug scene, which keeps its page and cursor.
+    for (uint8_t scene = scField; scene <= scGameOver; ++scene)
+        if (TQyrScene* s = SceneOf(scene)) s->Reset();
 
     while (Services().Keys->IsKeyDown(vkF12)) FDraw->WaitFrame();
     for (int i = 0; i < ResetWaitFrames; ++i) FDraw->WaitFrame();
@@ -149,16 +153,8 @@ void TFormQyrGameMain::ResetGame() {
     if (!IsBattleTest) GameSystem->Scene = scTitle;
 }
 
-void TFormQyrGameMain::UpdateScene(uint8_t scene) {
-    switch (scene) {
-    default: break;
-    }
-}
-
-void TFormQyrGameMain::DrawScene(uint8_t scene) {
-    switch (scene) {
-    default: break;
-    }
+TQyrScene* TFormQyrGameMain::SceneOf(uint8_t scene) const {
+    return scene < Scenes.size() ? Scenes[scene] : nullptr;
 }
 
 void TFormQyrGameMain::NimbraDrawMain() {
@@ -167,10 +163,10 @@ void TFormQyrGameMain::NimbraDrawMain() {
         const uint8_t old = GameSystem->Scene;
         ++GameSystem->FrameCount;
         GameInput->Update();
-        UpdateScene(GameSystem->Scene);
+        if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
         if (GameSystem->Scene != old) continue;
         if (FDraw->GetLag() < FDraw->MaxLag() / 2) {
-            DrawScene(GameSystem->Scene);
+            if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Draw();
             FDraw->Flip();
         }
         FDraw->WaitFrame();

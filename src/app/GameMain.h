@@ -6,6 +6,7 @@
 // from the reset.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class TQyrMapTree;
 class TQyrMap;
 class TQyrDataBase;
 class TQyrgSystem;
+class TQyrScene;
 class TAudioMixer;
 class IMidiOut;
 
@@ -72,10 +74,13 @@ public:
     // Argument n of the command line; an empty text when there is none.
     std::string ParamStr(size_t n) const;
 
+    // The scene objects by scene number (field 0 .. debug 8); none where the
+    // scene does not exist.
+    std::array<TQyrScene*, 9> Scenes{};
+
 private:
     void ResetGame();
-    void UpdateScene(uint8_t scene);
-    void DrawScene(uint8_t scene);
+    TQyrScene* SceneOf(uint8_t scene) const;
 
     std::vector<std::string> FArgs;
     TGameMainOptions FOptions;

@@ -3,10 +3,10 @@
 // screen brightness, a white flash, and the screen transitions that turn the
 // old screen into the new one over 41 frames.
 //
-// The scene contract: each scene class has a per-frame update (not virtual)
-// that the main loop calls by scene number; its first call after a Reset
-// starts the scene. Draw paints the whole scene onto the screen board and is
-// what every modal operation here calls while it waits.
+// The scene contract: the main loop calls the per-frame Update of the scene
+// whose number GameSystem holds; its first call after a Reset starts the
+// scene. Draw paints the whole scene onto the screen board and is what every
+// modal operation here calls while it waits.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,8 @@ public:
 
     // Clears both boards to black. Every scene calls it first in its own.
     virtual void Reset();
+    // One frame of the scene (the first call after a Reset starts it).
+    virtual void Update() = 0;
     // Draws the whole scene onto GameDraw's screen board.
     virtual void Draw() = 0;
 

@@ -8,6 +8,8 @@
 
 namespace kivo {
 
+TMultiInput* GameInput = nullptr;
+
 namespace {
 constexpr int kPollPeriodMs = 10;
 } // namespace

@@ -105,4 +105,7 @@ private:
     std::unique_ptr<IPeriodicTimer> FTimer;
 };
 
+// The program's input object; created and freed by the main form.
+extern TMultiInput* GameInput;
+
 } // namespace kivo

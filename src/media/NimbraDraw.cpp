@@ -56,6 +56,8 @@ struct TNimbraDraw::TMovieGraph {
     }
 };
 
+TNimbraDraw* GameDraw = nullptr;
+
 EDirectDrawError::EDirectDrawError(int code, const std::string& name)
     : Exception("DirectDraw Error\r(" + name + ")"), Code(code) {}
 
@@ -277,7 +279,10 @@ void TNimbraDraw::WaitFrame() {
             Count = 0;
         }
         if (Now() > start + 2 * FrameTime) ResetTiming();
-        if (DisplayIsDeep() && Application().Active()) return;
+        if (DisplayIsDeep() && Application().Active()) {
+            ++FrameWaits;
+            return;
+        }
         Application().WaitMessage();
         ResetTiming();
     }

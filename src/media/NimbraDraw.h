@@ -139,6 +139,9 @@ public:
     TAudioMixer* MovieMixer = nullptr;
 
     bool InMainLoop = false;
+    // Frame waits completed since the component was created (frames of
+    // the game's own count, for tests and tools).
+    int64_t FrameWaits = 0;
     bool SavedScreenSaver = true;
     int64_t StartTick = 0;
     int64_t Base = 0;
@@ -169,5 +172,8 @@ private:
     bool FUseMovie = true;
     std::unique_ptr<TMovieGraph> FMovieGraph; // present while UseMovie is on
 };
+
+// The program's drawing component; created and owned by the main form.
+extern TNimbraDraw* GameDraw;
 
 } // namespace kivo

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -35,6 +38,20 @@ int32_t SonveraPlaySound(const char* fileName, int32_t volume, int32_t tempo, in
 int32_t SonveraStopAllSounds();
 int32_t SonveraLoadSound(const char* fileName);
 int32_t SonveraUnloadSound(const char* fileName);
+// A flat call as a listener hears it: the call's name, its text argument
+// (a file path, or empty), its number arguments in order and its result.
+struct TSonveraCall {
+    std::string Name;
+    std::string Text;
+    std::vector<int32_t> Args;
+    int32_t Result = 0;
+};
+using TSonveraListener = std::function<void(const TSonveraCall& call)>;
+// Every flat call, after it ran, is told to the listener (none: nobody
+// listens). For tests and tools that record what the player asked of the
+// audio; the listener runs on the caller's thread and must not raise.
+void SetSonveraListener(TSonveraListener listener);
+
 // Whole seconds of MP3 or wave music, or the MIDI tick; 0 without GameAudio.
 int32_t SonveraGetMusicPosition();
 

@@ -137,6 +137,10 @@ bool DirectoryExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsFolderWritable(const std::string& path) {
+    return DirectoryExists(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
     if (DirectoryExists(path)) return true;

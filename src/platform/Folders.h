@@ -40,6 +40,8 @@ std::string GetDesktopFolder();
 
 bool FileExists(const std::string& path);       // a regular file (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)
+// True when the user may create and change files in the folder.
+bool IsFolderWritable(const std::string& path);
 // Creates the folder and its missing parents; false on failure.
 bool ForceDirectories(const std::string& path);
 

@@ -42,7 +42,7 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest neighbour
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
         if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
-        FWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
+        FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                    SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();
         FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_PRESENTVSYNC);

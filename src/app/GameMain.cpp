@@ -1,0 +1,207 @@
+#include "app/GameMain.h"
+
+#include <exception>
+
+#include "app/QS_Base.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
+#include "game/QGD_System.h"
+#include "media/HelperUtils.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
+#include "media/RuntimeData.h"
+#include "media/Sonvera.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/KeyState.h"
+#include "platform/MessageBox.h"
+#include "platform/Random.h"
+#include "platform/Services.h"
+
+namespace kivo {
+
+bool IsBattleTest = false;
+bool IsTestPlay = false;
+bool ShowLogo = false;
+bool ShowTitle = false;
+bool IsExeReadOnly = false;
+std::string GameFolderName;
+
+TFormQyrGameMain* FormQyrGameMain = nullptr;
+
+namespace {
+
+// The frames the reset waits before the game starts.
+constexpr int ResetWaitFrames = 20;
+
+// The last component of a folder path that ends with a delimiter.
+std::string LastFolderName(const std::string& folder) {
+    std::string path = folder;
+    while (!path.empty() && path.back() == PathDelim) path.pop_back();
+    const size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+TFormQyrGameMain::TFormQyrGameMain(std::vector<std::string> args, TGameMainOptions options)
+    : FArgs(std::move(args)), FOptions(std::move(options)) {
+    Caption = " ";
+    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+}
+
+TFormQyrGameMain::~TFormQyrGameMain() {
+    FormDestroy();
+    if (GameDraw == FDraw.get()) GameDraw = nullptr;
+    FDraw.reset();
+}
+
+std::string TFormQyrGameMain::ParamStr(size_t n) const {
+    return n < FArgs.size() ? FArgs[n] : std::string();
+}
+
+void TFormQyrGameMain::FormCreate() {
+    FDraw = std::make_unique<TNimbraDraw>(this);
+    GameDraw = FDraw.get();
+    FDraw->OnMain = [this] { NimbraDrawMain(); };
+    FDraw->SetFrameRate(60);
+    FDraw->SetMaxLag(20);
+    FDraw->SetScreenZoom(true);
+    FDraw->SetUseMovie(true);
+
+    IsBattleTest = ParamStr(1) == "BattleTest";
+    IsTestPlay = IsBattleTest || ParamStr(1) == "TestPlay";
+    ShowLogo = !IsTestPlay;
+    ShowTitle = ParamStr(2) != "HideTitle";
+    FDraw->SetScreenMode(ParamStr(3) == "Window" ? smWindow : smFullScreen);
+
+    IsExeReadOnly = !IsFolderWritable(GameFolder);
+    FDraw->Initialize();
+    GameFolderName = LastFolderName(GameFolder);
+
+    const std::string title =
+        TIniFile(GetExecutablePath() + ".ini").ReadString("KIVO_RT", "GameTitle", "Untitled");
+    FDraw->SetCaption(title);
+    Application().Title = title;
+}
+
+void TFormQyrGameMain::FormShow() {
+    TPlatformEvent paint;
+    paint.Kind = TEventKind::Expose;
+    FDraw->WndProc(paint);
+
+    SonveraInitOn(FOptions.AudioMixer, FOptions.MidiOut);
+    SonveraInitMidi();
+    SonveraInitWave();
+    Randomize();
+    FInput = std::make_unique<TMultiInput>();
+    GameInput = FInput.get();
+    FMapTree = std::make_unique<TQyrMapTree>();
+    MapTree = FMapTree.get();
+    FCurrentMap = std::make_unique<TQyrMap>(0);
+    CurrentMap = FCurrentMap.get();
+    FMapTree->Load(GameFolder);
+    FDataBase = std::make_unique<TQyrDataBase>();
+    FDataBase->Load(GameFolder);
+    // The game state: the system state is its only object so far.
+    FSystem = std::make_unique<TQyrgSystem>();
+    GameSystem = FSystem.get();
+    FSystem->Clear();
+}
+
+void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
+    if (TNimbraBoard* board = FDraw ? FDraw->Board() : nullptr) {
+        for (int i = 0; i < 2; ++i) {
+            board->Clear();
+            FDraw->Flip();
+        }
+    }
+    SonveraFree();
+}
+
+void TFormQyrGameMain::FormDestroy() {
+    SonveraFree();
+    FInput.reset();
+    GameInput = nullptr;
+    FCurrentMap.reset();
+    CurrentMap = nullptr;
+    FMapTree.reset();
+    MapTree = nullptr;
+    FDataBase.reset();
+    FSystem.reset();
+    GameSystem = nullptr;
+}
+
+void TFormQyrGameMain::ResetGame() {
+    SonveraStopMusic();
+    SonveraStopAllSounds();
+
+    TNimbraBoard& screen = *FDraw->Board();
+    screen.Clear();
+    screen.Brightness = 0;
+    FDraw->Flip();
+
+    GameSystem->Clear();
+    // Every scene but the debug scene, which keeps its page and cursor.
+    for (uint8_t scene = scField; scene <= scGameOver; ++scene)
+        if (TQyrScene* s = SceneOf(scene)) s->Reset();
+
+    while (Services().Keys->IsKeyDown(vkF12)) FDraw->WaitFrame();
+    for (int i = 0; i < ResetWaitFrames; ++i) FDraw->WaitFrame();
+
+    if (!IsBattleTest) GameSystem->Scene = scTitle;
+}
+
+TQyrScene* TFormQyrGameMain::SceneOf(uint8_t scene) const {
+    return scene < Scenes.size() ? Scenes[scene] : nullptr;
+}
+
+void TFormQyrGameMain::NimbraDrawMain() {
+    ResetGame();
+    while (!IsBattleTest || GameSystem->Scene == scBattle) {
+        const uint8_t old = GameSystem->Scene;
+        ++GameSystem->FrameCount;
+        GameInput->Update();
+        if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
+        if (GameSystem->Scene != old) continue;
+        if (FDraw->GetLag() < FDraw->MaxLag() / 2) {
+            if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Draw();
+            FDraw->Flip();
+        }
+        FDraw->WaitFrame();
+    }
+    Application().Close();
+}
+
+int GameProgram(int argc, const char* const* argv, const TGameMainOptions& options) {
+    SetExecutablePath(argc > 0 ? argv[0] : nullptr);
+    GameFolder = GetExeDir();
+    if (!IsFullPackage() && GetRuntimePackagePath().empty()) {
+        Services().MessageBoxes->ShowError(PackageMissingCaption, PackageMissingText);
+        return 1;
+    }
+
+    std::vector<std::string> args(argv, argv + argc);
+    TFormQyrGameMain form(std::move(args), options);
+    FormQyrGameMain = &form;
+    try {
+        form.FormCreate();
+        form.FormShow();
+    } catch (...) {
+        try {
+            Application().HandleException(std::current_exception());
+        } catch (...) {
+            // Only a restart passes the handler, and there is nothing to restart yet.
+        }
+        Application().Terminate();
+    }
+    if (options.OnShown) options.OnShown();
+    Application().Run();
+    if (options.OnDestroying) options.OnDestroying();
+    form.FormDestroy();
+    FormQyrGameMain = nullptr;
+    return 0;
+}
+
+} // namespace kivo

@@ -3,10 +3,14 @@
 #include <exception>
 
 #include "app/QS_Base.h"
+#include "app/QS_GameOver.h"
+#include "app/QS_SaveFile.h"
+#include "app/QS_Title.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "game/QGD_System.h"
+#include "game/SaveData.h"
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
@@ -104,10 +108,20 @@ void TFormQyrGameMain::FormShow() {
     FMapTree->Load(GameFolder);
     FDataBase = std::make_unique<TQyrDataBase>();
     FDataBase->Load(GameFolder);
-    // The game state: the system state is its only object so far.
-    FSystem = std::make_unique<TQyrgSystem>();
-    GameSystem = FSystem.get();
-    FSystem->Clear();
+    FSaveData = std::make_unique<TQyrgSaveData>();
+    FSaveData->ExeReadOnly = IsExeReadOnly;
+    FSaveData->FolderName = GameFolderName;
+    FSaveData->ResetAll();
+    // The scenes in scene-number order, those that exist so far.
+    FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
+    SaveFileScene = FSaveFileScene.get();
+    Scenes[scSaveFile] = SaveFileScene;
+    FTitleScene = std::make_unique<TQyrTitleScene>();
+    TitleScene = FTitleScene.get();
+    Scenes[scTitle] = TitleScene;
+    FGameOverScene = std::make_unique<TQyrGameOverScene>();
+    GameOverScene = FGameOverScene.get();
+    Scenes[scGameOver] = GameOverScene;
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -129,8 +143,14 @@ void TFormQyrGameMain::FormDestroy() {
     FMapTree.reset();
     MapTree = nullptr;
     FDataBase.reset();
-    FSystem.reset();
-    GameSystem = nullptr;
+    FSaveData.reset();
+    Scenes = {};
+    FSaveFileScene.reset();
+    SaveFileScene = nullptr;
+    FTitleScene.reset();
+    TitleScene = nullptr;
+    FGameOverScene.reset();
+    GameOverScene = nullptr;
 }
 
 void TFormQyrGameMain::ResetGame() {
@@ -142,7 +162,7 @@ void TFormQyrGameMain::ResetGame() {
     screen.Brightness = 0;
     FDraw->Flip();
 
-    GameSystem->Clear();
+    GameSaveData->ResetAll();
     // Every scene but the debug scene, which keeps its page and cursor.
     for (uint8_t scene = scField; scene <= scGameOver; ++scene)
         if (TQyrScene* s = SceneOf(scene)) s->Reset();

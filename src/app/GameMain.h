@@ -21,7 +21,10 @@ class TMultiInput;
 class TQyrMapTree;
 class TQyrMap;
 class TQyrDataBase;
-class TQyrgSystem;
+class TQyrgSaveData;
+class TQyrTitleScene;
+class TQyrGameOverScene;
+class TQyrSaveFileScene;
 class TQyrScene;
 class TAudioMixer;
 class IMidiOut;
@@ -89,7 +92,10 @@ private:
     std::unique_ptr<TQyrMapTree> FMapTree;
     std::unique_ptr<TQyrMap> FCurrentMap;
     std::unique_ptr<TQyrDataBase> FDataBase;
-    std::unique_ptr<TQyrgSystem> FSystem;
+    std::unique_ptr<TQyrgSaveData> FSaveData;
+    std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
+    std::unique_ptr<TQyrTitleScene> FTitleScene;
+    std::unique_ptr<TQyrGameOverScene> FGameOverScene;
 };
 
 // The main form while the program runs.

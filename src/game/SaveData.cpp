@@ -7,6 +7,7 @@
 #include "data/FileSignature.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_System.h"
 #include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
 #include "platform/AtomicFile.h"
@@ -106,6 +107,7 @@ struct TSavedObject {
 std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});
+    objects.push_back({101, GameSystem, nullptr});
     return objects;
 }
 
@@ -124,16 +126,20 @@ int32_t ClampSlot(int32_t slot) { return Clamp(slot, 1, SaveSlotCount); }
 TQyrgSaveData::TQyrgSaveData() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
+    GameSystem = new TQyrgSystem();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
     delete GameSaveHeader;
     GameSaveHeader = nullptr;
+    delete GameSystem;
+    GameSystem = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
 void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
+    GameSystem->Clear();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -62,7 +62,7 @@ extern TQyrgSaveData* GameSaveData;
 class TQyrgSaveData {
 public:
     // Creates the state objects in their order and publishes each (and
-    // itself) in its global.
+    // itself) in its global. The database must be loaded first.
     TQyrgSaveData();
     ~TQyrgSaveData();
     TQyrgSaveData(const TQyrgSaveData&) = delete;

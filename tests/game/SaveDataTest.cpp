@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sys/resource.h>
 
+#include "data/DataBaseObj.h"
 #include "data/QD_MapTree.h"
+#include "game/QGD_System.h"
 #include "data/StreamUtils.h"
 #include "game/SaveData.h"
 #include "media/HelperUtils.h"
@@ -30,8 +33,10 @@ protected:
     void SetUp() override {
         GameFolder = Folder.Path();
         SetFixedDateTime(SavedTime);
+        Data = std::make_unique<TQyrgSaveData>();
     }
     void TearDown() override {
+        Data.reset();
         SetFixedDateTime(std::nullopt);
         GameFolder.clear();
     }
@@ -39,7 +44,8 @@ protected:
     Bytes FileOf(int n) const { return test::ReadFileBytes(Slot(n)); }
 
     test::TScratchFolder Folder;
-    TQyrgSaveData Data;
+    TQyrDataBase Database;
+    std::unique_ptr<TQyrgSaveData> Data;
 };
 
 // The bytes of a save image made of these top-level records.
@@ -66,7 +72,7 @@ Bytes HeaderRecord(double time, const std::string& name, int32_t level) {
 }
 
 TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {
-    Data.SaveSlot(1);
+    Data->SaveSlot(1);
     const Bytes file = FileOf(1);
     ASSERT_GE(file.size(), 16u);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 12), Hex("0B 51 79 72 53 61 76 65 44 61 74 61"));
@@ -77,49 +83,66 @@ TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {
 }
 
 TEST_F(SaveDataTest, RoundTripIsByteIdentical) {
-    Data.SaveSlot(4);
+    GameSystem->SetSwitch(3, 1);
+    GameSystem->SetVariable(2, -12345);
+    GameSystem->LastSaveSlot = 4;
+    GameSystem->SavesMade = 9;
+    Data->SaveSlot(4);
     const Bytes first = FileOf(4);
-    ASSERT_TRUE(Data.LoadSlot(4));
-    Data.SaveSlot(5);
+    Data->ResetAll();
+    EXPECT_EQ(GameSystem->GetVariable(2), 0);
+    ASSERT_TRUE(Data->LoadSlot(4));
+    EXPECT_EQ(GameSystem->GetSwitch(3), 1);
+    EXPECT_EQ(GameSystem->GetVariable(2), -12345);
+    EXPECT_EQ(GameSystem->SavesMade, 9);
+    Data->SaveSlot(5);
     EXPECT_EQ(FileOf(5), first);
     // Loading the same file twice gives the same state.
-    ASSERT_TRUE(Data.LoadSlot(5));
-    ASSERT_TRUE(Data.LoadSlot(5));
-    Data.SaveSlot(6);
+    ASSERT_TRUE(Data->LoadSlot(5));
+    ASSERT_TRUE(Data->LoadSlot(5));
+    Data->SaveSlot(6);
     EXPECT_EQ(FileOf(6), first);
 }
 
 TEST_F(SaveDataTest, HeaderScanReadsTheSummaryOnly) {
     test::WriteFileBytes(Slot(2), SaveImage({{100, HeaderRecord(41000.25, "Ari", 7)}, {101, Hex("FF FF")}}));
-    ASSERT_TRUE(Data.LoadSlotHeader(2));
+    ASSERT_TRUE(Data->LoadSlotHeader(2));
     EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 41000.25);
     EXPECT_EQ(GameSaveHeader->LeaderName, "Ari");
     EXPECT_EQ(GameSaveHeader->LeaderLevel, 7);
-    EXPECT_EQ(Data.HeaderOnly, 1);
+    EXPECT_EQ(Data->HeaderOnly, 1);
+    // A scan leaves the game state alone.
+    GameSystem->SetVariable(1, 77);
+    ASSERT_TRUE(Data->LoadSlotHeader(2));
+    EXPECT_EQ(GameSystem->GetVariable(1), 77);
 }
 
 TEST_F(SaveDataTest, MissingSlotIsFalseAndChangesNothing) {
     GameSaveHeader->LeaderName = "kept";
-    EXPECT_FALSE(Data.LoadSlot(3));
+    GameSystem->SetVariable(1, 5);
+    EXPECT_FALSE(Data->LoadSlot(3));
     EXPECT_EQ(GameSaveHeader->LeaderName, "kept");
-    EXPECT_FALSE(Data.LoadSlotHeader(3));
+    EXPECT_EQ(GameSystem->GetVariable(1), 5);
+    EXPECT_FALSE(Data->LoadSlotHeader(3));
     EXPECT_EQ(GameSaveHeader->LeaderName, "");
 }
 
 TEST_F(SaveDataTest, UnknownRecordAnywhereIsSkipped) {
     const Bytes header = HeaderRecord(40000.0, "Bren", 3);
     test::WriteFileBytes(Slot(7), SaveImage({{115, Hex("01 02 03")}, {100, header}, {115, Hex("00")}}));
-    ASSERT_TRUE(Data.LoadSlot(7));
+    ASSERT_TRUE(Data->LoadSlot(7));
     EXPECT_EQ(GameSaveHeader->LeaderName, "Bren");
 }
 
 TEST_F(SaveDataTest, FileWithOnlyTheSignatureLoadsAsReset) {
     GameSaveHeader->LeaderName = "old";
+    GameSystem->SetSwitch(1, 1);
     test::WriteFileBytes(Slot(8), SaveImage({}));
-    EXPECT_TRUE(Data.LoadSlot(8));
+    EXPECT_TRUE(Data->LoadSlot(8));
     EXPECT_EQ(GameSaveHeader->LeaderName, "");
+    EXPECT_EQ(GameSystem->GetSwitch(1), 0);
     // A header scan of it is true with a cleared header.
-    EXPECT_TRUE(Data.LoadSlotHeader(8));
+    EXPECT_TRUE(Data->LoadSlotHeader(8));
     EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 0.0);
 }
 
@@ -129,9 +152,9 @@ TEST_F(SaveDataTest, RecordIsReadWithinItsStatedLength) {
     Bytes header = HeaderRecord(40000.0, "Cela", 2);
     header.resize(header.size() - 3);
     test::WriteFileBytes(Slot(9), SaveImage({{100, header}, {115, HeaderRecord(1.0, "Next", 1)}}));
-    EXPECT_THROW(Data.LoadSlot(9), EReadError);
+    EXPECT_THROW(Data->LoadSlot(9), EReadError);
     EXPECT_NE(GameSaveHeader->LeaderName, "Next");
-    EXPECT_FALSE(Data.LoadSlotHeader(9));
+    EXPECT_FALSE(Data->LoadSlotHeader(9));
 }
 
 struct TBrokenFile {
@@ -148,10 +171,10 @@ class BrokenSlotTest : public SaveDataTest, public ::testing::WithParamInterface
 TEST_P(BrokenSlotTest, ScanIsFalseAndLoadRaises) {
     test::WriteFileBytes(Slot(10), GetParam().File);
     GameSaveHeader->LeaderName = "before";
-    EXPECT_FALSE(Data.LoadSlotHeader(10));
+    EXPECT_FALSE(Data->LoadSlotHeader(10));
     EXPECT_EQ(GameSaveHeader->LeaderName, "");
     EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 0.0);
-    EXPECT_THROW(Data.LoadSlot(10), EReadError);
+    EXPECT_THROW(Data->LoadSlot(10), EReadError);
 }
 
 Bytes Cut(Bytes b, size_t n) {
@@ -172,24 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveDataTest, SlotNumbersAreClamped) {
     const std::pair<int32_t, const char*> cases[] = {{1, "Save01.qsd"}, {15, "Save15.qsd"}, {0, "Save01.qsd"},
                                                     {-4, "Save01.qsd"}, {16, "Save15.qsd"}, {999, "Save15.qsd"}};
-    for (const auto& [slot, name] : cases) EXPECT_EQ(Data.SlotFileName(slot), Folder.Path() + name) << slot;
+    for (const auto& [slot, name] : cases) EXPECT_EQ(Data->SlotFileName(slot), Folder.Path() + name) << slot;
 }
 
 TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
     const std::string documents = AddTrailingBackslash(Folder.MakeFolder("home/Documents"));
     setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    Data.ExeReadOnly = true;
-    Data.FolderName = "Quest";
+    Data->ExeReadOnly = true;
+    Data->FolderName = "Quest";
     const std::string expected = documents + "Quest/Save03.qsd";
     EXPECT_FALSE(DirectoryExists(documents + "Quest/"));
     // The folder appears on the first scan.
-    EXPECT_FALSE(Data.LoadSlotHeader(3));
+    EXPECT_FALSE(Data->LoadSlotHeader(3));
     EXPECT_TRUE(DirectoryExists(documents + "Quest/"));
-    EXPECT_EQ(Data.SlotFileName(3), expected);
-    Data.SaveSlot(3);
+    EXPECT_EQ(Data->SlotFileName(3), expected);
+    Data->SaveSlot(3);
     EXPECT_TRUE(FileExists(expected));
     EXPECT_FALSE(FileExists(Slot(3)));
-    EXPECT_TRUE(Data.LoadSlotHeader(3));
+    EXPECT_TRUE(Data->LoadSlotHeader(3));
     unsetenv("XDG_DOCUMENTS_DIR");
 }
 
@@ -198,8 +221,8 @@ TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
 TEST_F(SaveDataTest, UnmakeableFolderNeverRaisesFromTheScan) {
     test::WriteFileBytes(Folder.Path() + "blocker", Hex("00"));
     GameFolder = Folder.Path() + "blocker/game/";
-    EXPECT_FALSE(Data.LoadSlotHeader(1));
-    EXPECT_THROW(Data.SaveSlot(1), EStreamError);
+    EXPECT_FALSE(Data->LoadSlotHeader(1));
+    EXPECT_THROW(Data->SaveSlot(1), EStreamError);
 }
 
 // Sets the process's file-size limit for the scope.
@@ -218,13 +241,13 @@ private:
 };
 
 TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
-    Data.SaveSlot(2);
+    Data->SaveSlot(2);
     const Bytes old = FileOf(2);
     SetFixedDateTime(SavedTime + 1);
     {
         // A full disk: the new image cannot be written beyond 4 bytes.
         TFileSizeLimit limit(4);
-        EXPECT_THROW(Data.SaveSlot(2), EStreamError);
+        EXPECT_THROW(Data->SaveSlot(2), EStreamError);
     }
     EXPECT_EQ(FileOf(2), old);
     // No temporary file is left behind.
@@ -232,7 +255,7 @@ TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
     for (const auto& entry : std::filesystem::directory_iterator(Folder.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
     // The game in play is untouched and saves once the disk has room.
-    Data.SaveSlot(2);
+    Data->SaveSlot(2);
     EXPECT_NE(FileOf(2), old);
 }
 
@@ -250,10 +273,10 @@ TEST_F(SaveDataTest, NewGameWithoutPartyStartRaises) {
     TQyrMapTree tree;
     MapTree = &tree;
     GameSaveHeader->LeaderName = "old";
-    EXPECT_TRUE(test::RaisesMessage([&] { Data.NewGame(); }, "You must set a starting party position."));
+    EXPECT_TRUE(test::RaisesMessage([&] { Data->NewGame(); }, "You must set a starting party position."));
     EXPECT_EQ(GameSaveHeader->LeaderName, "");
     tree.StartPositions.Positions[0] = {1, 4, 5};
-    EXPECT_NO_THROW(Data.NewGame());
+    EXPECT_NO_THROW(Data->NewGame());
     MapTree = nullptr;
 }
 

@@ -1,0 +1,652 @@
+#include "demo/DemoGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "art/PixelFont.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_Item.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
+#include "data/QD_Player.h"
+#include "data/QD_System.h"
+#include "data/QD_Vocabulary.h"
+#include "media/NimbraPng.h"
+#include "media/HelperUtils.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/Stream.h"
+
+namespace kivo {
+
+namespace {
+
+// ---- pictures ----
+
+// An 8-bit picture with a palette filled as it is drawn.
+class TPicture {
+public:
+    TPicture(int width, int height) {
+        Bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+        Bitmap.SetSize(width, height);
+    }
+    int Width() const { return Bitmap.Width(); }
+    int Height() const { return Bitmap.Height(); }
+    void Colour(int index, double r, double g, double b) {
+        auto c = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
+        Bitmap.Palette()[static_cast<size_t>(index)] = {c(r), c(g), c(b), 0};
+    }
+    void Put(int x, int y, int index) {
+        if (x >= 0 && y >= 0 && x < Width() && y < Height()) Bitmap.ScanLine(y)[x] = static_cast<uint8_t>(index);
+    }
+    int Get(int x, int y) const { return Bitmap.ScanLine(y)[x]; }
+    void Fill(int x0, int y0, int w, int h, int index) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) Put(x, y, index);
+    }
+    void Text(const std::string& text, int x, int y, int scale, int index) {
+        art::DrawPixelText(text, x, y, scale, [&](int px, int py) { Put(px, py, index); });
+    }
+    void Save(const std::string& path) const {
+        TNimbraPng png;
+        png.SetPixelFormat(TPixelFormat::pf8bit);
+        static_cast<TBitmap&>(png) = Bitmap;
+        png.SaveToFile(path);
+    }
+
+    TBitmap Bitmap;
+};
+
+// A fixed sequence of numbers for scattered details.
+struct TSequence {
+    uint32_t Seed;
+    int Next(int n) {
+        Seed = Seed * 1103515245u + 12345u;
+        return static_cast<int>((Seed >> 8) % static_cast<uint32_t>(n));
+    }
+};
+
+// The twenty text colours: the top of each; the rows below darken.
+constexpr uint8_t TextTops[20][3] = {
+    {255, 255, 255}, {170, 215, 255}, {255, 190, 90},  {140, 140, 150}, {255, 235, 100},
+    {255, 96, 96},   {130, 245, 140}, {210, 150, 255}, {110, 235, 235}, {255, 160, 215},
+    {235, 205, 150}, {90, 150, 255},  {255, 130, 50},  {205, 205, 205}, {205, 255, 70},
+    {205, 50, 50},   {50, 180, 80},   {160, 90, 230},  {50, 180, 210},  {245, 100, 170},
+};
+
+// The window skin, 160x80 in the system graphic's layout.
+void MakeSkin(const std::string& path) {
+    enum { Light = 1, Mid = 2, Dark = 3, Shadow = 4, CurA = 5, CurB = 6, CurC = 7, CurD = 8,
+           CurE = 9, CurF = 10, Digit = 11, Mark = 12, Back = 16, TextBase = 64 };
+    TPicture s(160, 80);
+    s.Colour(Light, 255, 236, 170);
+    s.Colour(Mid, 200, 160, 80);
+    s.Colour(Dark, 90, 60, 30);
+    s.Colour(Shadow, 10, 8, 20);
+    s.Colour(CurA, 255, 255, 255);
+    s.Colour(CurB, 190, 220, 255);
+    s.Colour(CurC, 60, 110, 190);
+    s.Colour(CurD, 220, 220, 230);
+    s.Colour(CurE, 150, 180, 220);
+    s.Colour(CurF, 50, 90, 160);
+    s.Colour(Digit, 255, 255, 255);
+    s.Colour(Mark, 255, 220, 60);
+    for (int i = 0; i < 32; ++i) s.Colour(Back + i, 20 + i, 24 + i * 1.5, 90 - i * 1.2);
+    for (int c = 0; c < 20; ++c)
+        for (int shade = 0; shade < 4; ++shade) {
+            const double k = 1.0 - 0.14 * shade;
+            s.Colour(TextBase + 4 * c + shade, TextTops[c][0] * k, TextTops[c][1] * k, TextTops[c][2] * k);
+        }
+    // Background: a diagonal gradient.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) s.Put(x, y, Back + std::min(31, (x + 2 * y) / 3));
+    // Frame: dark, gold, light, gold rings with cut corners; the middle stays see-through.
+    auto ring = [&](int x0, const int (&bands)[4]) {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int d = std::min(std::min(x, 31 - x), std::min(y, 31 - y));
+                const bool corner = std::min(x, 31 - x) + std::min(y, 31 - y) < 2;
+                if (d < 4 && !corner) s.Put(x0 + x, y, bands[d]);
+            }
+    };
+    ring(32, {Dark, Mid, Light, Mid});
+    for (int i = 0; i < 4; ++i)
+        for (int x = 47 - i; x <= 48 + i; ++x) {
+            s.Put(x, 10 + i, Light);
+            s.Put(x, 21 - i, Light);
+        }
+    // Cursor frames: a bright and a soft one, filled.
+    auto cursor = [&](int x0, int edge, int inner, int fill) {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int d = std::min(std::min(x, 31 - x), std::min(y, 31 - y));
+                const bool corner = std::min(x, 31 - x) + std::min(y, 31 - y) < 1;
+                if (!corner) s.Put(x0 + x, y, d == 0 ? edge : d == 1 ? inner : fill);
+            }
+    };
+    cursor(64, CurA, CurB, CurC);
+    cursor(96, CurD, CurE, CurF);
+    // Markers: small diamonds, three frames of four kinds.
+    for (int k = 0; k < 4; ++k)
+        for (int f = 0; f < 4; ++f)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (std::abs(x - 3.5) + std::abs(y - 3.5) <= 1.5 + f % 3) s.Put(128 + 8 * f + x, 8 * k + y, Mark);
+    s.Put(0, 32, Back);
+    s.Put(16, 32, Shadow);
+    // Timer digits and the colon.
+    for (int d = 0; d < 10; ++d) s.Text(std::string(1, static_cast<char>('0' + d)), 32 + 8 * d + 1, 36, 1, Digit);
+    s.Put(115, 39, Digit);
+    s.Put(115, 43, Digit);
+    // Vehicle shadows: soft ovals.
+    for (int v = 0; v < 2; ++v)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (std::hypot((x - 7.5) / 7.0, (y - 11.5) / 3.0) < 1.0) s.Put(128 + 16 * v + x, 32 + y, Shadow);
+    // Text colour textures.
+    for (int c = 0; c < 20; ++c)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                s.Put(16 * (c % 10) + x, 48 + 16 * (c / 10) + y, TextBase + 4 * c + std::clamp((y - 3) / 3, 0, 3));
+    s.Save(path);
+}
+
+// Sky, hills and a tower under the game's name.
+void MakeTitle(const std::string& path) {
+    TPicture p(320, 240);
+    for (int i = 0; i < 48; ++i) p.Colour(1 + i, 30 + i * 4.5, 40 + i * 3, 110 + i * 2);      // sky
+    for (int i = 0; i < 16; ++i) p.Colour(60 + i, 40 + i * 3, 70 + i * 5, 60 + i * 2);        // far hills
+    for (int i = 0; i < 16; ++i) p.Colour(80 + i, 30 + i * 3, 100 + i * 6, 40 + i * 2);       // near hills
+    p.Colour(100, 60, 50, 70);    // tower
+    p.Colour(101, 90, 80, 100);
+    p.Colour(102, 255, 230, 120); // window light
+    p.Colour(110, 255, 250, 230); // sun
+    p.Colour(120, 255, 220, 90);  // name
+    p.Colour(121, 150, 60, 20);   // name outline
+    p.Colour(122, 255, 255, 255);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) p.Put(x, y, 1 + std::clamp(y * 47 / 170 + ((x + y) % 3 == 0), 1, 47) - 1);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (std::hypot(x - 250, y - 120) < 18) p.Put(x, y, 110);
+    for (int x = 0; x < 320; ++x) {
+        const int far = 150 + static_cast<int>(18 * std::sin(x / 37.0) + 9 * std::sin(x / 13.0 + 1));
+        const int near = 185 + static_cast<int>(14 * std::sin(x / 51.0 + 2) + 5 * std::sin(x / 9.0));
+        for (int y = far; y < 240; ++y) p.Put(x, y, 60 + std::clamp((y - far) / 4, 0, 15));
+        for (int y = near; y < 240; ++y) p.Put(x, y, 80 + std::clamp((y - near) / 3, 0, 15));
+    }
+    // The tower on the left hill.
+    p.Fill(56, 110, 28, 90, 100);
+    p.Fill(60, 110, 4, 90, 101);
+    for (int i = 0; i < 4; ++i) p.Fill(54 + 9 * i, 102, 6, 8, 100);
+    p.Fill(67, 130, 6, 9, 102);
+    p.Fill(67, 160, 6, 9, 102);
+    const std::string name = "KIVO QUEST";
+    const int scale = 4;
+    const int x = (320 - art::TextWidth(name, scale)) / 2;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) p.Text(name, x + dx, 36 + dy, scale, 121);
+    p.Text(name, x, 36, scale, 120);
+    const std::string sub = "A SMALL DEMO";
+    p.Text(sub, (320 - art::TextWidth(sub, 1)) / 2, 72, 1, 122);
+    p.Save(path);
+}
+
+void MakeGameOver(const std::string& path) {
+    TPicture p(320, 240);
+    for (int i = 0; i < 32; ++i) p.Colour(1 + i, 8 + i * 2.5, 0, 4 + i);
+    p.Colour(40, 230, 40, 40);
+    p.Colour(41, 60, 0, 0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const double d = std::hypot(x - 160.0, (y - 120.0) * 1.4);
+            p.Put(x, y, 1 + std::clamp(31 - static_cast<int>(d / 6), 0, 31));
+        }
+    const std::string text = "GAME OVER";
+    const int x = (320 - art::TextWidth(text, 5)) / 2;
+    p.Text(text, x + 2, 104 + 2, 5, 41);
+    p.Text(text, x, 104, 5, 40);
+    p.Save(path);
+}
+
+// Lower chips (x 192.., 6 a row) and upper chips of the tile set.
+enum TChip { chGrass, chFlowers, chPath, chFloor, chWall, chRoof, chSand, chDeep };
+enum TUpper { upNone, upTree, upRock, upSign };
+
+void MakeChipSet(const std::string& path) {
+    TPicture p(480, 256);
+    // 1..15 greens, 16..23 browns, 24..31 greys, 32..39 blues, 40.. reds, 48.. yellows.
+    for (int i = 0; i < 16; ++i) p.Colour(1 + i, 40 + i * 5, 110 + i * 7, 40 + i * 3);
+    for (int i = 0; i < 8; ++i) p.Colour(16 + i, 110 + i * 12, 80 + i * 10, 40 + i * 6);
+    for (int i = 0; i < 8; ++i) p.Colour(24 + i, 90 + i * 18, 90 + i * 18, 100 + i * 18);
+    for (int i = 0; i < 8; ++i) p.Colour(32 + i, 30 + i * 12, 70 + i * 16, 150 + i * 12);
+    for (int i = 0; i < 8; ++i) p.Colour(40 + i, 130 + i * 15, 40 + i * 6, 40 + i * 5);
+    for (int i = 0; i < 8; ++i) p.Colour(48 + i, 200 + i * 7, 180 + i * 8, 90 + i * 10);
+    TSequence seq{7};
+    auto noise = [&](int x0, int y0, int w, int h, int base, int spread) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) p.Put(x, y, base + seq.Next(spread));
+    };
+    // Water auto-tiles (0, 0, 48, 128) and the animated column, then the
+    // ground auto-tile blocks: each a plain texture so any join looks whole.
+    for (int f = 0; f < 3; ++f)
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 16; ++x)
+                p.Put(16 * f + x, y, 33 + ((x + y / 2 + f * 3) / 4) % 5);
+    noise(48, 0, 48, 128, 34, 4);
+    for (int k = 0; k < 12; ++k) {
+        static const int origins[12][2] = {{0, 128}, {48, 128}, {0, 192}, {48, 192}, {96, 0}, {144, 0},
+                                           {96, 64}, {144, 64}, {96, 128}, {144, 128}, {96, 192}, {144, 192}};
+        static const int bases[12] = {3, 16, 24, 48, 5, 18, 26, 50, 7, 20, 28, 52};
+        noise(origins[k][0], origins[k][1], 48, 64, bases[k], 3);
+    }
+    auto chip = [&](int n, auto&& draw) {
+        const int x = 192 + (n / 96) * 96 + (n % 6) * 16, y = ((n % 96) / 6) * 16;
+        draw(x, y);
+    };
+    chip(chGrass, [&](int x, int y) { noise(x, y, 16, 16, 4, 4); });
+    chip(chFlowers, [&](int x, int y) {
+        noise(x, y, 16, 16, 4, 4);
+        for (int i = 0; i < 5; ++i) p.Put(x + seq.Next(16), y + seq.Next(16), 48 + seq.Next(6));
+        for (int i = 0; i < 3; ++i) p.Put(x + seq.Next(16), y + seq.Next(16), 43);
+    });
+    chip(chPath, [&](int x, int y) { noise(x, y, 16, 16, 18, 4); });
+    chip(chFloor, [&](int x, int y) {
+        for (int yy = 0; yy < 16; ++yy)
+            for (int xx = 0; xx < 16; ++xx) p.Put(x + xx, y + yy, (xx % 8 == 0 || yy % 8 == 0) ? 25 : 28);
+    });
+    chip(chWall, [&](int x, int y) {
+        for (int yy = 0; yy < 16; ++yy)
+            for (int xx = 0; xx < 16; ++xx)
+                p.Put(x + xx, y + yy, (yy % 4 == 0 || (xx + (yy / 4) * 4) % 8 == 0) ? 24 : 27);
+    });
+    chip(chRoof, [&](int x, int y) {
+        for (int yy = 0; yy < 16; ++yy)
+            for (int xx = 0; xx < 16; ++xx) p.Put(x + xx, y + yy, 41 + ((xx + yy) % 4 == 0 ? 0 : 2));
+    });
+    chip(chSand, [&](int x, int y) { noise(x, y, 16, 16, 50, 3); });
+    chip(chDeep, [&](int x, int y) { noise(x, y, 16, 16, 32, 2); });
+    auto upper = [&](int n, auto&& draw) {
+        const int x = 288 + ((n + 48) / 96) * 96 + (n % 6) * 16, y = (((n + 48) % 96) / 6) * 16;
+        draw(x, y);
+    };
+    upper(upTree, [&](int x, int y) {
+        for (int yy = 0; yy < 16; ++yy)
+            for (int xx = 0; xx < 16; ++xx) {
+                if (std::hypot(xx - 7.5, yy - 6.0) < 6.5) p.Put(x + xx, y + yy, 1 + (xx + yy) % 3 + (yy < 5 ? 4 : 0));
+                else if (yy >= 12 && xx >= 6 && xx <= 9) p.Put(x + xx, y + yy, 17);
+            }
+    });
+    upper(upRock, [&](int x, int y) {
+        for (int yy = 0; yy < 16; ++yy)
+            for (int xx = 0; xx < 16; ++xx)
+                if (std::hypot(xx - 7.5, (yy - 9.0) * 1.3) < 6.5) p.Put(x + xx, y + yy, 25 + (xx < 7 ? 3 : 1));
+    });
+    upper(upSign, [&](int x, int y) {
+        p.Fill(x + 7, y + 8, 2, 8, 17);
+        p.Fill(x + 2, y + 2, 12, 7, 20);
+        p.Fill(x + 3, y + 4, 10, 1, 17);
+    });
+    p.Save(path);
+}
+
+// Eight walking characters: three patterns of four directions each.
+void MakeCharSet(const std::string& path) {
+    TPicture p(288, 256);
+    static const uint8_t cloth[8][3] = {{60, 90, 220}, {200, 50, 60}, {60, 160, 80}, {150, 80, 190},
+                                        {220, 160, 40}, {80, 80, 90}, {40, 170, 170}, {230, 110, 150}};
+    static const uint8_t hair[8][3] = {{90, 50, 20}, {240, 200, 80}, {30, 30, 30}, {200, 90, 40},
+                                       {120, 70, 40}, {220, 220, 220}, {60, 40, 100}, {150, 60, 30}};
+    p.Colour(1, 255, 220, 180); // skin
+    p.Colour(2, 20, 20, 30);    // eyes and outline
+    p.Colour(3, 70, 50, 40);    // shoes
+    for (int c = 0; c < 8; ++c) {
+        p.Colour(10 + c, cloth[c][0], cloth[c][1], cloth[c][2]);
+        p.Colour(20 + c, hair[c][0], hair[c][1], hair[c][2]);
+    }
+    for (int c = 0; c < 8; ++c)
+        for (int d = 0; d < 4; ++d)
+            for (int q = 0; q < 3; ++q) {
+                const int x0 = (c % 4) * 72 + q * 24, y0 = (c / 4) * 128 + d * 32;
+                const int step = q == 1 ? 0 : (q == 0 ? -1 : 1);
+                // Head and hair.
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 12; ++x)
+                        if (std::hypot(x - 5.5, y - 6.0) < 6.0) p.Put(x0 + 6 + x, y0 + 6 + y, y < 5 || d == 0 ? 20 + c : 1);
+                if (d == 2) {
+                    p.Put(x0 + 9, y0 + 13, 2);
+                    p.Put(x0 + 14, y0 + 13, 2);
+                } else if (d == 1) {
+                    p.Put(x0 + 15, y0 + 13, 2);
+                } else if (d == 3) {
+                    p.Put(x0 + 8, y0 + 13, 2);
+                }
+                // Body, arms and legs.
+                p.Fill(x0 + 7, y0 + 18, 10, 8, 10 + c);
+                p.Fill(x0 + 5, y0 + 19 + step, 2, 5, 1);
+                p.Fill(x0 + 17, y0 + 19 - step, 2, 5, 1);
+                p.Fill(x0 + 8, y0 + 26, 3, 4 + (step < 0 ? 1 : 0), 3);
+                p.Fill(x0 + 13, y0 + 26, 3, 4 + (step > 0 ? 1 : 0), 3);
+            }
+    p.Save(path);
+}
+
+// Sixteen faces of 48x48.
+void MakeFaceSet(const std::string& path) {
+    TPicture p(192, 192);
+    p.Colour(1, 255, 220, 185);
+    p.Colour(2, 25, 25, 35);
+    p.Colour(3, 210, 120, 110);
+    p.Colour(4, 255, 255, 255);
+    for (int i = 0; i < 16; ++i) {
+        p.Colour(10 + i, 60 + (i * 37) % 180, 50 + (i * 71) % 170, 60 + (i * 53) % 180); // backdrop
+        p.Colour(30 + i, 40 + (i * 97) % 200, 30 + (i * 31) % 150, 20 + (i * 67) % 120); // hair
+    }
+    for (int n = 0; n < 16; ++n) {
+        const int x0 = (n % 4) * 48, y0 = (n / 4) * 48;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                int v = 10 + n;
+                const double face = std::hypot((x - 23.5) / 15.0, (y - 26.0) / 17.0);
+                if (face < 1.0) v = 1;
+                if (face < 1.15 && y < 20 + (n % 3) * 2) v = 30 + n;
+                if (y >= 44) v = 30 + n;
+                p.Put(x0 + x, y0 + y, v);
+            }
+        p.Fill(x0 + 16, y0 + 25, 3, 4, 2);
+        p.Fill(x0 + 29, y0 + 25, 3, 4, 2);
+        p.Put(x0 + 17, y0 + 25, 4);
+        p.Put(x0 + 30, y0 + 25, 4);
+        p.Fill(x0 + 20, y0 + 35, 8, 1 + n % 2, 3);
+    }
+    p.Save(path);
+}
+
+// ---- sound ----
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw Exception("Cannot write " + path);
+}
+
+void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A mono 16-bit wave at 22050 Hz of tones (frequency, milliseconds, shape:
+// 0 sine, 1 square), each with a short fade at both ends.
+struct TTone {
+    double Hz;
+    int Ms;
+    int Shape;
+};
+
+void MakeWave(const std::string& path, const std::vector<TTone>& tones, double volume) {
+    const int rate = 22050;
+    std::vector<int16_t> samples;
+    for (const TTone& t : tones) {
+        const int n = rate * t.Ms / 1000;
+        for (int i = 0; i < n; ++i) {
+            const double phase = 2 * M_PI * t.Hz * i / rate;
+            double v = t.Shape == 0 ? std::sin(phase) : (std::sin(phase) >= 0 ? 0.6 : -0.6);
+            const double edge = std::min({1.0, i / 80.0, (n - i) / 200.0});
+            samples.push_back(static_cast<int16_t>(v * edge * volume * 32767));
+        }
+    }
+    std::vector<uint8_t> data;
+    for (int16_t s : samples) Le(data, static_cast<uint16_t>(s), 2);
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+    Le(out, static_cast<uint32_t>(36 + data.size()), 4);
+    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+    Le(out, 16, 4);
+    Le(out, 1, 2);
+    Le(out, 1, 2);
+    Le(out, rate, 4);
+    Le(out, rate * 2, 4);
+    Le(out, 2, 2);
+    Le(out, 16, 2);
+    for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+    Le(out, static_cast<uint32_t>(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    WriteFile(path, out);
+}
+
+void VarLen(std::vector<uint8_t>& out, uint32_t v) {
+    uint8_t bytes[5];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<uint8_t>(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n--) out.push_back(static_cast<uint8_t>(bytes[n] | (n ? 0x80 : 0)));
+}
+
+// A format-0 MIDI file of a melody and a bass line (notes as MIDI numbers,
+// 0 a rest; each in eighths), division 96.
+void MakeMidi(const std::string& path, int bpm, int melodyProgram, const std::vector<int>& melody,
+              int bassProgram, const std::vector<int>& bass) {
+    struct TEvent {
+        int Tick;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TEvent> events;
+    const uint32_t tempo = 60000000u / static_cast<uint32_t>(bpm);
+    events.push_back({0, {0xFF, 0x51, 3, static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
+                          static_cast<uint8_t>(tempo)}});
+    events.push_back({0, {0xC0, static_cast<uint8_t>(melodyProgram)}});
+    events.push_back({0, {0xC1, static_cast<uint8_t>(bassProgram)}});
+    auto line = [&](const std::vector<int>& notes, int channel, int velocity, int length) {
+        int tick = 0;
+        for (int note : notes) {
+            if (note > 0) {
+                events.push_back({tick, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note),
+                                         static_cast<uint8_t>(velocity)}});
+                events.push_back({tick + length - 4, {static_cast<uint8_t>(0x80 | channel),
+                                                      static_cast<uint8_t>(note), 0}});
+            }
+            tick += length;
+        }
+    };
+    line(melody, 0, 96, 48);
+    line(bass, 1, 80, 96);
+    std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Tick < b.Tick; });
+    std::vector<uint8_t> track;
+    int last = 0;
+    for (const TEvent& e : events) {
+        VarLen(track, static_cast<uint32_t>(e.Tick - last));
+        last = e.Tick;
+        track.insert(track.end(), e.Bytes.begin(), e.Bytes.end());
+    }
+    VarLen(track, 0);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(track.size() >> (8 * i)));
+    out.insert(out.end(), track.begin(), track.end());
+    WriteFile(path, out);
+}
+
+// ---- data ----
+
+void SetMusic(TQyrMusic& music, const std::string& name) { music.FileName = name; }
+void SetSound(TQyrSound& sound, const std::string& name) { sound.FileName = name; }
+
+void MakeDatabase(const std::string& folder) {
+    TQyrDataBase db;
+    TQyrSystem& sys = *DbSystem;
+    sys.TitleGraphic = "Title";
+    sys.GameOverGraphic = "GameOver";
+    sys.SystemGraphic = "System";
+    sys.PartyMembers.SetCount(2, 0);
+    sys.PartyMembers.Set(1, 1);
+    sys.PartyMembers.Set(2, 2);
+    SetMusic(sys.Musics[0], "Title");
+    SetMusic(sys.Musics[1], "Battle");
+    SetMusic(sys.Musics[2], "Victory");
+    SetMusic(sys.Musics[3], "(OFF)");
+    for (int i = 4; i < 7; ++i) SetMusic(sys.Musics[static_cast<size_t>(i)], "(OFF)");
+    SetMusic(sys.Musics[7], "GameOver");
+    static const char* sounds[TQyrSystem::SoundCount] = {"Cursor", "Decision", "Cancel", "Buzzer", "Decision",
+                                                         "Cancel", "Buzzer", "Cursor", "Buzzer", "Cancel",
+                                                         "Decision", "Decision"};
+    for (int i = 0; i < TQyrSystem::SoundCount; ++i) SetSound(sys.Sounds[static_cast<size_t>(i)], sounds[i]);
+
+    TQyrVocabulary& v = *DbVocabulary;
+    const std::pair<int32_t, const char*> terms[] = {
+        {vtBattleInitiative, "The party struck first!"}, {vtVictory, "Victory!"}, {vtDefeat, "The party fell..."},
+        {vtLevelUp, "reached level"}, {vtCurrency, "G"}, {vtFight, "Fight"}, {vtAuto, "Auto"},
+        {vtEscape, "Escape"}, {vtMenuItem, "Items"}, {vtMenuSkill, "Skills"}, {vtMenuEquipment, "Equip"},
+        {vtMenuSave, "Save"}, {vtMenuEndGame, "End Game"}, {vtNewGame, "New Game"}, {vtContinue, "Continue"},
+        {vtShutdown, "Shutdown"}, {vtMenuStatus, "Status"}, {vtMenuRow, "Row"}, {vtMenuOrder, "Order"},
+        {vtMenuWaitOn, "Wait On"}, {vtMenuWaitOff, "Wait Off"}, {vtLevel, "Level"}, {vtHP, "HP"}, {vtSP, "SP"},
+        {vtNormalCondition, "Normal"}, {vtExp, "Exp"}, {vtLevelShort, "L"}, {vtHPShort, "HP"},
+        {vtSPShort, "SP"}, {vtSPCost, "SP used"}, {vtAttack, "Attack"}, {vtDefense, "Defense"},
+        {vtSpirit, "Spirit"}, {vtAgility, "Agility"}, {vtWeapon, "Weapon"}, {vtShield, "Shield"},
+        {vtArmor, "Armor"}, {vtHelmet, "Helmet"}, {vtAccessory, "Other"},
+        {vtSavePrompt, "Save to which file?"}, {vtLoadPrompt, "Load which file?"}, {vtSaveSlot, "File"},
+        {vtEndGameQuestion, "End the game?"}, {vtYes, "Yes"}, {vtNo, "No"}};
+    for (const auto& [code, text] : terms) v.SetTerm(code, text);
+
+    struct TActor {
+        const char* Name;
+        const char* Title;
+        int32_t Charset;
+        int32_t Face;
+    };
+    const TActor actors[] = {{"Ari", "Wanderer", 0, 0}, {"Bren", "Guard", 1, 5}, {"Cela", "Healer", 2, 10}};
+    DbPlayer->SetItemCount(3);
+    for (int i = 0; i < 3; ++i) {
+        auto& a = *DbPlayer->GetItem(i);
+        a.Name = actors[i].Name;
+        a.Title = actors[i].Title;
+        a.CharsetName = "Heroes";
+        a.CharsetIndex = actors[i].Charset;
+        a.FaceName = "Faces";
+        a.FaceIndex = actors[i].Face;
+        a.InitialLevel = 1 + i;
+    }
+
+    struct TItem {
+        const char* Name;
+        const char* Description;
+        uint8_t Type;
+        int32_t Price;
+    };
+    const TItem items[] = {{"Herb", "Restores a little HP.", itMedicine, 10},
+                           {"Tonic", "Restores a little SP.", itMedicine, 30},
+                           {"Short Sword", "A plain blade.", itWeapon, 80},
+                           {"Leather Vest", "Light armour.", itArmor, 60}};
+    DbItem->SetItemCount(4);
+    for (int i = 0; i < 4; ++i) {
+        auto& it = *DbItem->GetItem(i);
+        it.Name = items[i].Name;
+        it.Description = items[i].Description;
+        it.Type = items[i].Type;
+        it.Price = items[i].Price;
+    }
+
+    auto& chips = *DbChipSet->GetItem(0);
+    chips.Name = "World";
+    chips.Graphic = "World";
+    for (int n : {chWall, chRoof, chDeep}) chips.LowerPass[static_cast<size_t>(18 + n)] = 0;
+    for (int n : {upTree, upRock, upSign}) chips.UpperPass[static_cast<size_t>(n)] = 0;
+
+    // The database's own writer counts a save; start the counter at 1.
+    sys.SaveCount = 0;
+    db.SaveToFile(folder + DataBaseFileName);
+}
+
+// A village green with a path, a house and trees around, and a wider field.
+void MakeMaps(const std::string& folder) {
+    TQyrMapTree tree;
+    tree.SetItemCount(0);
+    auto& root = *tree.FindOrAddItem(0);
+    root.Name = "Kivo Quest";
+    struct TNode {
+        int32_t ID;
+        const char* Name;
+        int32_t W, H;
+    };
+    const TNode nodes[] = {{1, "Village", 20, 15}, {2, "Meadow", 30, 20}};
+    tree.OrderList.push_back(&root);
+    for (const TNode& n : nodes) {
+        auto& node = *tree.FindOrAddItem(n.ID);
+        node.Name = n.Name;
+        node.ParentID = 0;
+        tree.OrderList.push_back(&node);
+
+        TQyrMap map(n.ID);
+        map.ChipSetID = 1;
+        map.Width = n.W;
+        map.Height = n.H;
+        map.LowerLayer.Resize(n.W, n.H);
+        map.UpperLayer.Resize(n.W, n.H);
+        TSequence seq{static_cast<uint32_t>(n.ID * 99)};
+        for (int y = 0; y < n.H; ++y)
+            for (int x = 0; x < n.W; ++x) {
+                int lower = seq.Next(6) == 0 ? chFlowers : chGrass;
+                int upper = upNone;
+                const bool border = x == 0 || y == 0 || x == n.W - 1 || y == n.H - 1;
+                if (border) upper = upTree;
+                else if (x == n.W / 2 || y == n.H / 2) lower = chPath;
+                else if (seq.Next(14) == 0) upper = n.ID == 1 ? upTree : upRock;
+                map.LowerLayer.SetTile(x, y, 5000 + lower);
+                map.UpperLayer.SetTile(x, y, 10000 + upper);
+            }
+        if (n.ID == 1) {
+            // A house: roof over wall, a door of floor.
+            for (int y = 3; y < 7; ++y)
+                for (int x = 3; x < 8; ++x) {
+                    map.LowerLayer.SetTile(x, y, 5000 + (y < 5 ? chRoof : chWall));
+                    map.UpperLayer.SetTile(x, y, 10000 + upNone);
+                }
+            map.LowerLayer.SetTile(5, 6, 5000 + chFloor);
+            map.UpperLayer.SetTile(6, 8, 10000 + upSign);
+        }
+        map.SaveToFile(folder + MapFileName(n.ID));
+    }
+    tree.ActiveNode = 1;
+    tree.StartPositions.Positions[0] = {1, 10, 9};
+    tree.SaveToFile(folder + MapTreeFileName);
+}
+
+} // namespace
+
+void MakeDemoGame(const std::string& target) {
+    const std::string folder = AddTrailingBackslash(target);
+    for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Music", "Sound"})
+        if (!ForceDirectories(folder + sub)) throw Exception(std::string("Cannot create folder ") + folder + sub);
+    MakeSkin(folder + "System/System.png");
+    MakeTitle(folder + "Title/Title.png");
+    MakeGameOver(folder + "GameOver/GameOver.png");
+    MakeChipSet(folder + "ChipSet/World.png");
+    MakeCharSet(folder + "CharSet/Heroes.png");
+    MakeFaceSet(folder + "FaceSet/Faces.png");
+    // Title: a calm tune in C on a music box over a soft bass.
+    MakeMidi(folder + "Music/Title.mid", 96, 10,
+             {72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,
+              76, 72, 69, 72, 74, 77, 71, 74, 72, 76, 74, 71, 72, 0, 0, 0},
+             32, {48, 53, 43, 48, 45, 50, 43, 48, 48, 53, 43, 48, 45, 43, 48, 0});
+    MakeMidi(folder + "Music/Battle.mid", 150, 81, {69, 72, 76, 72, 69, 72, 77, 76, 74, 71, 67, 71, 74, 76, 72, 0},
+             33, {45, 45, 43, 43, 41, 43, 45, 0});
+    MakeMidi(folder + "Music/Victory.mid", 132, 56, {72, 72, 72, 76, 79, 0, 76, 79, 84, 0, 0, 0}, 57,
+             {48, 52, 55, 48, 0, 0});
+    MakeMidi(folder + "Music/GameOver.mid", 60, 19, {69, 68, 67, 66, 65, 64, 0, 0}, 19, {45, 44, 40, 0});
+    MakeWave(folder + "Sound/Cursor.wav", {{1320, 35, 0}}, 0.45);
+    MakeWave(folder + "Sound/Decision.wav", {{880, 50, 0}, {1320, 80, 0}}, 0.5);
+    MakeWave(folder + "Sound/Cancel.wav", {{990, 50, 0}, {660, 80, 0}}, 0.5);
+    MakeWave(folder + "Sound/Buzzer.wav", {{140, 90, 1}, {0, 30, 0}, {140, 120, 1}}, 0.5);
+    MakeDatabase(folder);
+    MakeMaps(folder);
+    std::ofstream ini(folder + "KIVO_RT.ini", std::ios::trunc);
+    ini << "[KIVO_RT]\nFullPackageFlag=1\nGameTitle=" << DemoGameTitle << "\n";
+    if (!ini) throw Exception("Cannot write " + folder + "KIVO_RT.ini");
+}
+
+} // namespace kivo

@@ -1,0 +1,46 @@
+// Scenario runs of the player on the demo game (tools/demo): the headless
+// harness with the demo game written into its folder, key presses that the
+// input poll sees, and reference boards of single sheets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/NimbraSheet.h"
+#include "support/Harness.h"
+
+namespace kivo::test {
+
+class TSceneScenario {
+public:
+    // The demo game in the harness's folder; edit, when given, runs on its
+    // database (loaded, changed, written back).
+    explicit TSceneScenario(const std::function<void()>& edit = {});
+
+    // The key goes down at frame and up two frames later, so that the
+    // 10-ms input poll sees it.
+    void Press(int64_t frame, int virtualKey);
+
+    // From frame 0 to frames, the scene number and the screen's brightness
+    // at every frame (Frames[f]), as the frame wait sees them.
+    struct TFrame {
+        int Scene = -1;
+        int Brightness = -1;
+    };
+    void Probe(int64_t frames);
+    // The first probed frame at or after from whose state matches.
+    int64_t FirstFrame(const std::function<bool(const TFrame&)>& match, int64_t from = 0) const;
+
+    // A save file of the given header time and leader in the game folder.
+    void WriteSave(int slot, double time, const std::string& leader, const std::vector<uint8_t>& trailer = {});
+
+    TGameHarness Game;
+    std::vector<TFrame> Frames;
+};
+
+// The 320x240 board a sheet that load fills gives when drawn at (0, 0).
+std::vector<uint16_t> SheetOnBoard(const std::function<void(TNimbraSheet&)>& load);
+
+} // namespace kivo::test

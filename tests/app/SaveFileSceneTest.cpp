@@ -1,0 +1,291 @@
+#include "app/QS_SaveFile.h"
+
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/QS_Title.h"
+#include "app/SceneScenario.h"
+#include "game/QGD_System.h"
+#include "game/SaveData.h"
+#include "platform/Folders.h"
+#include "platform/KeyState.h"
+#include "support/Bytes.h"
+#include "support/ScratchFolder.h"
+
+namespace kivo {
+namespace {
+
+using test::TSceneScenario;
+
+// In test play (no logo) the title's window is open from frame 61.
+constexpr int64_t TitleOpen = 62;
+// Continue chosen at once: the title fades out, the list fades in; keys
+// count from here.
+constexpr int64_t ListReady = TitleOpen + 30;
+
+// A run in test play that chooses continue on the title.
+struct TLoadRun : TSceneScenario {
+    TLoadRun() {
+        Game.Arguments = {"TestPlay", "", "Window"};
+        Press(TitleOpen, vkDown);
+        Press(TitleOpen + 8, vkReturn);
+    }
+};
+
+// A run in test play that opens the save list over the title.
+struct TSaveRun : TSceneScenario {
+    explicit TSaveRun(bool toMenu = false) {
+        Game.Arguments = {"TestPlay", "", "Window"};
+        Game.At(TitleOpen, [toMenu] {
+            SaveFileScene->SaveMode = 1;
+            SaveFileScene->ReturnToMenu = toMenu ? 1 : 0;
+            GameSystem->Scene = scSaveFile;
+        });
+    }
+};
+
+bool Played(const TSceneScenario& s, const std::string& fileEnd) {
+    for (const TSonveraCall& c : s.Game.AudioCalls)
+        if (c.Name == "SonveraPlaySound" && c.Text.size() >= fileEnd.size() &&
+            c.Text.compare(c.Text.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0)
+            return true;
+    return false;
+}
+
+// What the list shows at a frame.
+struct TListState {
+    int Scene = -1;
+    int Selected = 0;
+    int Top = 0;
+    int Scroll = 0;
+    std::string Help;
+    std::vector<double> Times;
+};
+
+TListState ListNow() {
+    TListState state;
+    state.Scene = GameSystem->Scene;
+    state.Selected = SaveFileScene->SelectedSlot;
+    state.Top = SaveFileScene->TopSlot;
+    state.Scroll = SaveFileScene->ScrollOffset;
+    state.Help = SaveFileScene->HelpWindow.Text();
+    for (int slot = 1; slot <= SaveSlotCount; ++slot)
+        state.Times.push_back(SaveFileScene->Slots[static_cast<size_t>(slot)].Time);
+    return state;
+}
+
+TEST(SaveFileScene, LoadListStartsOnTheNewestSave) {
+    TLoadRun s;
+    s.WriteSave(2, 100.0, "Ari");
+    s.WriteSave(5, 300.0, "Bren");
+    s.WriteSave(9, 200.0, "Cela");
+    s.WriteSave(12, 300.0, "Late"); // not later than slot 5
+    TListState state;
+    s.Game.At(ListReady, [&] { state = ListNow(); });
+    s.Game.Run(ListReady + 5);
+    EXPECT_EQ(state.Scene, scSaveFile);
+    EXPECT_EQ(state.Selected, 5);
+    EXPECT_EQ(state.Top, 3);
+    EXPECT_EQ(state.Help, "Load\x01which\x01" "file?");
+    const std::vector<double> times = {0, 100, 0, 0, 300, 0, 0, 0, 200, 0, 0, 300, 0, 0, 0};
+    EXPECT_EQ(state.Times, times);
+}
+
+TEST(SaveFileScene, MovesScrollTheListOneSlotInEightFrames) {
+    TLoadRun s;
+    s.WriteSave(1, 100.0, "Ari");
+    for (int i = 0; i < 3; ++i) s.Press(ListReady + 12 * i, vkDown);
+    std::vector<int> scroll;
+    for (int64_t f = ListReady + 24; f < ListReady + 40; ++f)
+        s.Game.At(f, [&] { scroll.push_back(SaveFileScene->ScrollOffset); });
+    TListState after;
+    s.Game.At(ListReady + 45, [&] { after = ListNow(); });
+    s.Game.Run(ListReady + 50);
+    EXPECT_EQ(after.Selected, 4);
+    EXPECT_EQ(after.Top, 2);
+    // -64 when the move is seen, then 8 pixels a frame toward 0.
+    std::vector<int> moving;
+    for (int v : scroll)
+        if (v != 0 || !moving.empty()) moving.push_back(v);
+    ASSERT_GE(moving.size(), 9u);
+    EXPECT_EQ(std::vector<int>(moving.begin(), moving.begin() + 9),
+              (std::vector<int>{-64, -56, -48, -40, -32, -24, -16, -8, 0}));
+}
+
+TEST(SaveFileScene, TheLastSlotShowsThirteenToFifteen) {
+    TLoadRun s;
+    s.WriteSave(1, 100.0, "Ari");
+    for (int i = 0; i < 16; ++i) s.Press(ListReady + 12 * i, vkDown);
+    TListState after;
+    s.Game.At(ListReady + 12 * 16 + 10, [&] { after = ListNow(); });
+    s.Game.Run(ListReady + 12 * 16 + 12);
+    EXPECT_EQ(after.Selected, 15); // no wrap
+    EXPECT_EQ(after.Top, 13);
+}
+
+TEST(SaveFileScene, CancelReturnsToTheTitleOnContinue) {
+    TLoadRun s;
+    s.WriteSave(3, 100.0, "Ari");
+    s.Press(ListReady, vkEscape);
+    int scene = -1, cursor = -1, firstStart = -1;
+    s.Game.At(ListReady + 60, [&] {
+        scene = GameSystem->Scene;
+        cursor = TitleScene->Window.Cursor;
+        firstStart = TitleScene->FirstStart;
+    });
+    s.Game.Run(ListReady + 62);
+    EXPECT_TRUE(Played(s, "Cancel.wav"));
+    EXPECT_EQ(scene, scTitle);
+    EXPECT_EQ(cursor, 1);
+    EXPECT_EQ(firstStart, 0);
+}
+
+TEST(SaveFileScene, LoadRestoresTheSavedGame) {
+    TLoadRun s;
+    s.Game.At(10, [] {
+        GameSystem->SetVariable(7, 4242);
+        GameSaveData->SaveSlot(6);
+        GameSaveData->ResetAll();
+    });
+    s.Press(ListReady, vkReturn);
+    int scene = -1, variable = -1;
+    s.Game.At(ListReady + 100, [&] {
+        scene = GameSystem->Scene;
+        variable = GameSystem->GetVariable(7);
+    });
+    s.Game.Run(ListReady + 102);
+    EXPECT_TRUE(Played(s, "Decision.wav"));
+    EXPECT_EQ(scene, scField);
+    EXPECT_EQ(variable, 4242);
+}
+
+// Slot 2 is not a save file, slot 3 is cut inside its header, slot 4 has a
+// good header but a broken record after it.
+TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
+    TLoadRun s;
+    s.WriteSave(1, 100.0, "Ari");
+    test::WriteFileBytes(s.Game.Folder.Path() + "Save02.qsd", test::Hex("47 41 52 42 41 47 45"));
+    s.WriteSave(3, 200.0, "Cut");
+    {
+        std::vector<uint8_t> cut = test::ReadFileBytes(s.Game.Folder.Path() + "Save03.qsd");
+        cut.resize(cut.size() - 5);
+        test::WriteFileBytes(s.Game.Folder.Path() + "Save03.qsd", cut);
+    }
+    s.WriteSave(4, 500.0, "Broken", test::Hex("65 7F 01 02"));
+    s.Game.At(5, [] { GameSystem->SetVariable(3, 33); });
+    TListState list;
+    s.Game.At(ListReady, [&] { list = ListNow(); });
+    s.Press(ListReady + 2, vkReturn);
+    int scene = -1, variable = -1, started = -1;
+    s.Game.At(ListReady + 150, [&] {
+        scene = GameSystem->Scene;
+        variable = GameSystem->GetVariable(3);
+        started = TitleScene->Started;
+    });
+    s.Game.Run(ListReady + 152);
+    EXPECT_EQ(list.Times[1], 0.0);
+    EXPECT_EQ(list.Times[2], 0.0);
+    EXPECT_EQ(list.Times[3], 500.0);
+    EXPECT_EQ(list.Selected, 4);
+    EXPECT_TRUE(Played(s, "Buzzer.wav"));
+    EXPECT_EQ(scene, scTitle);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(variable, 0); // nothing of the broken file, nor of the game before
+    EXPECT_TRUE(s.Game.Boxes().empty());
+}
+
+TEST(SaveFileScene, LoadingAnEmptySlotBuzzes) {
+    TLoadRun s;
+    s.WriteSave(2, 100.0, "Ari");
+    s.Press(ListReady, vkUp);
+    s.Press(ListReady + 12, vkReturn);
+    int scene = -1, selected = -1;
+    s.Game.At(ListReady + 40, [&] {
+        scene = GameSystem->Scene;
+        selected = SaveFileScene->SelectedSlot;
+    });
+    s.Game.Run(ListReady + 42);
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(Played(s, "Buzzer.wav"));
+    EXPECT_EQ(scene, scSaveFile);
+}
+
+struct TSaveCase {
+    const char* Name;
+    bool ToMenu;
+    int Scene;
+};
+
+void PrintTo(const TSaveCase& c, std::ostream* out) { *out << c.Name; }
+
+class SaveChoiceTest : public ::testing::TestWithParam<TSaveCase> {};
+
+TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
+    TSaveRun s(GetParam().ToMenu);
+    TListState list;
+    s.Game.At(TitleOpen + 20, [&] { list = ListNow(); });
+    s.Press(TitleOpen + 22, vkReturn);
+    int scene = -1, saves = -1, last = -1;
+    s.Game.At(TitleOpen + 60, [&] {
+        scene = GameSystem->Scene;
+        saves = GameSystem->SavesMade;
+        last = GameSystem->LastSaveSlot;
+    });
+    s.Game.Run(TitleOpen + 62);
+    EXPECT_EQ(list.Selected, 1);
+    EXPECT_EQ(list.Help, "Save\x01to\x01which\x01" "file?");
+    EXPECT_EQ(scene, GetParam().Scene);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(last, 1);
+    EXPECT_TRUE(FileExists(s.Game.Folder.Path() + "Save01.qsd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveChoiceTest,
+                         ::testing::Values(TSaveCase{"to_map", false, scField}, TSaveCase{"to_menu", true, scMenu}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SaveFileScene, SaveModeStartsOnTheLastSlotClamped) {
+    TSaveRun s;
+    s.Game.At(TitleOpen - 2, [] { GameSystem->LastSaveSlot = 99; });
+    TListState list;
+    s.Game.At(TitleOpen + 20, [&] { list = ListNow(); });
+    s.Game.Run(TitleOpen + 22);
+    EXPECT_EQ(list.Selected, 15);
+    EXPECT_EQ(list.Top, 13);
+}
+
+// A full disk while saving: the old file stays, the game's counters stay,
+// the buzzer sounds and the list stays open.
+TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
+    TSaveRun s;
+    s.WriteSave(1, 100.0, "Old");
+    const std::vector<uint8_t> old = test::ReadFileBytes(s.Game.Folder.Path() + "Save01.qsd");
+    rlimit saved{};
+    s.Game.At(TitleOpen + 20, [&] {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    });
+    s.Press(TitleOpen + 22, vkReturn);
+    s.Game.At(TitleOpen + 40, [&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    int scene = -1, saves = -1, started = -1;
+    s.Game.At(TitleOpen + 60, [&] {
+        scene = GameSystem->Scene;
+        saves = GameSystem->SavesMade;
+        started = SaveFileScene->Started;
+    });
+    s.Game.Run(TitleOpen + 62);
+    EXPECT_EQ(test::ReadFileBytes(s.Game.Folder.Path() + "Save01.qsd"), old);
+    EXPECT_TRUE(Played(s, "Buzzer.wav"));
+    EXPECT_EQ(scene, scSaveFile);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(saves, 0);
+}
+
+} // namespace
+} // namespace kivo

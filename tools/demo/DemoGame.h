@@ -12,6 +12,8 @@ namespace kivo {
 
 // Writes the demo game into folder (created when missing); files of the
 // same names are replaced. Raises Exception when a file cannot be written.
+// It fills the database's tables through their globals: call it while no
+// other database exists.
 void MakeDemoGame(const std::string& folder);
 
 // The game's title as KIVO_RT.ini gives it.

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<TQyrMap> FCurrentMap;
     std::unique_ptr<TQyrDataBase> FDataBase;
     std::unique_ptr<TQyrgSystem> FSystem;
+    bool FDestroyed = false;
 };
 
 // The main form while the program runs.

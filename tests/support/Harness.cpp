@@ -179,6 +179,8 @@ void TGameHarness::WriteGame(const std::function<void()>& edit) {
     WriteMapTreeFile(tree, Folder.Path());
 }
 
+TRecordingDisplay& TGameHarness::Display() { return *FDisplay; }
+
 void TGameHarness::Post(int64_t frame, const TPlatformEvent& event) { FEvents->Add(frame, event); }
 
 void TGameHarness::At(int64_t frame, std::function<void()> action) {

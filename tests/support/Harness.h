@@ -89,6 +89,8 @@ public:
     int ExitCode = 0;
 
     TTestPlatform Platform;
+    // The display the program opens (Platform.Display is not used).
+    TRecordingDisplay& Display();
     TRandomGenerator Generator;
     TAudioMixer Mixer;
     TRecordingMidiOut Midi;

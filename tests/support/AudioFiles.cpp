@@ -1,5 +1,6 @@
 #include "support/AudioFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,7 +130,10 @@ std::vector<uint8_t> TSmfBuilder::Bytes(bool endOfTrack) const {
     be16(out, FFormat);
     be16(out, static_cast<int>(FTracks.size()));
     be16(out, FDivision);
-    for (const auto& track : FTracks) {
+    for (auto track : FTracks) {
+        // Events may be given in any order; equal ticks keep theirs.
+        if (std::none_of(track.begin(), track.end(), [](const TEvent& e) { return e.Raw; }))
+            std::stable_sort(track.begin(), track.end(), [](const TEvent& a, const TEvent& b) { return a.Tick < b.Tick; });
         std::vector<uint8_t> data;
         int last = 0;
         for (const auto& e : track) {

@@ -30,7 +30,8 @@ std::vector<uint8_t> PcmWave(int channels, int rate, int bits, const std::vector
 // 16-bit samples as little-endian bytes.
 std::vector<uint8_t> Int16Bytes(const std::vector<int16_t>& samples);
 
-// A standard MIDI file built track by track; times are absolute ticks.
+// A standard MIDI file built track by track; times are absolute ticks (a
+// track without raw bytes is put in time order).
 class TSmfBuilder {
 public:
     explicit TSmfBuilder(int division = 480, int format = 1) : FDivision(division), FFormat(format) {}

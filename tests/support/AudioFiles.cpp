@@ -23,7 +23,7 @@ TBytes& TBytes::U32(uint32_t v) {
     return U16(static_cast<uint16_t>(v >> 16));
 }
 TBytes& TBytes::Id(const char* fourcc) {
-    B.insert(B.end(), fourcc, fourcc + 4);
+    for (int i = 0; i < 4; ++i) B.push_back(static_cast<uint8_t>(fourcc[i]));
     return *this;
 }
 TBytes& TBytes::Raw(const std::vector<uint8_t>& bytes) {

@@ -174,4 +174,9 @@ bool RunSox(const std::string& arguments) {
     return std::system(command.c_str()) == 0;
 }
 
+std::string ParamName(size_t index, long value) {
+    const std::string v = value < 0 ? "n" + std::to_string(-value) : std::to_string(value);
+    return "case" + std::to_string(index) + "_" + v;
+}
+
 } // namespace kivo::test

@@ -1,6 +1,7 @@
 #include "support/AudioFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,8 +176,9 @@ bool RunSox(const std::string& arguments) {
 }
 
 std::string ParamName(size_t index, long value) {
-    const std::string v = value < 0 ? "n" + std::to_string(-value) : std::to_string(value);
-    return "case" + std::to_string(index) + "_" + v;
+    char name[64];
+    std::snprintf(name, sizeof name, "case%zu_%s%ld", index, value < 0 ? "n" : "", value < 0 ? -value : value);
+    return name;
 }
 
 } // namespace kivo::test

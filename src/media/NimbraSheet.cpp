@@ -716,23 +716,23 @@ bool TNimbraSheet::CompareRects(const TRect& a, const TRect& b) const {
     return true;
 }
 
-bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
+// True when every pixel of r (cut to the sheet) satisfies the test.
+template <class Test>
+bool EveryPixel(const TNimbraSheet& sheet, const TRect& r, Test test) {
+    const TRect c = IntersectRect(r, sheet.GetBoundsRect());
     for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::any_of(row + c.Left, row + c.Right, [](uint8_t p) { return p != 0; }))
-            return false;
+        const uint8_t* row = sheet.ScanLine(y);
+        if (!std::all_of(row + c.Left, row + c.Right, test)) return false;
     }
     return true;
 }
 
+bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
+    return EveryPixel(*this, r, [](uint8_t p) { return p == 0; });
+}
+
 bool TNimbraSheet::IsRectOpaque(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
-    for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::find(row + c.Left, row + c.Right, uint8_t{0}) != row + c.Right) return false;
-    }
-    return true;
+    return EveryPixel(*this, r, [](uint8_t p) { return p != 0; });
 }
 
 void TNimbraSheet::FillRect(const TRect& r, uint8_t index) {

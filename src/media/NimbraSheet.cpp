@@ -469,6 +469,13 @@ bool RotatedSpan(int64_t p0, int64_t dp, int64_t count, int64_t lo, int64_t hi, 
     return true;
 }
 
+// The start of row y of a picture of contiguous rows.
+template <class Pixel>
+Pixel* RowStart(Pixel* pixels, int32_t width, int32_t height, int32_t y) {
+    Assert(y >= 0 && y < height, "NimbraSheet", __LINE__);
+    return pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+}
+
 inline uint16_t To565(int32_t r, int32_t g, int32_t b) {
     return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
@@ -657,13 +664,11 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
 }
 
 uint8_t* TNimbraSheet::ScanLine(int32_t y) {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 const uint8_t* TNimbraSheet::ScanLine(int32_t y) const {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -847,13 +852,11 @@ void TNimbraBoard::Clear() {
 }
 
 uint16_t* TNimbraBoard::ScanLine(int32_t y) {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 const uint16_t* TNimbraBoard::ScanLine(int32_t y) const {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 void TNimbraBoard::FillRect(const TRect& r, TColor color) {

@@ -19,6 +19,14 @@ using test::PatternImage;
 
 constexpr TColor kMarker = 0x00FF00FF;
 
+// "S<i>", built by append (GCC 12 warns falsely about "S" + std::to_string
+// at -O3).
+std::string CachedName(int32_t i) {
+    std::string name(1, 'S');
+    name += std::to_string(i);
+    return name;
+}
+
 class CharSetGraphicTest : public test::TGameFolderTest {
 protected:
     void SetUp() override {
@@ -32,7 +40,7 @@ protected:
     template <class F> void Cache(int32_t count, F inUse) {
         cache.Clear();
         for (int32_t i = 0; i < count; ++i) {
-            cache.Names.push_back("S" + std::to_string(i));
+            cache.Names.push_back(CachedName(i));
             cache.Sheets.push_back(std::make_unique<TNimbraSheet>());
             cache.InUse.push_back(inUse(i) ? 1 : 0);
         }
@@ -54,6 +62,7 @@ TEST_F(CharSetGraphicTest, DrawsTheCellOfCharacterDirectionAndPattern) {
     };
     for (const Case& c : cases) {
         FillBoard();
+        const uint16_t marker = board.ScanLine(0)[0];
         cache.DrawCell(board, 30, 40, 0, c.Character, c.Direction, c.Pattern, 0);
         for (int32_t y = 0; y < 64; ++y)
             for (int32_t x = 0; x < 64; ++x) {
@@ -62,7 +71,7 @@ TEST_F(CharSetGraphicTest, DrawsTheCellOfCharacterDirectionAndPattern) {
                     ASSERT_EQ(board.ScanLine(y)[x], sheet.ColorTable[sheet.ScanLine(c.Y + y - 8)[c.X + x - 18]])
                         << c.Character << " " << x << "," << y;
                 else
-                    ASSERT_NE(board.ScanLine(y)[x], sheet.ColorTable[1] ^ 0xFFFF) << x << "," << y;
+                    ASSERT_EQ(board.ScanLine(y)[x], marker) << x << "," << y;
             }
     }
 }
@@ -166,13 +175,13 @@ TEST_F(CharSetGraphicTest, EndUsePurgesOnlyLargeCaches) {
     };
     auto names = [](std::initializer_list<int32_t> ids) {
         std::vector<std::string> out;
-        for (int32_t id : ids) out.push_back("S" + std::to_string(id));
+        for (int32_t id : ids) out.push_back(CachedName(id));
         return out;
     };
     std::vector<std::string> from6to24, all19, all20;
-    for (int32_t i = 0; i < 20; ++i) all20.push_back("S" + std::to_string(i));
-    for (int32_t i = 6; i < 25; ++i) from6to24.push_back("S" + std::to_string(i));
-    for (int32_t i = 0; i < 19; ++i) all19.push_back("S" + std::to_string(i));
+    for (int32_t i = 0; i < 20; ++i) all20.push_back(CachedName(i));
+    for (int32_t i = 6; i < 25; ++i) from6to24.push_back(CachedName(i));
+    for (int32_t i = 0; i < 19; ++i) all19.push_back(CachedName(i));
     const Case cases[] = {
         {"19 cached, 10 unused", 19, [](int32_t i) { return i % 2 == 0; }, all19},
         {"25 cached, the first 8 unused", 25, [](int32_t i) { return i >= 8; }, from6to24},

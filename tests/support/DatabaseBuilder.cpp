@@ -75,9 +75,14 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
             data.DynBlock->assign(8, 0);
             for (size_t i = 0; i < 8; ++i) (*data.DynBlock)[i] = static_cast<uint8_t>(v + i * 5 + 1);
             break;
-        case ckString:
-            *static_cast<std::string*>(data.Address) = "S" + std::to_string(v);
+        case ckString: {
+            // Built by append into a fresh string: GCC 12 warns falsely
+            // (-Wrestrict) about "S" + std::to_string(v) at -O3.
+            std::string text(1, 'S');
+            text += std::to_string(v);
+            static_cast<std::string*>(data.Address)->swap(text);
             break;
+        }
         case ckTable:
             if (depth < kMaxDepth)
                 FillTable(*data.Table, std::max(kNestedRows, data.Table->Count()), salt, depth + 1);

@@ -1,7 +1,6 @@
 // Tile kinds, tile layers with their auto-tile joining, and map files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "data/DataBaseObj.h"
@@ -232,16 +231,13 @@ TEST_F(MapLayerTest, PaintBrushWrapsOnWrappingLayers) {
 
 class MapFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(setenv("TMPDIR", scratch.MakeFolder("tmp").c_str(), 1), 0);
-    }
-    void TearDown() override { unsetenv("TMPDIR"); }
 
     std::string Write(const TBytes& bytes, int32_t id = 1) {
         return scratch.Write(MapFileName(id), bytes);
     }
 
     TScratchFolder scratch;
+    test::TScopedTempDir temp{scratch.MakeFolder("tmp")};
     TQyrDataBase database;
 };
 

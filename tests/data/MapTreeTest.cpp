@@ -1,7 +1,6 @@
 // The map tree: its file, the inheritance walks, areas and start positions.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "data/FileSignature.h"
@@ -32,7 +31,6 @@ constexpr const char* kMissingMap = "Event script referenced a map that does not
 class MapTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(setenv("TMPDIR", scratch.MakeFolder("tmp").c_str(), 1), 0);
         for (int32_t id = 0; id <= 11; ++id) AddNode(tree, id, id == 0 ? 0 : (id <= 5 ? 0 : id - 5));
         for (auto& row : tree.Items) tree.OrderList.push_back(static_cast<TQyrMapTreeItem*>(row.get()));
         TQyrMapTreeItem& area = *tree.ItemByID(11);
@@ -42,11 +40,11 @@ protected:
         tree.ActiveNode = 4;
         tree.StartPositions.Positions = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
     }
-    void TearDown() override { unsetenv("TMPDIR"); }
 
     TQyrMapTreeItem& node(int32_t id) { return *tree.ItemByID(id); }
 
     TScratchFolder scratch;
+    test::TScopedTempDir temp{scratch.MakeFolder("tmp")};
     TQyrMapTree tree;
 };
 

@@ -39,7 +39,7 @@ std::vector<uint8_t> IndexedXyzFile(const TIndexedImage& image) {
 
 void TGameFolderTest::SetUp() {
     setenv("XDG_CONFIG_HOME", (Scratch.Path() + "config").c_str(), 1);
-    setenv("TMPDIR", Scratch.MakeFolder("tmp").c_str(), 1);
+    Temp.emplace(Scratch.MakeFolder("tmp"));
     Game = Scratch.MakeFolder("Game") + "/";
     SetExecutablePath((Game + "player").c_str());
     GameFolder = Game;
@@ -48,7 +48,7 @@ void TGameFolderTest::SetUp() {
 void TGameFolderTest::TearDown() {
     GameFolder.clear();
     SetExecutablePath(nullptr);
-    unsetenv("TMPDIR");
+    Temp.reset();
 }
 
 void TGameFolderTest::WriteImage(const std::string& folder, const std::string& name,

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/MapBuilder.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo::test {
@@ -42,6 +44,7 @@ protected:
     void WriteImage(const std::string& folder, const std::string& name, const TIndexedImage& image);
 
     TScratchFolder Scratch;
+    std::optional<TScopedTempDir> Temp;
     std::string Game;
 };
 

@@ -88,7 +88,6 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
         case ckString:
             *static_cast<std::string*>(data.Address) = Numbered("S%d", v);
             break;
-        }
         case ckTable:
             if (depth < kMaxDepth)
                 FillTable(*data.Table, std::max(kNestedRows, data.Table->Count()), salt, depth + 1);

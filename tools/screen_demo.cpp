@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     TNimbraSheet sheet;
     MakeSheet(sheet);
     int frame = 0;
-    int64_t started = 0;
+    int64_t started = 0, finished = 0;
     draw.OnMain = [&] {
         started = GetClock().NowMs();
         draw.ResetTiming(); // opening the window does not count as lag
@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
             if (draw.GetLag() < draw.MaxLag() / 2) draw.Flip();
             ++frame;
             if (GetClock().NowMs() - started >= seconds * 1000) {
+                finished = GetClock().NowMs();
                 Application().Terminate();
                 return;
             }
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     std::printf("mode %s: picture at (%d, %d, %d, %d)\n", mode.c_str(), draw.PictureRect.Left,
                 draw.PictureRect.Top, draw.PictureRect.Right, draw.PictureRect.Bottom);
     Application().Run();
-    const double elapsed = (GetClock().NowMs() - started) / 1000.0;
+    const double elapsed = (finished - started) / 1000.0;
     std::printf("%d frames in %.2f s: %.1f frames a second\n", frame, elapsed, elapsed > 0 ? frame / elapsed : 0);
     return 0;
 }

@@ -17,6 +17,8 @@ constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 } // namespace
 
+TNimbraDraw* GameDraw = nullptr;
+
 EDirectDrawError::EDirectDrawError(int code, const std::string& name)
     : Exception("DirectDraw Error\r(" + name + ")"), Code(code) {}
 

@@ -154,4 +154,7 @@ private:
     bool FUseMovie = true;
 };
 
+// The program's screen component; the main form creates it and sets this.
+extern TNimbraDraw* GameDraw;
+
 } // namespace kivo

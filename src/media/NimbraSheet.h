@@ -20,12 +20,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
 #include "platform/Presenter.h"
+#include "platform/Resources.h"
 
 namespace kivo {
 
@@ -41,6 +43,12 @@ int32_t TruncToInt(double x);
 // low eight bits of the angle count.
 double Sin256(int32_t angle);
 double Cos256(int32_t angle);
+
+// Reads an image file (a native path) into a bitmap, the reader chosen by
+// the file's first four bytes: 0x89 "PNG" the PNG reader, "XYZ1" the XYZ
+// reader, anything else the BMP reader. An empty result raises
+// EInvalidGraphic "Invalid Bitmap Image.".
+void LoadImageFile(TBitmap& bitmap, const std::string& fileName);
 
 class TNimbraSheet;
 
@@ -104,6 +112,29 @@ public:
     uint8_t* ScanLine(int32_t y);
     const uint8_t* ScanLine(int32_t y) const;
 
+    // Copies an 8-bit bitmap from its point origin to the sheet's (0, 0) and
+    // takes its palette; with AutoSize the sheet first takes the bitmap's
+    // size. What lies outside the bitmap or the sheet is not copied (a
+    // negative origin leaves the sheet's first rows or columns alone).
+    // Another pixel format raises EInvalidGraphic "Inavlid image format".
+    void LoadFromBitmap(const TBitmap& bitmap, TPoint origin);
+    // Clear, then, unless fileName is empty, LoadImageFile and LoadFromBitmap
+    // from origin. Any failure is passed on only when raiseErrors is true;
+    // else the sheet stays cleared (its size kept).
+    void LoadFromFileAt(const std::string& fileName, TPoint origin, bool raiseErrors);
+    void LoadFromFile(const std::string& fileName, bool raiseErrors);
+    // LoadFromFileAt of the file FindResourceFile finds for a resource name in
+    // a folder with ImageExts; a name found nowhere fails with EFOpenError
+    // naming it, as a missing file does. An empty name clears the sheet.
+    void LoadFromResourceFile(const std::string& name, std::string_view folder, TPoint origin,
+                              bool raiseErrors);
+    // Clear, then the resource of type "BITMAP" (a BMP file) or "XYZ" of that
+    // name from a table of resources, from (0, 0); failures as LoadFromFileAt.
+    void LoadFromResourceName(const TResourceTable& module, const std::string& name,
+                              bool raiseErrors);
+    void LoadFromXyzResource(const TResourceTable& module, const std::string& name,
+                             bool raiseErrors);
+
     // Mirrors every pixel row in place.
     void FlipHorizontal();
     // True when a and b have the same size and the same pixels row by row;
@@ -133,6 +164,10 @@ public:
     int32_t Brightness = 100;
 
 private:
+    // Clear, then load; failures as LoadFromFileAt.
+    template <class Load>
+    void ClearAndLoad(bool raiseErrors, Load&& load);
+
     std::vector<uint8_t> FPixels;
     int32_t FWidth = 0;
     int32_t FHeight = 0;

@@ -535,3 +535,137 @@ TEST(NimbraBoard, CompositePicture) {
     board.Draw(40, 40, sheet, Rect(0, 0, 8, 8));
     EXPECT_TRUE(BoardMatches(board, 0x40dfd1a3, "NimbraBoard_Composite"));
 }
+
+// ---- every writing mode on rows long enough for eight at a time ------------------
+
+TEST(NimbraBoard, EveryModeOnWideRows) {
+    // Keys scattered through the picture, a background of many colours.
+    TNimbraSheet sheet;
+    sheet.SetSize(29, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 29; ++x) sheet.ScanLine(y)[x] = (x + 2 * y) % 4 == 0 ? 0 : uint8_t(7 * x + y);
+    for (int i = 0; i < 256; ++i)
+        sheet.SetPaletteEntry(i, uint8_t(i * 13), uint8_t(i * 7 + 50), uint8_t(255 - i * 3));
+    sheet.UpdateColorTable();
+
+    auto background = [](TNimbraBoard& b) {
+        for (int i = 0; i < b.GetWidth() * b.GetHeight(); ++i) b.GetBits()[i] = uint16_t(i * 2654435761u >> 16);
+    };
+    // What a source index p does to board pixel d.
+    auto expect = [&](uint8_t p, uint16_t d) -> uint16_t {
+        if (sheet.Transparent && p == 0) return d;
+        if (sheet.Opacity >= 255) return sheet.ColorTable[p];
+        return ReferenceBlend(sheet.ColorTable[p], d, std::max(sheet.Opacity, 0));
+    };
+    for (int opacity : {255, 77})
+        for (uint8_t transparent : {0, 1}) {
+            sheet.Opacity = opacity;
+            sheet.Transparent = transparent;
+            const std::string mode = "opacity " + std::to_string(opacity) + " key " + std::to_string(transparent);
+
+            // Draw at (3, 1).
+            TNimbraBoard board(40, 10);
+            background(board);
+            const std::vector<uint16_t> before = Pixels(board);
+            board.Draw(3, 1, sheet, sheet.GetBoundsRect());
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const uint16_t d = before[y * 40 + x];
+                    const bool inside = x >= 3 && x < 32 && y >= 1 && y < 8;
+                    ASSERT_EQ(board.ScanLine(y)[x], inside ? expect(sheet.ScanLine(y - 1)[x - 3], d) : d)
+                        << mode << " draw " << x << "," << y;
+                }
+
+            // Stretched by 5/3 across and 2 down, into (1, 0, 49, 14).
+            TNimbraBoard wide(50, 14);
+            background(wide);
+            const std::vector<uint16_t> under = Pixels(wide);
+            wide.StretchDraw(Rect(1, 0, 49, 14), sheet, Rect(0, 0, 29, 7));
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 50; ++x) {
+                    const uint16_t d = under[y * 50 + x];
+                    const bool inside = x >= 1 && x < 49;
+                    const int sx = (x - 1) * 29 / 48, sy = y * 7 / 14;
+                    ASSERT_EQ(wide.ScanLine(y)[x], inside ? expect(sheet.ScanLine(sy)[sx], d) : d)
+                        << mode << " stretch " << x << "," << y;
+                }
+
+            // Waved by 2 pixels at most, zoom 1.
+            TNimbraBoard waved(40, 10);
+            background(waved);
+            const std::vector<uint16_t> calm = Pixels(waved);
+            waved.DrawWave(20, 5, sheet, Rect(0, 0, 28, 6), 14, 3, 2, 32, 9, 1.0);
+            for (int j = 0; j < 6; ++j) {
+                const int shift = TruncToInt(Sin256((j * 256 * 6 / 6) / 32 + 9) * 2);
+                for (int x = 0; x < 40; ++x) {
+                    const int y = 2 + j, i = x - 6 - shift;
+                    const uint16_t d = calm[y * 40 + x];
+                    ASSERT_EQ(waved.ScanLine(y)[x], i >= 0 && i < 28 ? expect(sheet.ScanLine(j)[i], d) : d)
+                        << mode << " wave " << x << "," << y;
+                }
+            }
+        }
+}
+
+TEST(NimbraBoard, DrawWaveZoomed) {
+    // Zoom 2: every source pixel twice in each direction, rows shifted by
+    // trunc(sin * amplitude * zoom).
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 4, 2);
+    TNimbraBoard board(16, 6);
+    FillBack(board);
+    board.DrawWave(8, 2, sheet, sheet.GetBoundsRect(), 2, 1, 1, 1000, 64, 2.0);
+    // L0 = 8 - 4 = 4, T0 = 2 - 2 = 0; every row shifted by trunc(1 * 1 * 2) = 2.
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int i = x - 6;
+            const bool inside = y < 4 && i >= 0 && i < 8;
+            ASSERT_EQ(board.ScanLine(y)[x], inside ? SheetColour(sheet, i / 2, y / 2) : kBack) << x << "," << y;
+        }
+}
+
+// The turned draw step by step as written down: corners, box, 16.16 steps
+// and a test of every sample (opaque sheets only).
+void ReferenceRotate(TNimbraBoard& board, const TNimbraSheet& sheet, int X, int Y, TRect src, int OX,
+                     int OY, int angle, double Z) {
+    const double s = Sin256(angle), c = Cos256(angle);
+    const double W = src.Width(), H = src.Height();
+    const long x0 = long(X - Z * (OX * c - OY * s)), y0 = long(Y - Z * (OX * s + OY * c));
+    const long x1 = long(Z * W * c + x0), y1 = long(Z * W * s + y0);
+    const long x2 = long(x0 - Z * H * s), y2 = long(Z * H * c + y0);
+    const long x3 = long(x2 + Z * W * c), y3 = long(y2 + Z * W * s);
+    const long left = std::max(std::min({x0, x1, x2, x3}), 0L);
+    const long top = std::max(std::min({y0, y1, y2, y3}), 0L);
+    const long right = std::min(std::max({x0, x1, x2, x3}), long(board.GetWidth()));
+    const long bottom = std::min(std::max({y0, y1, y2, y3}), long(board.GetHeight()));
+    const uint32_t du = uint32_t(int64_t(c * 65536 / Z)), dv = uint32_t(int64_t(-s * 65536 / Z));
+    const TRect area = IntersectRect(src, sheet.GetBoundsRect());
+    for (long y = top; y < bottom; ++y) {
+        uint32_t u = uint32_t(int64_t((((left - X) * c + (y - Y) * s) / Z + OX + src.Left) * 65536));
+        uint32_t v = uint32_t(int64_t(((-(left - X) * s + (y - Y) * c) / Z + OY + src.Top) * 65536));
+        for (long x = left; x < right; ++x, u += du, v += dv) {
+            const uint32_t col = u >> 16, row = v >> 16;
+            if (col >= uint32_t(area.Left) && col < uint32_t(area.Right) && row >= uint32_t(area.Top) &&
+                row < uint32_t(area.Bottom))
+                board.ScanLine(int(y))[x] = sheet.ColorTable[sheet.ScanLine(int(row))[col]];
+        }
+    }
+}
+
+TEST(NimbraBoard, DrawRotateMatchesTheStepByStepForm) {
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 23, 17);
+    const TRect srcs[] = {Rect(0, 0, 23, 17), Rect(3, 2, 20, 11), Rect(-4, -3, 12, 30)};
+    const double zooms[] = {0.37, 1.0, 1.6, 3.0};
+    int checked = 0;
+    for (const TRect& src : srcs)
+        for (double z : zooms)
+            for (int angle = -3; angle < 260; angle += 11) {
+                TNimbraBoard a(48, 40), b(48, 40);
+                a.DrawRotate(24, 19, sheet, src, 8, 6, angle, z);
+                ReferenceRotate(b, sheet, 24, 19, src, 8, 6, angle, z);
+                ASSERT_EQ(Pixels(a), Pixels(b)) << "angle " << angle << " zoom " << z << " src " << src.Left;
+                ++checked;
+            }
+    EXPECT_GT(checked, 200);
+}

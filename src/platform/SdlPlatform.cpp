@@ -441,11 +441,10 @@ public:
 };
 
 struct TSdlPlatform {
-    // At the end of the run: the window goes, then SDL with whatever it opened.
-    ~TSdlPlatform() {
-        Display.Close();
-        SDL_Quit();
-    }
+    // At the end of the run the window goes. SDL itself is left to the
+    // process's end: quitting it unloads the GL driver, whose memory would
+    // then read as leaked.
+    ~TSdlPlatform() { Display.Close(); }
 
     TSdlDisplay Display;
     TSdlJoystick Joystick;

@@ -78,6 +78,7 @@ TEST_F(SdlPresentTest, OpensChangesModesAndCloses) {
     // The SDL display opens, changes modes back and forth and closes cleanly.
     IDisplay& display = *SdlServices().Display;
     ASSERT_EQ(display.Open("modes"), kDisplayOk);
+    EXPECT_TRUE(display.IsScreenSaverEnabled()) << "opening the window leaves it alone";
     EXPECT_EQ(display.SetWindowed(320, 240), kDisplayOk);
     EXPECT_EQ(display.SetFullScreen(320, 240), kDisplayOk);
     EXPECT_EQ(display.SetWindowed(640, 480), kDisplayOk);

@@ -12,9 +12,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
-# Tests use SDL's silent audio driver unless a test asks for another.
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 # Tests that open a real window need a display: give them a virtual one.

@@ -12,6 +12,8 @@ namespace {
 constexpr int kPollPeriodMs = 10;
 } // namespace
 
+TMultiInput* GameInput = nullptr;
+
 TMultiInput::TMultiInput(const TServices& services) : FServices(services) {
     SetDefaultKeys();
     InitJoystick();

@@ -105,4 +105,7 @@ private:
     std::unique_ptr<IPeriodicTimer> FTimer;
 };
 
+// The program's input; the main form creates it and sets this.
+extern TMultiInput* GameInput;
+
 } // namespace kivo

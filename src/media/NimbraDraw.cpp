@@ -9,6 +9,7 @@
 #include "platform/Display.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
+#include "platform/TextRender.h"
 
 namespace kivo {
 
@@ -29,6 +30,8 @@ void SetMovieFrameSize(TVideoDecoder& video, const TRect& window) {
                         std::min<int>(window.Height(), kMovieFrameMaxHeight));
 }
 } // namespace
+
+TNimbraDraw* GameDraw = nullptr;
 
 // The movie player: the file's pictures decoded frame by frame and shown at
 // their times over the presented picture.
@@ -211,8 +214,8 @@ bool TNimbraDraw::DisplayIsDeep() {
 bool TNimbraDraw::GetMousePicturePos(TPoint& pos) {
     TPoint screen;
     if (!FServices.Display->GetMousePos(screen) || PictureRect.IsEmpty()) return false;
-    pos.X = (screen.X - PictureRect.Left) * kPictureWidth / PictureRect.Width();
-    pos.Y = (screen.Y - PictureRect.Top) * kPictureHeight / PictureRect.Height();
+    pos.X = static_cast<int32_t>((screen.X - PictureRect.Left) * kPictureWidth / PictureRect.Width());
+    pos.Y = static_cast<int32_t>((screen.Y - PictureRect.Top) * kPictureHeight / PictureRect.Height());
     return true;
 }
 
@@ -220,8 +223,9 @@ void TNimbraDraw::SetMousePicturePos(const TPoint& pos) {
     if (PictureRect.IsEmpty()) return;
     const int x = std::clamp(pos.X, 0, kPictureWidth - 1);
     const int y = std::clamp(pos.Y, 0, kPictureHeight - 1);
-    FServices.Display->SetMousePos(TPoint{PictureRect.Left + x * PictureRect.Width() / kPictureWidth,
-                                          PictureRect.Top + y * PictureRect.Height() / kPictureHeight});
+    FServices.Display->SetMousePos(
+        TPoint{static_cast<int32_t>(PictureRect.Left + x * PictureRect.Width() / kPictureWidth),
+               static_cast<int32_t>(PictureRect.Top + y * PictureRect.Height() / kPictureHeight)});
 }
 
 // ---------------------------------------------------------------- presentation
@@ -242,9 +246,20 @@ void TNimbraDraw::Paint() {
         Flip();
         return;
     }
-    // A shallow desktop: a black picture; the game waits for F4.
-    TNimbraBoard black(kPictureWidth, kPictureHeight);
-    black.DrawTo(FServices.Display->Presenter(), PictureRect);
+    // A shallow desktop: a black box with the notice; the game waits for F4.
+    TNimbraBoard box(PictureRect.Width(), PictureRect.Height());
+    TTextImage text;
+    if (RenderTextLine("Press F4 key to change to full screen.", 16, text)) {
+        const int left = (box.GetWidth() - text.Width) / 2, top = (box.GetHeight() - text.Height) / 2;
+        for (int y = 0; y < text.Height; ++y)
+            for (int x = 0; x < text.Width; ++x) {
+                const int bx = left + x, by = top + y;
+                if (bx < 0 || by < 0 || bx >= box.GetWidth() || by >= box.GetHeight()) continue;
+                const uint32_t c = text.Coverage[static_cast<size_t>(y) * text.Width + x];
+                box.ScanLine(by)[bx] = static_cast<uint16_t>(((c >> 3) << 11) | ((c >> 2) << 5) | (c >> 3));
+            }
+    }
+    box.DrawTo(FServices.Display->Presenter(), PictureRect);
 }
 
 // ---------------------------------------------------------------- frame timing

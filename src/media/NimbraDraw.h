@@ -170,4 +170,7 @@ private:
     std::unique_ptr<TMovieGraph> FMovieGraph; // present while UseMovie is on
 };
 
+// The program's screen component; the main form creates it and sets this.
+extern TNimbraDraw* GameDraw;
+
 } // namespace kivo

@@ -1,9 +1,18 @@
 #include "media/NimbraSheet.h"
 
+#include "media/NimbraPng.h"
+#include "media/NimbraXyz.h"
+#include "media/RuntimeData.h"
+#include "platform/Stream.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace kivo {
 
@@ -14,10 +23,27 @@ constexpr double kPi = 3.14159265358979323846;
 struct TAngleTables {
     double Sin[256];
     double Cos[256];
+    // The first quarter is computed, the rest mirrored from it, so the
+    // table is exactly symmetric and the quarter turns are exactly 0 and 1
+    // (a computed cos(pi/2) would be 6e-17, which shifts a quarter-turned
+    // picture by a pixel where a coordinate is truncated).
     TAngleTables() {
+        double quarter[65];
+        for (int i = 0; i < 64; ++i) quarter[i] = std::sin(i * kPi / 128.0);
+        quarter[0] = 0.0;
+        quarter[64] = 1.0;
+        auto sine = [&](int i) {
+            const int q = i & 63;
+            switch ((i >> 6) & 3) {
+            case 0: return quarter[q];
+            case 1: return quarter[64 - q];
+            case 2: return -quarter[q];
+            default: return -quarter[64 - q];
+            }
+        };
         for (int i = 0; i < 256; ++i) {
-            Sin[i] = std::sin(i * kPi / 128.0);
-            Cos[i] = std::cos(i * kPi / 128.0);
+            Sin[i] = sine(i);
+            Cos[i] = sine(i + 64);
         }
     }
 };
@@ -59,6 +85,15 @@ inline int32_t ToneChannel(int32_t c, int32_t t, int32_t m) {
     return c;
 }
 
+// a * b div c (c not 0) without overflow, truncating toward zero; the
+// result saturates to the 64-bit range.
+inline int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+    const __int128 q = static_cast<__int128>(a) * b / c;
+    if (q > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (q < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(q);
+}
+
 // ---- blending ----------------------------------------------------------
 // A 565 colour with its three channels 21 bits apart, so that one 64-bit
 // multiply scales all three and no channel's sum reaches the next.
@@ -77,22 +112,21 @@ inline uint16_t BlendPixel(uint16_t s, uint16_t d, uint32_t srcFactor, uint32_t 
 // How a source index becomes a board pixel.
 template <bool Keyed, bool Blended>
 struct TPixelWriter {
+    static constexpr bool IsKeyed = Keyed;
+    static constexpr bool IsBlended = Blended;
     const uint16_t* Table;
     uint32_t SrcFactor;
     uint32_t DstFactor;
 
+    // Without a branch on the key, which random pictures would mispredict.
     inline void operator()(uint16_t& d, uint8_t p) const {
-        if constexpr (Blended) {
-            if constexpr (Keyed) {
-                if (p == 0) return;
-            }
-            d = BlendPixel(Table[p], d, SrcFactor, DstFactor);
-        } else if constexpr (Keyed) {
-            const uint16_t s = Table[p];
-            d = p != 0 ? s : d;
-        } else {
-            d = Table[p];
+        uint16_t s = Table[p];
+        if constexpr (Blended) s = BlendPixel(s, d, SrcFactor, DstFactor);
+        if constexpr (Keyed) {
+            const uint16_t drawn = static_cast<uint16_t>(0u - static_cast<uint32_t>(p != 0));
+            s = static_cast<uint16_t>((s & drawn) | (d & ~drawn));
         }
+        d = s;
     }
 };
 
@@ -114,23 +148,82 @@ void WithWriter(const TNimbraSheet& sheet, Fn&& fn) {
         fn(TPixelWriter<false, true>{table, opacity + 1, 256 - opacity});
 }
 
-// One draw row of a keyed opaque writer: skips eight index-0 pixels at once.
-template <class Writer>
-inline void WriteRow(uint16_t* d, const uint8_t* s, int32_t count, const Writer& write) {
-    for (int32_t i = 0; i < count; ++i) write(d[i], s[i]);
+// Where the indices of a span come from: a row of the sheet read straight,
+// or read through a column table.
+struct TRowIndices {
+    const uint8_t* Row;
+    inline uint8_t At(int32_t i) const { return Row[i]; }
+    inline uint64_t Eight(int32_t i) const {
+        uint64_t v;
+        std::memcpy(&v, Row + i, 8);
+        return v;
+    }
+};
+
+struct TMappedIndices {
+    const uint8_t* Row;
+    const int32_t* Columns;
+    inline uint8_t At(int32_t i) const { return Row[Columns[i]]; }
+    inline uint64_t Eight(int32_t i) const {
+        const int32_t* c = Columns + i;
+        return uint64_t(Row[c[0]]) | uint64_t(Row[c[1]]) << 8 | uint64_t(Row[c[2]]) << 16 |
+               uint64_t(Row[c[3]]) << 24 | uint64_t(Row[c[4]]) << 32 | uint64_t(Row[c[5]]) << 40 |
+               uint64_t(Row[c[6]]) << 48 | uint64_t(Row[c[7]]) << 56;
+    }
+};
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The colours of eight indices packed in a 64-bit value, lowest byte first.
+inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
+    const uint64_t lo = uint64_t(t[idx & 255]) | uint64_t(t[(idx >> 8) & 255]) << 16 |
+                        uint64_t(t[(idx >> 16) & 255]) << 32 | uint64_t(t[(idx >> 24) & 255]) << 48;
+    const uint64_t hi = uint64_t(t[(idx >> 32) & 255]) | uint64_t(t[(idx >> 40) & 255]) << 16 |
+                        uint64_t(t[(idx >> 48) & 255]) << 32 | uint64_t(t[idx >> 56]) << 48;
+    return _mm_set_epi64x(static_cast<int64_t>(hi), static_cast<int64_t>(lo));
 }
 
-template <>
-inline void WriteRow(uint16_t* d, const uint8_t* s, int32_t count,
-                     const TPixelWriter<true, false>& write) {
+// BlendPixel on eight pixels: every channel sum fits in 16 bits.
+inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor, __m128i dstFactor) {
+    const __m128i m31 = _mm_set1_epi16(31), m63 = _mm_set1_epi16(63);
+    auto channel = [&](__m128i sc, __m128i dc) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(sc, srcFactor), _mm_mullo_epi16(dc, dstFactor)), 8);
+    };
+    const __m128i r = channel(_mm_srli_epi16(s, 11), _mm_srli_epi16(d, 11));
+    const __m128i g = channel(_mm_and_si128(_mm_srli_epi16(s, 5), m63), _mm_and_si128(_mm_srli_epi16(d, 5), m63));
+    const __m128i b = channel(_mm_and_si128(s, m31), _mm_and_si128(d, m31));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
+}
+#endif
+
+// Writes count pixels of a span, eight at a time where the processor can.
+template <class Writer, class Indices>
+inline void WriteSpan(uint16_t* d, int32_t count, const Indices& src, const Writer& write) {
     int32_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i srcFactor = _mm_set1_epi16(static_cast<int16_t>(write.SrcFactor));
+    const __m128i dstFactor = _mm_set1_epi16(static_cast<int16_t>(write.DstFactor));
+    const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= count; i += 8) {
-        uint64_t block;
-        std::memcpy(&block, s + i, 8);
-        if (block == 0) continue;
-        for (int32_t k = 0; k < 8; ++k) write(d[i + k], s[i + k]);
+        const uint64_t idx = src.Eight(i);
+        if constexpr (Writer::IsKeyed) {
+            if (idx == 0) continue;
+        }
+        __m128i s = LookUp8(write.Table, idx);
+        __m128i* out = reinterpret_cast<__m128i*>(d + i);
+        if constexpr (Writer::IsKeyed || Writer::IsBlended) {
+            const __m128i dv = _mm_loadu_si128(out);
+            if constexpr (Writer::IsBlended) s = Blend8(s, dv, srcFactor, dstFactor);
+            if constexpr (Writer::IsKeyed) {
+                const __m128i key = _mm_cmpeq_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(idx)), zero), zero);
+                s = _mm_or_si128(_mm_and_si128(key, dv), _mm_andnot_si128(key, s));
+            }
+        }
+        _mm_storeu_si128(out, s);
     }
-    for (; i < count; ++i) write(d[i], s[i]);
+#endif
+    for (; i < count; ++i) write(d[i], src.At(i));
 }
 
 // ---- clipping -----------------------------------------------------------
@@ -169,8 +262,8 @@ void ClipSpan(int64_t& pos, int64_t& len, int64_t limit, int64_t& otherPos, int6
         len += pos;
         if (len > 0) {
             const int64_t otherOld = otherLen;
-            otherLen = otherLen * len / old;
-            otherPos += -pos * otherOld / old;
+            otherLen = MulDiv(otherLen, len, old);
+            otherPos += MulDiv(-pos, otherOld, old);
             pos = 0;
         }
     }
@@ -178,7 +271,7 @@ void ClipSpan(int64_t& pos, int64_t& len, int64_t limit, int64_t& otherPos, int6
         const int64_t old = len;
         len = limit - pos;
         if (old > 0) {
-            otherLen = otherLen * len / old;
+            otherLen = MulDiv(otherLen, len, old);
             if (otherLen == 0) otherLen = 1;
         }
     }
@@ -201,7 +294,7 @@ int64_t MapSpan(std::vector<int32_t>& map, int64_t first, int64_t last, int64_t 
     map.clear();
     int64_t kept = first;
     for (int64_t p = first; p < last; ++p) {
-        const int64_t s = base + (p - origin) * srcLen / destLen;
+        const int64_t s = base + MulDiv(p - origin, srcLen, destLen);
         if (s < lo) {
             kept = p + 1;
             continue;
@@ -244,6 +337,51 @@ bool PlanStretch(const TRect& destRect, const TRect& srcRect, int32_t srcW, int3
     plan.Y0 = static_cast<int32_t>(MapSpan(plan.Rows, y0, y1, destRect.Top, srcRect.Top,
                                            passedSrcH, passedDstH, rowLo, rowHi));
     return !plan.Columns.empty() && !plan.Rows.empty();
+}
+
+// The samples of a turned row: board column i of the span reads the sheet
+// at (u + i du, v + i dv) in 16.16 fixed point.
+struct TRotatedIndices {
+    const uint8_t* Pixels;
+    size_t Pitch;
+    int64_t U, V, DU, DV;
+    inline uint8_t At(int32_t i) const {
+        return Pixels[static_cast<size_t>((V + i * DV) >> 16) * Pitch +
+                      static_cast<size_t>((U + i * DU) >> 16)];
+    }
+    inline uint64_t Eight(int32_t i) const {
+        uint64_t r = 0;
+        for (int k = 0; k < 8; ++k) r |= uint64_t(At(i + k)) << (8 * k);
+        return r;
+    }
+};
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows first..last to the steps k of 0..count-1 at which p0 + k dp lies
+// in lo..hi-1. False when the 32-bit value would wrap somewhere in the row
+// (then only a test at every step is exact).
+bool RotatedSpan(int64_t p0, int64_t dp, int64_t count, int64_t lo, int64_t hi, int64_t& first,
+                 int64_t& last) {
+    constexpr int64_t kLimit = int64_t(1) << 32;
+    if (dp <= -kLimit || dp >= kLimit || p0 < 0 || p0 >= kLimit) return false;
+    const int64_t end = p0 + (count - 1) * dp;
+    if (end < 0 || end >= kLimit) return false;
+    int64_t k0 = 0, k1 = 0;
+    if (dp > 0) {
+        k0 = -FloorDiv(p0 - lo, dp);
+        k1 = -FloorDiv(p0 - hi, dp);
+    } else if (dp < 0) {
+        k0 = FloorDiv(p0 - hi, -dp) + 1;
+        k1 = FloorDiv(p0 - lo, -dp) + 1;
+    } else if (p0 >= lo && p0 < hi) {
+        k1 = count;
+    }
+    first = std::max(first, std::clamp<int64_t>(k0, 0, count));
+    last = std::min(last, std::clamp<int64_t>(k1, 0, count));
+    return true;
 }
 
 inline uint16_t To565(int32_t r, int32_t g, int32_t b) {
@@ -351,9 +489,9 @@ void TNimbraSheet::Clear() {
 
 void TNimbraSheet::SetPaletteEntry(int32_t index, uint8_t r, uint8_t g, uint8_t b) {
     if (index < 0 || index > 255) throw EListError(index);
-    Palette[static_cast<size_t>(index)].Red = r;
-    Palette[static_cast<size_t>(index)].Green = g;
-    Palette[static_cast<size_t>(index)].Blue = b;
+    Palette[static_cast<size_t>(index)].peRed = r;
+    Palette[static_cast<size_t>(index)].peGreen = g;
+    Palette[static_cast<size_t>(index)].peBlue = b;
 }
 
 void TNimbraSheet::UpdateColorTable() {
@@ -375,10 +513,27 @@ void TNimbraSheet::UpdateColorTable() {
     const TFlash flashes[2] = {flashOf(own), flashOf(screen)};
     const int32_t bright = std::clamp(Brightness, 0, 200);
 
+    // Tone, flashes and brightness work on each channel alone: compose them
+    // into one table per channel, then only the gray step mixes channels.
+    uint8_t lutR[32], lutG[64], lutB[32];
+    auto channelSteps = [&](int32_t c, int32_t t, int32_t m, int32_t flashOf(const TFlash&),
+                            int32_t scale) {
+        c = ToneChannel(c, t, m);
+        for (const TFlash& f : flashes)
+            if (f.L > 0) c = (scale * flashOf(f) * f.L + (32 - f.L) * c) / 32;
+        return static_cast<uint8_t>(ToneChannel(c, bright, m));
+    };
+    for (int32_t c = 0; c < 32; ++c) {
+        lutR[c] = channelSteps(c, tR, 31, [](const TFlash& f) { return f.R; }, 1);
+        lutB[c] = channelSteps(c, tB, 31, [](const TFlash& f) { return f.B; }, 1);
+    }
+    for (int32_t c = 0; c < 64; ++c)
+        lutG[c] = channelSteps(c, tG, 63, [](const TFlash& f) { return f.G; }, 2);
+
     for (size_t i = 0; i < 256; ++i) {
-        int32_t r = Palette[i].Red >> 3;
-        int32_t g = Palette[i].Green >> 2;
-        int32_t b = Palette[i].Blue >> 3;
+        int32_t r = Palette[i].peRed >> 3;
+        int32_t g = Palette[i].peGreen >> 2;
+        int32_t b = Palette[i].peBlue >> 3;
         if (tGray < 100) {
             const int32_t y = (3 * r + 3 * g + b) / 10;
             r = ((100 - tGray) * y + tGray * r) / 100;
@@ -391,19 +546,7 @@ void TNimbraSheet::UpdateColorTable() {
             g = std::clamp(((200 - tGray) * g + (tGray - 100) * g2) / 100, 0, 63);
             b = std::clamp(((200 - tGray) * b + (tGray - 100) * b2) / 100, 0, 31);
         }
-        r = ToneChannel(r, tR, 31);
-        g = ToneChannel(g, tG, 63);
-        b = ToneChannel(b, tB, 31);
-        for (const TFlash& f : flashes) {
-            if (f.L <= 0) continue;
-            r = (f.R * f.L + (32 - f.L) * r) / 32;
-            g = (2 * f.G * f.L + (32 - f.L) * g) / 32;
-            b = (f.B * f.L + (32 - f.L) * b) / 32;
-        }
-        r = ToneChannel(r, bright, 31);
-        g = ToneChannel(g, bright, 63);
-        b = ToneChannel(b, bright, 31);
-        ColorTable[i] = To565(r, g, b);
+        ColorTable[i] = To565(lutR[r], lutG[g], lutB[b]);
     }
 }
 
@@ -411,7 +554,7 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
     if (degrees != 0) {
         for (size_t i = 1; i < 256; ++i) {
             TPaletteEntry& e = Palette[i];
-            const int32_t red = e.Red, green = e.Green, blue = e.Blue;
+            const int32_t red = e.peRed, green = e.peGreen, blue = e.peBlue;
             const int32_t v = std::max({red, green, blue});
             const int32_t m = std::min({red, green, blue});
             const int32_t d = v - m;
@@ -447,9 +590,9 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
                 }
             }
             auto toByte = [](double x) { return static_cast<uint8_t>(std::clamp(RoundHalfEven(x), 0, 255)); };
-            e.Red = toByte(outR);
-            e.Green = toByte(outG);
-            e.Blue = toByte(outB);
+            e.peRed = toByte(outR);
+            e.peGreen = toByte(outG);
+            e.peBlue = toByte(outB);
         }
     }
     UpdateColorTable();
@@ -463,6 +606,95 @@ uint8_t* TNimbraSheet::ScanLine(int32_t y) {
 const uint8_t* TNimbraSheet::ScanLine(int32_t y) const {
     Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
     return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+}
+
+// ---- loading ---------------------------------------------------------------
+
+void LoadImageFile(TBitmap& bitmap, const std::string& fileName) {
+    TFileStream stream(fileName, TFileMode::fmOpenRead);
+    uint8_t head[4] = {0, 0, 0, 0};
+    stream.Read(head, 4);
+    stream.SetPosition(0);
+    if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+        ReadPng(bitmap, stream);
+    else if (std::memcmp(head, "XYZ1", 4) == 0)
+        ReadXyz(bitmap, stream);
+    else
+        ReadBmp(bitmap, stream);
+    if (bitmap.Empty()) throw EInvalidGraphic("Invalid Bitmap Image.");
+}
+
+void TNimbraSheet::LoadFromBitmap(const TBitmap& bitmap, TPoint origin) {
+    if (bitmap.PixelFormat() != TPixelFormat::pf8bit) throw EInvalidGraphic("Inavlid image format");
+    if (AutoSize) SetSize(bitmap.Width(), bitmap.Height());
+    // Bitmap (bx, by) goes to sheet (bx - origin.X, by - origin.Y).
+    const int64_t bx0 = std::max<int64_t>(origin.X, 0), by0 = std::max<int64_t>(origin.Y, 0);
+    const int64_t bx1 = std::min<int64_t>(bitmap.Width(), int64_t(origin.X) + FWidth);
+    const int64_t by1 = std::min<int64_t>(bitmap.Height(), int64_t(origin.Y) + FHeight);
+    for (int64_t by = by0; by < by1 && bx1 > bx0; ++by)
+        std::memcpy(ScanLine(static_cast<int32_t>(by - origin.Y)) + (bx0 - origin.X),
+                    bitmap.ScanLine(static_cast<int>(by)) + bx0, static_cast<size_t>(bx1 - bx0));
+    Palette = bitmap.Palette();
+    UpdateColorTable();
+}
+
+template <class Load>
+void TNimbraSheet::ClearAndLoad(bool raiseErrors, Load&& load) {
+    Clear();
+    try {
+        load();
+    } catch (...) {
+        Clear();
+        if (raiseErrors) throw;
+    }
+}
+
+void TNimbraSheet::LoadFromFileAt(const std::string& fileName, TPoint origin, bool raiseErrors) {
+    ClearAndLoad(raiseErrors, [&] {
+        if (fileName.empty()) return;
+        TBitmap bitmap;
+        LoadImageFile(bitmap, fileName);
+        LoadFromBitmap(bitmap, origin);
+    });
+}
+
+void TNimbraSheet::LoadFromFile(const std::string& fileName, bool raiseErrors) {
+    LoadFromFileAt(fileName, TPoint{0, 0}, raiseErrors);
+}
+
+void TNimbraSheet::LoadFromResourceFile(const std::string& name, std::string_view folder,
+                                        TPoint origin, bool raiseErrors) {
+    std::string path;
+    if (name.empty() || FindResourceFile(name, folder, ImageExts, path)) {
+        LoadFromFileAt(path, origin, raiseErrors);
+        return;
+    }
+    ClearAndLoad(raiseErrors, [&] {
+        throw EFOpenError("Cannot open file \"" + std::string(folder) + "\\" + name +
+                          "\". No such image in the game folder or the package");
+    });
+}
+
+void TNimbraSheet::LoadFromResourceName(const TResourceTable& module, const std::string& name,
+                                        bool raiseErrors) {
+    ClearAndLoad(raiseErrors, [&] {
+        const std::span<const uint8_t> bytes = LoadResource(module, name, "BITMAP");
+        TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        TBitmap bitmap;
+        ReadBmp(bitmap, stream);
+        LoadFromBitmap(bitmap, TPoint{0, 0});
+    });
+}
+
+void TNimbraSheet::LoadFromXyzResource(const TResourceTable& module, const std::string& name,
+                                       bool raiseErrors) {
+    ClearAndLoad(raiseErrors, [&] {
+        const std::span<const uint8_t> bytes = LoadResource(module, name, "XYZ");
+        TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        TBitmap bitmap;
+        ReadXyz(bitmap, stream);
+        LoadFromBitmap(bitmap, TPoint{0, 0});
+    });
 }
 
 void TNimbraSheet::FlipHorizontal() {
@@ -484,23 +716,23 @@ bool TNimbraSheet::CompareRects(const TRect& a, const TRect& b) const {
     return true;
 }
 
-bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
+// True when every pixel of r (cut to the sheet) satisfies the test.
+template <class Test>
+bool EveryPixel(const TNimbraSheet& sheet, const TRect& r, Test test) {
+    const TRect c = IntersectRect(r, sheet.GetBoundsRect());
     for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::any_of(row + c.Left, row + c.Right, [](uint8_t p) { return p != 0; }))
-            return false;
+        const uint8_t* row = sheet.ScanLine(y);
+        if (!std::all_of(row + c.Left, row + c.Right, test)) return false;
     }
     return true;
 }
 
+bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
+    return EveryPixel(*this, r, [](uint8_t p) { return p == 0; });
+}
+
 bool TNimbraSheet::IsRectOpaque(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
-    for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::find(row + c.Left, row + c.Right, uint8_t{0}) != row + c.Right) return false;
-    }
-    return true;
+    return EveryPixel(*this, r, [](uint8_t p) { return p != 0; });
 }
 
 void TNimbraSheet::FillRect(const TRect& r, uint8_t index) {
@@ -636,8 +868,8 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     if (!ClipCopy(x, y, srcRect, sheet.Width(), sheet.Height(), FWidth, FHeight, a)) return;
     WithWriter(sheet, [&](const auto& write) {
         for (int32_t j = 0; j < a.Height; ++j)
-            WriteRow(ScanLine(a.DstY + j) + a.DstX, sheet.ScanLine(a.SrcY + j) + a.SrcX, a.Width,
-                     write);
+            WriteSpan(ScanLine(a.DstY + j) + a.DstX, a.Width,
+                      TRowIndices{sheet.ScanLine(a.SrcY + j) + a.SrcX}, write);
     });
 }
 
@@ -656,7 +888,7 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
         for (size_t j = 0; j < plan.Rows.size(); ++j) {
             const uint8_t* s = sheet.ScanLine(plan.Rows[j]);
             uint16_t* d = ScanLine(plan.Y0 + static_cast<int32_t>(j)) + plan.X0;
-            for (size_t i = 0; i < count; ++i) write(d[i], s[cols[i]]);
+            WriteSpan(d, static_cast<int32_t>(count), TMappedIndices{s, cols}, write);
         }
     });
 }
@@ -699,24 +931,37 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     const uint32_t areaL = static_cast<uint32_t>(area.Left), areaW = static_cast<uint32_t>(area.Width());
     const uint32_t areaT = static_cast<uint32_t>(area.Top), areaH = static_cast<uint32_t>(area.Height());
 
-    // 16.16 fixed-point source steps per board column.
-    const uint32_t du = static_cast<uint32_t>(SaturateToInt64(c * 65536.0 / z));
-    const uint32_t dv = static_cast<uint32_t>(SaturateToInt64(-s * 65536.0 / z));
+    // 16.16 fixed-point source steps per board column; u and v are 32 bits
+    // wide and wrap, as unsigned values.
+    const int64_t du = SaturateToInt64(c * 65536.0 / z);
+    const int64_t dv = SaturateToInt64(-s * 65536.0 / z);
     const uint8_t* pixels = sheet.Pixels();
     const size_t pitch = static_cast<size_t>(sheet.Width());
     const double lx = double(left) - x;
+    const int64_t count = right - left;
+    const int64_t colLo = int64_t(areaL) << 16, colHi = int64_t(areaL + areaW) << 16;
+    const int64_t rowLo = int64_t(areaT) << 16, rowHi = int64_t(areaT + areaH) << 16;
     WithWriter(sheet, [&](const auto& write) {
         for (int64_t row = top; row < bottom; ++row) {
             const double ly = double(row) - y;
-            uint32_t u = static_cast<uint32_t>(
-                SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0));
-            uint32_t v = static_cast<uint32_t>(
-                SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0));
-            uint16_t* d = ScanLine(static_cast<int32_t>(row));
-            for (int64_t col = left; col < right; ++col, u += du, v += dv) {
+            const int64_t u0 = SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0);
+            const int64_t v0 = SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0);
+            uint16_t* d = ScanLine(static_cast<int32_t>(row)) + left;
+            int64_t first = 0, last = count;
+            if (RotatedSpan(u0, du, count, colLo, colHi, first, last) &&
+                RotatedSpan(v0, dv, count, rowLo, rowHi, first, last)) {
+                // No wrap in this row: the samples inside the source are one run.
+                if (last > first)
+                    WriteSpan(d + first, static_cast<int32_t>(last - first),
+                              TRotatedIndices{pixels, pitch, u0 + first * du, v0 + first * dv, du, dv},
+                              write);
+                continue;
+            }
+            uint32_t u = static_cast<uint32_t>(u0), v = static_cast<uint32_t>(v0);
+            const uint32_t stepU = static_cast<uint32_t>(du), stepV = static_cast<uint32_t>(dv);
+            for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
                 const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
-                if (su < areaW && sv < areaH)
-                    write(d[col], pixels[(sv + areaT) * pitch + su + areaL]);
+                if (su < areaW && sv < areaH) write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
             }
         }
     });
@@ -728,10 +973,10 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     TakeBrightness(sheet);
     const int64_t srcW = int64_t(srcRect.Right) - srcRect.Left;
     const int64_t srcH = int64_t(srcRect.Bottom) - srcRect.Top;
-    const int64_t halfX = SaturateToInt64(ox * zoom), halfY = SaturateToInt64(oy * zoom);
+    const int64_t halfX = TruncToInt(ox * zoom), halfY = TruncToInt(oy * zoom);
     const int64_t l0 = x - halfX, t0 = y - halfY, r0 = x + halfX, b0 = y + halfY;
-    const int64_t destW = SaturateToInt64(srcW * zoom);
-    const int64_t destH = SaturateToInt64(srcH * zoom);
+    const int64_t destW = TruncToInt(srcW * zoom);
+    const int64_t destH = TruncToInt(srcH * zoom);
 
     // Rows are clipped with proportional shortening; columns per row below.
     int64_t sy = srcRect.Top, sh = srcH, dy = t0, dh = destH;
@@ -750,24 +995,30 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     if (colHi <= colLo || rowHi <= sy) return;
 
     const int64_t spanX = r0 - l0, spanY = b0 - t0;
-    auto columnOf = [&](int64_t i) { return srcRect.Left + std::min(srcW - 1, srcW * i / spanX); };
+    auto columnOf = [&](int64_t i) { return srcRect.Left + std::min(srcW - 1, MulDiv(srcW, i, spanX)); };
 
     // The column table covers every column any row can show; an absurd
     // amplitude falls back to a table per row.
-    const int64_t maxShift = std::min<int64_t>(
-        SaturateToInt64(std::fabs(double(amplitude) * zoom)) + 1, int64_t(1) << 40);
+    const int64_t maxShift =
+        std::min<int64_t>(SaturateToInt64(std::fabs(double(amplitude) * zoom)), int64_t(1) << 40) + 1;
     const int64_t tableFirst = std::max<int64_t>(0, -l0 - maxShift);
     const int64_t tableLast = std::min<int64_t>(destW, FWidth - l0 + maxShift);
     const bool oneTable = tableLast - tableFirst <= (int64_t(1) << 16);
+    // The mapping grows with i, so the columns inside the sheet are one run.
     std::vector<int32_t> columns;
-    int64_t columnsFirst = 0;
+    int64_t columnsFirst = 0, validFirst = 0, validLast = 0;
     auto fillColumns = [&](int64_t first, int64_t last) {
         columns.resize(static_cast<size_t>(std::max<int64_t>(last - first, 0)));
         columnsFirst = first;
+        validFirst = last;
+        validLast = first;
         for (int64_t i = first; i < last; ++i) {
             const int64_t col = columnOf(i);
-            columns[static_cast<size_t>(i - first)] =
-                col >= colLo && col < colHi ? static_cast<int32_t>(col) : -1;
+            columns[static_cast<size_t>(i - first)] = static_cast<int32_t>(col);
+            if (col < colLo) continue;
+            if (col >= colHi) break;
+            validFirst = std::min(validFirst, i);
+            validLast = i + 1;
         }
     };
     if (oneTable) fillColumns(tableFirst, tableLast);
@@ -777,21 +1028,22 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     WithWriter(sheet, [&](const auto& write) {
         for (int64_t dyRow = yFirst; dyRow < yLast; ++dyRow) {
             const int64_t j = dyRow - dy;
-            const int64_t row = sy + std::min(sh - 1, srcH * (dyRow - t0) / spanY - (sy - srcRect.Top));
+            const int64_t row = sy + std::min(sh - 1, MulDiv(srcH, dyRow - t0, spanY) - (sy - srcRect.Top));
             if (row < sy || row >= rowHi) continue;
-            const int32_t a = static_cast<int32_t>(((j * 256 * sh / dh) / period + phase) & 255);
-            const int64_t shift = SaturateToInt64(Sin256(a) * amplitude * zoom);
-            const int64_t first = std::max<int64_t>(0, -l0 - shift);
-            const int64_t last = std::min<int64_t>(destW, FWidth - l0 - shift);
+            const int32_t a = static_cast<int32_t>((MulDiv(j * 256, sh, dh) / period + phase) & 255);
+            const int64_t shift = TruncToInt(Sin256(a) * amplitude * zoom);
+            int64_t first = std::max<int64_t>(0, -l0 - shift);
+            int64_t last = std::min<int64_t>(destW, FWidth - l0 - shift);
             if (last <= first) continue;
             if (!oneTable) fillColumns(first, last);
-            const uint8_t* s = pixels + static_cast<size_t>(row) * pitch;
+            first = std::max(first, validFirst);
+            last = std::min(last, validLast);
+            if (last <= first) continue;
             uint16_t* d = ScanLine(static_cast<int32_t>(dyRow));
-            const int64_t offset = l0 + shift;
-            for (int64_t i = first; i < last; ++i) {
-                const int32_t col = columns[static_cast<size_t>(i - columnsFirst)];
-                if (col >= 0) write(d[offset + i], s[col]);
-            }
+            WriteSpan(d + (l0 + shift + first), static_cast<int32_t>(last - first),
+                      TMappedIndices{pixels + static_cast<size_t>(row) * pitch,
+                                     columns.data() + (first - columnsFirst)},
+                      write);
         }
     });
 }

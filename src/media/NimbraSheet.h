@@ -20,19 +20,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
 #include "platform/Presenter.h"
+#include "platform/Resources.h"
 
 namespace kivo {
-
-// An image that cannot be used: "Inavlid image format", "Invalid Bitmap Image.".
-class EInvalidGraphic : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // The whole number nearest to x, halves going to the even neighbour
 // (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). Every "nearest whole number" of the
@@ -46,6 +43,12 @@ int32_t TruncToInt(double x);
 // low eight bits of the angle count.
 double Sin256(int32_t angle);
 double Cos256(int32_t angle);
+
+// Reads an image file (a native path) into a bitmap, the reader chosen by
+// the file's first four bytes: 0x89 "PNG" the PNG reader, "XYZ1" the XYZ
+// reader, anything else the BMP reader. An empty result raises
+// EInvalidGraphic "Invalid Bitmap Image.".
+void LoadImageFile(TBitmap& bitmap, const std::string& fileName);
 
 class TNimbraSheet;
 
@@ -75,15 +78,6 @@ public:
     int32_t FlashGreen = 0;
     int32_t FlashBlue = 0;
     int32_t FlashLevel = 0;
-};
-
-// One palette colour, 8 bits a channel; Flags is not used by the sheet.
-struct TPaletteEntry {
-    uint8_t Red = 0;
-    uint8_t Green = 0;
-    uint8_t Blue = 0;
-    uint8_t Flags = 0;
-    friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
 };
 
 class TNimbraSheet {
@@ -118,6 +112,29 @@ public:
     uint8_t* ScanLine(int32_t y);
     const uint8_t* ScanLine(int32_t y) const;
 
+    // Copies an 8-bit bitmap from its point origin to the sheet's (0, 0) and
+    // takes its palette; with AutoSize the sheet first takes the bitmap's
+    // size. What lies outside the bitmap or the sheet is not copied (a
+    // negative origin leaves the sheet's first rows or columns alone).
+    // Another pixel format raises EInvalidGraphic "Inavlid image format".
+    void LoadFromBitmap(const TBitmap& bitmap, TPoint origin);
+    // Clear, then, unless fileName is empty, LoadImageFile and LoadFromBitmap
+    // from origin. Any failure is passed on only when raiseErrors is true;
+    // else the sheet stays cleared (its size kept).
+    void LoadFromFileAt(const std::string& fileName, TPoint origin, bool raiseErrors);
+    void LoadFromFile(const std::string& fileName, bool raiseErrors);
+    // LoadFromFileAt of the file FindResourceFile finds for a resource name in
+    // a folder with ImageExts; a name found nowhere fails with EFOpenError
+    // naming it, as a missing file does. An empty name clears the sheet.
+    void LoadFromResourceFile(const std::string& name, std::string_view folder, TPoint origin,
+                              bool raiseErrors);
+    // Clear, then the resource of type "BITMAP" (a BMP file) or "XYZ" of that
+    // name from a table of resources, from (0, 0); failures as LoadFromFileAt.
+    void LoadFromResourceName(const TResourceTable& module, const std::string& name,
+                              bool raiseErrors);
+    void LoadFromXyzResource(const TResourceTable& module, const std::string& name,
+                             bool raiseErrors);
+
     // Mirrors every pixel row in place.
     void FlipHorizontal();
     // True when a and b have the same size and the same pixels row by row;
@@ -134,7 +151,8 @@ public:
     // palettes are left alone.
     void Draw(int32_t x, int32_t y, const TNimbraSheet& source, const TRect& srcRect);
 
-    std::array<TPaletteEntry, 256> Palette{};
+    // peFlags is not used by the sheet.
+    TPalette Palette{};
     std::array<uint16_t, 256> ColorTable{};
     uint8_t Transparent = 0;
     // 255 and above opaque, below blended (0 leaves the board unchanged).
@@ -146,6 +164,10 @@ public:
     int32_t Brightness = 100;
 
 private:
+    // Clear, then load; failures as LoadFromFileAt.
+    template <class Load>
+    void ClearAndLoad(bool raiseErrors, Load&& load);
+
     std::vector<uint8_t> FPixels;
     int32_t FWidth = 0;
     int32_t FHeight = 0;

@@ -23,18 +23,13 @@ int TRecordingDisplay::Open(const std::string& title) {
     return kDisplayOk;
 }
 
-int TRecordingDisplay::SetWindowed(int width, int height) {
-    if (FailNextMode != kDisplayOk) return std::exchange(FailNextMode, kDisplayOk);
-    FullScreen = false;
-    ScreenWidth = width;
-    ScreenHeight = height;
-    ++ModeChanges;
-    return kDisplayOk;
-}
+int TRecordingDisplay::SetWindowed(int width, int height) { return SetMode(false, width, height); }
 
-int TRecordingDisplay::SetFullScreen(int width, int height) {
+int TRecordingDisplay::SetFullScreen(int width, int height) { return SetMode(true, width, height); }
+
+int TRecordingDisplay::SetMode(bool fullScreen, int width, int height) {
     if (FailNextMode != kDisplayOk) return std::exchange(FailNextMode, kDisplayOk);
-    FullScreen = true;
+    FullScreen = fullScreen;
     ScreenWidth = width;
     ScreenHeight = height;
     ++ModeChanges;

@@ -87,6 +87,9 @@ public:
     bool CursorShown = true;
     bool ScreenSaver = true;
     int FailNextMode = kDisplayOk; // the next mode change returns this
+
+private:
+    int SetMode(bool fullScreen, int width, int height);
 };
 
 } // namespace kivo

@@ -20,8 +20,9 @@ struct TRect {
     int32_t Right = 0;
     int32_t Bottom = 0;
 
-    int32_t Width() const { return Right - Left; }
-    int32_t Height() const { return Bottom - Top; }
+    // 64-bit, so that no rectangle overflows.
+    int64_t Width() const { return int64_t(Right) - Left; }
+    int64_t Height() const { return int64_t(Bottom) - Top; }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
@@ -30,9 +31,13 @@ inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
 inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return TRect{left, top, right, bottom};
 }
-// The rectangle of the given size with its top-left corner at (x, y).
+// The rectangle of the given size with its top-left corner at (x, y); an
+// edge beyond the 32-bit range stops at its end.
 inline TRect Bounds(int32_t x, int32_t y, int32_t width, int32_t height) {
-    return TRect{x, y, x + width, y + height};
+    auto edge = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return TRect{x, y, edge(int64_t(x) + width), edge(int64_t(y) + height)};
 }
 // The common part of two rectangles; empty (all zero) when they do not meet.
 inline TRect IntersectRect(const TRect& a, const TRect& b) {

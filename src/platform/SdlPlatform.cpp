@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/Display.h"
 #include "platform/Events.h"
@@ -19,6 +20,9 @@
 namespace kivo {
 
 namespace {
+
+std::atomic<bool> gCapture{false};
+TSdlCapture gLastCapture;
 
 bool InitSubSystem(Uint32 flags) { return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0; }
 
@@ -50,6 +54,7 @@ public:
             FWindow = nullptr;
             return result;
         }
+        ChooseTextureFormat();
         return kDisplayOk;
     }
 
@@ -68,6 +73,7 @@ public:
     int SetWindowed(int width, int height) override {
         if (!FWindow) return kDisplayFailed;
         if (SDL_SetWindowFullscreen(FWindow, 0) != 0) return Fail();
+        SDL_SetWindowBordered(FWindow, SDL_TRUE);
         SDL_SetWindowSize(FWindow, width, height);
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
@@ -77,6 +83,15 @@ public:
 
     int SetFullScreen(int width, int height) override {
         if (!FWindow) return kDisplayFailed;
+        // Cover the desktop first, so the screen is full also where no window
+        // manager carries out the full-screen request.
+        SDL_Rect bounds;
+        const int index = SDL_GetWindowDisplayIndex(FWindow);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) == 0) {
+            SDL_SetWindowBordered(FWindow, SDL_FALSE);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+        }
         SDL_ShowWindow(FWindow);
         if (SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail();
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
@@ -95,8 +110,7 @@ public:
         if (!FRenderer || width <= 0 || height <= 0) return;
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
             DropTexture();
-            FTexture = SDL_CreateTexture(FRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width,
-                                         height);
+            FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
             if (!FTexture) return;
             FTextureWidth = width;
             FTextureHeight = height;
@@ -106,13 +120,23 @@ public:
         if (SDL_LockTexture(FTexture, nullptr, &target, &targetPitch) != 0) return;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
         auto* to = static_cast<uint8_t*>(target);
-        for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch)
-            std::memcpy(to, from, static_cast<size_t>(width) * 2);
+        if (FExpand.empty()) {
+            for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch)
+                std::memcpy(to, from, static_cast<size_t>(width) * 2);
+        } else {
+            const uint32_t* expand = FExpand.data();
+            for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch) {
+                const auto* src = reinterpret_cast<const uint16_t*>(from);
+                auto* dst = reinterpret_cast<uint32_t*>(to);
+                for (int x = 0; x < width; ++x) dst[x] = expand[src[x]];
+            }
+        }
         SDL_UnlockTexture(FTexture);
         SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
         SDL_RenderClear(FRenderer);
-        const SDL_Rect to_rect{dest.Left, dest.Top, dest.Width(), dest.Height()};
+        const SDL_Rect to_rect{dest.Left, dest.Top, static_cast<int>(dest.Width()), static_cast<int>(dest.Height())};
         SDL_RenderCopy(FRenderer, FTexture, nullptr, &to_rect);
+        if (gCapture.load()) Capture();
         SDL_RenderPresent(FRenderer);
     }
 
@@ -156,6 +180,47 @@ public:
     SDL_Window* Window() { return FWindow; }
 
 private:
+    // The board's RGB565 goes to the texture as it is, unless the renderer
+    // draws in software: then its stretch is fast only between pixels of one
+    // format, so the texture takes the window's 32-bit format and the upload
+    // expands each pixel through a table.
+    void ChooseTextureFormat() {
+        FTextureFormat = SDL_PIXELFORMAT_RGB565;
+        FExpand.clear();
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(FRenderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+        const Uint32 native = SDL_GetWindowPixelFormat(FWindow);
+        if (native == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(native) != 4 || SDL_ISPIXELFORMAT_FOURCC(native))
+            return;
+        SDL_PixelFormat* format = SDL_AllocFormat(native);
+        if (!format) return;
+        FExpand.resize(65536);
+        for (uint32_t c = 0; c < 65536; ++c) {
+            const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+            FExpand[c] = SDL_MapRGB(format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                                    static_cast<Uint8>((g << 2) | (g >> 4)), static_cast<Uint8>((b << 3) | (b >> 2)));
+        }
+        SDL_FreeFormat(format);
+        FTextureFormat = native;
+    }
+
+    // Reads back the whole output, outside the logical screen's viewport too.
+    void Capture() {
+        int logicalW = 0, logicalH = 0, w = 0, h = 0;
+        SDL_RenderGetLogicalSize(FRenderer, &logicalW, &logicalH);
+        SDL_RenderSetLogicalSize(FRenderer, 0, 0);
+        SDL_RenderSetViewport(FRenderer, nullptr);
+        SDL_RenderSetScale(FRenderer, 1.0f, 1.0f);
+        if (SDL_GetRendererOutputSize(FRenderer, &w, &h) == 0) {
+            gLastCapture.Width = w;
+            gLastCapture.Height = h;
+            gLastCapture.Pixels.assign(static_cast<size_t>(w) * h, 0);
+            SDL_RenderReadPixels(FRenderer, nullptr, SDL_PIXELFORMAT_RGB888, gLastCapture.Pixels.data(), w * 4);
+            for (uint32_t& p : gLastCapture.Pixels) p &= 0xFFFFFF;
+        }
+        SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
+    }
+
     int Fail() {
         FError = SDL_GetError();
         return ResultOfSdlFailure();
@@ -169,6 +234,8 @@ private:
     SDL_Renderer* FRenderer = nullptr;
     SDL_Texture* FTexture = nullptr;
     int FTextureWidth = 0, FTextureHeight = 0;
+    Uint32 FTextureFormat = SDL_PIXELFORMAT_RGB565;
+    std::vector<uint32_t> FExpand; // RGB565 to the texture's format, when it is not RGB565
     std::string FError;
 };
 
@@ -374,6 +441,12 @@ public:
 };
 
 struct TSdlPlatform {
+    // At the end of the run: the window goes, then SDL with whatever it opened.
+    ~TSdlPlatform() {
+        Display.Close();
+        SDL_Quit();
+    }
+
     TSdlDisplay Display;
     TSdlJoystick Joystick;
     TKeyStateTable Keys;
@@ -391,6 +464,36 @@ bool SdlHasVisibleDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
+}
+
+void SdlCapturePresents(bool on) { gCapture.store(on); }
+
+TSdlCapture SdlLastCapture() { return gLastCapture; }
+
+void SdlPushKey(int scancode, bool down, bool numLock, bool alt, bool repeat) {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    e.key.keysym.mod = static_cast<Uint16>((numLock ? KMOD_NUM : 0) | (alt ? KMOD_LALT : 0));
+    SDL_PushEvent(&e);
+}
+
+void SdlPushFocus(bool gained) {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+void SdlPushQuit() {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
 }
 
 const TServices& SdlServices() {

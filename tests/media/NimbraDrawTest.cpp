@@ -510,5 +510,35 @@ TEST_F(NimbraDrawTest, AShallowDesktopPausesTheWindowedGame) {
     EXPECT_EQ(mode, smFullScreen);
 }
 
+TEST_F(NimbraDrawTest, AShallowDesktopPaintsTheNotice) {
+    Start();
+    P.Display.BitsPerPixel = 8;
+    P.Events.Post(P.Clock.NowMs(), Event(TEventKind::Expose));
+    Draw.ProcessMessages();
+    const TRecordingPresenter& shown = P.Display.Recorder;
+    ASSERT_EQ(shown.PresentCount, 1);
+    EXPECT_EQ(shown.LastDest, Rect(0, 0, 640, 480));
+    ASSERT_EQ(shown.LastWidth, 640);
+    int white = 0, elsewhere = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint16_t c = shown.PixelAt(x, y);
+            if (c == 0) continue;
+            EXPECT_EQ(c >> 11, c & 31) << "gray";
+            if (y > 220 && y < 260 && x > 100 && x < 540)
+                ++white;
+            else
+                ++elsewhere;
+        }
+    EXPECT_GT(white, 300) << "white text across the middle";
+    EXPECT_EQ(elsewhere, 0) << "black everywhere else";
+    // With a deep desktop the paint presents the board.
+    P.Display.BitsPerPixel = 24;
+    P.Events.Post(P.Clock.NowMs(), Event(TEventKind::Expose));
+    Draw.ProcessMessages();
+    EXPECT_EQ(shown.PresentCount, 2);
+    EXPECT_EQ(shown.LastWidth, 320);
+}
+
 } // namespace
 } // namespace kivo

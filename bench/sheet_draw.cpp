@@ -1,0 +1,128 @@
+// The board's draws of a full-screen 320x240 sheet and the colour-table
+// rebuild, beside SDL2's own colour-keyed 8-to-16-bit blit of the same
+// picture, so the ratio is measured in one run.
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "media/NimbraSheet.h"
+#include "platform/SdlReferenceBlit.h"
+
+using namespace kivo;
+
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+// A picture of random indices, about a quarter of them the key (index 0),
+// with a palette of random colours.
+struct TPicture {
+    TNimbraSheet Sheet;
+    std::vector<uint8_t> Palette = std::vector<uint8_t>(768);
+    TPicture() {
+        std::mt19937 random(5);
+        Sheet.SetSize(kW, kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t r = random();
+                Sheet.ScanLine(y)[x] = (r & 3) == 0 ? 0 : static_cast<uint8_t>(1 + (r >> 8) % 255);
+            }
+        for (int i = 0; i < 256; ++i) {
+            for (int c = 0; c < 3; ++c) Palette[3 * i + c] = static_cast<uint8_t>(random());
+            Sheet.SetPaletteEntry(i, Palette[3 * i], Palette[3 * i + 1], Palette[3 * i + 2]);
+        }
+        Sheet.UpdateColorTable();
+    }
+};
+
+TPicture& Picture() {
+    static TPicture picture;
+    return picture;
+}
+
+template <class Draw>
+void RunDraw(benchmark::State& state, uint8_t transparent, int opacity, Draw draw) {
+    TNimbraSheet& sheet = Picture().Sheet;
+    sheet.Transparent = transparent;
+    sheet.Opacity = opacity;
+    TNimbraBoard board(kW, kH);
+    for (auto _ : state) {
+        draw(board, sheet);
+        benchmark::DoNotOptimize(board.GetBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_KeyedDraw(benchmark::State& state) {
+    RunDraw(state, 1, 255, [](TNimbraBoard& b, TNimbraSheet& s) { b.Draw(0, 0, s, s.GetBoundsRect()); });
+}
+void BM_OpaqueDraw(benchmark::State& state) {
+    RunDraw(state, 0, 255, [](TNimbraBoard& b, TNimbraSheet& s) { b.Draw(0, 0, s, s.GetBoundsRect()); });
+}
+void BM_BlendedDraw(benchmark::State& state) {
+    RunDraw(state, 1, 128, [](TNimbraBoard& b, TNimbraSheet& s) { b.Draw(0, 0, s, s.GetBoundsRect()); });
+}
+void BM_BlendedOpaqueDraw(benchmark::State& state) {
+    RunDraw(state, 0, 128, [](TNimbraBoard& b, TNimbraSheet& s) { b.Draw(0, 0, s, s.GetBoundsRect()); });
+}
+// 1.25 times the sheet, centred: the whole board is covered.
+void BM_StretchDraw(benchmark::State& state) {
+    RunDraw(state, 1, 255, [](TNimbraBoard& b, TNimbraSheet& s) {
+        b.StretchDraw(Rect(-40, -30, 360, 270), s, s.GetBoundsRect());
+    });
+}
+void BM_RotateDraw(benchmark::State& state) {
+    RunDraw(state, 1, 255, [](TNimbraBoard& b, TNimbraSheet& s) {
+        b.DrawRotate(160, 120, s, s.GetBoundsRect(), 160, 120, 21, 1.0);
+    });
+}
+void BM_WaveDraw(benchmark::State& state) {
+    RunDraw(state, 1, 255, [](TNimbraBoard& b, TNimbraSheet& s) {
+        b.DrawWave(160, 120, s, s.GetBoundsRect(), 160, 120, 8, 32, 40, 1.0);
+    });
+}
+
+// The worst rebuild: gray, tones and both flashes at work (argument 1), or
+// tones and flashes with the gray neutral (argument 0).
+void BM_ColorTableRebuild(benchmark::State& state) {
+    TNimbraSheet& sheet = Picture().Sheet;
+    const bool gray = state.range(0) != 0;
+    sheet.ToneControl.SetAll(120, 80, 100, gray ? 60 : 100, 31, 0, 0, 8, false);
+    sheet.ScreenToneControl.SetAll(100, 110, 90, gray ? 130 : 100, 0, 0, 31, 4, false);
+    sheet.Brightness = 80;
+    for (auto _ : state) {
+        sheet.UpdateColorTable();
+        benchmark::DoNotOptimize(sheet.ColorTable.data());
+        benchmark::ClobberMemory();
+    }
+    sheet.ToneControl.Reset(false);
+    sheet.ScreenToneControl.Reset(false);
+    sheet.Brightness = 100;
+    sheet.UpdateColorTable();
+}
+
+void BM_SdlKeyedBlit(benchmark::State& state) {
+    TPicture& picture = Picture();
+    TSdlReferenceBlit sdl(kW, kH, picture.Sheet.Pixels(), picture.Palette.data());
+    for (auto _ : state) {
+        sdl.Blit();
+        benchmark::DoNotOptimize(sdl.Target());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+} // namespace
+
+BENCHMARK(BM_SdlKeyedBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyedDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpaqueDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendedDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendedOpaqueDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RotateDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaveDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColorTableRebuild)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#include "media/HelperUtils.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Folders.h"
+
+namespace kivo {
+
+std::string GetExeDir() {
+    const std::string path = GetExecutablePath();
+    const size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? std::string(1, PathDelim) : path.substr(0, slash + 1);
+}
+
+std::string AddTrailingBackslash(const std::string& Path) {
+    if (!Path.empty() && Path.back() == PathDelim) return Path;
+    return Path + PathDelim;
+}
+
+std::string GetTempDir() { return AddTrailingBackslash(GetTempFolder()); }
+
+std::string GetSpecialFolderDir(int CSIDL) {
+    switch (CSIDL) {
+    case CSIDL_PERSONAL:
+        return AddTrailingBackslash(GetDocumentsFolder());
+    case CSIDL_DESKTOP:
+        return AddTrailingBackslash(GetDesktopFolder());
+    default:
+        throw Exception("Special folder " + std::to_string(CSIDL) + " is not known.");
+    }
+}
+
+std::string GetMyDocumentsDir() {
+    try {
+        return GetSpecialFolderDir(CSIDL_PERSONAL);
+    } catch (const Exception&) {
+        return GetSpecialFolderDir(CSIDL_DESKTOP);
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,106 @@
+#include "media/NimbraXyz.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+namespace kivo {
+
+namespace {
+
+const char* const InvalidXyz = "Invalid XYZ Image";
+constexpr int64_t PaletteBytes = 768;
+// Deflate packs at most about 1032 bytes into one; a declared size beyond
+// that many times the data (plus the stream's framing) cannot be real.
+constexpr int64_t MaxInflateRatio = 1032;
+
+[[noreturn]] void ZlibError() { throw Exception("Zlib Error"); }
+
+const TFileFormatRegistration Registration(
+    "xyz", "Original Graphics Format",
+    [] { return std::make_unique<TNimbraXyz>(); });
+
+} // namespace
+
+void ReadXyz(TBitmap& bitmap, TStream& stream) {
+    uint8_t header[8];
+    stream.ReadBuffer(header, 4);
+    if (std::memcmp(header, "XYZ1", 4) != 0) throw EInvalidGraphic(InvalidXyz);
+    stream.ReadBuffer(header + 4, 4);
+    const int width = header[4] | (header[5] << 8);
+    const int height = header[6] | (header[7] << 8);
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const int64_t packed = stream.Remaining();
+    const int64_t expected = PaletteBytes + pixels;
+    if (pixels > MaxBitmapPixels || packed > INT32_MAX || expected > packed * MaxInflateRatio + 64)
+        throw EInvalidGraphic(InvalidXyz);
+
+    bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+    bitmap.SetSize(width, height);
+
+    std::vector<uint8_t> input(static_cast<size_t>(packed));
+    stream.ReadBuffer(input.data(), packed);
+    std::vector<uint8_t> output(static_cast<size_t>(expected), 0);
+
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) ZlibError();
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = output.data();
+    z.avail_out = static_cast<uInt>(output.size());
+    const int result = inflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    inflateEnd(&z);
+    // Data that runs out before the declared size is filled.
+    if (static_cast<int64_t>(produced) < expected && (result == Z_STREAM_END || result == Z_BUF_ERROR))
+        throw EInvalidGraphic(InvalidXyz);
+    if (result < 0) ZlibError();
+
+    TPaletteEntry palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = TPaletteEntry{output[i * 3], output[i * 3 + 1], output[i * 3 + 2], 0};
+    bitmap.SetPalette(palette, 256);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bitmap.ScanLine(y), output.data() + PaletteBytes + static_cast<int64_t>(y) * width,
+                    static_cast<size_t>(width));
+}
+
+void WriteXyz(const TBitmap& source, TStream& stream) {
+    if (source.Width() > 0xFFFF || source.Height() > 0xFFFF) throw EInvalidGraphic(InvalidXyz);
+    TBitmap bitmap(source);
+    bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+
+    std::vector<uint8_t> input(static_cast<size_t>(PaletteBytes + static_cast<int64_t>(width) * height));
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = bitmap.Palette()[i];
+        input[i * 3] = e.peRed;
+        input[i * 3 + 1] = e.peGreen;
+        input[i * 3 + 2] = e.peBlue;
+    }
+    if (width > 0 && height > 0) std::memcpy(input.data() + PaletteBytes, bitmap.Pixels(), input.size() - PaletteBytes);
+
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) ZlibError();
+    std::vector<uint8_t> output(deflateBound(&z, static_cast<uLong>(input.size())));
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = output.data();
+    z.avail_out = static_cast<uInt>(output.size());
+    const int result = deflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END) ZlibError();
+
+    const uint8_t header[8] = {'X', 'Y', 'Z', '1', static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+    stream.WriteBuffer(header, 8);
+    stream.WriteBuffer(output.data(), static_cast<int64_t>(produced));
+}
+
+void TNimbraXyz::LoadFromStream(TStream& stream) { ReadXyz(*this, stream); }
+void TNimbraXyz::SaveToStream(TStream& stream) { WriteXyz(*this, stream); }
+
+} // namespace kivo

@@ -1,0 +1,84 @@
+#include "media/RuntimeData.h"
+
+#include <cstring>
+
+#include "media/HelperUtils.h"
+#include "platform/FileNames.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/Stream.h"
+
+namespace kivo {
+
+std::string GameFolder;
+
+namespace {
+
+// Folder\Name.E under base for the first extension E that names a file.
+bool FindIn(const std::string& base, const std::string& name, std::string_view folder,
+            std::span<const std::string_view> exts, std::string& path) {
+    if (base.empty() || base[0] != PathDelim) return false;
+    for (std::string_view ext : exts) {
+        const std::string game = std::string(folder) + "\\" + name + "." + std::string(ext);
+        if (auto found = FindGameFile(base, game, TFileKind::fkFile)) {
+            path = *found;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string GetRuntimePackagePath() {
+    TRegistryIniFile registry(PackageRegistryKey);
+    std::string path = registry.ReadString("", PackagePathValue, "");
+    if (path.empty()) {
+        if (auto cmn = FindGameFile(GetExeDir(), "CMN", TFileKind::fkFolder)) {
+            path = *cmn;
+            // The folder serves this run even when the store cannot be written.
+            try {
+                SetRuntimePackagePath(path);
+            } catch (const Exception&) {
+            }
+        }
+    }
+    if (!path.empty()) path = AddTrailingBackslash(path);
+    return path;
+}
+
+void SetRuntimePackagePath(const std::string& Path) {
+    TRegistryIniFile(PackageRegistryKey).WriteString("", PackagePathValue, Path);
+}
+
+bool IsFullPackage() {
+    if (GameFolder.empty()) return false;
+    const auto ini = FindGameFile(GameFolder, "KIVO_RT.ini", TFileKind::fkFile);
+    return ini && TIniFile(*ini).ReadBool("KIVO_RT", "FullPackageFlag", false);
+}
+
+bool FindResourceFile(const std::string& Name, std::string_view Folder,
+                      std::span<const std::string_view> Exts, std::string& Path) {
+    Path.clear();
+    if (Name.empty()) return false;
+    if (IsSafeGameName(Name)) {
+        if (FindIn(GameFolder, Name, Folder, Exts, Path)) return true;
+        if (FindIn(GetRuntimePackagePath(), Name, Folder, Exts, Path)) return true;
+    }
+    Path = Name;
+    return false;
+}
+
+bool IsRiffFile(const std::string& Path) {
+    try {
+        TFileStream stream(Path, TFileMode::fmOpenRead);
+        char id[4];
+        stream.ReadBuffer(id, 4);
+        return std::memcmp(id, "RIFF", 4) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace kivo

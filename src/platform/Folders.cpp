@@ -1,0 +1,150 @@
+#include "platform/Folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace kivo {
+
+namespace {
+
+std::mutex ExeLock;
+std::string ExePath;  // empty until SetExecutablePath found a folder in argv[0]
+
+std::string WithDelim(std::string path) {
+    if (path.empty() || path.back() != PathDelim) path += PathDelim;
+    return path;
+}
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string CurrentFolder() {
+    std::vector<char> buf(PATH_MAX);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return "/";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+// Drops empty and "." components; ".." stays (links are not resolved).
+std::string Tidy(const std::string& absolute) {
+    std::string out;
+    size_t i = 0;
+    while (i < absolute.size()) {
+        size_t j = absolute.find('/', i);
+        if (j == std::string::npos) j = absolute.size();
+        const std::string part = absolute.substr(i, j - i);
+        if (!part.empty() && part != ".") out += "/" + part;
+        i = j + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+std::string ProcSelfExe() {
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return "";
+    return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+// The value of NAME in the XDG user-dirs file, with $HOME expanded.
+std::string UserDir(const char* name) {
+    std::string v = Env(name);
+    if (IsAbsolute(v)) return v;
+    std::ifstream in(GetConfigFolder() + "user-dirs.dirs");
+    std::string line;
+    const std::string prefix = std::string(name) + "=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        v = line.substr(prefix.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.compare(0, 5, "$HOME") == 0) v = GetHomeFolder() + v.substr(v.size() > 5 && v[5] == '/' ? 6 : 5);
+        if (IsAbsolute(v)) return v;
+    }
+    return "";
+}
+
+std::string ExistingFolder(const char* variable, const char* fallback, const char* what) {
+    std::string path = UserDir(variable);
+    if (path.empty()) path = GetHomeFolder() + fallback;
+    if (!DirectoryExists(path)) throw Exception(std::string("The ") + what + " folder cannot be found.");
+    return WithDelim(path);
+}
+
+} // namespace
+
+void SetExecutablePath(const char* argv0) {
+    std::string path = argv0 ? argv0 : "";
+    std::lock_guard lock(ExeLock);
+    if (path.find('/') == std::string::npos) {
+        ExePath.clear();
+        return;
+    }
+    if (!IsAbsolute(path)) path = CurrentFolder() + "/" + path;
+    ExePath = Tidy(path);
+}
+
+std::string GetExecutablePath() {
+    {
+        std::lock_guard lock(ExeLock);
+        if (!ExePath.empty()) return ExePath;
+    }
+    return ProcSelfExe();
+}
+
+std::string GetTempFolder() {
+    const std::string tmp = Env("TMPDIR");
+    return WithDelim(IsAbsolute(tmp) ? tmp : "/tmp");
+}
+
+std::string GetHomeFolder() {
+    std::string home = Env("HOME");
+    if (!IsAbsolute(home)) {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    return WithDelim(IsAbsolute(home) ? home : "/");
+}
+
+std::string GetConfigFolder() {
+    const std::string config = Env("XDG_CONFIG_HOME");
+    return WithDelim(IsAbsolute(config) ? config : GetHomeFolder() + ".config");
+}
+
+std::string GetDocumentsFolder() { return ExistingFolder("XDG_DOCUMENTS_DIR", "Documents", "documents"); }
+std::string GetDesktopFolder() { return ExistingFolder("XDG_DESKTOP_DIR", "Desktop", "desktop"); }
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !ForceDirectories(p.substr(0, slash))) return false;
+    return mkdir(p.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(p));
+}
+
+} // namespace kivo

@@ -1,0 +1,46 @@
+// The folders of the operating system and simple file tests.
+//
+// Path convention of the whole player: paths are native, as the operating
+// system takes them: bytes in the system's encoding (UTF-8), '/' as the only
+// separator, a folder path ends with '/'. Names that games give (Shift-JIS,
+// '\' separators, any case) never become paths by string pasting; they go
+// through FindGameFile (platform/FileNames.h), the one place that converts
+// them.
+#pragma once
+
+#include <string>
+
+namespace kivo {
+
+inline constexpr char PathDelim = '/';
+
+// Records the path the program was started by. main passes argv[0] before it
+// changes the working folder. A relative path is made absolute against the
+// working folder; links are not resolved, so a link to the player placed in
+// a game folder makes that folder the program's. Without a call, or when
+// argv0 names no folder (a lookup through PATH), the program's path is
+// /proc/self/exe.
+void SetExecutablePath(const char* argv0);
+// The absolute native path of the executable.
+std::string GetExecutablePath();
+
+// $TMPDIR when it is an absolute path, else "/tmp"; with a trailing '/'.
+std::string GetTempFolder();
+// $HOME, else the password database's home; with a trailing '/'.
+std::string GetHomeFolder();
+// $XDG_CONFIG_HOME when absolute, else ~/.config; with a trailing '/'.
+std::string GetConfigFolder();
+// The user's documents and desktop folders with a trailing '/': the
+// environment variable XDG_DOCUMENTS_DIR / XDG_DESKTOP_DIR, else the entry
+// of the XDG user-dirs file (user-dirs.dirs in the configuration folder),
+// else ~/Documents / ~/Desktop. Raise Exception when the folder does not
+// exist.
+std::string GetDocumentsFolder();
+std::string GetDesktopFolder();
+
+bool FileExists(const std::string& path);       // a regular file (links followed)
+bool DirectoryExists(const std::string& path);  // a folder (links followed)
+// Creates the folder and its missing parents; false on failure.
+bool ForceDirectories(const std::string& path);
+
+} // namespace kivo

@@ -1,0 +1,163 @@
+#include "media/RuntimeData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "media/HelperUtils.h"
+#include "platform/Exceptions.h"
+#include "platform/FileNames.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "support/ScratchFolder.h"
+
+namespace kivo {
+namespace {
+
+// A game folder with the player in it, a package folder, and a settings
+// store of the test's own.
+class ResourceLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (Folder.Path() + "config").c_str(), 1);
+        Game = Folder.MakeFolder("Game") + "/";
+        Package = Folder.MakeFolder("Package") + "/";
+        SetExecutablePath((Game + "player").c_str());
+        GameFolder = GetExeDir();
+    }
+    void TearDown() override {
+        GameFolder.clear();
+        SetExecutablePath(nullptr);
+    }
+    std::string StoredPath() {
+        return TRegistryIniFile(PackageRegistryKey).ReadString("", PackagePathValue, "<none>");
+    }
+    test::TScratchFolder Folder;
+    std::string Game, Package;
+};
+
+TEST_F(ResourceLookup, GameFolderWithEveryExtensionBeforeThePackage) {
+    SetRuntimePackagePath(Folder.Path() + "Package");
+    Folder.Write("Game/Picture/Hero.png", "x");
+    Folder.Write("Package/Picture/Hero.bmp", "x");
+    Folder.Write("Package/Picture/Villain.bmp", "x");
+    Folder.Write("Package/Picture/Villain.xyz", "x");
+    std::string path;
+    EXPECT_TRUE(FindResourceFile("Hero", "Picture", ImageExts, path));
+    EXPECT_EQ(path, Game + "Picture/Hero.png");
+    EXPECT_TRUE(FindResourceFile("villain", "Picture", ImageExts, path));
+    EXPECT_EQ(path, Package + "Picture/Villain.bmp");
+}
+
+TEST_F(ResourceLookup, MusicOnlyInThePackage) {
+    SetRuntimePackagePath(Package);
+    Folder.Write("Package/Music/Field1.MP3", "x");
+    std::string path;
+    EXPECT_TRUE(FindResourceFile("field1", "Music", MusicExts, path));
+    EXPECT_EQ(path, Package + "Music/Field1.MP3");
+    EXPECT_FALSE(FindResourceFile("field1", "Sound", SoundExts, path));
+    EXPECT_EQ(path, "field1");
+}
+
+TEST_F(ResourceLookup, ShiftJisResourceName) {
+    Folder.Write("Game/CharSet/主人公.png", "x");
+    const std::string name = *Utf8ToShiftJis("主人公");
+    std::string path;
+    EXPECT_TRUE(FindResourceFile(name, "CharSet", ImageExts, path));
+    EXPECT_EQ(path, Game + "CharSet/主人公.png");
+}
+
+TEST_F(ResourceLookup, NamesFoundNowhereComeBackUnchanged) {
+    Folder.Write("Game/Picture/x.png", "x");
+    Folder.Write("secret.png", "x");
+    Folder.Write("Picture/cwd.png", "x");
+    ASSERT_EQ(chdir(Folder.Path().c_str()), 0);  // a file beside the working folder is never taken
+    std::string path = "stale";
+    EXPECT_FALSE(FindResourceFile("", "Picture", ImageExts, path));
+    EXPECT_EQ(path, "");
+    for (const std::string name : {"Missing", "..\\..\\secret", "\\secret", "/etc/passwd", "C:\\secret", "cwd"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(FindResourceFile(name, "Picture", ImageExts, path));
+        EXPECT_EQ(path, name);
+    }
+    // No package and no game folder: nothing relative to the working folder.
+    GameFolder.clear();
+    EXPECT_FALSE(FindResourceFile("cwd", "Picture", ImageExts, path));
+    SetRuntimePackagePath("relative/package");
+    EXPECT_FALSE(FindResourceFile("cwd", "Picture", ImageExts, path));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(ResourceLookup, CmnFolderBesideTheExecutableIsTakenAndWritten) {
+    EXPECT_EQ(GetRuntimePackagePath(), "");
+    EXPECT_EQ(StoredPath(), "<none>");  // nothing written without a CMN folder
+    Folder.MakeFolder("Game/CMN");
+    EXPECT_EQ(GetRuntimePackagePath(), Game + "CMN/");
+    EXPECT_EQ(StoredPath(), Game + "CMN");  // no trailing delimiter
+    // A stored value wins over the folder, and is read anew.
+    SetRuntimePackagePath(Package);
+    EXPECT_EQ(GetRuntimePackagePath(), Package);
+    SetRuntimePackagePath(Folder.Path() + "Other");
+    EXPECT_EQ(GetRuntimePackagePath(), Folder.Path() + "Other/");
+}
+
+TEST_F(ResourceLookup, CmnFolderServesEvenWhenTheStoreCannotBeWritten) {
+    Folder.MakeFolder("Game/cmn");
+    Folder.Write("config", "a file where the store's folder should be");
+    EXPECT_EQ(GetRuntimePackagePath(), Game + "cmn/");
+}
+
+TEST_F(ResourceLookup, FullPackageFlag) {
+    EXPECT_FALSE(IsFullPackage());
+    Folder.Write("Game/kivo_rt.INI", "[KIVO_RT]\nFullPackageFlag=1\n");
+    EXPECT_TRUE(IsFullPackage());
+    Folder.Write("Game/kivo_rt.INI", "[KIVO_RT]\nFullPackageFlag=0\n");
+    EXPECT_FALSE(IsFullPackage());
+    Folder.Write("Game/kivo_rt.INI", "[Kivo_Rt]\nfullpackageflag=-1\n");
+    EXPECT_TRUE(IsFullPackage());
+}
+
+TEST_F(ResourceLookup, RiffFiles) {
+    EXPECT_TRUE(IsRiffFile(Folder.Write("a.wav", "RIFF\x10\0\0\0WAVE")));
+    EXPECT_FALSE(IsRiffFile(Folder.Write("b.mid", "MThd\0\0\0\6")));
+    EXPECT_FALSE(IsRiffFile(Folder.Write("c.wav", "RIF")));
+    EXPECT_FALSE(IsRiffFile(Folder.Path() + "missing.wav"));
+    EXPECT_FALSE(IsRiffFile(Folder.Path()));
+}
+
+TEST(HelperUtils, ClampAndIsAlpha) {
+    EXPECT_EQ(Clamp(5, 10, 20), 10);
+    EXPECT_EQ(Clamp(25, 10, 20), 20);
+    EXPECT_EQ(Clamp(15, 10, 20), 15);
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        EXPECT_EQ(IsAlpha(static_cast<char>(c)), letter) << c;
+    }
+}
+
+TEST(HelperUtils, Folders) {
+    EXPECT_EQ(AddTrailingBackslash("/a/b"), "/a/b/");
+    EXPECT_EQ(AddTrailingBackslash("/a/b/"), "/a/b/");
+    EXPECT_EQ(AddTrailingBackslash(""), "/");
+    SetExecutablePath("/games/Quest/player");
+    EXPECT_EQ(GetExeDir(), "/games/Quest/");
+    setenv("TMPDIR", "/var/tmp", 1);
+    EXPECT_EQ(GetTempDir(), "/var/tmp/");
+    EXPECT_THROW(GetSpecialFolderDir(26), Exception);
+}
+
+TEST(HelperUtils, DocumentsFallBackToTheDesktop) {
+    test::TScratchFolder folder;
+    setenv("HOME", folder.Path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_DESKTOP_DIR");
+    folder.MakeFolder("Desktop");
+    EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Desktop/");
+    folder.MakeFolder("Documents");
+    EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Documents/");
+}
+
+} // namespace
+} // namespace kivo

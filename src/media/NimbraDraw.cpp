@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/DecodedSound.h"
 #include "platform/Display.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
@@ -15,15 +16,61 @@ namespace kivo {
 namespace {
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
+// The longest wait of the movie loop between two looks at the window.
+constexpr int kMovieWaitMs = 100;
+// A movie's rectangle lies within this many pixels of the picture.
+constexpr int32_t kMovieCoordLimit = 32767;
+// Frames are decoded at the movie window's size up to this (twice the
+// largest picture); a larger window shows them stretched.
+constexpr int kMovieFrameMaxWidth = 1280;
+constexpr int kMovieFrameMaxHeight = 960;
+
+void SetMovieFrameSize(TVideoDecoder& video, const TRect& window) {
+    video.SetOutputSize(std::min<int>(window.Width(), kMovieFrameMaxWidth),
+                        std::min<int>(window.Height(), kMovieFrameMaxHeight));
+}
 } // namespace
 
 TNimbraDraw* GameDraw = nullptr;
 
+// The movie player: the file's pictures decoded frame by frame and shown at
+// their times over the presented picture.
+struct TNimbraDraw::TMovieGraph {
+    TVideoDecoder Video;
+    TVideoFrame Frame; // on screen
+    bool HasFrame = false;
+    std::vector<uint16_t> Output; // the picture with the movie, as presented
+    std::shared_ptr<TDecodedSound> Sound;
+    std::unique_ptr<TSoundBuffer> Voice;
+
+    // The file's sound on a voice of the mixer. A movie whose sound cannot
+    // be played (no device, a sound the decoders do not know) plays silent.
+    void StartSound(TAudioMixer* mixer, const std::string& fileName) {
+        if (!mixer || !Video.HasAudio()) return;
+        try {
+            Sound = std::make_shared<TDecodedSound>(fileName, mixer->Rate());
+        } catch (const EDirectShowError&) {
+            return;
+        }
+        if (mixer->CreateStream(TPcmFormat::Make(2, mixer->Rate(), 16), Sound, Voice) == TMixerResult::mrOk)
+            Voice->Play(false);
+    }
+    void PauseSound() {
+        if (Voice) Voice->Stop();
+    }
+    void ResumeSound() {
+        if (Voice) Voice->Play(false);
+    }
+    void Stop() {
+        Voice.reset();
+        Sound.reset();
+        Video.Close();
+        HasFrame = false;
+    }
+};
+
 EDirectDrawError::EDirectDrawError(int code, const std::string& name)
     : Exception("DirectDraw Error\r(" + name + ")"), Code(code) {}
-
-EDirectShowError::EDirectShowError(int code, const std::string& name)
-    : Exception("DirectShow Error\r(" + name + ")"), Code(code) {}
 
 void CheckDirectDrawResult(int result, const std::string& name) {
     if (result == kDisplayOk) return;
@@ -64,6 +111,7 @@ void TNimbraDraw::Initialize() {
     IDisplay& display = *FServices.Display;
     CheckDirectDrawResult(display.Open(FForm ? FForm->Caption : std::string()), display.ErrorName());
     FInitialized = true;
+    if (FUseMovie) CreateMovieGraph();
     SavedScreenSaver = display.IsScreenSaverEnabled();
     display.SetScreenSaverEnabled(false);
     SetupDisplayMode();
@@ -185,6 +233,10 @@ void TNimbraDraw::SetMousePicturePos(const TPoint& pos) {
 void TNimbraDraw::Flip() {
     if (!FBoard || !FInitialized) return;
     if (!DisplayIsDeep()) return;
+    if (MoviePlaying) {
+        PresentMovie();
+        return;
+    }
     FBoard->DrawTo(FServices.Display->Presenter(), PictureRect);
 }
 
@@ -326,6 +378,138 @@ void TNimbraDraw::WndProc(const TPlatformEvent& event) {
     case TEventKind::KeyDown: KeyDown(event.VirtualKey, event.Alt); break;
     case TEventKind::Expose: Paint(); break;
     default: break;
+    }
+}
+
+// ---------------------------------------------------------------- movies
+
+void TNimbraDraw::SetUseMovie(bool value) {
+    if (value == FUseMovie) return;
+    FUseMovie = value;
+    if (!FInitialized) return;
+    if (value)
+        CreateMovieGraph();
+    else
+        FMovieGraph.reset();
+}
+
+void TNimbraDraw::CreateMovieGraph() {
+    if (FMovieGraph) return;
+    CheckMediaLibraries();
+    FMovieGraph = std::make_unique<TMovieGraph>();
+}
+
+TRect TNimbraDraw::MovieWindowRect() const {
+    const int scale = PictureRect.Width() == 640 ? 2 : 1;
+    return Bounds(PictureRect.Left + scale * MovieRect.Left, PictureRect.Top + scale * MovieRect.Top,
+                  scale * MovieRect.Width(), scale * MovieRect.Height());
+}
+
+// Presents the board with the movie's frame over it in one picture: the
+// board at the size of PictureRect (320 or 640 wide), the frame stretched
+// into the movie's rectangle and cut to the picture.
+void TNimbraDraw::PresentMovie() {
+    if (!FBoard || !FInitialized || !FMovieGraph || !DisplayIsDeep()) return;
+    TMovieGraph& graph = *FMovieGraph;
+    const int scale = PictureRect.Width() == 640 ? 2 : 1;
+    const int width = kPictureWidth * scale;
+    const int height = kPictureHeight * scale;
+    graph.Output.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* from = FBoard->ScanLine(y / scale);
+        uint16_t* to = graph.Output.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) to[x] = from[x / scale];
+    }
+    const TVideoFrame& frame = graph.Frame;
+    const TRect movie{scale * MovieRect.Left, scale * MovieRect.Top, scale * MovieRect.Right, scale * MovieRect.Bottom};
+    const TRect shown = IntersectRect(movie, Rect(0, 0, width, height));
+    if (graph.HasFrame && frame.Width > 0 && frame.Height > 0 && !shown.IsEmpty()) {
+        for (int y = shown.Top; y < shown.Bottom; ++y) {
+            const int64_t sy = int64_t(y - movie.Top) * frame.Height / movie.Height();
+            const uint16_t* from = frame.Pixels.data() + sy * frame.Width;
+            uint16_t* to = graph.Output.data() + static_cast<size_t>(y) * width;
+            for (int x = shown.Left; x < shown.Right; ++x)
+                to[x] = from[int64_t(x - movie.Left) * frame.Width / movie.Width()];
+        }
+    }
+    FServices.Display->Presenter().Present(graph.Output.data(), width, height, width * 2, PictureRect);
+}
+
+void TNimbraDraw::PlayMovie(const std::string& fileName, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!FMovieGraph) return;
+    // Every movie gets a fresh player.
+    FMovieGraph.reset();
+    CreateMovieGraph();
+    struct TEnd {
+        TNimbraDraw& Self;
+        ~TEnd() {
+            Self.MoviePlaying = false;
+            if (Self.FMovieGraph) Self.FMovieGraph->Stop();
+            Self.MovieRect = TRect{};
+            Self.ResetTiming();
+        }
+    } end{*this};
+    // The script's numbers, kept where the rectangle's arithmetic cannot overflow.
+    MovieRect = Bounds(std::clamp(x, -kMovieCoordLimit, kMovieCoordLimit),
+                       std::clamp(y, -kMovieCoordLimit, kMovieCoordLimit), std::clamp(width, 0, kMovieCoordLimit),
+                       std::clamp(height, 0, kMovieCoordLimit));
+    RunMovie(*FMovieGraph, fileName);
+}
+
+// The movie's own clock runs from its start and stands still while the
+// application is inactive; each frame shows from its time until the next.
+void TNimbraDraw::RunMovie(TMovieGraph& graph, const std::string& fileName) {
+    TVideoDecoder& video = graph.Video;
+    video.Open(fileName);
+    TRect window = MovieWindowRect();
+    if (!window.IsEmpty()) SetMovieFrameSize(video, window);
+    FServices.Display->ShowCursor(false);
+    MoviePlaying = true;
+    graph.StartSound(MovieMixer ? MovieMixer : AudioDevice(), fileName);
+
+    const double frameStep = video.FrameRate() > 0 ? 1.0 / video.FrameRate() : 0.04;
+    const double duration = video.Duration();
+    const int64_t start = Now();
+    int64_t paused = 0;
+    TVideoFrame next;
+    bool haveNext = video.NextFrame(next);
+    double lastTime = 0.0;
+    for (;;) {
+        const double now = double(Now() - start - paused) / 1000.0;
+        bool shown = false;
+        while (haveNext && next.Time <= now) {
+            std::swap(graph.Frame, next);
+            graph.HasFrame = true;
+            lastTime = graph.Frame.Time;
+            shown = true;
+            haveNext = video.NextFrame(next);
+        }
+        if (shown) PresentMovie();
+        // Complete once the last frame has had its time and the file's length is over.
+        const double endTime = std::max(lastTime + frameStep, duration);
+        if (!haveNext && now >= endTime) break;
+
+        const double due = haveNext ? next.Time : endTime;
+        GetClock().SleepMs(std::clamp(static_cast<int>(std::ceil((due - now) * 1000.0)), 1, kMovieWaitMs));
+        ProcessMessages();
+        if (!Application().Active()) {
+            const int64_t pauseStart = Now();
+            graph.PauseSound();
+            FServices.Display->ShowCursor(true);
+            while (!Application().Active()) {
+                Application().WaitMessage();
+                ProcessMessages();
+            }
+            graph.ResumeSound();
+            FServices.Display->ShowCursor(false);
+            paused += Now() - pauseStart;
+        }
+        // A mode change or zoom while the movie plays: later frames come at the new size.
+        const TRect moved = MovieWindowRect();
+        if (moved.Width() != window.Width() || moved.Height() != window.Height()) {
+            window = moved;
+            if (!window.IsEmpty()) SetMovieFrameSize(video, window);
+        }
     }
 }
 

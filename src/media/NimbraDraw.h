@@ -14,8 +14,10 @@
 
 #include "media/NimbraSheet.h"
 #include "platform/Application.h"
+#include "platform/AudioMixer.h"
 #include "platform/Exceptions.h"
 #include "platform/Geometry.h"
+#include "platform/MediaDecoder.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -41,13 +43,8 @@ public:
     int Code;
 };
 
-// A failure of movie playback; keeps the failing code.
-class EDirectShowError : public Exception {
-public:
-    EDirectShowError(int code, const std::string& name);
-    explicit EDirectShowError(const std::string& message) : Exception(message), Code(0) {}
-    int Code;
-};
+// A failure of movie playback (EDirectShowError) is the media decoders' own
+// class, shared with the MP3 player: see platform/MediaDecoder.h.
 
 // Passes a display result of 0; out of memory raises EOutOfMemory, any other
 // failure EDirectDrawError with the code and its name.
@@ -76,9 +73,9 @@ public:
     void SetScreenZoom(bool value);
     bool LowResolution() const { return FLowResolution; }
     void SetLowResolution(bool value);
-    // Stored for the movie player.
+    // Keep the movie player ready (a movie plays only while it is on).
     bool UseMovie() const { return FUseMovie; }
-    void SetUseMovie(bool value) { FUseMovie = value; }
+    void SetUseMovie(bool value);
     // The window caption (the form's caption).
     void SetCaption(const std::string& caption);
 
@@ -127,6 +124,20 @@ public:
     // Whether the window can show the picture (a desktop of 16 bits or more).
     bool DisplayIsDeep();
 
+    // Plays a movie file in the rectangle (x, y, width, height) of the
+    // 320x240 picture, over the picture, with its sound, until it ends; while
+    // the application is inactive the movie waits. Nothing without UseMovie.
+    // Raises EDirectShowError when the file cannot be played.
+    void PlayMovie(const std::string& fileName, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Where the movie shows in the output: MovieRect placed in PictureRect,
+    // doubled when PictureRect is 640 wide.
+    TRect MovieWindowRect() const;
+    // The movie's rectangle in board coordinates while a movie plays, else empty.
+    TRect MovieRect;
+    bool MoviePlaying = false;
+    // The mixer a movie's sound plays on (none: the sound device).
+    TAudioMixer* MovieMixer = nullptr;
+
     bool InMainLoop = false;
     bool SavedScreenSaver = true;
     int64_t StartTick = 0;
@@ -140,6 +151,10 @@ private:
     void SetFullScreenPictureRect();
     void ApplyCursorRule();
     void Paint();
+    struct TMovieGraph;
+    void CreateMovieGraph();
+    void PresentMovie();
+    void RunMovie(TMovieGraph& graph, const std::string& fileName);
 
     TServices FServices;
     TForm* FForm;
@@ -152,6 +167,7 @@ private:
     bool FScreenZoom = false;
     bool FLowResolution = true;
     bool FUseMovie = true;
+    std::unique_ptr<TMovieGraph> FMovieGraph; // present while UseMovie is on
 };
 
 // The program's screen component; the main form creates it and sets this.

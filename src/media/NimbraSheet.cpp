@@ -339,6 +339,51 @@ bool PlanStretch(const TRect& destRect, const TRect& srcRect, int32_t srcW, int3
     return !plan.Columns.empty() && !plan.Rows.empty();
 }
 
+// The samples of a turned row: board column i of the span reads the sheet
+// at (u + i du, v + i dv) in 16.16 fixed point.
+struct TRotatedIndices {
+    const uint8_t* Pixels;
+    size_t Pitch;
+    int64_t U, V, DU, DV;
+    inline uint8_t At(int32_t i) const {
+        return Pixels[static_cast<size_t>((V + i * DV) >> 16) * Pitch +
+                      static_cast<size_t>((U + i * DU) >> 16)];
+    }
+    inline uint64_t Eight(int32_t i) const {
+        uint64_t r = 0;
+        for (int k = 0; k < 8; ++k) r |= uint64_t(At(i + k)) << (8 * k);
+        return r;
+    }
+};
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows first..last to the steps k of 0..count-1 at which p0 + k dp lies
+// in lo..hi-1. False when the 32-bit value would wrap somewhere in the row
+// (then only a test at every step is exact).
+bool RotatedSpan(int64_t p0, int64_t dp, int64_t count, int64_t lo, int64_t hi, int64_t& first,
+                 int64_t& last) {
+    constexpr int64_t kLimit = int64_t(1) << 32;
+    if (dp <= -kLimit || dp >= kLimit || p0 < 0 || p0 >= kLimit) return false;
+    const int64_t end = p0 + (count - 1) * dp;
+    if (end < 0 || end >= kLimit) return false;
+    int64_t k0 = 0, k1 = 0;
+    if (dp > 0) {
+        k0 = -FloorDiv(p0 - lo, dp);
+        k1 = -FloorDiv(p0 - hi, dp);
+    } else if (dp < 0) {
+        k0 = FloorDiv(p0 - hi, -dp) + 1;
+        k1 = FloorDiv(p0 - lo, -dp) + 1;
+    } else if (p0 >= lo && p0 < hi) {
+        k1 = count;
+    }
+    first = std::max(first, std::clamp<int64_t>(k0, 0, count));
+    last = std::min(last, std::clamp<int64_t>(k1, 0, count));
+    return true;
+}
+
 inline uint16_t To565(int32_t r, int32_t g, int32_t b) {
     return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
@@ -671,23 +716,23 @@ bool TNimbraSheet::CompareRects(const TRect& a, const TRect& b) const {
     return true;
 }
 
-bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
+// True when every pixel of r (cut to the sheet) satisfies the test.
+template <class Test>
+bool EveryPixel(const TNimbraSheet& sheet, const TRect& r, Test test) {
+    const TRect c = IntersectRect(r, sheet.GetBoundsRect());
     for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::any_of(row + c.Left, row + c.Right, [](uint8_t p) { return p != 0; }))
-            return false;
+        const uint8_t* row = sheet.ScanLine(y);
+        if (!std::all_of(row + c.Left, row + c.Right, test)) return false;
     }
     return true;
 }
 
+bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
+    return EveryPixel(*this, r, [](uint8_t p) { return p == 0; });
+}
+
 bool TNimbraSheet::IsRectOpaque(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
-    for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::find(row + c.Left, row + c.Right, uint8_t{0}) != row + c.Right) return false;
-    }
-    return true;
+    return EveryPixel(*this, r, [](uint8_t p) { return p != 0; });
 }
 
 void TNimbraSheet::FillRect(const TRect& r, uint8_t index) {
@@ -886,24 +931,37 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     const uint32_t areaL = static_cast<uint32_t>(area.Left), areaW = static_cast<uint32_t>(area.Width());
     const uint32_t areaT = static_cast<uint32_t>(area.Top), areaH = static_cast<uint32_t>(area.Height());
 
-    // 16.16 fixed-point source steps per board column.
-    const uint32_t du = static_cast<uint32_t>(SaturateToInt64(c * 65536.0 / z));
-    const uint32_t dv = static_cast<uint32_t>(SaturateToInt64(-s * 65536.0 / z));
+    // 16.16 fixed-point source steps per board column; u and v are 32 bits
+    // wide and wrap, as unsigned values.
+    const int64_t du = SaturateToInt64(c * 65536.0 / z);
+    const int64_t dv = SaturateToInt64(-s * 65536.0 / z);
     const uint8_t* pixels = sheet.Pixels();
     const size_t pitch = static_cast<size_t>(sheet.Width());
     const double lx = double(left) - x;
+    const int64_t count = right - left;
+    const int64_t colLo = int64_t(areaL) << 16, colHi = int64_t(areaL + areaW) << 16;
+    const int64_t rowLo = int64_t(areaT) << 16, rowHi = int64_t(areaT + areaH) << 16;
     WithWriter(sheet, [&](const auto& write) {
         for (int64_t row = top; row < bottom; ++row) {
             const double ly = double(row) - y;
-            uint32_t u = static_cast<uint32_t>(
-                SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0));
-            uint32_t v = static_cast<uint32_t>(
-                SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0));
-            uint16_t* d = ScanLine(static_cast<int32_t>(row));
-            for (int64_t col = left; col < right; ++col, u += du, v += dv) {
+            const int64_t u0 = SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0);
+            const int64_t v0 = SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0);
+            uint16_t* d = ScanLine(static_cast<int32_t>(row)) + left;
+            int64_t first = 0, last = count;
+            if (RotatedSpan(u0, du, count, colLo, colHi, first, last) &&
+                RotatedSpan(v0, dv, count, rowLo, rowHi, first, last)) {
+                // No wrap in this row: the samples inside the source are one run.
+                if (last > first)
+                    WriteSpan(d + first, static_cast<int32_t>(last - first),
+                              TRotatedIndices{pixels, pitch, u0 + first * du, v0 + first * dv, du, dv},
+                              write);
+                continue;
+            }
+            uint32_t u = static_cast<uint32_t>(u0), v = static_cast<uint32_t>(v0);
+            const uint32_t stepU = static_cast<uint32_t>(du), stepV = static_cast<uint32_t>(dv);
+            for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
                 const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
-                if (su < areaW && sv < areaH)
-                    write(d[col], pixels[(sv + areaT) * pitch + su + areaL]);
+                if (su < areaW && sv < areaH) write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
             }
         }
     });

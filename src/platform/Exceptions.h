@@ -28,6 +28,12 @@ public:
     EOutOfMemory() : Exception("Out of memory") {}
 };
 
+// A system resource (a timer, a handle) could not be had.
+class EOutOfResources : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Stream failures.
 class EStreamError : public Exception {
 public:

@@ -1,0 +1,51 @@
+// Flip of a full 320x240 board through the SDL presenter, per present:
+// the streaming RGB565 texture upload, the nearest-neighbour stretch into
+// PictureRect and the present. Runs on SDL's dummy video driver unless
+// SDL_VIDEODRIVER names another.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "media/NimbraDraw.h"
+#include "platform/Application.h"
+
+namespace kivo {
+namespace {
+
+void Present(benchmark::State& state, TScreenMode mode, bool zoom, bool low) {
+    Application().Reset();
+    TForm form;
+    TNimbraDraw draw(&form);
+    draw.SetScreenMode(mode);
+    draw.SetScreenZoom(zoom);
+    draw.SetLowResolution(low);
+    draw.Initialize();
+    TNimbraBoard& board = *draw.Board();
+    for (int y = 0; y < board.GetHeight(); ++y)
+        for (int x = 0; x < board.GetWidth(); ++x) board.ScanLine(y)[x] = static_cast<uint16_t>(x * 7 + y * 13);
+    for (auto _ : state) {
+        board.ScanLine(0)[0] ^= 1; // a new picture every time
+        draw.Flip();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FlipWindow320(benchmark::State& s) { Present(s, smWindow, false, true); }
+void BM_FlipWindowZoomed640(benchmark::State& s) { Present(s, smWindow, true, true); }
+void BM_FlipFullScreen320(benchmark::State& s) { Present(s, smFullScreen, true, true); }
+void BM_FlipFullScreen640Centred(benchmark::State& s) { Present(s, smFullScreen, false, false); }
+BENCHMARK(BM_FlipWindow320)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipWindowZoomed640)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen320)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen640Centred)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kivo
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

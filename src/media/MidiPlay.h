@@ -1,0 +1,205 @@
+// The MIDI player: reads a standard MIDI file whole, merges its tracks into
+// one time-ordered event list and sends the events from a 1 ms timer thread,
+// looping from the loop mark (controller 111) or from the start. Volume,
+// balance, tempo and fades rewrite the volume and pan controllers it sends.
+// System-exclusive messages and tempo changes are handed to the main thread
+// through the main-thread queue.
+//
+// The timer thread and the main thread share the player's whole state; one
+// lock guards it. A tick that waits for the main thread to send a
+// system-exclusive message gives the lock up while it waits, and gives up
+// waiting when the music is stopped or the player destroyed.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/ObjList.h"
+#include "platform/Exceptions.h"
+#include "platform/MidiOut.h"
+#include "platform/MmTimer.h"
+
+namespace kivo {
+
+class EInvalidMidiFile : public Exception {
+public:
+    EInvalidMidiFile() : Exception("Invalid MIDI File") {}
+};
+
+// A failure of the MIDI output, with its code.
+class EMidiError : public Exception {
+public:
+    explicit EMidiError(int code) : Exception(MidiOutErrorText(code).substr(0, 128)), Code(code) {}
+    int Code;
+};
+
+// 0 passes; moNoMemory raises EOutOfMemory; anything else EMidiError.
+void CheckMidiResult(int code);
+
+struct TMidiEvent {
+    int32_t Tick = 0;
+    // A channel message (status + data1 x 256 + data2 x 65536); 0 for meta
+    // and system-exclusive events.
+    uint32_t ShortMsg = 0;
+    uint32_t Tempo = 0; // microseconds per quarter note, for a tempo event
+    int32_t SysExIndex = 0;
+    // Meta: 0xFF, type, data; system exclusive: 0xF0 or 0xF7, then the data.
+    std::vector<uint8_t> Data;
+    uint32_t DataLength() const { return static_cast<uint32_t>(Data.size()); }
+};
+
+// Up to 100000 events in ten lists of 10000.
+class TMidiEventList {
+public:
+    static constexpr int MaxEvents = 100000;
+    static constexpr int ListSize = 10000;
+    // Ignored beyond MaxEvents.
+    void Add(std::unique_ptr<TMidiEvent> event);
+    int Count() const { return FCount; }
+    // None outside 0..Count - 1.
+    TMidiEvent* Items(int index) const;
+    void Clear();
+
+private:
+    TObjectList<TMidiEvent> FLists[MaxEvents / ListSize];
+    int FCount = 0;
+};
+
+// A system-exclusive message ready to be sent as a long message.
+class TMidiSysEx {
+public:
+    TMidiSysEx(IMidiOut& out, std::vector<uint8_t> data) : FOut(out), FData(std::move(data)) {}
+    void Prepare() { FPrepared = true; }
+    void Unprepare() { FPrepared = false; }
+    bool Prepared() const { return FPrepared; }
+    // Sends the message when it is prepared.
+    void Send();
+    const std::vector<uint8_t>& Data() const { return FData; }
+
+private:
+    IMidiOut& FOut;
+    std::vector<uint8_t> FData;
+    bool FPrepared = false;
+};
+
+class TMidiPlayer {
+public:
+    // Plays on out (the player does not own it), or on the synthesiser of the
+    // sound device when out is nullptr (EMidiError when it cannot start).
+    // With startTimer false nothing ticks by itself: the caller calls
+    // TimerTick once per millisecond of its clock.
+    explicit TMidiPlayer(IMidiOut* out = nullptr, bool startTimer = true);
+    ~TMidiPlayer();
+    TMidiPlayer(const TMidiPlayer&) = delete;
+    TMidiPlayer& operator=(const TMidiPlayer&) = delete;
+
+    // Loads and merges a file; EInvalidMidiFile for a bad header or a file
+    // cut short, the file-open error for a missing file.
+    void Open(const std::string& fileName);
+    void Play();
+    void Stop();
+    void FadeIn(int ms);
+    void FadeOut(int ms);
+    void SetVolume(int percent);
+    void SetBalance(int value);
+    void SetTempo(int percent);
+
+    bool Playing() const;
+    bool Looped() const;
+    int32_t CurrentTick() const;
+
+    // One period of the sequencer (the timer thread calls it).
+    void TimerTick();
+
+    // Read-outs of the loaded file and the sequencer.
+    std::string FileName() const;
+    int32_t Division() const;
+    int EventCount() const;
+    int SysExCount() const;
+    int32_t LoopTick() const;
+    int32_t LoopIndex() const;
+    int32_t LastEventTick() const;
+    int32_t Tempo() const;
+    int32_t TickLength() const;
+    int FadeLevel() const;
+    int TimerPeriod() const { return FTimerPeriod; }
+
+    static constexpr uint8_t GMSystemOn[6] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+private:
+    struct TTrack;
+    void StopLocked();
+    void Merge(std::vector<TTrack>& tracks);
+    void ReadEvent(TTrack& track);
+    void ComputeTickLength();
+    void UpdateVolume(int64_t now);
+    void UpdatePan();
+    void Send(uint32_t msg) { FOut->ShortMsg(msg); }
+    void SendController(int channel, int controller, int value);
+    void SendSysEx(int index, int64_t now);
+    void HandOverSysEx(int index, std::unique_lock<std::mutex>& lock);
+    void PostTempo(uint32_t tempo);
+    void TickLocked(std::unique_lock<std::mutex>& lock);
+    // Reads state under the lock.
+    template <class F>
+    auto Locked(F read) const {
+        std::lock_guard<std::mutex> guard(FLock);
+        return read();
+    }
+
+    IMidiOut* FOut = nullptr;
+    std::unique_ptr<IMidiOut> FOwnedOut;
+    std::string FFileName;
+    int32_t FDivision = 0;
+    TMidiEventList FEvents;
+    TObjectList<TMidiSysEx> FSysExList;
+    bool FPlaying = false;
+    bool FLooped = false;
+    int32_t FLastEventTick = 0;
+    int32_t FLoopTick = 0;
+    int32_t FLoopIndex = 0;
+    int FTimerPeriod = 1;
+    int32_t FPeriodMicros = 1000;
+    int32_t FDivisionTimesPeriod = 0;
+    int32_t FTempo = 500000;
+    int32_t FTickLength = 500000;
+    int16_t FChannelVolume[16] = {};
+    int16_t FChannelPan[16] = {};
+    int32_t FNextIndex = 0;
+    int32_t FCurrentTick = 0;
+    int32_t FTickRemainder = 0;
+    int FBalance = 50;
+    int FVolume = 100;
+    int FTempoPercent = 100;
+    bool FFadingIn = false;
+    bool FFadingOut = false;
+    int32_t FFadeTime = 0;
+    int FFadeLevel = 100;
+    int FFadeFrom = 100;
+    bool FResetSent = false;
+    bool FResetDone = false;
+    bool FPitchRangeSent = false;
+    bool FVolumesSent = false;
+    bool FPansSent = false;
+    int64_t FFadeStart = 0;
+    int64_t FLastVolumeUpdate = 0;
+    int64_t FStartTime = 0;
+
+    // Between the threads.
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    uint64_t FGeneration = 0;     // bumped by Open, Play and Stop
+    uint64_t FSysExPosted = 0;    // hand-overs posted
+    uint64_t FSysExHandled = 0;   // hand-overs the main thread finished
+    bool FDestroying = false;
+    std::thread::id FMainThread;
+    std::shared_ptr<int> FAlive;  // posted messages check it is still there
+    std::unique_ptr<TMultimediaTimer> FTimer;
+};
+
+} // namespace kivo

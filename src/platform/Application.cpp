@@ -1,0 +1,82 @@
+#include "platform/Application.h"
+
+#include "platform/MainQueue.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+
+namespace kivo {
+
+void TApplication::ProcessMessages() {
+    IEventSource& events = *Services().Events;
+    TPlatformEvent event;
+    while (!Terminated() && events.Poll(event)) {
+        switch (event.Kind) {
+        case TEventKind::FocusGained: SetActive(true); break;
+        case TEventKind::FocusLost: SetActive(false); break;
+        case TEventKind::CloseRequest: Close(); continue;
+        default: break;
+        }
+        if (MainForm && MainForm->WindowProc) MainForm->WindowProc(event);
+    }
+    MainQueue().Serve();
+}
+
+void TApplication::WaitMessage() {
+    IEventSource& events = *Services().Events;
+    while (!Terminated() && !MainQueue().HasPending())
+        if (events.Wait(10)) return;
+}
+
+void TApplication::Run() {
+    while (!Terminated()) {
+        try {
+            ProcessMessages();
+            if (Terminated()) break;
+            bool done = true;
+            if (OnIdle) OnIdle(done);
+            if (done && !Terminated()) WaitMessage();
+        } catch (...) {
+            try {
+                HandleException(std::current_exception());
+            } catch (...) {
+                // What the handler passes on has nowhere further to go.
+            }
+        }
+    }
+}
+
+void TApplication::HandleException(const std::exception_ptr& error) {
+    if (OnException) {
+        OnException(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Services().MessageBoxes->ShowError(Title, e.what());
+    } catch (...) {
+        Services().MessageBoxes->ShowError(Title, "Unknown exception");
+    }
+}
+
+void TApplication::Close() {
+    bool canClose = true;
+    if (MainForm && MainForm->OnCloseQuery) MainForm->OnCloseQuery(canClose);
+    if (canClose) Terminate();
+}
+
+void TApplication::Reset() {
+    FActive.store(true);
+    FTerminated.store(false);
+    Title.clear();
+    MainForm = nullptr;
+    OnIdle = nullptr;
+    OnException = nullptr;
+}
+
+TApplication& Application() {
+    static TApplication instance;
+    return instance;
+}
+
+} // namespace kivo

@@ -1,0 +1,188 @@
+#include "platform/MidiOut.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/AudioMixer.h"
+#include "platform/Clock.h"
+
+namespace kivo {
+
+std::string MidiOutErrorText(int code) {
+    switch (code) {
+    case moNoError: return "The command completed successfully.";
+    case moNoDriver: return "There is no MIDI driver installed.";
+    case moNoMemory: return "Not enough memory for the MIDI output.";
+    case moNoDevice: return "No MIDI output device (no General MIDI SoundFont found).";
+    default: return "The MIDI output could not be opened.";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TRecordingMidiOut
+
+void TRecordingMidiOut::ShortMsg(uint32_t message) {
+    TMidiRecord r;
+    r.TimeMs = GetClock().NowMs();
+    r.Message = message;
+    std::lock_guard<std::mutex> guard(FLock);
+    FRecords.push_back(std::move(r));
+}
+
+void TRecordingMidiOut::LongMsg(const uint8_t* data, size_t length) {
+    TMidiRecord r;
+    r.TimeMs = GetClock().NowMs();
+    r.Data.assign(data, data + length);
+    std::lock_guard<std::mutex> guard(FLock);
+    FRecords.push_back(std::move(r));
+}
+
+void TRecordingMidiOut::Reset() {
+    std::lock_guard<std::mutex> guard(FLock);
+    ++FResets;
+}
+
+std::vector<TMidiRecord> TRecordingMidiOut::Records() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FRecords;
+}
+
+int TRecordingMidiOut::ResetCount() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FResets;
+}
+
+void TRecordingMidiOut::Clear() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FRecords.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The SoundFont
+
+std::string FindSoundFont(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path preferred = fs::path(folder) / "default-GM.sf2";
+    if (fs::is_regular_file(preferred, ec)) return preferred.string();
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::string ext = p.extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext == ".sf2" && fs::is_regular_file(p, ec)) found.push_back(p.string());
+    }
+    std::sort(found.begin(), found.end());
+    return found.empty() ? std::string() : found.front();
+}
+
+// ---------------------------------------------------------------------------
+// TSynthMidiOut
+
+// The synthesiser and its lock; the mixer's voice pulls from it, so it lives
+// as long as either the output or a render in progress holds it.
+struct TSynthMidiOut::TCore : public IAudioSource {
+    std::mutex Lock;
+    fluid_settings_t* Settings = nullptr;
+    fluid_synth_t* Synth = nullptr;
+
+    ~TCore() override {
+        if (Synth) delete_fluid_synth(Synth);
+        if (Settings) delete_fluid_settings(Settings);
+    }
+
+    int Pull(float* out, int frames) noexcept override {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (fluid_synth_write_float(Synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK)
+            std::fill(out, out + 2 * frames, 0.0f);
+        return frames; // a synthesiser never ends
+    }
+};
+
+namespace {
+void QuietLog(int, const char*, void*) {}
+} // namespace
+
+TSynthMidiOut::TSynthMidiOut(TAudioMixer& mixer) : FMixer(mixer) {}
+
+TSynthMidiOut::~TSynthMidiOut() {
+    FVoice.reset(); // removes the voice; waits for a render in progress
+    FCore.reset();
+}
+
+int TSynthMidiOut::Open(const std::string& soundFont) {
+    if (FCore) return moNoError;
+    if (soundFont.empty()) return moNoDevice;
+    // Warnings about SoundFont details would only clutter the output.
+    fluid_set_log_function(FLUID_WARN, QuietLog, nullptr);
+    fluid_set_log_function(FLUID_INFO, QuietLog, nullptr);
+    fluid_set_log_function(FLUID_DBG, QuietLog, nullptr);
+    auto core = std::make_shared<TCore>();
+    core->Settings = new_fluid_settings();
+    if (!core->Settings) return moNoMemory;
+    fluid_settings_setnum(core->Settings, "synth.sample-rate", FMixer.Rate());
+    fluid_settings_setnum(core->Settings, "synth.gain", 0.5);
+    fluid_settings_setint(core->Settings, "synth.threadsafe-api", 0); // TCore::Lock serialises
+    core->Synth = new_fluid_synth(core->Settings);
+    if (!core->Synth) return moError;
+    if (fluid_synth_sfload(core->Synth, soundFont.c_str(), 1) == FLUID_FAILED) return moNoDevice;
+    std::unique_ptr<TSoundBuffer> voice;
+    const TMixerResult r = FMixer.CreateStream(TPcmFormat::Make(2, FMixer.Rate(), 16), core, voice);
+    if (r == TMixerResult::mrOutOfMemory) return moNoMemory;
+    if (r != TMixerResult::mrOk) return moError;
+    voice->Play(false);
+    FCore = std::move(core);
+    FVoice = std::move(voice);
+    return moNoError;
+}
+
+void TSynthMidiOut::ShortMsg(uint32_t message) {
+    if (!FCore) return;
+    const int status = static_cast<int>(message & 0xF0);
+    const int ch = static_cast<int>(message & 0x0F);
+    const int d1 = static_cast<int>((message >> 8) & 0x7F);
+    const int d2 = static_cast<int>((message >> 16) & 0x7F);
+    std::lock_guard<std::mutex> guard(FCore->Lock);
+    fluid_synth_t* s = FCore->Synth;
+    switch (status) {
+    case 0x80: fluid_synth_noteoff(s, ch, d1); break;
+    case 0x90:
+        if (d2 == 0)
+            fluid_synth_noteoff(s, ch, d1);
+        else
+            fluid_synth_noteon(s, ch, d1, d2);
+        break;
+    case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(s, ch, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
+    default: break;
+    }
+}
+
+void TSynthMidiOut::LongMsg(const uint8_t* data, size_t length) {
+    if (!FCore || length < 2 || data[0] != 0xF0) return;
+    // FluidSynth takes the bytes between the 0xF0 and the closing 0xF7.
+    size_t body = length - 1;
+    if (data[length - 1] == 0xF7) --body;
+    std::lock_guard<std::mutex> guard(FCore->Lock);
+    fluid_synth_sysex(FCore->Synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(body), nullptr,
+                      nullptr, nullptr, 0);
+}
+
+void TSynthMidiOut::Reset() {
+    if (!FCore) return;
+    std::lock_guard<std::mutex> guard(FCore->Lock);
+    fluid_synth_all_sounds_off(FCore->Synth, -1);
+}
+
+int TSynthMidiOut::ActiveVoices() const {
+    if (!FCore) return 0;
+    std::lock_guard<std::mutex> guard(FCore->Lock);
+    return fluid_synth_get_active_voice_count(FCore->Synth);
+}
+
+} // namespace kivo

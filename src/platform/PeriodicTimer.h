@@ -1,0 +1,56 @@
+// Periodic timers that tick on a thread of their own (the input poll). The
+// program's timers run on real time; a test's timers tick when it says so.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kivo {
+
+// A running timer; destroying it stops it and waits for a tick in progress.
+class IPeriodicTimer {
+public:
+    virtual ~IPeriodicTimer() = default;
+};
+
+class ITimerService {
+public:
+    virtual ~ITimerService() = default;
+    // The finest and the coarsest period in ms.
+    virtual void GetPeriodRange(int& minMs, int& maxMs) = 0;
+    // Starts calling tick every periodMs; nullptr when no timer can be had.
+    // The tick must not raise (it runs outside any handler).
+    virtual std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) = 0;
+};
+
+// Timers on threads of their own, paced by the steady clock.
+class TThreadTimerService : public ITimerService {
+public:
+    void GetPeriodRange(int& minMs, int& maxMs) override;
+    std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) override;
+};
+
+// Timers that tick only when the test calls Tick.
+class TManualTimerService : public ITimerService {
+public:
+    void GetPeriodRange(int& minMs, int& maxMs) override;
+    std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) override;
+    // Runs every running timer's tick once.
+    void Tick();
+    int RunningCount();
+    // The next StartPeriodic fails (no timer to be had).
+    void SetRefuse(bool refuse) { FRefuse = refuse; }
+
+private:
+    class TManualTimer;
+    std::mutex FLock;
+    std::map<int, std::function<void()>> FTicks;
+    int FNextId = 1;
+    bool FRefuse = false;
+};
+
+} // namespace kivo

@@ -1,0 +1,504 @@
+#include "platform/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/Events.h"
+#include "platform/Joystick.h"
+#include "platform/KeyState.h"
+#include "platform/MessageBox.h"
+#include "platform/PeriodicTimer.h"
+#include "platform/Services.h"
+
+namespace kivo {
+
+namespace {
+
+std::atomic<bool> gCapture{false};
+TSdlCapture gLastCapture;
+
+bool InitSubSystem(Uint32 flags) { return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0; }
+
+int ResultOfSdlFailure() {
+    const char* error = SDL_GetError();
+    return error && std::strstr(error, "Out of memory") ? kDisplayOutOfMemory : kDisplayFailed;
+}
+
+// ---------------------------------------------------------------- display
+
+class TSdlDisplay : public IDisplay, public IPresenter {
+public:
+    ~TSdlDisplay() override { Close(); }
+
+    int Open(const std::string& title) override {
+        if (FWindow) return kDisplayOk;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest neighbour
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+        if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
+        FWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
+                                   SDL_WINDOW_HIDDEN);
+        if (!FWindow) return Fail();
+        FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+        if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!FRenderer) {
+            const int result = Fail();
+            SDL_DestroyWindow(FWindow);
+            FWindow = nullptr;
+            return result;
+        }
+        ChooseTextureFormat();
+        return kDisplayOk;
+    }
+
+    void Close() override {
+        DropTexture();
+        if (FRenderer) SDL_DestroyRenderer(FRenderer);
+        if (FWindow) SDL_DestroyWindow(FWindow);
+        FRenderer = nullptr;
+        FWindow = nullptr;
+    }
+
+    void SetTitle(const std::string& title) override {
+        if (FWindow) SDL_SetWindowTitle(FWindow, MessageTextForDisplay(title).c_str());
+    }
+
+    int SetWindowed(int width, int height) override {
+        if (!FWindow) return kDisplayFailed;
+        if (SDL_SetWindowFullscreen(FWindow, 0) != 0) return Fail();
+        SDL_SetWindowBordered(FWindow, SDL_TRUE);
+        SDL_SetWindowSize(FWindow, width, height);
+        SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
+        SDL_ShowWindow(FWindow);
+        return kDisplayOk;
+    }
+
+    int SetFullScreen(int width, int height) override {
+        if (!FWindow) return kDisplayFailed;
+        // Cover the desktop first, so the screen is full also where no window
+        // manager carries out the full-screen request.
+        SDL_Rect bounds;
+        const int index = SDL_GetWindowDisplayIndex(FWindow);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) == 0) {
+            SDL_SetWindowBordered(FWindow, SDL_FALSE);
+            SDL_SetWindowSize(FWindow, bounds.w, bounds.h);
+            SDL_SetWindowPosition(FWindow, bounds.x, bounds.y);
+        }
+        SDL_ShowWindow(FWindow);
+        if (SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail();
+        if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
+        return kDisplayOk;
+    }
+
+    int DesktopBitsPerPixel() override {
+        SDL_DisplayMode mode;
+        if (!InitSubSystem(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+        return SDL_BITSPERPIXEL(mode.format);
+    }
+
+    IPresenter& Presenter() override { return *this; }
+
+    void Present(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) override {
+        if (!FRenderer || width <= 0 || height <= 0) return;
+        if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
+            DropTexture();
+            FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (!FTexture) return;
+            FTextureWidth = width;
+            FTextureHeight = height;
+        }
+        void* target = nullptr;
+        int targetPitch = 0;
+        if (SDL_LockTexture(FTexture, nullptr, &target, &targetPitch) != 0) return;
+        const auto* from = reinterpret_cast<const uint8_t*>(pixels);
+        auto* to = static_cast<uint8_t*>(target);
+        if (FExpand.empty()) {
+            for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch)
+                std::memcpy(to, from, static_cast<size_t>(width) * 2);
+        } else {
+            const uint32_t* expand = FExpand.data();
+            for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch) {
+                const auto* src = reinterpret_cast<const uint16_t*>(from);
+                auto* dst = reinterpret_cast<uint32_t*>(to);
+                for (int x = 0; x < width; ++x) dst[x] = expand[src[x]];
+            }
+        }
+        SDL_UnlockTexture(FTexture);
+        SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(FRenderer);
+        const SDL_Rect to_rect{dest.Left, dest.Top, static_cast<int>(dest.Width()), static_cast<int>(dest.Height())};
+        SDL_RenderCopy(FRenderer, FTexture, nullptr, &to_rect);
+        if (gCapture.load()) Capture();
+        SDL_RenderPresent(FRenderer);
+    }
+
+    bool GetMousePos(TPoint& pos) override {
+        if (!FWindow || SDL_GetMouseFocus() != FWindow) return false;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        pos = WindowToScreen(x, y);
+        return true;
+    }
+
+    void SetMousePos(const TPoint& pos) override {
+        if (!FWindow) return;
+        int x = pos.X, y = pos.Y;
+        SDL_RenderLogicalToWindow(FRenderer, static_cast<float>(pos.X), static_cast<float>(pos.Y), &x, &y);
+        SDL_WarpMouseInWindow(FWindow, x, y);
+    }
+
+    void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+    bool IsScreenSaverEnabled() override { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+
+    void SetScreenSaverEnabled(bool enabled) override {
+        if (!InitSubSystem(SDL_INIT_VIDEO)) return;
+        if (enabled)
+            SDL_EnableScreenSaver();
+        else
+            SDL_DisableScreenSaver();
+    }
+
+    std::string ErrorName() override { return FError; }
+
+    // Window coordinates to the coordinates of the logical screen.
+    TPoint WindowToScreen(int x, int y) {
+        float lx = static_cast<float>(x), ly = static_cast<float>(y);
+        if (FRenderer) SDL_RenderWindowToLogical(FRenderer, x, y, &lx, &ly);
+        return TPoint{static_cast<int32_t>(lx), static_cast<int32_t>(ly)};
+    }
+    // The renderer lost its textures.
+    void DeviceReset() { FTexture = nullptr; }
+    SDL_Window* Window() { return FWindow; }
+
+private:
+    // The board's RGB565 goes to the texture as it is, unless the renderer
+    // draws in software: then its stretch is fast only between pixels of one
+    // format, so the texture takes the window's 32-bit format and the upload
+    // expands each pixel through a table.
+    void ChooseTextureFormat() {
+        FTextureFormat = SDL_PIXELFORMAT_RGB565;
+        FExpand.clear();
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(FRenderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+        const Uint32 native = SDL_GetWindowPixelFormat(FWindow);
+        if (native == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(native) != 4 || SDL_ISPIXELFORMAT_FOURCC(native))
+            return;
+        SDL_PixelFormat* format = SDL_AllocFormat(native);
+        if (!format) return;
+        FExpand.resize(65536);
+        for (uint32_t c = 0; c < 65536; ++c) {
+            const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+            FExpand[c] = SDL_MapRGB(format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                                    static_cast<Uint8>((g << 2) | (g >> 4)), static_cast<Uint8>((b << 3) | (b >> 2)));
+        }
+        SDL_FreeFormat(format);
+        FTextureFormat = native;
+    }
+
+    // Reads back the whole output, outside the logical screen's viewport too.
+    void Capture() {
+        int logicalW = 0, logicalH = 0, w = 0, h = 0;
+        SDL_RenderGetLogicalSize(FRenderer, &logicalW, &logicalH);
+        SDL_RenderSetLogicalSize(FRenderer, 0, 0);
+        SDL_RenderSetViewport(FRenderer, nullptr);
+        SDL_RenderSetScale(FRenderer, 1.0f, 1.0f);
+        if (SDL_GetRendererOutputSize(FRenderer, &w, &h) == 0) {
+            gLastCapture.Width = w;
+            gLastCapture.Height = h;
+            gLastCapture.Pixels.assign(static_cast<size_t>(w) * h, 0);
+            SDL_RenderReadPixels(FRenderer, nullptr, SDL_PIXELFORMAT_RGB888, gLastCapture.Pixels.data(), w * 4);
+            for (uint32_t& p : gLastCapture.Pixels) p &= 0xFFFFFF;
+        }
+        SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
+    }
+
+    int Fail() {
+        FError = SDL_GetError();
+        return ResultOfSdlFailure();
+    }
+    void DropTexture() {
+        if (FTexture) SDL_DestroyTexture(FTexture);
+        FTexture = nullptr;
+    }
+
+    SDL_Window* FWindow = nullptr;
+    SDL_Renderer* FRenderer = nullptr;
+    SDL_Texture* FTexture = nullptr;
+    int FTextureWidth = 0, FTextureHeight = 0;
+    Uint32 FTextureFormat = SDL_PIXELFORMAT_RGB565;
+    std::vector<uint32_t> FExpand; // RGB565 to the texture's format, when it is not RGB565
+    std::string FError;
+};
+
+// ---------------------------------------------------------------- joystick
+
+class TSdlJoystick : public IJoystick {
+public:
+    int DeviceCount() override {
+        if (!InitSubSystem(SDL_INIT_JOYSTICK)) return 0;
+        return SDL_NumJoysticks();
+    }
+
+    bool GetCaps(uint32_t id, TJoystickCaps& caps) override {
+        if (!InitSubSystem(SDL_INIT_JOYSTICK)) return false;
+        if (!FJoystick) {
+            FJoystick = SDL_JoystickOpen(static_cast<int>(id));
+            if (!FJoystick) return false;
+            FId = id;
+            FInstance = SDL_JoystickInstanceID(FJoystick);
+            SDL_JoystickUpdate();
+            FX.store(AxisValue(SDL_JoystickGetAxis(FJoystick, 0)));
+            FY.store(AxisValue(SDL_JoystickGetAxis(FJoystick, 1)));
+            uint32_t buttons = 0;
+            const int count = std::min(SDL_JoystickNumButtons(FJoystick), 32);
+            for (int b = 0; b < count; ++b)
+                if (SDL_JoystickGetButton(FJoystick, b)) buttons |= 1u << b;
+            FButtons.store(buttons);
+            FOpen.store(true);
+        }
+        if (id != FId) return false;
+        caps = TJoystickCaps{};
+        return true;
+    }
+
+    bool GetPosition(uint32_t id, TJoystickPosition& position) override {
+        if (!FOpen.load() || id != FId) return false;
+        position.X = FX.load();
+        position.Y = FY.load();
+        position.Buttons = FButtons.load();
+        return true;
+    }
+
+    // Main thread, from the event pump.
+    void OnEvent(const SDL_Event& e) {
+        if (!FOpen.load()) return;
+        switch (e.type) {
+        case SDL_JOYAXISMOTION:
+            if (e.jaxis.which != FInstance) return;
+            if (e.jaxis.axis == 0) FX.store(AxisValue(e.jaxis.value));
+            if (e.jaxis.axis == 1) FY.store(AxisValue(e.jaxis.value));
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            if (e.jbutton.which != FInstance || e.jbutton.button >= 32) return;
+            if (e.jbutton.state == SDL_PRESSED)
+                FButtons.fetch_or(1u << e.jbutton.button);
+            else
+                FButtons.fetch_and(~(1u << e.jbutton.button));
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            if (e.jdevice.which == FInstance) FOpen.store(false);
+            break;
+        default: break;
+        }
+    }
+
+private:
+    // SDL's -32768..32767 as 0..65535.
+    static uint32_t AxisValue(Sint16 v) { return static_cast<uint32_t>(static_cast<int32_t>(v) + 32768); }
+
+    SDL_Joystick* FJoystick = nullptr;
+    uint32_t FId = 0;
+    SDL_JoystickID FInstance = -1;
+    std::atomic<bool> FOpen{false};
+    std::atomic<uint32_t> FX{32767}, FY{32767}, FButtons{0};
+};
+
+// ---------------------------------------------------------------- events
+
+class TSdlEventSource : public IEventSource {
+public:
+    TSdlEventSource(TSdlDisplay& display, TSdlJoystick& joystick, TKeyStateTable& keys)
+        : FDisplay(display), FJoystick(joystick), FKeys(keys) {}
+
+    bool Poll(TPlatformEvent& event) override {
+        if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (Translate(e, event)) return true;
+        return false;
+    }
+
+    bool Wait(int timeoutMs) override {
+        if (!InitSubSystem(SDL_INIT_EVENTS)) {
+            SDL_Delay(static_cast<Uint32>(timeoutMs));
+            return false;
+        }
+        return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+    }
+
+private:
+    bool Translate(const SDL_Event& e, TPlatformEvent& out) {
+        out = TPlatformEvent{};
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return TranslateKey(e.key, out);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int key = e.button.button == SDL_BUTTON_LEFT    ? vkLButton
+                            : e.button.button == SDL_BUTTON_RIGHT ? vkRButton
+                            : e.button.button == SDL_BUTTON_MIDDLE ? vkMButton
+                                                                   : 0;
+            if (!key) return false;
+            const int index = key == vkLButton ? 0 : key == vkRButton ? 1 : 2;
+            if (e.type == SDL_MOUSEBUTTONDOWN && !FMouseHeld[index]) FKeys.Press(key);
+            if (e.type == SDL_MOUSEBUTTONUP && FMouseHeld[index]) FKeys.Release(key);
+            FMouseHeld[index] = e.type == SDL_MOUSEBUTTONDOWN;
+            return false;
+        }
+        case SDL_MOUSEMOTION: {
+            out.Kind = TEventKind::MouseMove;
+            const TPoint p = FDisplay.WindowToScreen(e.motion.x, e.motion.y);
+            out.X = p.X;
+            out.Y = p.Y;
+            return true;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.Kind = TEventKind::FocusGained; return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                ReleaseAll();
+                out.Kind = TEventKind::FocusLost;
+                return true;
+            case SDL_WINDOWEVENT_EXPOSED: out.Kind = TEventKind::Expose; return true;
+            default: return false;
+            }
+        case SDL_QUIT: out.Kind = TEventKind::CloseRequest; return true;
+        case SDL_RENDER_DEVICE_RESET: FDisplay.DeviceReset(); return false;
+        case SDL_JOYAXISMOTION:
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+        case SDL_JOYDEVICEREMOVED: FJoystick.OnEvent(e); return false;
+        default: return false;
+        }
+    }
+
+    bool TranslateKey(const SDL_KeyboardEvent& k, TPlatformEvent& out) {
+        const int sc = k.keysym.scancode;
+        if (sc < 0 || sc >= SDL_NUM_SCANCODES) return false;
+        auto& held = FHeldBy[static_cast<size_t>(sc)];
+        if (k.type == SDL_KEYDOWN && !k.repeat && held[0] == 0) {
+            int keys[2] = {0, 0};
+            const int n = VirtualKeysOfScancode(sc, (k.keysym.mod & KMOD_NUM) != 0, keys);
+            for (int i = 0; i < n; ++i) FKeys.Press(keys[i]);
+            held = {keys[0], keys[1]};
+        }
+        // The event names the key as it went down (the plain key of a sided pair).
+        const int key = held[1] ? held[1] : held[0];
+        if (k.type == SDL_KEYUP) {
+            for (int vk : held)
+                if (vk) FKeys.Release(vk);
+            held = {0, 0};
+        }
+        if (!key) return false;
+        out.VirtualKey = key;
+        out.Alt = (k.keysym.mod & KMOD_ALT) != 0;
+        out.Shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+        out.Ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
+        out.Repeat = k.repeat != 0;
+        // Alt+F4 asks the window to close, as desktops do.
+        if (k.type == SDL_KEYDOWN && key == vkF4 && out.Alt && !out.Ctrl && !out.Shift) {
+            out.Kind = TEventKind::CloseRequest;
+            return true;
+        }
+        out.Kind = k.type == SDL_KEYDOWN ? TEventKind::KeyDown : TEventKind::KeyUp;
+        return true;
+    }
+
+    void ReleaseAll() {
+        for (auto& held : FHeldBy) held = {0, 0};
+        FMouseHeld = {false, false, false};
+        FKeys.Clear();
+    }
+
+    TSdlDisplay& FDisplay;
+    TSdlJoystick& FJoystick;
+    TKeyStateTable& FKeys;
+    std::array<std::array<int, 2>, SDL_NUM_SCANCODES> FHeldBy{};
+    std::array<bool, 3> FMouseHeld{};
+};
+
+// ---------------------------------------------------------------- message boxes
+
+class TSdlMessageBoxes : public IMessageBoxes {
+public:
+    void ShowError(const std::string& caption, const std::string& text) override {
+        const std::string c = MessageTextForDisplay(caption);
+        const std::string t = MessageTextForDisplay(text);
+        std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+        std::fflush(stderr);
+        if (SdlHasVisibleDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
+    }
+};
+
+struct TSdlPlatform {
+    // At the end of the run: the window goes, then SDL with whatever it opened.
+    ~TSdlPlatform() {
+        Display.Close();
+        SDL_Quit();
+    }
+
+    TSdlDisplay Display;
+    TSdlJoystick Joystick;
+    TKeyStateTable Keys;
+    TSdlEventSource Events{Display, Joystick, Keys};
+    TSdlMessageBoxes MessageBoxes;
+    TThreadTimerService Timers;
+    TServices Services{&Display, &Events, &Keys, &Joystick, &MessageBoxes, &Timers};
+};
+
+} // namespace
+
+bool SdlHasVisibleDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+void SdlCapturePresents(bool on) { gCapture.store(on); }
+
+TSdlCapture SdlLastCapture() { return gLastCapture; }
+
+void SdlPushKey(int scancode, bool down, bool numLock, bool alt, bool repeat) {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    e.key.keysym.mod = static_cast<Uint16>((numLock ? KMOD_NUM : 0) | (alt ? KMOD_LALT : 0));
+    SDL_PushEvent(&e);
+}
+
+void SdlPushFocus(bool gained) {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+void SdlPushQuit() {
+    if (!InitSubSystem(SDL_INIT_EVENTS)) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+const TServices& SdlServices() {
+    static TSdlPlatform platform;
+    return platform.Services;
+}
+
+} // namespace kivo

@@ -1,0 +1,265 @@
+#include "media/MultiInput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "support/TestPlatform.h"
+
+namespace kivo {
+namespace {
+
+class MultiInputTest : public ::testing::Test {
+protected:
+    // One frame: a poll (the 10 ms timer), then the frame's Update.
+    void Frame() {
+        P.Timers.Tick();
+        Input.Update();
+    }
+    void Hold(int vk) { P.Keys.Press(vk); }
+    void Lift(int vk) { P.Keys.Release(vk); }
+
+    TTestPlatform P;
+    TMultiInput Input{P.Services};
+};
+
+TEST_F(MultiInputTest, StartsThePollTimerAndStopsItWhenDestroyed) {
+    EXPECT_EQ(P.Timers.RunningCount(), 1);
+    {
+        TMultiInput second(P.Services);
+        EXPECT_EQ(P.Timers.RunningCount(), 2);
+    }
+    EXPECT_EQ(P.Timers.RunningCount(), 1);
+    EXPECT_EQ(Input.RepeatInterval, 4);
+    EXPECT_EQ(Input.JoystickID, 0u);
+    EXPECT_EQ(Input.NoJoystick.load(), 1);
+}
+
+TEST_F(MultiInputTest, NoTimerRaisesOutOfResources) {
+    P.Timers.SetRefuse(true);
+    try {
+        TMultiInput input(P.Services);
+        FAIL() << "no exception";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message, "Timer could not be found.");
+    }
+}
+
+TEST_F(MultiInputTest, DefaultKeyMap) {
+    const auto& m = Input.KeyMap;
+    EXPECT_EQ(m[ibDown][0], uint32_t(vkDown));
+    EXPECT_EQ(m[ibDown][1], uint32_t(vkNumpad0 + 2));
+    EXPECT_EQ(m[ibDown][2], uint32_t('J'));
+    EXPECT_EQ(m[ibDown][3], 0u);
+    EXPECT_EQ(m[ibUp][2], uint32_t('K'));
+    const std::array<uint32_t, 8> decide{vkSpace, vkReturn, 0, 'Z', 0, 0, 0, 0};
+    EXPECT_EQ(m[ibDecide], decide);
+    const std::array<uint32_t, 8> cancel{vkEscape, vkNumpad0, vkInsert, 'X', 'C', 'V', 'B', 'N'};
+    EXPECT_EQ(m[ibCancel], cancel);
+    EXPECT_EQ(m[ibDigit0 + 7][0], uint32_t(vkNumpad0 + 7));
+    EXPECT_EQ(m[ibDigit0 + 7][1], uint32_t('7'));
+    EXPECT_EQ(m[ibDecimal][0], uint32_t(vkDecimal));
+    for (int b : {ibMouseLeft, ibMouseRight, ibShift, ibCtrl})
+        for (uint32_t key : m[b]) EXPECT_EQ(key, 0u) << b;
+    Input.ClearKeyMap();
+    for (const auto& slots : Input.KeyMap)
+        for (uint32_t key : slots) EXPECT_EQ(key, 0u);
+}
+
+TEST_F(MultiInputTest, PressShorterThanAFrameIsTriggeredOnceAndNeverPressed) {
+    P.Timers.Tick();
+    Hold('Z');
+    P.Timers.Tick();
+    Lift('Z');
+    P.Timers.Tick();
+    Input.Update();
+    EXPECT_TRUE(Input.IsTriggered(ibDecide));
+    EXPECT_FALSE(Input.IsPressed(ibDecide));
+    EXPECT_TRUE(Input.IsRepeated(ibDecide) == false);
+    Frame();
+    EXPECT_FALSE(Input.IsTriggered(ibDecide));
+    EXPECT_FALSE(Input.IsPressed(ibDecide));
+}
+
+TEST_F(MultiInputTest, HeldKeyRepeatsAtCounts1_24_28_32) {
+    Hold(vkSpace);
+    std::vector<int> pulses;
+    for (int frame = 1; frame <= 40; ++frame) {
+        Frame();
+        EXPECT_TRUE(Input.IsPressed(ibDecide));
+        EXPECT_EQ(Input.IsTriggered(ibDecide), frame == 1);
+        if (Input.Repeated.load() != 0) {
+            EXPECT_EQ(Input.Repeated.load(), ButtonBit(ibDecide));
+            pulses.push_back(frame);
+        }
+    }
+    EXPECT_EQ(pulses, (std::vector<int>{1, 24, 28, 32, 36, 40}));
+    Lift(vkSpace);
+    Frame();
+    EXPECT_EQ(Input.Repeated.load(), 0u);
+}
+
+TEST_F(MultiInputTest, RepeatFollowsTheHighestTriggeredButton) {
+    Hold(vkDown);
+    Hold('X');
+    Frame();
+    EXPECT_EQ(Input.RepeatButton, ibCancel);
+    EXPECT_EQ(Input.Repeated.load(), ButtonBit(ibCancel));
+}
+
+TEST_F(MultiInputTest, Directions) {
+    struct TCase {
+        const char* Name;
+        std::vector<int> First, Then;
+        int Direction;
+    };
+    const TCase cases[] = {
+        {"down", {vkDown}, {}, 2},
+        {"left", {vkLeft}, {}, 4},
+        {"right", {vkRight}, {}, 6},
+        {"up", {vkUp}, {}, 8},
+        {"up then right", {vkUp}, {vkRight}, 6},
+        {"right then up", {vkRight}, {vkUp}, 8},
+        {"left then down", {vkLeft}, {vkDown}, 2},
+        {"down then left", {vkDown}, {vkLeft}, 4},
+        {"left with right", {vkLeft, vkRight}, {}, 0},
+        {"up with down", {vkUp, vkDown}, {}, 0},
+        {"nothing", {}, {}, 0},
+    };
+    for (const TCase& c : cases) {
+        for (int vk : c.First) Hold(vk);
+        Frame();
+        for (int vk : c.Then) Hold(vk);
+        Frame();
+        EXPECT_EQ(Input.Direction.load(), c.Direction) << c.Name;
+        for (int vk : c.First) Lift(vk);
+        for (int vk : c.Then) Lift(vk);
+        Frame();
+        EXPECT_EQ(Input.Direction.load(), 0) << c.Name;
+    }
+}
+
+TEST_F(MultiInputTest, AltBlocksOnlyTheMappedKeys) {
+    Hold(vkMenu);
+    Hold('Z');
+    Hold(vkUp);
+    Hold(vkShift);
+    Hold(vkControl);
+    Hold(vkLButton);
+    Hold(vkRButton);
+    Frame();
+    EXPECT_EQ(Input.Pressed.load(),
+              ButtonBit(ibShift) | ButtonBit(ibCtrl) | ButtonBit(ibMouseLeft) | ButtonBit(ibMouseRight));
+    Lift(vkMenu);
+    Frame();
+    EXPECT_TRUE(Input.IsPressed(ibDecide));
+    EXPECT_TRUE(Input.IsTriggered(ibDecide));
+    EXPECT_TRUE(Input.IsPressed(ibUp));
+}
+
+TEST_F(MultiInputTest, LosingTheFocusEmptiesEverySet) {
+    Hold('Z');
+    Frame();
+    P.Timers.Tick(); // a new press waiting in NewlyPressed
+    ASSERT_NE(Input.Pressed.load(), 0u);
+    Application().SetActive(false);
+    P.Timers.Tick();
+    EXPECT_EQ(Input.Current.load(), 0u);
+    EXPECT_EQ(Input.NewlyPressed.load(), 0u);
+    EXPECT_EQ(Input.Pressed.load(), 0u);
+    EXPECT_EQ(Input.Triggered.load(), 0u);
+    EXPECT_EQ(Input.Repeated.load(), 0u);
+    Application().SetActive(true);
+    Frame();
+    EXPECT_TRUE(Input.IsTriggered(ibDecide)) << "held again after the focus returns";
+}
+
+TEST_F(MultiInputTest, FlushDropsEarlierPresses) {
+    Hold('X');
+    P.Timers.Tick();
+    Input.Flush();
+    EXPECT_FALSE(Input.IsTriggered(ibCancel));
+    EXPECT_TRUE(Input.IsPressed(ibCancel));
+}
+
+TEST_F(MultiInputTest, KeypadAndDigitsAndSigns) {
+    Hold(vkNumpad0 + 3);
+    Hold('5');
+    Hold(vkAdd);
+    Hold(vkDecimal);
+    Frame();
+    EXPECT_EQ(Input.Pressed.load(),
+              ButtonBit(ibDigit0 + 3) | ButtonBit(ibDigit0 + 5) | ButtonBit(ibPlus) | ButtonBit(ibDecimal));
+}
+
+TEST(MultiInputJoystick, AxesAndButtons) {
+    TTestPlatform p;
+    p.Joystick.SetPresent(true);
+    TMultiInput input(p.Services);
+    ASSERT_EQ(input.NoJoystick.load(), 0);
+    EXPECT_EQ(input.JoyXLow, 32767u - 8191u);
+    EXPECT_EQ(input.JoyXHigh, 32767u + 8191u);
+    struct TCase {
+        uint32_t X, Y, Buttons;
+        TInputButtons Expected;
+    };
+    const TCase cases[] = {
+        {32767, 32767, 0, 0},
+        {0, 32767, 0, ButtonBit(ibLeft)},
+        {65535, 32767, 0, ButtonBit(ibRight)},
+        {32767, 0, 0, ButtonBit(ibUp)},
+        {32767, 65535, 0, ButtonBit(ibDown)},
+        {input.JoyXLow, input.JoyYHigh, 0, 0}, // on the thresholds: still centred
+        {32767, 32767, 0x01, ButtonBit(ibDecide)},
+        {32767, 32767, 0x02, ButtonBit(ibCancel)},
+        {32767, 32767, 0x04, ButtonBit(ibDecide)},
+        {32767, 32767, 0x08, ButtonBit(ibShift)},
+        {32767, 32767, 0x10, ButtonBit(ibShift)},
+        {32767, 32767, 0x20, ButtonBit(ibShift)},
+        {32767, 32767, 0x40, 0},
+    };
+    for (const TCase& c : cases) {
+        p.Joystick.SetPosition({c.X, c.Y, c.Buttons});
+        p.Timers.Tick();
+        input.Update();
+        EXPECT_EQ(input.Pressed.load(), c.Expected) << c.X << "," << c.Y << " " << c.Buttons;
+    }
+    // A read that fails later is skipped for that poll.
+    p.Joystick.SetPosition({0, 32767, 0});
+    p.Joystick.SetReadable(false);
+    p.Timers.Tick();
+    input.Update();
+    EXPECT_EQ(input.Pressed.load(), 0u);
+}
+
+TEST(MultiInputJoystick, UnreadableAtStartIsNeverReadAgain) {
+    TTestPlatform p;
+    p.Joystick.SetPresent(true);
+    p.Joystick.SetReadable(false);
+    TMultiInput input(p.Services);
+    EXPECT_EQ(input.NoJoystick.load(), 1);
+    p.Joystick.SetReadable(true);
+    p.Joystick.SetPosition({0, 32767, 1});
+    p.Timers.Tick();
+    input.Update();
+    EXPECT_EQ(input.Pressed.load(), 0u);
+}
+
+TEST(MultiInputThreads, RealPollThreadFeedsTheMainThread) {
+    TTestPlatform p;
+    TThreadTimerService threads;
+    TServices services = p.Services;
+    services.Timers = &threads;
+    TMultiInput input(services);
+    p.Keys.Press('Z');
+    // Wait (real time) until the poll thread has seen the key.
+    for (int i = 0; i < 500 && input.Current.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    input.Update();
+    EXPECT_TRUE(input.IsPressed(ibDecide));
+    EXPECT_TRUE(input.IsTriggered(ibDecide));
+}
+
+} // namespace
+} // namespace kivo

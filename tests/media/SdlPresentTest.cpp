@@ -1,0 +1,90 @@
+// The real presentation path: the drawing component on the SDL window (the
+// dummy video driver of the test run, or whatever SDL_VIDEODRIVER names).
+#include <gtest/gtest.h>
+
+#include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "platform/Display.h"
+#include "platform/SdlPlatform.h"
+
+namespace kivo {
+namespace {
+
+class SdlPresentTest : public ::testing::Test {
+protected:
+    SdlPresentTest() {
+        Application().Reset();
+        SdlCapturePresents(true);
+    }
+    ~SdlPresentTest() override {
+        SdlCapturePresents(false);
+        Application().Reset();
+    }
+    // A board: black, with a red 4x4 block at (100, 60) and a white pixel row at the top.
+    static void Paint(TNimbraBoard& board) {
+        board.Clear();
+        board.FillRect(Rect(100, 60, 104, 64), RGBColor(255, 0, 0));
+        board.FillRect(Rect(0, 0, 320, 1), RGBColor(255, 255, 255));
+    }
+};
+
+TEST_F(SdlPresentTest, ZoomedWindowShowsEveryBoardPixelTwice) {
+    TForm form;
+    form.Caption = "Present test";
+    TNimbraDraw draw(&form, SdlServices());
+    draw.SetScreenMode(smWindow);
+    draw.SetScreenZoom(true);
+    ASSERT_NO_THROW(draw.Initialize());
+    Paint(*draw.Board());
+    draw.Flip();
+    const TSdlCapture shot = SdlLastCapture();
+    ASSERT_EQ(shot.Width, 640);
+    ASSERT_EQ(shot.Height, 480);
+    EXPECT_EQ(shot.At(201, 121), 0xFF0000u) << "full red";
+    EXPECT_EQ(shot.At(207, 127), 0xFF0000u);
+    EXPECT_EQ(shot.At(208, 128), 0x000000u);
+    EXPECT_EQ(shot.At(199, 121), 0x000000u);
+    EXPECT_EQ(shot.At(639, 1), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(639, 2), 0x000000u);
+}
+
+TEST_F(SdlPresentTest, FullScreenPlacesThePictureInTheMiddleOf640x480) {
+    TForm form;
+    TNimbraDraw draw(&form, SdlServices());
+    draw.SetScreenMode(smFullScreen);
+    draw.SetLowResolution(false);
+    draw.SetScreenZoom(false);
+    ASSERT_NO_THROW(draw.Initialize());
+    EXPECT_EQ(draw.PictureRect, Rect(160, 120, 480, 360));
+    Paint(*draw.Board());
+    draw.Flip();
+    const TSdlCapture shot = SdlLastCapture();
+    ASSERT_GT(shot.Width, 0);
+    // The logical 640x480 screen scaled to fit the desktop, centred.
+    const double scale = std::min(shot.Width / 640.0, shot.Height / 480.0);
+    const int offX = static_cast<int>((shot.Width - 640 * scale) / 2);
+    const int offY = static_cast<int>((shot.Height - 480 * scale) / 2);
+    auto out = [&](double x, double y) { return shot.At(offX + int(x * scale), offY + int(y * scale)); };
+    EXPECT_EQ(out(160 + 102, 120 + 62), 0xFF0000u);
+    EXPECT_EQ(out(160 + 50, 120 + 0.5), 0xFFFFFFu) << "the top row of the picture";
+    EXPECT_EQ(out(100, 60), 0x000000u) << "the black border";
+    EXPECT_EQ(out(600, 400), 0x000000u);
+}
+
+TEST_F(SdlPresentTest, OpensChangesModesAndCloses) {
+    // The SDL display opens, changes modes back and forth and closes cleanly.
+    IDisplay& display = *SdlServices().Display;
+    ASSERT_EQ(display.Open("modes"), kDisplayOk);
+    EXPECT_EQ(display.SetWindowed(320, 240), kDisplayOk);
+    EXPECT_EQ(display.SetFullScreen(320, 240), kDisplayOk);
+    EXPECT_EQ(display.SetWindowed(640, 480), kDisplayOk);
+    EXPECT_GE(display.DesktopBitsPerPixel(), 16);
+    display.SetScreenSaverEnabled(false);
+    EXPECT_FALSE(display.IsScreenSaverEnabled());
+    display.SetScreenSaverEnabled(true);
+    EXPECT_TRUE(display.IsScreenSaverEnabled());
+    display.Close();
+}
+
+} // namespace
+} // namespace kivo

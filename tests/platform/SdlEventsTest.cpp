@@ -1,0 +1,107 @@
+// The real event path: SDL's queue through the SDL event source into events
+// and the key table.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/KeyState.h"
+#include "platform/SdlPlatform.h"
+#include "platform/Services.h"
+
+namespace kivo {
+namespace {
+
+std::vector<TPlatformEvent> Drain() {
+    std::vector<TPlatformEvent> events;
+    TPlatformEvent e;
+    while (SdlServices().Events->Poll(e)) events.push_back(e);
+    return events;
+}
+
+constexpr int kReturn = 40, kKpEnter = 88, kKp2 = 90, kLShift = 225, kF4 = 61, kZ = 29;
+
+TEST(SdlEvents, BothEnterKeysHoldOneVirtualKey) {
+    IKeyState& keys = *SdlServices().Keys;
+    SdlPushKey(kReturn, true, false, false);
+    SdlPushKey(kKpEnter, true, true, false);
+    SdlPushKey(kReturn, false, false, false);
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Kind, TEventKind::KeyDown);
+    EXPECT_EQ(events[0].VirtualKey, vkReturn);
+    EXPECT_EQ(events[1].VirtualKey, vkReturn);
+    EXPECT_EQ(events[2].Kind, TEventKind::KeyUp);
+    EXPECT_TRUE(keys.IsKeyDown(vkReturn)) << "the keypad Enter still holds it";
+    SdlPushKey(kKpEnter, false, true, false);
+    Drain();
+    EXPECT_FALSE(keys.IsKeyDown(vkReturn));
+}
+
+TEST(SdlEvents, KeypadFollowsNumLockAndReleasesWhatItPressed) {
+    IKeyState& keys = *SdlServices().Keys;
+    SdlPushKey(kKp2, true, true, false);
+    Drain();
+    EXPECT_TRUE(keys.IsKeyDown(vkNumpad0 + 2));
+    EXPECT_FALSE(keys.IsKeyDown(vkDown));
+    SdlPushKey(kKp2, false, false, false); // NumLock went off meanwhile
+    Drain();
+    EXPECT_FALSE(keys.IsKeyDown(vkNumpad0 + 2));
+    SdlPushKey(kKp2, true, false, false);
+    Drain();
+    EXPECT_TRUE(keys.IsKeyDown(vkDown));
+    SdlPushKey(kKp2, false, false, false);
+    Drain();
+    EXPECT_FALSE(keys.IsKeyDown(vkDown));
+}
+
+TEST(SdlEvents, ShiftHoldsBothItsVirtualKeysAndRepeatsDoNotCount) {
+    IKeyState& keys = *SdlServices().Keys;
+    SdlPushKey(kLShift, true, false, false);
+    SdlPushKey(kLShift, true, false, false, true);
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].VirtualKey, vkShift);
+    EXPECT_TRUE(events[1].Repeat);
+    EXPECT_TRUE(keys.IsKeyDown(vkShift));
+    EXPECT_TRUE(keys.IsKeyDown(vkLShift));
+    SdlPushKey(kLShift, false, false, false);
+    Drain();
+    EXPECT_FALSE(keys.IsKeyDown(vkShift)) << "one release undoes one press, whatever repeated";
+    EXPECT_FALSE(keys.IsKeyDown(vkLShift));
+}
+
+TEST(SdlEvents, AltF4AsksToCloseAndF4AloneIsAKey) {
+    SdlPushKey(kF4, true, false, true);
+    SdlPushKey(kF4, false, false, true);
+    SdlPushKey(kF4, true, false, false);
+    SdlPushQuit();
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].Kind, TEventKind::CloseRequest);
+    EXPECT_EQ(events[1].Kind, TEventKind::KeyUp);
+    EXPECT_EQ(events[2].Kind, TEventKind::KeyDown);
+    EXPECT_EQ(events[2].VirtualKey, vkF4);
+    EXPECT_FALSE(events[2].Alt);
+    EXPECT_EQ(events[3].Kind, TEventKind::CloseRequest);
+    SdlPushKey(kF4, false, false, false);
+    Drain();
+}
+
+TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {
+    IKeyState& keys = *SdlServices().Keys;
+    SdlPushKey(kZ, true, false, false);
+    SdlPushFocus(false);
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].Kind, TEventKind::FocusLost);
+    EXPECT_FALSE(keys.IsKeyDown('Z'));
+    SdlPushKey(kZ, false, false, false); // the late release changes nothing
+    SdlPushFocus(true);
+    events = Drain();
+    EXPECT_EQ(events.back().Kind, TEventKind::FocusGained);
+    EXPECT_FALSE(keys.IsKeyDown('Z'));
+}
+
+} // namespace
+} // namespace kivo

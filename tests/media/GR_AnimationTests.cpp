@@ -5,9 +5,15 @@
 #include <vector>
 
 #include "media/GR_Animation.h"
+#include "media/AudioSonvera.h"
 #include "media/RuntimeData.h"
+#include "media/Sonvera.h"
+#include "platform/AudioMixer.h"
+#include "platform/MainQueue.h"
+#include "platform/MidiOut.h"
 #include "platform/Bitmap.h"
 #include "support/BoardCheck.h"
+#include "support/GeneratedMedia.h"
 #include "support/ScratchFolder.h"
 
 using namespace kivo;
@@ -348,4 +354,28 @@ TEST_F(AnimationTest, ABrokenSheetRaisesAndIsNotTriedAgain) {
     EXPECT_EQ(G.ImageName, "Broken");
     EXPECT_NO_THROW(G.Setup(&Anim, 0, false));
     G.DrawFrame(Board, 160, 120, 0, false);
+}
+
+TEST_F(AnimationTest, PlayFrameSoundsPlaysThemThroughTheAudioCalls) {
+    TAudioMixer mixer;
+    TRecordingMidiOut midi;
+    ASSERT_EQ(SonveraInitOn(&mixer, &midi), -1);
+    ASSERT_EQ(SonveraInitWave(), -1);
+    const std::string beep = kivo::test::ToneWave("beep.wav", 0.2, 880);
+    const std::string ding = kivo::test::ToneWave("ding.wav", 0.2, 660);
+    Scratch.Write("Sound/Beep.wav", kivo::test::ReadFileBytes(beep));
+    Scratch.Write("Sound/Ding.wav", kivo::test::ReadFileBytes(ding));
+    AddTiming(Anim, 2, 0, 0).Sound.FileName = "Beep";
+    AddTiming(Anim, 2, 0, 0).Sound.FileName = "(OFF)";
+    AddTiming(Anim, 3, 0, 0).Sound.FileName = "Ding";
+    G.Setup(&Anim, 0, false);
+    G.PlayFrameSounds(1);
+    EXPECT_GE(GameAudio->FindSoundSlot(FullSoundPath(Scratch.Path() + "Sound/Beep.wav")), 0);
+    EXPECT_EQ(GameAudio->FindSoundSlot(FullSoundPath(Scratch.Path() + "Sound/Ding.wav")), -1);
+    G.PlayFrameSounds(2);
+    EXPECT_GE(GameAudio->FindSoundSlot(FullSoundPath(Scratch.Path() + "Sound/Ding.wav")), 0);
+    SonveraFree();
+    MainQueue().Reset();
+    // Without the audio object the sounds are silent, nothing fails.
+    EXPECT_NO_THROW(G.PlayFrameSounds(1));
 }

@@ -669,3 +669,48 @@ TEST(NimbraBoard, DrawRotateMatchesTheStepByStepForm) {
             }
     EXPECT_GT(checked, 200);
 }
+
+TEST(NimbraBoard, CompositeColourEffects) {
+    // One picture drawn in strips with every colour control, over a
+    // gradient, on a board brightened to 130.
+    TNimbraSheet sheet;
+    sheet.SetSize(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) sheet.ScanLine(y)[x] = static_cast<uint8_t>(y * 16 + x);
+    for (int i = 0; i < 256; ++i)
+        sheet.SetPaletteEntry(i, uint8_t((i & 15) * 17), uint8_t((i >> 4) * 17), uint8_t(255 - i));
+    sheet.Transparent = 1;
+    TNimbraBoard board(128, 48);
+    for (int x = 0; x < 128; ++x) board.FillRect(Rect(x, 0, x + 1, 48), RGBColor(uint8_t(2 * x), 40, uint8_t(255 - 2 * x)));
+    board.Brightness = 130;
+    struct Effect {
+        int tone[4], screen[4], flash[4];
+        int opacity, hue;
+    };
+    const Effect effects[] = {
+        {{100, 100, 100, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
+        {{150, 100, 50, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
+        {{100, 100, 100, 0}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
+        {{100, 100, 100, 180}, {100, 100, 100, 100}, {0, 0, 0, 0}, 200, 0},
+        {{100, 100, 100, 100}, {120, 80, 120, 70}, {31, 31, 0, 16}, 255, 0},
+        {{100, 100, 100, 100}, {100, 100, 100, 100}, {0, 0, 31, 24}, 128, 90},
+        {{60, 60, 60, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 200},
+    };
+    int x = 2;
+    for (const Effect& e : effects) {
+        TNimbraSheet copy;
+        copy.SetSize(16, 16);
+        copy.Draw(0, 0, sheet, sheet.GetBoundsRect());
+        copy.Palette = sheet.Palette;
+        copy.Transparent = 1;
+        copy.Opacity = e.opacity;
+        copy.RotateHue(e.hue);
+        copy.ToneControl.SetTone(e.tone[0], e.tone[1], e.tone[2], e.tone[3], true);
+        copy.ScreenToneControl.SetAll(e.screen[0], e.screen[1], e.screen[2], e.screen[3], e.flash[0],
+                                      e.flash[1], e.flash[2], e.flash[3], true);
+        board.Draw(x, 4, copy, copy.GetBoundsRect());
+        board.DrawZoom(x + 8, 34, copy, copy.GetBoundsRect(), 8, 8, 1.5);
+        x += 18;
+    }
+    EXPECT_TRUE(BoardMatches(board, 0x5348214e, "NimbraBoard_ColourEffects"));
+}

@@ -33,6 +33,11 @@ void TCountedArray::SetCount(int32_t n, int32_t fill) {
     for (int32_t id = old + 1; id <= n; ++id) Set(id, fill);
 }
 
+void TCountedArray::SetEntries(const std::vector<int32_t>& values) {
+    SetCount(static_cast<int32_t>(values.size()), 0);
+    for (size_t i = 0; i < values.size(); ++i) Set(static_cast<int32_t>(i + 1), values[i]);
+}
+
 void TCountedArray::Trim(int32_t rowLimit, int32_t trailing) {
     int32_t last = StoredCount();
     while (last > 0 && Get(last, trailing) == trailing) --last;

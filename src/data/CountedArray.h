@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "data/Catalog.h"
 
@@ -36,6 +37,8 @@ public:
     // Resizes to n entries (none when n <= 0); entries past the stored ones
     // become fill.
     void SetCount(int32_t n, int32_t fill);
+    // Replaces the array by these entries, in ID order from 1.
+    void SetEntries(const std::vector<int32_t>& values);
     // Empties the array (count 0, no block).
     void Clear() { SetCount(0, 0); }
     // Cuts the array to the smaller of rowLimit and the position of its last

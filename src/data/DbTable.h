@@ -16,6 +16,14 @@ Row* RowAtIndex(const TCatalogOf<Row>& table, int32_t index) {
     return table.GetItem(index);
 }
 
+// A nested table of Row: its lookups give none when nothing is found.
+template <class Row>
+class TQyrNestedTable : public TCatalogOf<Row> {
+public:
+    Row* ItemByIndex(int32_t index) const { return RowAtIndex(*this, index); }
+    Row* ItemByID(int32_t id) const { return this->FindItem(id); }
+};
+
 // A top-level table of Row: ItemByID and ItemByIndex raise Exception with
 // the table's missing-row message.
 template <class Row>

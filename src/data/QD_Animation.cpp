@@ -2,14 +2,12 @@
 
 #include <unordered_set>
 
+#include "data/DbTable.h"
 #include "data/StreamUtils.h"
-#include "data/TableLookup.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr const char* kMissingAnimation = "Event script referenced a battle animation that does not exist.";
 
 // True when the stream holds exactly these bytes from its position on. The
 // position is left where it was.
@@ -52,7 +50,7 @@ void TQyrAnimationTimingItem::Clear() {
 }
 
 TQyrAnimationTimingItem* TQyrAnimationTiming::ItemByIndex(int32_t index) const {
-    return RowAtOrNone(*this, index);
+    return RowAtIndex(*this, index);
 }
 
 void TQyrAnimationCellItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
@@ -85,7 +83,7 @@ void TQyrAnimationCellItem::Clear() {
 }
 
 TQyrAnimationCellItem* TQyrAnimationCell::ItemByIndex(int32_t index) const {
-    return RowAtOrNone(*this, index);
+    return RowAtIndex(*this, index);
 }
 
 void TQyrAnimationPatternItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
@@ -95,7 +93,7 @@ void TQyrAnimationPatternItem::DefineChunk(int32_t code, TCatalogVarData& data, 
 void TQyrAnimationPatternItem::Clear() { Cells.Clear(); }
 
 TQyrAnimationPatternItem* TQyrAnimationPattern::ItemByIndex(int32_t index) const {
-    return RowAtOrNone(*this, index);
+    return RowAtIndex(*this, index);
 }
 
 // --- the animation row ------------------------------------------------------
@@ -178,23 +176,15 @@ void TQyrAnimation::LoadFromStream(TStream& stream) {
 }
 
 void TQyrAnimation::LoadItem(int32_t index, TStream& stream) {
-    if (TQyrAnimationItem* row = RowAtOrNone(*this, index)) row->Dirty = true;
+    if (TQyrAnimationItem* row = RowAtIndex(*this, index)) row->Dirty = true;
     TCatalog::LoadItem(index, stream);
-    if (TQyrAnimationItem* row = RowAtOrNone(*this, index)) row->Dirty = true;
+    if (TQyrAnimationItem* row = RowAtIndex(*this, index)) row->Dirty = true;
 }
 
 void TQyrAnimation::SaveItem(int32_t index, TStream& stream) {
-    if (TQyrAnimationItem* row = RowAtOrNone(*this, index)) row->Dirty = true;
+    if (TQyrAnimationItem* row = RowAtIndex(*this, index)) row->Dirty = true;
     TCatalog::SaveItem(index, stream);
-    if (TQyrAnimationItem* row = RowAtOrNone(*this, index)) row->Dirty = true;
-}
-
-TQyrAnimationItem* TQyrAnimation::ItemByIndex(int32_t index) const {
-    return RowAtOrRaise(*this, index, kMissingAnimation);
-}
-
-TQyrAnimationItem* TQyrAnimation::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, kMissingAnimation);
+    if (TQyrAnimationItem* row = RowAtIndex(*this, index)) row->Dirty = true;
 }
 
 // --- weapon and skill animation settings -------------------------------------
@@ -228,10 +218,6 @@ void TQyrCBADataItem::Clear() {
     MissileSpeed = 0;
     WeaponAnimation = 1;
     Pose = 3;
-}
-
-TQyrCBADataItem* TQyrCBAData::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, kMissingAnimation);
 }
 
 } // namespace kivo

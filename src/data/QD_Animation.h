@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/Catalog.h"
+#include "data/DbTable.h"
 #include "data/QD_Music.h"
 
 namespace kivo {
@@ -107,8 +108,10 @@ public:
     bool Dirty = true;
 };
 
-class TQyrAnimation : public TCatalogOf<TQyrAnimationItem> {
+class TQyrAnimation : public TQyrTable<TQyrAnimationItem> {
 public:
+    TQyrAnimation()
+        : TQyrTable("Event script referenced a battle animation that does not exist.") {}
     // Keeps the clean rows whose stored bytes the stream repeats (their bytes
     // are skipped), parses the others and drops the rows the stream lacks.
     // On a failure the table is cleared and the failure passes on.
@@ -116,10 +119,6 @@ public:
     // Clipboard transfers parse and serialise the row afresh.
     void LoadItem(int32_t index, TStream& stream) override;
     void SaveItem(int32_t index, TStream& stream) override;
-
-    // Raise "Event script referenced a battle animation that does not exist."
-    TQyrAnimationItem* ItemByIndex(int32_t index) const;
-    TQyrAnimationItem* ItemByID(int32_t id) const;
 };
 
 // How an actor (the row ID) looks when it attacks with a weapon or casts a
@@ -143,10 +142,9 @@ public:
     int32_t Pose = 3;            // battler pose index of a skill
 };
 
-class TQyrCBAData : public TCatalogOf<TQyrCBADataItem> {
+class TQyrCBAData : public TQyrTable<TQyrCBADataItem> {
 public:
-    // Raises "Event script referenced a battle animation that does not exist."
-    TQyrCBADataItem* ItemByID(int32_t id) const;
+    TQyrCBAData() : TQyrTable("Event script referenced a battle animation that does not exist.") {}
 };
 
 } // namespace kivo

@@ -1,6 +1,5 @@
 #include "data/QD_Attrib.h"
 
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -26,10 +25,6 @@ void TQyrAttribItem::Clear() {
 
 int32_t TQyrAttribItem::GetRankRate(int32_t rank) const {
     return rank >= 0 && rank < RankCount ? RankRates[rank] : 0;
-}
-
-TQyrAttribItem* TQyrAttrib::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced an attribute that does not exist.");
 }
 
 } // namespace kivo

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/Catalog.h"
+#include "data/DbTable.h"
 
 namespace kivo {
 
@@ -23,10 +24,9 @@ public:
     int32_t RankRates[RankCount] = {300, 200, 100, 50, 0}; // percent
 };
 
-class TQyrAttrib : public TCatalogOf<TQyrAttribItem> {
+class TQyrAttrib : public TQyrTable<TQyrAttribItem> {
 public:
-    // Raises "Event script referenced an attribute that does not exist."
-    TQyrAttribItem* ItemByID(int32_t id) const;
+    TQyrAttrib() : TQyrTable("Event script referenced an attribute that does not exist.") {}
 };
 
 } // namespace kivo

@@ -4,13 +4,10 @@
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Ground.h"
-#include "data/TableLookup.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr const char* kMissingCommand = "Event script referenced a battle command that does not exist.";
 
 // Line positions by group size n (row n - 1) and position i.
 constexpr double kLineA[8][8] = {
@@ -108,14 +105,6 @@ void TQyrBattleCMDItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
 void TQyrBattleCMDItem::Clear() {
     Name.clear();
     CommandType = 0;
-}
-
-TQyrBattleCMDItem* TQyrBattleCMD::ItemByIndex(int32_t index) const {
-    return RowAtOrRaise(*this, index, kMissingCommand);
-}
-
-TQyrBattleCMDItem* TQyrBattleCMD::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, kMissingCommand);
 }
 
 void TQyrBattle::DefineChunk(int32_t code, TCatalogVarData& data, bool) {

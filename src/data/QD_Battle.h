@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/DbTable.h"
 
 namespace kivo {
 
@@ -22,11 +23,9 @@ public:
     int32_t CommandType = 0;
 };
 
-class TQyrBattleCMD : public TCatalogOf<TQyrBattleCMDItem> {
+class TQyrBattleCMD : public TQyrTable<TQyrBattleCMDItem> {
 public:
-    // Raise "Event script referenced a battle command that does not exist."
-    TQyrBattleCMDItem* ItemByIndex(int32_t index) const;
-    TQyrBattleCMDItem* ItemByID(int32_t id) const;
+    TQyrBattleCMD() : TQyrTable("Event script referenced a battle command that does not exist.") {}
 };
 
 class TQyrBattle : public TCatalogBaseItem {

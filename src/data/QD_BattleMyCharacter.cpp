@@ -1,6 +1,5 @@
 #include "data/QD_BattleMyCharacter.h"
 
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -32,10 +31,6 @@ void TQyrBattleMyCharacterItem::Clear() {
     PoseAnimation = 1;
 }
 
-TQyrBattleMyCharacterItem* TQyrBattleMyCharacter::ItemByIndex(int32_t index) const {
-    return RowAtOrRaise(*this, index, "Event script referenced a battle pose that does not exist.");
-}
-
 void TQyrCBAWeaponItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
     switch (code) {
     case 1: data.DefineString(&Name, true); break;
@@ -49,10 +44,6 @@ void TQyrCBAWeaponItem::Clear() {
     Name.clear();
     SheetName.clear();
     SheetIndex = 0;
-}
-
-TQyrCBAWeaponItem* TQyrCBAWeapon::ItemByIndex(int32_t index) const {
-    return RowAtOrRaise(*this, index, "Event script referenced a weapon animation that does not exist.");
 }
 
 void TQyrAnimation2Item::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
@@ -72,14 +63,6 @@ void TQyrAnimation2Item::Clear() {
     WeaponPoses.SetItemCount(PoseCount);
     int32_t index = 0;
     for (const char* name : kPoseNames) Poses.GetItem(index++)->Name = name;
-}
-
-TQyrAnimation2Item* TQyrAnimation2::ItemByIndex(int32_t index) const {
-    return RowAtOrRaise(*this, index, "Event script referenced a battle animation that does not exist.");
-}
-
-TQyrAnimation2Item* TQyrAnimation2::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced a battle animation that does not exist.");
 }
 
 } // namespace kivo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/DbTable.h"
 
 namespace kivo {
 
@@ -22,10 +23,10 @@ public:
     int32_t PoseAnimation = 1;
 };
 
-class TQyrBattleMyCharacter : public TCatalogOf<TQyrBattleMyCharacterItem> {
+class TQyrBattleMyCharacter : public TQyrTable<TQyrBattleMyCharacterItem> {
 public:
-    // Raises "Event script referenced a battle pose that does not exist."
-    TQyrBattleMyCharacterItem* ItemByIndex(int32_t index) const;
+    TQyrBattleMyCharacter()
+        : TQyrTable("Event script referenced a battle pose that does not exist.") {}
 };
 
 // A weapon pose: cells of a weapon sheet.
@@ -39,10 +40,10 @@ public:
     int32_t SheetIndex = 0;    // row of 64-pixel cells in the sheet
 };
 
-class TQyrCBAWeapon : public TCatalogOf<TQyrCBAWeaponItem> {
+class TQyrCBAWeapon : public TQyrTable<TQyrCBAWeaponItem> {
 public:
-    // Raises "Event script referenced a weapon animation that does not exist."
-    TQyrCBAWeaponItem* ItemByIndex(int32_t index) const;
+    TQyrCBAWeapon()
+        : TQyrTable("Event script referenced a weapon animation that does not exist.") {}
 };
 
 // A battler animation set, referred to by actors and classes.
@@ -61,11 +62,10 @@ public:
     TQyrCBAWeapon WeaponPoses;
 };
 
-class TQyrAnimation2 : public TCatalogOf<TQyrAnimation2Item> {
+class TQyrAnimation2 : public TQyrTable<TQyrAnimation2Item> {
 public:
-    // Raise "Event script referenced a battle animation that does not exist."
-    TQyrAnimation2Item* ItemByIndex(int32_t index) const;
-    TQyrAnimation2Item* ItemByID(int32_t id) const;
+    TQyrAnimation2()
+        : TQyrTable("Event script referenced a battle animation that does not exist.") {}
 };
 
 } // namespace kivo

@@ -33,8 +33,8 @@ bool TQyrChipSetItem::LowerPassChanged() const {
 }
 
 bool TQyrChipSetItem::UpperPassChanged() const {
-    return UpperPass[0] != kUpperFirst ||
-           std::any_of(UpperPass.begin() + 1, UpperPass.end(), [](uint8_t p) { return p != kPassAll; });
+    return UpperPass[0] != kUpperFirst || std::any_of(UpperPass.begin() + 1, UpperPass.end(),
+                                                      [](uint8_t p) { return p != kPassAll; });
 }
 
 void TQyrChipSetItem::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {

@@ -1,6 +1,5 @@
 #include "data/QD_Ground.h"
 
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -75,10 +74,6 @@ void TQyrGroundItem::Clear() {
     GridTop = 120;
     GridAngle = 392;
     GridSlant = 16000;
-}
-
-TQyrGroundItem* TQyrGround::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced terrain that does not exist.");
 }
 
 } // namespace kivo

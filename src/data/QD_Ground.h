@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/DbTable.h"
 #include "data/QD_Music.h"
 
 namespace kivo {
@@ -52,10 +53,9 @@ public:
     int32_t GridSlant = 16000;     // horizontal shift, thousandths of a pixel
 };
 
-class TQyrGround : public TCatalogOf<TQyrGroundItem> {
+class TQyrGround : public TQyrTable<TQyrGroundItem> {
 public:
-    // Raises "Event script referenced terrain that does not exist."
-    TQyrGroundItem* ItemByID(int32_t id) const;
+    TQyrGround() : TQyrTable("Event script referenced terrain that does not exist.") {}
 };
 
 } // namespace kivo

@@ -3,7 +3,6 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Status.h"
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -29,7 +28,8 @@ void TQyrItemItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
         return;
     }
     if (ActorFlags.DefineChunk(code, data, 61, 62) || StateFlags.DefineChunk(code, data, 63, 64) ||
-        AttributeFlags.DefineChunk(code, data, 65, 66) || ClassFlags.DefineChunk(code, data, 72, 73))
+        AttributeFlags.DefineChunk(code, data, 65, 66) ||
+        ClassFlags.DefineChunk(code, data, 72, 73))
         return;
     switch (code) {
     case 1: data.DefineString(&Name, true); break;
@@ -135,10 +135,6 @@ void TQyrItemItem::SaveToStream(TStream& stream) {
 
 int32_t TQyrItemItem::GetEquipSlot() const {
     return Type >= itWeapon && Type <= itAccessory ? Type - itWeapon : -1;
-}
-
-TQyrItemItem* TQyrItem::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced an item that does not exist.");
 }
 
 } // namespace kivo

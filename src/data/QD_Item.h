@@ -8,6 +8,7 @@
 
 #include "data/Catalog.h"
 #include "data/CountedArray.h"
+#include "data/DbTable.h"
 #include "data/QD_Animation.h"
 
 namespace kivo {
@@ -51,7 +52,9 @@ public:
     int32_t GetClassFlag(int32_t classID) const { return ClassFlags.Get(classID, 1); }
     // 0 (not carried) for an ID below 1 or beyond the array.
     int32_t GetStateFlag(int32_t stateID) const { return StateFlags.Get(stateID, 0); }
-    int32_t GetAttributeFlag(int32_t attributeID) const { return AttributeFlags.Get(attributeID, 0); }
+    int32_t GetAttributeFlag(int32_t attributeID) const {
+        return AttributeFlags.Get(attributeID, 0);
+    }
     // Resize with new entries 0.
     void SetStateCount(int32_t n) { StateFlags.SetCount(n, 0); }
     void SetAttributeCount(int32_t n) { AttributeFlags.SetCount(n, 0); }
@@ -111,10 +114,9 @@ public:
     int32_t MissileTargets = 0;
 };
 
-class TQyrItem : public TCatalogOf<TQyrItemItem> {
+class TQyrItem : public TQyrTable<TQyrItemItem> {
 public:
-    // Raises "Event script referenced an item that does not exist."
-    TQyrItemItem* ItemByID(int32_t id) const;
+    TQyrItem() : TQyrTable("Event script referenced an item that does not exist.") {}
 };
 
 } // namespace kivo

@@ -23,13 +23,6 @@ public:
     int32_t SkillID = 1;
 };
 
-// A learning table: ItemByIndex gives none outside the rows.
-template <class Row>
-class TQyrLearningTable : public TCatalogOf<Row> {
-public:
-    Row* ItemByIndex(int32_t index) const { return RowAtIndex(*this, index); }
-};
-
 // What actors and classes have in common. The Skills table is the
 // descendant's own (chunk 63).
 class TQyrHeroBaseItem : public TCatalogItem {
@@ -80,7 +73,7 @@ class TQyrJobLearningItem : public TQyrLearningItem {
 public:
     using TQyrLearningItem::TQyrLearningItem;
 };
-using TQyrJobLearning = TQyrLearningTable<TQyrJobLearningItem>;
+using TQyrJobLearning = TQyrNestedTable<TQyrJobLearningItem>;
 
 // A class row; ID = class ID.
 class TQyrJobItem : public TQyrHeroBaseItem {

@@ -24,10 +24,7 @@ public:
     uint8_t Hidden = 0; // absent until an event shows it
 };
 
-class TQyrMonGroupMonster : public TCatalogOf<TQyrMonGroupMonsterItem> {
-public:
-    TQyrMonGroupMonsterItem* ItemByIndex(int32_t index) const { return RowAtIndex(*this, index); }
-};
+using TQyrMonGroupMonster = TQyrNestedTable<TQyrMonGroupMonsterItem>;
 
 // The conditions of a battle page: bit numbers of TQyrBattleEventTrigger::Flags.
 enum TQyrBattlePageCondition : int32_t {
@@ -87,11 +84,8 @@ public:
     TQyrBattleEventTrigger Condition;
 };
 
-class TQyrBattleEventPage : public TCatalogOf<TQyrBattleEventPageItem> {
-public:
-    // The page with that number; none when missing.
-    TQyrBattleEventPageItem* ItemByID(int32_t id) const { return FindItem(id); }
-};
+// Its ItemByID gives none for a missing page.
+using TQyrBattleEventPage = TQyrNestedTable<TQyrBattleEventPageItem>;
 
 // A troop row; ID = troop ID.
 class TQyrMonGroupItem : public TCatalogItem {

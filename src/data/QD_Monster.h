@@ -33,10 +33,7 @@ public:
     int32_t Rating = 50;       // weight of the pattern in the choice
 };
 
-class TQyrMonsterAct : public TCatalogOf<TQyrMonsterActItem> {
-public:
-    TQyrMonsterActItem* ItemByIndex(int32_t index) const { return RowAtIndex(*this, index); }
-};
+using TQyrMonsterAct = TQyrNestedTable<TQyrMonsterActItem>;
 
 // An enemy row; ID = enemy ID.
 class TQyrMonsterItem : public TCatalogItem {
@@ -53,7 +50,9 @@ public:
     void SaveToStream(TStream& stream) override;
 
     int32_t GetStateRank(int32_t id) const { return StateRanks.Get(id, StateRankOutside); }
-    int32_t GetAttributeRank(int32_t id) const { return AttributeRanks.Get(id, AttributeRankOutside); }
+    int32_t GetAttributeRank(int32_t id) const {
+        return AttributeRanks.Get(id, AttributeRankOutside);
+    }
     void SetStateRankCount(int32_t n) { StateRanks.SetCount(n, StateRankOutside); }
     void SetAttributeRankCount(int32_t n) { AttributeRanks.SetCount(n, AttributeRankOutside); }
 

@@ -21,7 +21,8 @@ void TQyrPlayerItem::DefineChunk(int32_t code, TCatalogVarData& data, bool readi
     case 15: data.DefineString(&FaceName, true); break;
     case 16: data.DefineInteger(&FaceIndex, 0); break;
     case 51:
-        data.Define(ckBlock, InitialEquipment.data(), static_cast<int32_t>(sizeof(InitialEquipment)));
+        data.Define(ckBlock, InitialEquipment.data(),
+                    static_cast<int32_t>(sizeof(InitialEquipment)));
         break;
     case 56: data.DefineInteger(&UnarmedAnimation, 1); break;
     case 57: data.DefineInteger(&ClassID, 0); break;

@@ -13,7 +13,7 @@ class TQyrPlayerLearningItem : public TQyrLearningItem {
 public:
     using TQyrLearningItem::TQyrLearningItem;
 };
-using TQyrPlayerLearning = TQyrLearningTable<TQyrPlayerLearningItem>;
+using TQyrPlayerLearning = TQyrNestedTable<TQyrPlayerLearningItem>;
 
 // An actor row; ID = actor ID.
 class TQyrPlayerItem : public TQyrHeroBaseItem {

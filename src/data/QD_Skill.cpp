@@ -1,12 +1,12 @@
 #include "data/QD_Skill.h"
 
 #include "data/QD_Item.h"
-#include "data/TableLookup.h"
 
 namespace kivo {
 
 void TQyrSkillItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
-    if (StateFlags.DefineChunk(code, data, 41, 42) || AttributeFlags.DefineChunk(code, data, 43, 44))
+    if (StateFlags.DefineChunk(code, data, 41, 42) ||
+        AttributeFlags.DefineChunk(code, data, 43, 44))
         return;
     switch (code) {
     case 1: data.DefineString(&Name, true); break;
@@ -87,10 +87,6 @@ void TQyrSkillItem::Clear() {
 void TQyrSkillItem::SaveToStream(TStream& stream) {
     if (!IsCatalogCopying()) TrimConditionArrays(StateFlags, AttributeFlags);
     TCatalogItem::SaveToStream(stream);
-}
-
-TQyrSkillItem* TQyrSkill::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced a skill that does not exist.");
 }
 
 } // namespace kivo

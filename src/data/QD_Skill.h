@@ -6,6 +6,7 @@
 
 #include "data/Catalog.h"
 #include "data/CountedArray.h"
+#include "data/DbTable.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Music.h"
 
@@ -32,7 +33,9 @@ public:
 
     // 0 for an ID below 1 or beyond the array.
     int32_t GetStateFlag(int32_t stateID) const { return StateFlags.Get(stateID, 0); }
-    int32_t GetAttributeFlag(int32_t attributeID) const { return AttributeFlags.Get(attributeID, 0); }
+    int32_t GetAttributeFlag(int32_t attributeID) const {
+        return AttributeFlags.Get(attributeID, 0);
+    }
     // Resize with new entries 0.
     void SetStateCount(int32_t n) { StateFlags.SetCount(n, 0); }
     void SetAttributeCount(int32_t n) { AttributeFlags.SetCount(n, 0); }
@@ -48,7 +51,7 @@ public:
     int32_t SPCostPercent = 0;    // not 0: the cost is SPPercent percent of max SP
     int32_t SPPercent = 0;
     int32_t SPCost = 0;
-    uint8_t Scope = 0;            // 0 one enemy, 1 all enemies, 2 the user, 3 one ally, 4 all allies
+    uint8_t Scope = 0;            // 0/1 one/all enemies, 2 the user, 3/4 one/all allies
     int32_t SwitchID = 1;
     int32_t Animation = 1;
     TQyrSound Sound;              // of a teleport, escape or switch skill
@@ -76,10 +79,9 @@ public:
     TQyrCBAData BattlerAnimations;
 };
 
-class TQyrSkill : public TCatalogOf<TQyrSkillItem> {
+class TQyrSkill : public TQyrTable<TQyrSkillItem> {
 public:
-    // Raises "Event script referenced a skill that does not exist."
-    TQyrSkillItem* ItemByID(int32_t id) const;
+    TQyrSkill() : TQyrTable("Event script referenced a skill that does not exist.") {}
 };
 
 } // namespace kivo

@@ -1,6 +1,5 @@
 #include "data/QD_Status.h"
 
-#include "data/TableLookup.h"
 
 namespace kivo {
 
@@ -98,10 +97,6 @@ void TQyrStatusItem::LoadFromStream(TStream& stream) {
         Messages[2].clear();
         Messages[3].clear();
     }
-}
-
-TQyrStatusItem* TQyrStatus::ItemByID(int32_t id) const {
-    return RowByIDOrRaise(*this, id, "Event script referenced a condition that does not exist.");
 }
 
 } // namespace kivo

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "data/DbTable.h"
 
 namespace kivo {
 
@@ -66,10 +67,9 @@ public:
     int32_t FieldSPPoints = 0;
 };
 
-class TQyrStatus : public TCatalogOf<TQyrStatusItem> {
+class TQyrStatus : public TQyrTable<TQyrStatusItem> {
 public:
-    // Raises "Event script referenced a condition that does not exist."
-    TQyrStatusItem* ItemByID(int32_t id) const;
+    TQyrStatus() : TQyrTable("Event script referenced a condition that does not exist.") {}
 };
 
 } // namespace kivo

@@ -38,10 +38,7 @@ private:
     std::array<int32_t, Slots> FEquipmentChunks{};
 };
 
-class TQyrTestPlayer : public TCatalogOf<TQyrTestPlayerItem> {
-public:
-    TQyrTestPlayerItem* ItemByIndex(int32_t index) const { return RowAtIndex(*this, index); }
-};
+using TQyrTestPlayer = TQyrNestedTable<TQyrTestPlayerItem>;
 
 class TQyrSystem : public TCatalogBaseItem {
 public:

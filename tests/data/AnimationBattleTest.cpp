@@ -10,6 +10,7 @@
 #include "data/QD_Battle.h"
 #include "data/QD_BattleMyCharacter.h"
 #include "data/QD_Ground.h"
+#include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
 namespace kivo {
@@ -17,19 +18,10 @@ namespace {
 
 using test::ChunkCodes;
 using test::LoadBytes;
+using test::RaisesMessage;
 using test::SaveBytes;
 using test::TBytes;
 using test::TScopedGlobal;
-
-template <class F>
-std::string MessageOf(F&& lookup) {
-    try {
-        lookup();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "no exception";
-}
 
 void FillAnimation(TQyrAnimationItem& a, int32_t seed) {
     a.Name = "Blast " + std::to_string(seed);
@@ -127,7 +119,8 @@ TEST(AnimationTest, CopyLeavesTheSourcesCacheAlone) {
 TBytes TableOf(int32_t rows) {
     TQyrAnimation table;
     table.SetItemCount(rows);
-    for (int32_t k = 0; k < rows; ++k) FillAnimation(*table.GetItem(k), k + 1);
+    for (int32_t k = 0; k < rows; ++k)
+        FillAnimation(*table.GetItem(k), k + 1);
     return SaveBytes(table);
 }
 
@@ -137,9 +130,11 @@ TEST(AnimationTableTest, SecondLoadOfTheSameBytesParsesNoRowAgain) {
     LoadBytes(table, bytes);
     ASSERT_EQ(table.Count(), 3);
     // Changes that are not marked dirty show whether a row was parsed again.
-    for (int32_t k = 0; k < 3; ++k) table.GetItem(k)->Name = "kept";
+    for (int32_t k = 0; k < 3; ++k)
+        table.GetItem(k)->Name = "kept";
     EXPECT_EQ(LoadBytes(table, bytes), static_cast<int64_t>(bytes.size()));
-    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(table.GetItem(k)->Name, "kept") << k;
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(table.GetItem(k)->Name, "kept") << k;
     // A dirty row is parsed.
     table.GetItem(1)->Dirty = true;
     LoadBytes(table, bytes);
@@ -184,7 +179,8 @@ TEST(AnimationTableTest, RowsMissingFromTheStreamAreDropped) {
     // A table with a gap: rows 1, 2, 5. Loading it over rows 1..3 leaves
     // exactly 1, 2, 5, as a fresh table would.
     TQyrAnimation source;
-    for (int32_t id : {1, 2, 5}) FillAnimation(*source.FindOrAddItem(id), id);
+    for (int32_t id : {1, 2, 5})
+        FillAnimation(*source.FindOrAddItem(id), id);
     const TBytes bytes = SaveBytes(source);
     TQyrAnimation table;
     LoadBytes(table, TableOf(3));
@@ -201,7 +197,8 @@ TEST(AnimationTableTest, FailureClearsTheTable) {
     for (size_t cut : {size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
         TQyrAnimation table;
         LoadBytes(table, bytes);
-        EXPECT_THROW(LoadBytes(table, TBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut))),
+        EXPECT_THROW(LoadBytes(table, TBytes(bytes.begin(),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(cut))),
                      EReadError)
             << cut;
         EXPECT_EQ(table.Count(), 0);
@@ -214,12 +211,12 @@ TEST(AnimationTableTest, LookupsRaiseTheAnimationText) {
     EXPECT_EQ(table.ItemByIndex(1)->ID, 2);
     EXPECT_EQ(table.ItemByID(1)->ID, 1);
     const std::string text = "Event script referenced a battle animation that does not exist.";
-    EXPECT_EQ(MessageOf([&] { table.ItemByIndex(2); }), text);
-    EXPECT_EQ(MessageOf([&] { table.ItemByIndex(-1); }), text);
-    EXPECT_EQ(MessageOf([&] { table.ItemByID(3); }), text);
+    EXPECT_TRUE(RaisesMessage([&] { table.ItemByIndex(2); }, text));
+    EXPECT_TRUE(RaisesMessage([&] { table.ItemByIndex(-1); }, text));
+    EXPECT_TRUE(RaisesMessage([&] { table.ItemByID(3); }, text));
     TQyrCBAData data;
     data.SetItemCount(1);
-    EXPECT_EQ(MessageOf([&] { data.ItemByID(2); }), text);
+    EXPECT_TRUE(RaisesMessage([&] { data.ItemByID(2); }, text));
 }
 
 TEST(AnimationTableTest, ClipboardTransfersParseAndSerialiseAfresh) {
@@ -269,15 +266,18 @@ TEST(Animation2Test, ClearBuildsThirtyTwoPosesWithTwelveNames) {
     EXPECT_EQ(set.Speed, 20);
     ASSERT_EQ(set.Poses.Count(), 32);
     ASSERT_EQ(set.WeaponPoses.Count(), 32);
-    const char* names[] = {"Idle Stance", "Right Hand", "Left Hand",    "Skill",         "Dead",    "Damage",
-                           "Bad Status",  "Defend",     "Walking Left", "Walking Right", "Victory", "Item"};
-    for (int32_t k = 0; k < 12; ++k) EXPECT_EQ(set.Poses.ItemByIndex(k)->Name, names[k]);
+    const char* names[] = {"Idle Stance",  "Right Hand",    "Left Hand",  "Skill",
+                           "Dead",         "Damage",        "Bad Status", "Defend",
+                           "Walking Left", "Walking Right", "Victory",    "Item"};
+    for (int32_t k = 0; k < 12; ++k)
+        EXPECT_EQ(set.Poses.ItemByIndex(k)->Name, names[k]);
     EXPECT_EQ(set.Poses.ItemByIndex(12)->Name, "");
     EXPECT_EQ(set.Poses.ItemByIndex(31)->ID, 32);
     EXPECT_EQ(set.Poses.ItemByIndex(0)->PoseAnimation, 1);
-    EXPECT_EQ(MessageOf([&] { set.Poses.ItemByIndex(32); }), "Event script referenced a battle pose that does not exist.");
-    EXPECT_EQ(MessageOf([&] { set.WeaponPoses.ItemByIndex(-1); }),
-              "Event script referenced a weapon animation that does not exist.");
+    EXPECT_TRUE(RaisesMessage([&] { set.Poses.ItemByIndex(32); },
+                              "Event script referenced a battle pose that does not exist."));
+    EXPECT_TRUE(RaisesMessage([&] { set.WeaponPoses.ItemByIndex(-1); },
+                              "Event script referenced a weapon animation that does not exist."));
 }
 
 TEST(Animation2Test, RoundTrip) {
@@ -300,11 +300,15 @@ TEST(Animation2Test, RoundTrip) {
     LoadBytes(back, bytes);
     EXPECT_EQ(SaveBytes(back), bytes);
     EXPECT_EQ(ChunkCodes(SaveBytes(*back.ItemByID(2))), (std::vector<int32_t>{1, 2, 10, 11}));
-    EXPECT_EQ(ChunkCodes(SaveBytes(*back.ItemByID(2)->Poses.ItemByIndex(4))), (std::vector<int32_t>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(ChunkCodes(SaveBytes(*back.ItemByID(2)->WeaponPoses.ItemByIndex(0))), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ChunkCodes(SaveBytes(*back.ItemByID(2)->Poses.ItemByIndex(4))),
+              (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ChunkCodes(SaveBytes(*back.ItemByID(2)->WeaponPoses.ItemByIndex(0))),
+              (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(back.ItemByIndex(1)->Poses.ItemByIndex(4)->PoseAnimation, 8);
-    EXPECT_EQ(MessageOf([&] { back.ItemByID(3); }), "Event script referenced a battle animation that does not exist.");
-    EXPECT_EQ(MessageOf([&] { back.ItemByIndex(2); }), "Event script referenced a battle animation that does not exist.");
+    EXPECT_TRUE(RaisesMessage([&] { back.ItemByID(3); },
+                              "Event script referenced a battle animation that does not exist."));
+    EXPECT_TRUE(RaisesMessage([&] { back.ItemByIndex(2); },
+                              "Event script referenced a battle animation that does not exist."));
 }
 
 TEST(BattleTest, FreshRecordAndCommands) {
@@ -319,8 +323,8 @@ TEST(BattleTest, FreshRecordAndCommands) {
     // Only the command table is written for a fresh record.
     EXPECT_EQ(ChunkCodes(SaveBytes(battle)), (std::vector<int32_t>{10}));
     const std::string text = "Event script referenced a battle command that does not exist.";
-    EXPECT_EQ(MessageOf([&] { battle.Commands.ItemByIndex(1); }), text);
-    EXPECT_EQ(MessageOf([&] { battle.Commands.ItemByID(0); }), text);
+    EXPECT_TRUE(RaisesMessage([&] { battle.Commands.ItemByIndex(1); }, text));
+    EXPECT_TRUE(RaisesMessage([&] { battle.Commands.ItemByID(0); }, text));
 }
 
 TEST(BattleTest, RoundTripWritesTheDefeatHandlerUnderBothCodes) {
@@ -342,7 +346,8 @@ TEST(BattleTest, RoundTripWritesTheDefeatHandlerUnderBothCodes) {
     battle.DefeatY = 11;
     battle.DefeatDirection = 2;
     const TBytes bytes = SaveBytes(battle);
-    EXPECT_EQ(ChunkCodes(bytes), (std::vector<int32_t>{2, 4, 6, 7, 9, 10, 15, 16, 20, 24, 25, 26, 27, 28, 29}));
+    EXPECT_EQ(ChunkCodes(bytes),
+              (std::vector<int32_t>{2, 4, 6, 7, 9, 10, 15, 16, 20, 24, 25, 26, 27, 28, 29}));
     TQyrBattle back;
     LoadBytes(back, bytes);
     EXPECT_EQ(SaveBytes(back), bytes);
@@ -398,7 +403,8 @@ TEST(BattleLayoutTest, PositionsWithoutTerrain) {
         {"party x beyond", TQyrBattle::GetPartyX(0, 0, 8, 9, 12, 0), 320 - (16 + 24 + 8)},
         {"enemy y beyond", TQyrBattle::GetEnemyY(0, 0, 3, 2, 0), 112},
     };
-    for (const TLayoutCase& c : cases) EXPECT_EQ(c.Got, c.Expected) << c.Name;
+    for (const TLayoutCase& c : cases)
+        EXPECT_EQ(c.Got, c.Expected) << c.Name;
 }
 
 TEST(BattleLayoutTest, TerrainGridReplacesTheBuiltInGrid) {
@@ -420,9 +426,11 @@ TEST(BattleLayoutTest, TerrainGridReplacesTheBuiltInGrid) {
 }
 
 TEST(BattleLayoutTest, EnemyFacing) {
-    const int32_t expected[5][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 1, 0}};
+    const int32_t expected[5][4] = {
+        {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 1, 0}};
     for (int32_t c = 0; c < 5; ++c)
-        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(TQyrBattle::GetEnemyFacing(c, i), expected[c][i]) << c << " " << i;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(TQyrBattle::GetEnemyFacing(c, i), expected[c][i]) << c << " " << i;
     EXPECT_EQ(TQyrBattle::GetEnemyFacing(5, 0), 0);
 }
 

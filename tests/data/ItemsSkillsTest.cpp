@@ -7,6 +7,8 @@
 #include "data/QD_Item.h"
 #include "data/QD_Skill.h"
 #include "data/QD_Status.h"
+#include "support/ConditionTables.h"
+#include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
 namespace kivo {
@@ -15,37 +17,23 @@ namespace {
 using test::ChunkCodes;
 using test::ChunkPayload;
 using test::LoadBytes;
+using test::RaisesMessage;
 using test::SaveBytes;
 using test::TBytes;
+using test::TScopedConditionTables;
 using test::TScopedGlobal;
-
-// Runs a test with no condition or attribute table, or with tables of the
-// given row counts, and restores the globals afterwards.
-class ConditionTables {
-public:
-    ConditionTables(int32_t statusRows, int32_t attribRows)
-        : FStatusScope(DbStatus, statusRows < 0 ? nullptr : &FStatus),
-          FAttribScope(DbAttrib, attribRows < 0 ? nullptr : &FAttrib) {
-        FStatus.SetItemCount(statusRows);
-        FAttrib.SetItemCount(attribRows);
-    }
-
-private:
-    TQyrStatus FStatus;
-    TQyrAttrib FAttrib;
-    TScopedGlobal<TQyrStatus> FStatusScope;
-    TScopedGlobal<TQyrAttrib> FAttribScope;
-};
 
 void SetBytes(TCountedArray& array, const std::vector<int32_t>& values) {
     array.SetCount(static_cast<int32_t>(values.size()), 0);
     int32_t id = 1;
-    for (int32_t v : values) array.Set(id++, v);
+    for (int32_t v : values)
+        array.Set(id++, v);
 }
 
 TBytes Entries(const TCountedArray& array) {
     TBytes out;
-    for (int32_t id = 1; id <= array.StoredCount(); ++id) out.push_back(static_cast<uint8_t>(array.Get(id, 0)));
+    for (int32_t id = 1; id <= array.StoredCount(); ++id)
+        out.push_back(static_cast<uint8_t>(array.Get(id, 0)));
     return out;
 }
 
@@ -90,6 +78,10 @@ struct TSlotCase {
     bool Armor;
 };
 
+void PrintTo(const TSlotCase& c, std::ostream* os) {
+    *os << "type " << int(c.Type);
+}
+
 class ItemSlotTest : public testing::TestWithParam<TSlotCase> {};
 
 TEST_P(ItemSlotTest, EquipSlotFollowsTheType) {
@@ -100,12 +92,13 @@ TEST_P(ItemSlotTest, EquipSlotFollowsTheType) {
     EXPECT_EQ(item.IsArmor(), GetParam().Armor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ItemSlotTest,
-                         testing::Values(TSlotCase{0, -1, false, false}, TSlotCase{1, 0, true, false},
-                                         TSlotCase{2, 1, false, true}, TSlotCase{3, 2, false, true},
-                                         TSlotCase{4, 3, false, true}, TSlotCase{5, 4, false, true},
-                                         TSlotCase{6, -1, false, false}, TSlotCase{10, -1, false, false},
-                                         TSlotCase{11, -1, false, false}, TSlotCase{255, -1, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, ItemSlotTest,
+    testing::Values(TSlotCase{0, -1, false, false}, TSlotCase{1, 0, true, false},
+                    TSlotCase{2, 1, false, true}, TSlotCase{3, 2, false, true},
+                    TSlotCase{4, 3, false, true}, TSlotCase{5, 4, false, true},
+                    TSlotCase{6, -1, false, false}, TSlotCase{10, -1, false, false},
+                    TSlotCase{11, -1, false, false}, TSlotCase{255, -1, false, false}));
 
 TEST(ItemTest, OnlyAWeaponWithByteOneIsTwoHanded) {
     struct {
@@ -145,11 +138,15 @@ struct TTrimCase {
     TBytes Saved;
 };
 
+void PrintTo(const TTrimCase& c, std::ostream* os) {
+    *os << c.StatusRows << " rows, " << c.Flags.size() << " flags";
+}
+
 class ConditionTrimTest : public testing::TestWithParam<TTrimCase> {};
 
 TEST_P(ConditionTrimTest, ItemAndSkillArraysAreTrimmedOnSave) {
     const TTrimCase& c = GetParam();
-    ConditionTables tables(c.StatusRows, c.StatusRows);
+    TScopedConditionTables tables(c.StatusRows, c.StatusRows);
     TQyrItemItem item(1);
     SetBytes(item.StateFlags, c.Flags);
     SetBytes(item.AttributeFlags, c.Flags);
@@ -169,20 +166,16 @@ TEST_P(ConditionTrimTest, ItemAndSkillArraysAreTrimmedOnSave) {
     EXPECT_EQ(SaveBytes(back), itemBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConditionTrimTest,
-                         testing::Values(TTrimCase{-1, {0, 1, 0, 0}, {0, 1}}, TTrimCase{10, {0, 1, 0, 0}, {0, 1}},
-                                         TTrimCase{1, {0, 1, 0, 0}, {}}, TTrimCase{3, {0, 1, 0, 1}, {0, 1}},
-                                         TTrimCase{2, {1, 0, 1}, {1}}, TTrimCase{3, {1, 1, 1, 1}, {1, 1, 1}},
-                                         TTrimCase{0, {1, 1}, {}}, TTrimCase{-1, {0, 0, 0}, {}},
-                                         TTrimCase{5, {}, {}}, TTrimCase{-1, {1, 0, 2}, {1, 0, 2}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConditionTrimTest,
+    testing::Values(TTrimCase{-1, {0, 1, 0, 0}, {0, 1}}, TTrimCase{10, {0, 1, 0, 0}, {0, 1}},
+                    TTrimCase{1, {0, 1, 0, 0}, {}}, TTrimCase{3, {0, 1, 0, 1}, {0, 1}},
+                    TTrimCase{2, {1, 0, 1}, {1}}, TTrimCase{3, {1, 1, 1, 1}, {1, 1, 1}},
+                    TTrimCase{0, {1, 1}, {}}, TTrimCase{-1, {0, 0, 0}, {}}, TTrimCase{5, {}, {}},
+                    TTrimCase{-1, {1, 0, 2}, {1, 0, 2}}));
 
 TEST(ItemTest, TrimUsesEachTablesOwnRowCount) {
-    TQyrStatus status;
-    status.SetItemCount(2);
-    TQyrAttrib attrib;
-    attrib.SetItemCount(4);
-    TScopedGlobal<TQyrStatus> s(DbStatus, &status);
-    TScopedGlobal<TQyrAttrib> a(DbAttrib, &attrib);
+    TScopedConditionTables tables(2, 4);
     TQyrItemItem item(1);
     SetBytes(item.StateFlags, {1, 1, 1, 1, 1});
     SetBytes(item.AttributeFlags, {1, 1, 1, 1, 1});
@@ -194,7 +187,7 @@ TEST(ItemTest, TrimUsesEachTablesOwnRowCount) {
 }
 
 TEST(ItemTest, CopyLeavesTheSourcesArraysUntrimmed) {
-    ConditionTables tables(1, 1);
+    TScopedConditionTables tables(1, 1);
     TQyrItemItem source(1);
     SetBytes(source.StateFlags, {0, 1, 1});
     TQyrItemItem copy(1);
@@ -228,7 +221,8 @@ void FillItem(TQyrItemItem& i) {
     i.SPPoints = 40;
     i.FieldOnly = 1;
     i.DeadOnly = 1;
-    for (int32_t k = 0; k < TQyrItemItem::BoostCount; ++k) i.Boosts[k] = k + 1;
+    for (int32_t k = 0; k < TQyrItemItem::BoostCount; ++k)
+        i.Boosts[k] = k + 1;
     i.UseSkillMessage = 1;
     i.SkillID = 9;
     i.SwitchID = 8;
@@ -254,10 +248,10 @@ TEST(ItemTest, RoundTripWritesEveryChunk) {
     FillItem(item);
     const TBytes bytes = SaveBytes(item);
     EXPECT_EQ(ChunkCodes(bytes),
-              (std::vector<int32_t>{1,  2,  3,  5,  6,  11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23,
-                                    24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 37, 38, 41, 42, 43, 44,
-                                    45, 46, 51, 53, 55, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70,
-                                    71, 72, 73, 75, 76}));
+              (std::vector<int32_t>{1,  2,  3,  5,  6,  11, 12, 13, 14, 15, 16, 17, 18, 20,
+                                    21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35,
+                                    37, 38, 41, 42, 43, 44, 45, 46, 51, 53, 55, 57, 58, 61,
+                                    62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 75, 76}));
     TQyrItemItem back(2);
     LoadBytes(back, bytes);
     EXPECT_EQ(SaveBytes(back), bytes);
@@ -299,7 +293,8 @@ void FillSkill(TQyrSkillItem& s) {
     s.Variance = 6;
     s.Power = 50;
     s.SuccessRate = 90;
-    s.AffectsHP = s.AffectsSP = s.AffectsAttack = s.AffectsDefense = s.AffectsSpirit = s.AffectsAgility = 1;
+    s.AffectsHP = s.AffectsSP = s.AffectsAttack = s.AffectsDefense = s.AffectsSpirit =
+        s.AffectsAgility = 1;
     s.Absorb = 1;
     s.IgnoreDefense = 1;
     s.Setting39 = 1;
@@ -315,9 +310,10 @@ TEST(SkillTest, RoundTripWritesEveryChunk) {
     TQyrSkillItem skill(5);
     FillSkill(skill);
     const TBytes bytes = SaveBytes(skill);
-    EXPECT_EQ(ChunkCodes(bytes), (std::vector<int32_t>{1,  2,  3,  4,  7,  8,  9,  10, 11, 12, 13, 14, 16, 18, 19,
-                                                       20, 21, 22, 23, 24, 25, 31, 32, 33, 34, 35, 36, 37, 38, 39,
-                                                       41, 42, 43, 44, 45, 49, 50}));
+    EXPECT_EQ(ChunkCodes(bytes),
+              (std::vector<int32_t>{1,  2,  3,  4,  7,  8,  9,  10, 11, 12, 13, 14, 16,
+                                    18, 19, 20, 21, 22, 23, 24, 25, 31, 32, 33, 34, 35,
+                                    36, 37, 38, 39, 41, 42, 43, 44, 45, 49, 50}));
     TQyrSkillItem back(5);
     LoadBytes(back, bytes);
     EXPECT_EQ(SaveBytes(back), bytes);
@@ -356,18 +352,10 @@ TEST(ItemsSkillsLookupTest, MissingRowsRaiseTheTablesText) {
     EXPECT_EQ(items.ItemByID(3)->ID, 3);
     EXPECT_EQ(skills.ItemByID(1)->ID, 1);
     for (int32_t id : {0, 4, -2}) {
-        try {
-            items.ItemByID(id);
-            ADD_FAILURE() << id;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, "Event script referenced an item that does not exist.");
-        }
-        try {
-            skills.ItemByID(id);
-            ADD_FAILURE() << id;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, "Event script referenced a skill that does not exist.");
-        }
+        EXPECT_TRUE(RaisesMessage([&] { items.ItemByID(id); },
+                                  "Event script referenced an item that does not exist."));
+        EXPECT_TRUE(RaisesMessage([&] { skills.ItemByID(id); },
+                                  "Event script referenced a skill that does not exist."));
     }
 }
 
@@ -379,7 +367,8 @@ TEST(ItemsSkillsLookupTest, BrokenRowsRaiseTheReadErrorAndLeaveTheTableEmpty) {
     for (size_t cut : {size_t{1}, whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
         TQyrItem target;
         target.SetItemCount(4);
-        EXPECT_THROW(LoadBytes(target, TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))),
+        EXPECT_THROW(LoadBytes(target, TBytes(whole.begin(),
+                                              whole.begin() + static_cast<std::ptrdiff_t>(cut))),
                      EReadError)
             << cut;
         EXPECT_EQ(target.Count(), 0);
@@ -389,8 +378,7 @@ TEST(ItemsSkillsLookupTest, BrokenRowsRaiseTheReadErrorAndLeaveTheTableEmpty) {
     EXPECT_THROW(LoadBytes(skills, TBytes{0x01, 0x01, 41, 0x01, 0x02, 42, 0x7F, 0x01}), EReadError);
     EXPECT_EQ(skills.Count(), 0);
     // A huge row count is read row by row until the data ends.
-    EXPECT_THROW(LoadBytes(skills, TBytes{0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00}),
-                 EReadError);
+    EXPECT_THROW(LoadBytes(skills, TBytes{0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00}), EReadError);
     EXPECT_EQ(skills.Count(), 0);
 }
 

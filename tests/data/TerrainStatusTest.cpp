@@ -7,6 +7,7 @@
 #include "data/QD_Attrib.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Status.h"
+#include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
 namespace kivo {
@@ -15,6 +16,7 @@ namespace {
 using test::ChunkCodes;
 using test::ChunkPayload;
 using test::LoadBytes;
+using test::RaisesMessage;
 using test::SaveBytes;
 using test::TBytes;
 
@@ -26,7 +28,8 @@ std::vector<int32_t> CodeRange(int32_t first, int32_t last) {
 
 std::vector<int32_t> Join(std::initializer_list<std::vector<int32_t>> parts) {
     std::vector<int32_t> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -87,8 +90,12 @@ TEST(GroundTest, RoundTripWritesEveryFieldAndReadsItBack) {
     TQyrGroundItem g(3);
     FillGround(g);
     const TBytes bytes = SaveBytes(g);
-    EXPECT_EQ(ChunkCodes(bytes), Join({CodeRange(1, 7), {9, 11}, CodeRange(15, 17), CodeRange(21, 25),
-                                       CodeRange(30, 35), CodeRange(40, 48)}));
+    EXPECT_EQ(ChunkCodes(bytes), Join({CodeRange(1, 7),
+                                       {9, 11},
+                                       CodeRange(15, 17),
+                                       CodeRange(21, 25),
+                                       CodeRange(30, 35),
+                                       CodeRange(40, 48)}));
     TQyrGroundItem back(3);
     LoadBytes(back, bytes);
     EXPECT_EQ(SaveBytes(back), bytes);
@@ -111,7 +118,8 @@ TEST(GroundTest, RowWithoutAirshipChunksLetsTheAirshipPassAndLand) {
 TEST(AttribTest, RankRatesOutsideTheRanksAreZero) {
     TQyrAttribItem a(1);
     const int32_t expected[] = {300, 200, 100, 50, 0};
-    for (int32_t rank = 0; rank < 5; ++rank) EXPECT_EQ(a.GetRankRate(rank), expected[rank]) << rank;
+    for (int32_t rank = 0; rank < 5; ++rank)
+        EXPECT_EQ(a.GetRankRate(rank), expected[rank]) << rank;
     EXPECT_EQ(a.GetRankRate(5), 0);
     EXPECT_EQ(a.GetRankRate(-1), 0);
     a.RankRates[4] = 25;
@@ -122,7 +130,8 @@ TEST(AttribTest, RoundTrip) {
     TQyrAttribItem a(2);
     a.Name = "Fire";
     a.AttributeType = 1;
-    for (int32_t r = 0; r < 5; ++r) a.RankRates[r] = 10 * (r + 1);
+    for (int32_t r = 0; r < 5; ++r)
+        a.RankRates[r] = 10 * (r + 1);
     const TBytes bytes = SaveBytes(a);
     EXPECT_EQ(ChunkCodes(bytes), Join({{1, 2}, CodeRange(11, 15)}));
     TQyrAttribItem back(2);
@@ -138,7 +147,8 @@ void FillStatus(TQyrStatusItem& s) {
     s.Color = 9;
     s.Priority = 70;
     s.Restriction = 2;
-    for (int32_t r = 0; r < 5; ++r) s.RankChances[r] = r + 1;
+    for (int32_t r = 0; r < 5; ++r)
+        s.RankChances[r] = r + 1;
     s.HoldTurns = 2;
     s.RecoveryChance = 20;
     s.DamageRecoveryChance = 30;
@@ -158,7 +168,8 @@ void FillStatus(TQyrStatusItem& s) {
     s.SpiritSealLimit = 5;
     s.HPEffect = 1;
     s.SPEffect = 1;
-    for (int32_t m = 0; m < 5; ++m) s.Messages[m] = "message " + std::to_string(m + 1);
+    for (int32_t m = 0; m < 5; ++m)
+        s.Messages[m] = "message " + std::to_string(m + 1);
     s.BattleHPRate = 10;
     s.BattleHPPoints = 11;
     s.FieldHPSteps = 12;
@@ -169,9 +180,9 @@ void FillStatus(TQyrStatusItem& s) {
     s.FieldSPPoints = 17;
 }
 
-const std::vector<int32_t> kAllStatusCodes = Join({CodeRange(1, 5), CodeRange(11, 15), CodeRange(21, 23),
-                                                   CodeRange(30, 39), CodeRange(41, 46), CodeRange(51, 55),
-                                                   CodeRange(61, 68)});
+const std::vector<int32_t> kAllStatusCodes =
+    Join({CodeRange(1, 5), CodeRange(11, 15), CodeRange(21, 23), CodeRange(30, 39),
+          CodeRange(41, 46), CodeRange(51, 55), CodeRange(61, 68)});
 
 TEST(StatusTest, ConditionOneHasItsOwnResetValues) {
     TQyrStatusItem death(1);
@@ -202,6 +213,10 @@ struct TColorCase {
     bool HasPriority;
 };
 
+void PrintTo(const TColorCase& c, std::ostream* os) {
+    *os << "condition " << c.ID << " colour " << c.Color << " priority " << c.Priority;
+}
+
 class StatusSaveDefaultsTest : public testing::TestWithParam<TColorCase> {};
 
 TEST_P(StatusSaveDefaultsTest, ColourAndPriorityAreLeftOutAtTheRowsOwnDefault) {
@@ -210,7 +225,9 @@ TEST_P(StatusSaveDefaultsTest, ColourAndPriorityAreLeftOutAtTheRowsOwnDefault) {
     s.Color = c.Color;
     s.Priority = c.Priority;
     const std::vector<int32_t> codes = ChunkCodes(SaveBytes(s));
-    auto has = [&](int32_t code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+    auto has = [&](int32_t code) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
     EXPECT_EQ(has(3), c.HasColor);
     EXPECT_EQ(has(4), c.HasPriority);
     TQyrStatusItem back(c.ID);
@@ -219,10 +236,11 @@ TEST_P(StatusSaveDefaultsTest, ColourAndPriorityAreLeftOutAtTheRowsOwnDefault) {
     EXPECT_EQ(back.Priority, c.Priority);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatusSaveDefaultsTest,
-                         testing::Values(TColorCase{1, 6, 100, true, false}, TColorCase{1, 5, 100, false, false},
-                                         TColorCase{1, 5, 50, false, true}, TColorCase{2, 5, 50, true, false},
-                                         TColorCase{2, 6, 50, false, false}, TColorCase{2, 6, 100, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusSaveDefaultsTest,
+    testing::Values(TColorCase{1, 6, 100, true, false}, TColorCase{1, 5, 100, false, false},
+                    TColorCase{1, 5, 50, false, true}, TColorCase{2, 5, 50, true, false},
+                    TColorCase{2, 6, 50, false, false}, TColorCase{2, 6, 100, false, true}));
 
 TEST(StatusTest, ConditionOneLosesItsThirdAndFourthMessagesOnLoad) {
     TQyrStatusItem source(2);
@@ -282,18 +300,13 @@ TEST(TerrainStatusLookupTest, MissingRowsRaiseTheTablesText) {
     EXPECT_EQ(ground.ItemByID(2)->ID, 2);
     EXPECT_EQ(attrib.ItemByID(1)->ID, 1);
     EXPECT_EQ(status.ItemByID(2)->ID, 2);
-    auto message = [](auto&& lookup) {
-        try {
-            lookup();
-        } catch (const Exception& e) {
-            return e.Message;
-        }
-        return std::string("no exception");
-    };
     for (int32_t id : {0, 3, -1}) {
-        EXPECT_EQ(message([&] { ground.ItemByID(id); }), "Event script referenced terrain that does not exist.");
-        EXPECT_EQ(message([&] { attrib.ItemByID(id); }), "Event script referenced an attribute that does not exist.");
-        EXPECT_EQ(message([&] { status.ItemByID(id); }), "Event script referenced a condition that does not exist.");
+        EXPECT_TRUE(RaisesMessage([&] { ground.ItemByID(id); },
+                                  "Event script referenced terrain that does not exist."));
+        EXPECT_TRUE(RaisesMessage([&] { attrib.ItemByID(id); },
+                                  "Event script referenced an attribute that does not exist."));
+        EXPECT_TRUE(RaisesMessage([&] { status.ItemByID(id); },
+                                  "Event script referenced a condition that does not exist."));
     }
 }
 
@@ -311,7 +324,8 @@ TEST(TerrainStatusLookupTest, TruncatedRowsRaiseTheReadErrorAndLeaveTheTableEmpt
         EXPECT_EQ(target.Count(), 0) << cut;
     }
     TQyrGround ground;
-    EXPECT_THROW(LoadBytes(ground, TBytes{0x01, 0x01, 0x04, 0x05, 0x41}), EReadError); // backdrop runs past the end
+    EXPECT_THROW(LoadBytes(ground, TBytes{0x01, 0x01, 0x04, 0x05, 0x41}),
+                 EReadError); // backdrop runs past the end
     EXPECT_EQ(ground.Count(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "support/DatabaseBuilder.h"
 
+#include <cstdio>
+
 #include "data/DataBaseObj.h"
 #include "data/FileSignature.h"
 #include "data/QD_Animation.h"
@@ -34,6 +36,13 @@ constexpr int32_t kMaxDepth = 4;
 
 void FillTable(TCatalog& table, int32_t rows, int32_t salt, int32_t depth);
 
+// A text holding a number (GCC 12 warns falsely on "S" + std::to_string).
+std::string Numbered(const char* format, int32_t n) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
 // A script of three lines with text and parameters.
 void FillScript(TQyrEventScriptList& script, int32_t salt) {
     script.Clear();
@@ -41,7 +50,7 @@ void FillScript(TQyrEventScriptList& script, int32_t salt) {
         auto line = std::make_unique<TQyrEventScriptLine>();
         line->Code = 10110 + k * 10;
         line->Indent = k;
-        line->Text = "line " + std::to_string(salt) + "\\C[2]";
+        line->Text = Numbered("line %d\\C[2]", salt);
         line->SetParamCount(k + 1);
         for (int32_t p = 0; p <= k; ++p) line->SetParam(p, salt * 3 + p - 1);
         script.Add(std::move(line));
@@ -73,10 +82,11 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
             break;
         case ckDynBlock:
             data.DynBlock->assign(8, 0);
-            for (size_t i = 0; i < 8; ++i) (*data.DynBlock)[i] = static_cast<uint8_t>(v + i * 5 + 1);
+            for (size_t i = 0; i < 8; ++i)
+                (*data.DynBlock)[i] = static_cast<uint8_t>(v + i * 5 + 1);
             break;
         case ckString:
-            *static_cast<std::string*>(data.Address) = "S" + std::to_string(v);
+            *static_cast<std::string*>(data.Address) = Numbered("S%d", v);
             break;
         case ckTable:
             if (depth < kMaxDepth)

@@ -14,16 +14,14 @@ namespace kivo::test {
 using TBytes = std::vector<uint8_t>;
 
 // The bytes an object (record or table) writes.
-template <class T>
-TBytes SaveBytes(T& object) {
+template <class T> TBytes SaveBytes(T& object) {
     TMemoryStream stream;
     object.SaveToStream(stream);
     return stream.Bytes();
 }
 
 // Loads an object from bytes; returns the stream position after the load.
-template <class T>
-int64_t LoadBytes(T& object, const TBytes& bytes) {
+template <class T> int64_t LoadBytes(T& object, const TBytes& bytes) {
     TMemoryStream stream(bytes);
     object.LoadFromStream(stream);
     return stream.GetPosition();
@@ -47,7 +45,8 @@ inline std::vector<std::pair<int32_t, TBytes>> ReadChunks(const TBytes& record) 
 // The codes of the chunks of one record stream, in stream order.
 inline std::vector<int32_t> ChunkCodes(const TBytes& record) {
     std::vector<int32_t> codes;
-    for (const auto& chunk : ReadChunks(record)) codes.push_back(chunk.first);
+    for (const auto& chunk : ReadChunks(record))
+        codes.push_back(chunk.first);
     return codes;
 }
 
@@ -59,10 +58,11 @@ inline TBytes ChunkPayload(const TBytes& record, int32_t code) {
 }
 
 // Points a global at a replacement for the scope and restores it afterwards.
-template <class T>
-class TScopedGlobal {
+template <class T> class TScopedGlobal {
 public:
-    TScopedGlobal(T*& global, T* replacement) : FGlobal(global), FSaved(global) { global = replacement; }
+    TScopedGlobal(T*& global, T* replacement) : FGlobal(global), FSaved(global) {
+        global = replacement;
+    }
     ~TScopedGlobal() { FGlobal = FSaved; }
     TScopedGlobal(const TScopedGlobal&) = delete;
     TScopedGlobal& operator=(const TScopedGlobal&) = delete;

@@ -1,0 +1,59 @@
+// Loading a large database (every table with 500 rows, every field off its
+// default) from its file, beside reading the same file's bytes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "data/DataBaseObj.h"
+#include "support/DatabaseBuilder.h"
+
+namespace kivo {
+namespace {
+
+constexpr int32_t kRows = 500;
+
+// Writes the database file once and returns its path.
+const std::string& DatabaseFile() {
+    static const std::string path = [] {
+        const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-bench";
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/KIVO_RT.qdb";
+        TQyrDataBase db;
+        FillDatabase(kRows);
+        TDatabaseBuilder().AddDatabase().SaveToFile(file);
+        return file;
+    }();
+    return path;
+}
+
+void BM_ReadFileBytes(benchmark::State& state) {
+    const std::string& path = DatabaseFile();
+    int64_t size = 0;
+    for (auto _ : state) {
+        TMemoryStream stream;
+        stream.LoadFromFile(path);
+        size = stream.GetSize();
+        benchmark::DoNotOptimize(stream.Memory());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_LoadDatabase(benchmark::State& state) {
+    const std::string& path = DatabaseFile();
+    TQyrDataBase db;
+    for (auto _ : state) {
+        db.Reset(); // a fresh start: every row is parsed
+        db.LoadFromFile(path);
+    }
+    state.SetBytesProcessed(state.iterations() * db.FileSize);
+    state.counters["file_MB"] = static_cast<double>(db.FileSize) / 1e6;
+}
+
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kivo
+
+BENCHMARK_MAIN();

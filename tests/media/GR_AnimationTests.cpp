@@ -14,11 +14,10 @@
 #include "platform/Bitmap.h"
 #include "support/BoardCheck.h"
 #include "support/GeneratedMedia.h"
-#include "support/ScratchFolder.h"
+#include "support/ScratchGameFolder.h"
 
 using namespace kivo;
 using kivo::test::BoardMatches;
-using kivo::test::TScratchFolder;
 
 namespace {
 
@@ -46,12 +45,6 @@ std::vector<int32_t> TargetLevels(const TQyrAnimationGraphic& g, int32_t from, i
 // 4k, so every cell half has its own colour.
 class AnimationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SavedGameFolder = GameFolder;
-        GameFolder = Scratch.Path();
-    }
-    void TearDown() override { GameFolder = SavedGameFolder; }
-
     std::string WriteSheet(const std::string& folder, const std::string& name, int32_t c, int32_t rows) {
         TBitmap bmp;
         bmp.SetSize(5 * c, rows * c);
@@ -70,8 +63,7 @@ protected:
     // The board colour of sheet index k at full strength.
     static uint16_t Red(int k) { return static_cast<uint16_t>(((4 * k) >> 3) << 11); }
 
-    TScratchFolder Scratch;
-    std::string SavedGameFolder;
+    kivo::test::TScratchGameFolder Scratch;
     TQyrAnimationItem Anim{1};
     TQyrAnimationGraphic G;
     TNimbraBoard Board{320, 240};

@@ -1,0 +1,21 @@
+# Runs the EXFONT tool on a grid: -DTOOL=... -DGRID=... -DOUT=... and
+# -DEXPECT=<text the error must contain>, or no EXPECT for a grid that must
+# convert into a 156x48 8-bit bitmap (8566 bytes).
+execute_process(COMMAND ${TOOL} ${GRID} ${OUT} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(DEFINED EXPECT)
+    if(rc EQUAL 0)
+        message(FATAL_ERROR "the broken grid ${GRID} was accepted")
+    endif()
+    string(FIND "${err}" "${EXPECT}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "unexpected message: ${err}")
+    endif()
+else()
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "the grid was refused: ${err}")
+    endif()
+    file(SIZE ${OUT} size)
+    if(NOT size EQUAL 8566)
+        message(FATAL_ERROR "bitmap of ${size} bytes")
+    endif()
+endif()

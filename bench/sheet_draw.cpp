@@ -83,11 +83,13 @@ void BM_WaveDraw(benchmark::State& state) {
     });
 }
 
-// The worst rebuild: gray, tones and both flashes at work.
+// The worst rebuild: gray, tones and both flashes at work (argument 1), or
+// tones and flashes with the gray neutral (argument 0).
 void BM_ColorTableRebuild(benchmark::State& state) {
     TNimbraSheet& sheet = Picture().Sheet;
-    sheet.ToneControl.SetAll(120, 80, 100, 60, 31, 0, 0, 8, false);
-    sheet.ScreenToneControl.SetAll(100, 110, 90, 130, 0, 0, 31, 4, false);
+    const bool gray = state.range(0) != 0;
+    sheet.ToneControl.SetAll(120, 80, 100, gray ? 60 : 100, 31, 0, 0, 8, false);
+    sheet.ScreenToneControl.SetAll(100, 110, 90, gray ? 130 : 100, 0, 0, 31, 4, false);
     sheet.Brightness = 80;
     for (auto _ : state) {
         sheet.UpdateColorTable();
@@ -121,6 +123,6 @@ BENCHMARK(BM_BlendedOpaqueDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotateDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WaveDraw)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ColorTableRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColorTableRebuild)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

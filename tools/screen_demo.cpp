@@ -1,7 +1,10 @@
 // Shows the screen board in the player's window: a test picture drawn with
 // the sheet library, animated at 60 frames a second, in one display mode.
-//   screen_demo window|zoom|full|full640|full640zoom [seconds]
+//   screen_demo window|zoom|full|full640|full640zoom|keys [seconds]
 // The screen keys work as in the player (F4, Alt+Enter, F5; F12 restarts).
+// "keys" starts in the zoomed window and presses the keys itself through
+// SDL's event queue: F5 at 0.4 s (unzoom), F12 at 0.8 s (restart), F4 at
+// 1.2 s (full screen).
 // At the end it prints the frames it presented and their rate.
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "media/NimbraSheet.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/SdlPlatform.h"
 
 using namespace kivo;
 
@@ -80,21 +84,37 @@ int main(int argc, char** argv) {
     draw.SetFrameRate(60);
     draw.SetMaxLag(20);
     draw.SetScreenMode(mode.rfind("full", 0) == 0 ? smFullScreen : smWindow);
-    draw.SetScreenZoom(mode == "zoom" || mode == "full640zoom");
-    draw.SetLowResolution(mode == "full");
+    draw.SetScreenZoom(mode == "zoom" || mode == "full640zoom" || mode == "keys");
+    draw.SetLowResolution(mode == "full" || mode == "keys");
 
     TNimbraSheet sheet;
     MakeSheet(sheet);
-    int frame = 0;
-    int64_t started = 0;
+    int frame = 0, restarts = 0;
+    int64_t started = 0, finished = 0;
+    // Scripted key presses: time in ms since the start, USB scancode.
+    struct TPress {
+        int AtMs, Scancode;
+        bool Done;
+    } presses[] = {{400, 62 /* F5 */, false}, {800, 69 /* F12 */, false}, {1200, 61 /* F4 */, false}};
     draw.OnMain = [&] {
-        started = GetClock().NowMs();
+        if (started == 0)
+            started = GetClock().NowMs();
+        else
+            ++restarts;
         draw.ResetTiming(); // opening the window does not count as lag
         for (;;) {
             DrawPicture(*draw.Board(), sheet, frame);
             if (draw.GetLag() < draw.MaxLag() / 2) draw.Flip();
             ++frame;
+            if (mode == "keys")
+                for (TPress& p : presses)
+                    if (!p.Done && GetClock().NowMs() - started >= p.AtMs) {
+                        p.Done = true;
+                        SdlPushKey(p.Scancode, true, false, false);
+                        SdlPushKey(p.Scancode, false, false, false);
+                    }
             if (GetClock().NowMs() - started >= seconds * 1000) {
+                finished = GetClock().NowMs();
                 Application().Terminate();
                 return;
             }
@@ -110,7 +130,8 @@ int main(int argc, char** argv) {
     std::printf("mode %s: picture at (%d, %d, %d, %d)\n", mode.c_str(), draw.PictureRect.Left,
                 draw.PictureRect.Top, draw.PictureRect.Right, draw.PictureRect.Bottom);
     Application().Run();
-    const double elapsed = (GetClock().NowMs() - started) / 1000.0;
-    std::printf("%d frames in %.2f s: %.1f frames a second\n", frame, elapsed, elapsed > 0 ? frame / elapsed : 0);
+    const double elapsed = (finished - started) / 1000.0;
+    std::printf("%d frames in %.2f s: %.1f frames a second; %d restarts\n", frame, elapsed,
+                elapsed > 0 ? frame / elapsed : 0, restarts);
     return 0;
 }

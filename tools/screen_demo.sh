@@ -6,7 +6,7 @@ set -euo pipefail
 build="${1:-build/debug}"
 out="${2:-$build/screenshots}"
 mkdir -p "$out"
-for mode in window zoom full full640 full640zoom; do
+for mode in window zoom full full640 full640zoom keys; do
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
         '$build/tools/screen_demo' $mode 3 &
         pid=\$!

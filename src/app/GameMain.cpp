@@ -56,7 +56,7 @@ TFormQyrGameMain::TFormQyrGameMain(std::vector<std::string> args, TGameMainOptio
 }
 
 TFormQyrGameMain::~TFormQyrGameMain() {
-    FormDestroy();
+    if (!FDestroyed) FormDestroy();
     if (GameDraw == FDraw.get()) GameDraw = nullptr;
     FDraw.reset();
 }
@@ -135,6 +135,7 @@ void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
 }
 
 void TFormQyrGameMain::FormDestroy() {
+    FDestroyed = true;
     SonveraFree();
     FInput.reset();
     GameInput = nullptr;

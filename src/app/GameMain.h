@@ -96,6 +96,7 @@ private:
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;
+    bool FDestroyed = false;
 };
 
 // The main form while the program runs.

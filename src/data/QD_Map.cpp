@@ -143,16 +143,11 @@ void TQyrMapLayer::PaintBrush(int32_t x, int32_t y) {
         AutoJoinWrapped(x + nb.Dx, y + nb.Dy, true, nb.FacingMask, GetTile(x + nb.Dx, y + nb.Dy));
 }
 
-void TQyrMapLayer::Paint(int32_t x, int32_t y, uint16_t tile) {
-    BrushTile = tile;
-    PaintBrush(x, y);
-}
-
 // --- The random dungeon generator ----------------------------------------
 
 namespace {
 
-struct TPoint {
+struct TCell {
     int32_t X, Y;
 };
 
@@ -183,12 +178,12 @@ private:
         Layer.PaintBrush(x, y);
     }
 
-    bool TryObject(int32_t k, int32_t j, bool& flag, size_t first, bool tiedToPrevious);
+    void TryObject(int32_t k, int32_t j, bool& flag, size_t first, bool tiedToPrevious);
     void PassageChain();
-    void DrawCorridorA(TPoint from, TPoint to);
-    void DrawCorridorB(TPoint from, TPoint to);
-    void MarkRoomPath(TPoint from, TPoint to, int32_t marker);
-    void MarkRoom(TPoint at, int32_t marker);
+    void DrawCorridorA(TCell from, TCell to);
+    void DrawCorridorB(TCell from, TCell to);
+    void MarkRoomPath(TCell from, TCell to, int32_t marker);
+    void MarkRoom(TCell at, int32_t marker);
     void Burrow(int32_t x, int32_t y, int32_t heading, int32_t vstep);
     bool CarveRow(int32_t& x, int32_t y, int32_t dx);
     bool CarveColumn(int32_t x, int32_t& y, int32_t dy, int32_t vstep);
@@ -202,10 +197,10 @@ private:
     const TQyrMap& Map;
     const int32_t W, H;
     TQyrGeneratorTiles T;
-    std::vector<TPoint> Points;
+    std::vector<TCell> Points;
     std::vector<uint16_t> Layout;
     std::vector<int32_t> Rooms;
-    TPoint Exit{0, 0};
+    TCell Exit{0, 0};
     const int32_t WallRows;
 };
 
@@ -216,7 +211,7 @@ void TDungeon::Anchor(int32_t startX, int32_t startY, const TQyrEvent& events,
 
     const int32_t eventCount = events.Count();
     const int32_t n = eventCount + (W + H) / 100 + 5;
-    Points.assign(static_cast<size_t>(n), TPoint{0, 0});
+    Points.assign(static_cast<size_t>(n), TCell{0, 0});
     for (int32_t i = 0; i < eventCount; ++i) {
         const auto* event = events.GetItem(i);
         int32_t x = std::clamp(event->X, 0, W - 1), y = std::clamp(event->Y, 0, H - 1);
@@ -247,25 +242,24 @@ void TDungeon::Anchor(int32_t startX, int32_t startY, const TQyrEvent& events,
 // One 2x2 object whose tiles are T[first] .. T[first + 3]. The three cells
 // beside the top-left one are tested against the tile one place earlier in
 // the 2x2 order (tiedToPrevious) or against their own tile.
-bool TDungeon::TryObject(int32_t k, int32_t j, bool& flag, size_t first, bool tiedToPrevious) {
-    const std::array<TPoint, 4> cells = {{{k, j}, {k + 1, j}, {k, j + 1}, {k + 1, j + 1}}};
+void TDungeon::TryObject(int32_t k, int32_t j, bool& flag, size_t first, bool tiedToPrevious) {
+    const std::array<TCell, 4> cells = {{{k, j}, {k + 1, j}, {k, j + 1}, {k + 1, j + 1}}};
     const uint16_t fill = static_cast<uint16_t>(Layer.FillTile);
     if (CellAt(k, j) != 0) flag = false;
     for (size_t c = 1; c < 4; ++c) {
         const uint16_t tested = T[first + c - (tiedToPrevious ? 1 : 0)];
         if (tested != fill && CellAt(cells[c].X, cells[c].Y) != 0) flag = false;
     }
-    if (!flag) return false;
+    if (!flag) return;
     for (size_t c = 0; c < 4; ++c) {
         Layer.SetTile(cells[c].X, cells[c].Y, T[first + c]);
         Cell(cells[c].X, cells[c].Y) = T[first + c];
     }
-    return true;
 }
 
 void TDungeon::UpperPass(int32_t mode) {
     if (mode != 3) return;
-    for (const TPoint& p : Points) Cell(p.X, p.Y) = 1;
+    for (const TCell& p : Points) Cell(p.X, p.Y) = 1;
     bool flag = false;
     for (int32_t j = WallRows; j <= H - 3; ++j)
         for (int32_t k = 1; k <= W - 3; ++k) {
@@ -278,7 +272,7 @@ void TDungeon::UpperPass(int32_t mode) {
         }
 }
 
-void TDungeon::DrawCorridorA(TPoint f, TPoint t) {
+void TDungeon::DrawCorridorA(TCell f, TCell t) {
     Exit = t;
     const int32_t row = f.X < t.X ? f.Y : t.Y;
     const int32_t column = f.X < t.X ? t.X : f.X;
@@ -289,7 +283,7 @@ void TDungeon::DrawCorridorA(TPoint f, TPoint t) {
     for (int32_t y = std::min(f.Y, t.Y); y <= std::max(f.Y, t.Y); ++y) Cell(column, y) = T[3];
 }
 
-void TDungeon::DrawCorridorB(TPoint f, TPoint t) {
+void TDungeon::DrawCorridorB(TCell f, TCell t) {
     Exit = t;
     const int32_t row = f.X < t.X ? t.Y : f.Y;
     const int32_t column = f.X < t.X ? f.X : t.X;
@@ -299,8 +293,8 @@ void TDungeon::DrawCorridorB(TPoint f, TPoint t) {
 
 void TDungeon::PassageChain() {
     for (size_t i = 0; i + 1 < Points.size(); ++i) {
-        const TPoint from = i == 0 ? Points[0] : Exit;
-        const TPoint to = Points[i + 1];
+        const TCell from = i == 0 ? Points[0] : Exit;
+        const TCell to = Points[i + 1];
         if (from.X == to.X || from.Y == to.Y || Random(2) != 1)
             DrawCorridorA(from, to);
         else
@@ -308,7 +302,7 @@ void TDungeon::PassageChain() {
     }
 }
 
-void TDungeon::MarkRoomPath(TPoint f, TPoint t, int32_t marker) {
+void TDungeon::MarkRoomPath(TCell f, TCell t, int32_t marker) {
     auto visit = [&](int32_t x, int32_t y) {
         int32_t& room = Rooms[Index(x, y)];
         if (room != RoomEmpty && room != marker) MarkRoom({x, y}, marker);
@@ -319,7 +313,7 @@ void TDungeon::MarkRoomPath(TPoint f, TPoint t, int32_t marker) {
     for (int32_t y = f.Y; y != t.Y; y += dy) visit(t.X, y);
 }
 
-void TDungeon::MarkRoom(TPoint at, int32_t marker) {
+void TDungeon::MarkRoom(TCell at, int32_t marker) {
     // Negative or huge room settings are taken as the nearest size that
     // keeps the room inside the map.
     const int64_t hx = std::clamp<int64_t>(Map.GenRoomWidth / 2, 0, W);
@@ -364,11 +358,11 @@ void TDungeon::Burrow(int32_t x, int32_t y, int32_t heading, int32_t vstep) {
         if (r == back) r = (r + 1) % 4;
         if (first && r != heading) return;
         back = (r + 2) % 4;
-        const bool carried = r == 0   ? CarveColumn(x, y, -1, vstep)
+        const bool carved = r == 0   ? CarveColumn(x, y, -1, vstep)
                              : r == 1 ? CarveRow(x, y, +1)
                              : r == 2 ? CarveColumn(x, y, +1, vstep)
                                       : CarveRow(x, y, -1);
-        if (!carried) return;
+        if (!carved) return;
     }
 }
 
@@ -425,12 +419,12 @@ void TDungeon::Finish() {
             for (int32_t x = 1; x < W; ++x)
                 if (CellAt(x, y + 1) != 0) Cell(x, y) = CellAt(x, y + 1);
     }
-    for (const TPoint& p : Points)
+    for (const TCell& p : Points)
         for (int32_t dy = -1; dy <= 1; ++dy)
             for (int32_t dx = -1; dx <= 1; ++dx)
                 if (dx != 0 || dy != 0) SetIfInside(p.X + dx, p.Y + dy, T[3]);
     if (Map.GenSolidBorder) SetBorder(0);
-    for (const TPoint& p : Points) Cell(p.X, p.Y) = T[3];
+    for (const TCell& p : Points) Cell(p.X, p.Y) = T[3];
     for (uint16_t& cell : Layout) {
         if (cell != T[3]) continue;
         const int32_t r = Random(16);

@@ -102,7 +102,6 @@ public:
 private:
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < Width && y < Height; }
     int32_t KindAt(int32_t x, int32_t y) const;
-    void Paint(int32_t x, int32_t y, uint16_t tile);
 };
 
 // A record kept in a file of its own.

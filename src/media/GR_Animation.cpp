@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/RuntimeData.h"
+#include "media/Sonvera.h"
 
 namespace kivo {
 
@@ -144,6 +145,11 @@ std::vector<TQyrAnimationGraphic::TFrameSound> TQyrAnimationGraphic::FrameSounds
         sounds.push_back(TFrameSound{path, sound.Volume, sound.Tempo, sound.Balance});
     }
     return sounds;
+}
+
+void TQyrAnimationGraphic::PlayFrameSounds(int32_t f) {
+    for (const TFrameSound& sound : FrameSounds(f))
+        SonveraPlaySound(sound.Path.c_str(), sound.Volume, sound.Tempo, sound.Balance);
 }
 
 TQyrFlash TQyrAnimationGraphic::GetTargetFlash(int32_t f) const { return EntryOrZero(TargetFlashes, f); }

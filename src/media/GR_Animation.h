@@ -49,6 +49,8 @@ public:
     // whole number.
     void DrawFrameFlashed(TNimbraBoard& board, int32_t x, int32_t y, int32_t f, int32_t flashRed,
                           int32_t flashGreen, int32_t flashBlue, double flashLevel, bool large);
+    // Plays the sounds timed for frame f (SonveraPlaySound).
+    void PlayFrameSounds(int32_t f);
     // The sounds timed for frame f, in table order: every timing row of the
     // frame whose sound is not exactly "(OFF)" and is found in folder
     // "Sound" (a sound found nowhere stays silent).

@@ -567,69 +567,18 @@ void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-bool TMidiPlayer::Playing() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FPlaying;
-}
-
-bool TMidiPlayer::Looped() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FLooped;
-}
-
-int32_t TMidiPlayer::CurrentTick() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FCurrentTick;
-}
-
-std::string TMidiPlayer::FileName() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FFileName;
-}
-
-int32_t TMidiPlayer::Division() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FDivision;
-}
-
-int TMidiPlayer::EventCount() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FEvents.Count();
-}
-
-int TMidiPlayer::SysExCount() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FSysExList.Count();
-}
-
-int32_t TMidiPlayer::LoopTick() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FLoopTick;
-}
-
-int32_t TMidiPlayer::LoopIndex() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FLoopIndex;
-}
-
-int32_t TMidiPlayer::LastEventTick() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FLastEventTick;
-}
-
-int32_t TMidiPlayer::Tempo() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FTempo;
-}
-
-int32_t TMidiPlayer::TickLength() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FTickLength;
-}
-
-int TMidiPlayer::FadeLevel() const {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FFadeLevel;
-}
+bool TMidiPlayer::Playing() const { return Locked([&] { return FPlaying; }); }
+bool TMidiPlayer::Looped() const { return Locked([&] { return FLooped; }); }
+int32_t TMidiPlayer::CurrentTick() const { return Locked([&] { return FCurrentTick; }); }
+std::string TMidiPlayer::FileName() const { return Locked([&] { return FFileName; }); }
+int32_t TMidiPlayer::Division() const { return Locked([&] { return FDivision; }); }
+int TMidiPlayer::EventCount() const { return Locked([&] { return FEvents.Count(); }); }
+int TMidiPlayer::SysExCount() const { return Locked([&] { return FSysExList.Count(); }); }
+int32_t TMidiPlayer::LoopTick() const { return Locked([&] { return FLoopTick; }); }
+int32_t TMidiPlayer::LoopIndex() const { return Locked([&] { return FLoopIndex; }); }
+int32_t TMidiPlayer::LastEventTick() const { return Locked([&] { return FLastEventTick; }); }
+int32_t TMidiPlayer::Tempo() const { return Locked([&] { return FTempo; }); }
+int32_t TMidiPlayer::TickLength() const { return Locked([&] { return FTickLength; }); }
+int TMidiPlayer::FadeLevel() const { return Locked([&] { return FFadeLevel; }); }
 
 } // namespace kivo

@@ -145,6 +145,12 @@ private:
     void HandOverSysEx(int index, std::unique_lock<std::mutex>& lock);
     void PostTempo(uint32_t tempo);
     void TickLocked(std::unique_lock<std::mutex>& lock);
+    // Reads state under the lock.
+    template <class F>
+    auto Locked(F read) const {
+        std::lock_guard<std::mutex> guard(FLock);
+        return read();
+    }
 
     IMidiOut* FOut = nullptr;
     std::unique_ptr<IMidiOut> FOwnedOut;

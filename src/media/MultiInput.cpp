@@ -8,11 +8,11 @@
 
 namespace kivo {
 
-TMultiInput* GameInput = nullptr;
-
 namespace {
 constexpr int kPollPeriodMs = 10;
 } // namespace
+
+TMultiInput* GameInput = nullptr;
 
 TMultiInput::TMultiInput(const TServices& services) : FServices(services) {
     SetDefaultKeys();
@@ -56,6 +56,7 @@ void TMultiInput::InitJoystick() {
     IJoystick& joystick = *FServices.Joystick;
     TJoystickCaps caps;
     TJoystickPosition position;
+    uint32_t xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
     bool usable = false;
     if (joystick.DeviceCount() > 0 && joystick.GetCaps(JoystickID, caps)) {
         auto thresholds = [](uint32_t min, uint32_t max, uint32_t& low, uint32_t& high) {
@@ -64,9 +65,17 @@ void TMultiInput::InitJoystick() {
             low = centre - reach;
             high = centre + reach;
         };
-        thresholds(caps.XMin, caps.XMax, JoyXLow, JoyXHigh);
-        thresholds(caps.YMin, caps.YMax, JoyYLow, JoyYHigh);
+        thresholds(caps.XMin, caps.XMax, xLow, xHigh);
+        thresholds(caps.YMin, caps.YMax, yLow, yHigh);
         usable = joystick.GetPosition(JoystickID, position);
+    }
+    // The poll reads these on its thread.
+    std::lock_guard<std::mutex> guard(FLock);
+    if (usable) {
+        JoyXLow = xLow;
+        JoyXHigh = xHigh;
+        JoyYLow = yLow;
+        JoyYHigh = yHigh;
     }
     NoJoystick.store(usable ? 0 : 1);
 }

@@ -86,6 +86,7 @@ public:
     std::atomic<TInputButtons> Triggered{0};
     std::atomic<TInputButtons> Repeated{0};
 
+    // Written by InitJoystick under the lock the poll holds.
     uint32_t JoyXLow = 0, JoyXHigh = 0, JoyYLow = 0, JoyYHigh = 0;
     uint8_t RepeatButton = 0;
     int32_t RepeatCount = 0;
@@ -105,7 +106,7 @@ private:
     std::unique_ptr<IPeriodicTimer> FTimer;
 };
 
-// The program's input object; created and freed by the main form.
+// The program's input; the main form creates it and sets this.
 extern TMultiInput* GameInput;
 
 } // namespace kivo

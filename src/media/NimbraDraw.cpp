@@ -18,7 +18,20 @@ constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 // The longest wait of the movie loop between two looks at the window.
 constexpr int kMovieWaitMs = 100;
+// A movie's rectangle lies within this many pixels of the picture.
+constexpr int32_t kMovieCoordLimit = 32767;
+// Frames are decoded at the movie window's size up to this (twice the
+// largest picture); a larger window shows them stretched.
+constexpr int kMovieFrameMaxWidth = 1280;
+constexpr int kMovieFrameMaxHeight = 960;
+
+void SetMovieFrameSize(TVideoDecoder& video, const TRect& window) {
+    video.SetOutputSize(std::min<int>(window.Width(), kMovieFrameMaxWidth),
+                        std::min<int>(window.Height(), kMovieFrameMaxHeight));
+}
 } // namespace
+
+TNimbraDraw* GameDraw = nullptr;
 
 // The movie player: the file's pictures decoded frame by frame and shown at
 // their times over the presented picture.
@@ -55,8 +68,6 @@ struct TNimbraDraw::TMovieGraph {
         HasFrame = false;
     }
 };
-
-TNimbraDraw* GameDraw = nullptr;
 
 EDirectDrawError::EDirectDrawError(int code, const std::string& name)
     : Exception("DirectDraw Error\r(" + name + ")"), Code(code) {}
@@ -441,7 +452,10 @@ void TNimbraDraw::PlayMovie(const std::string& fileName, int32_t x, int32_t y, i
             Self.ResetTiming();
         }
     } end{*this};
-    MovieRect = Bounds(x, y, width, height);
+    // The script's numbers, kept where the rectangle's arithmetic cannot overflow.
+    MovieRect = Bounds(std::clamp(x, -kMovieCoordLimit, kMovieCoordLimit),
+                       std::clamp(y, -kMovieCoordLimit, kMovieCoordLimit), std::clamp(width, 0, kMovieCoordLimit),
+                       std::clamp(height, 0, kMovieCoordLimit));
     RunMovie(*FMovieGraph, fileName);
 }
 
@@ -451,7 +465,7 @@ void TNimbraDraw::RunMovie(TMovieGraph& graph, const std::string& fileName) {
     TVideoDecoder& video = graph.Video;
     video.Open(fileName);
     TRect window = MovieWindowRect();
-    if (!window.IsEmpty()) video.SetOutputSize(window.Width(), window.Height());
+    if (!window.IsEmpty()) SetMovieFrameSize(video, window);
     FServices.Display->ShowCursor(false);
     MoviePlaying = true;
     graph.StartSound(MovieMixer ? MovieMixer : AudioDevice(), fileName);
@@ -497,7 +511,7 @@ void TNimbraDraw::RunMovie(TMovieGraph& graph, const std::string& fileName) {
         const TRect moved = MovieWindowRect();
         if (moved.Width() != window.Width() || moved.Height() != window.Height()) {
             window = moved;
-            if (!window.IsEmpty()) video.SetOutputSize(window.Width(), window.Height());
+            if (!window.IsEmpty()) SetMovieFrameSize(video, window);
         }
     }
 }

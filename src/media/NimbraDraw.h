@@ -173,7 +173,7 @@ private:
     std::unique_ptr<TMovieGraph> FMovieGraph; // present while UseMovie is on
 };
 
-// The program's drawing component; created and owned by the main form.
+// The program's screen component; the main form creates it and sets this.
 extern TNimbraDraw* GameDraw;
 
 } // namespace kivo

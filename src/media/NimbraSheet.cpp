@@ -94,6 +94,91 @@ inline int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
     return static_cast<int64_t>(q);
 }
 
+// The table of one channel (0..m) through its tone t, the two flashes (the
+// flash colour already scaled to the channel) and the brightness.
+void BuildChannelTable(uint8_t* table, int32_t m, int32_t t, const int32_t flash[2],
+                       const int32_t level[2], int32_t bright) {
+    for (int32_t c = 0; c <= m; ++c) {
+        int32_t v = ToneChannel(c, t, m);
+        for (int k = 0; k < 2; ++k)
+            if (level[k] > 0) v = (flash[k] * level[k] + (32 - level[k]) * v) / 32;
+        table[c] = static_cast<uint8_t>(ToneChannel(v, bright, m));
+    }
+}
+
+// The palette reduced to 5/6/5 bits and moved toward gray (tGray below 100)
+// or away from it (above 100): out[0] red, out[1] green, out[2] blue.
+void GrayStep(const TPalette& palette, int32_t tGray, uint16_t out[3][256]) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert(sizeof(TPaletteEntry) == 4, "palette entries are packed");
+    const __m128i byte = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+    const __m128i three = _mm_set1_epi16(3), tenth = _mm_set1_epi16(6554);
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(tGray < 100 ? tGray : tGray - 100));
+    const __m128i mix = _mm_set1_epi16(static_cast<int16_t>(tGray < 100 ? 100 - tGray : 200 - tGray));
+    const __m128i max5 = _mm_set1_epi16(31), max6 = _mm_set1_epi16(63);
+    // n div 100 for 0 <= n <= 32767 (checked for every such n).
+    auto div100 = [](__m128i n) { return _mm_srli_epi16(_mm_mulhi_epu16(n, _mm_set1_epi16(-23592)), 6); };
+    for (size_t i = 0; i < 256; i += 8) {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&palette[i]));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&palette[i + 4]));
+        auto channel = [&](int shift) {
+            return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, shift), byte),
+                                   _mm_and_si128(_mm_srli_epi32(p1, shift), byte));
+        };
+        __m128i r = _mm_srli_epi16(channel(0), 3);
+        __m128i g = _mm_srli_epi16(channel(8), 2);
+        __m128i b = _mm_srli_epi16(channel(16), 3);
+        if (tGray != 100) {
+            const __m128i y = _mm_mulhi_epu16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, three), _mm_mullo_epi16(g, three)), b),
+                tenth);
+            auto blend = [&](__m128i c, __m128i target) {
+                return _mm_add_epi16(_mm_mullo_epi16(target, mix), _mm_mullo_epi16(c, keep));
+            };
+            if (tGray < 100) {
+                r = div100(blend(r, y));
+                g = div100(blend(g, _mm_slli_epi16(y, 1)));
+                b = div100(blend(b, y));
+            } else {
+                // A negative sum gives 0 either way, so it may be cut first.
+                auto away = [&](__m128i c, __m128i far, __m128i m) {
+                    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c, mix), _mm_mullo_epi16(far, keep));
+                    return _mm_min_epi16(div100(_mm_max_epi16(sum, zero)), m);
+                };
+                const __m128i y2 = _mm_slli_epi16(y, 1);
+                r = away(r, _mm_sub_epi16(_mm_mullo_epi16(r, three), y2), max5);
+                g = away(g, _mm_sub_epi16(_mm_mullo_epi16(g, three), _mm_slli_epi16(y, 2)), max6);
+                b = away(b, _mm_sub_epi16(_mm_mullo_epi16(b, three), y2), max5);
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[0][i]), r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[1][i]), g);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[2][i]), b);
+    }
+#else
+    for (size_t i = 0; i < 256; ++i) {
+        int32_t r = palette[i].peRed >> 3;
+        int32_t g = palette[i].peGreen >> 2;
+        int32_t b = palette[i].peBlue >> 3;
+        if (tGray < 100) {
+            const int32_t y = (3 * r + 3 * g + b) / 10;
+            r = ((100 - tGray) * y + tGray * r) / 100;
+            g = ((100 - tGray) * 2 * y + tGray * g) / 100;
+            b = ((100 - tGray) * y + tGray * b) / 100;
+        } else if (tGray > 100) {
+            const int32_t y = (3 * r + 3 * g + b) / 10;
+            const int32_t r2 = 3 * r - 2 * y, g2 = 3 * g - 4 * y, b2 = 3 * b - 2 * y;
+            r = std::clamp(((200 - tGray) * r + (tGray - 100) * r2) / 100, 0, 31);
+            g = std::clamp(((200 - tGray) * g + (tGray - 100) * g2) / 100, 0, 63);
+            b = std::clamp(((200 - tGray) * b + (tGray - 100) * b2) / 100, 0, 31);
+        }
+        out[0][i] = static_cast<uint16_t>(r);
+        out[1][i] = static_cast<uint16_t>(g);
+        out[2][i] = static_cast<uint16_t>(b);
+    }
+#endif
+}
+
 // ---- blending ----------------------------------------------------------
 // A 565 colour with its three channels 21 bits apart, so that one 64-bit
 // multiply scales all three and no channel's sum reaches the next.
@@ -339,6 +424,58 @@ bool PlanStretch(const TRect& destRect, const TRect& srcRect, int32_t srcW, int3
     return !plan.Columns.empty() && !plan.Rows.empty();
 }
 
+// The samples of a turned row: board column i of the span reads the sheet
+// at (u + i du, v + i dv) in 16.16 fixed point.
+struct TRotatedIndices {
+    const uint8_t* Pixels;
+    size_t Pitch;
+    int64_t U, V, DU, DV;
+    inline uint8_t At(int32_t i) const {
+        return Pixels[static_cast<size_t>((V + i * DV) >> 16) * Pitch +
+                      static_cast<size_t>((U + i * DU) >> 16)];
+    }
+    inline uint64_t Eight(int32_t i) const {
+        uint64_t r = 0;
+        for (int k = 0; k < 8; ++k) r |= uint64_t(At(i + k)) << (8 * k);
+        return r;
+    }
+};
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows first..last to the steps k of 0..count-1 at which p0 + k dp lies
+// in lo..hi-1. False when the 32-bit value would wrap somewhere in the row
+// (then only a test at every step is exact).
+bool RotatedSpan(int64_t p0, int64_t dp, int64_t count, int64_t lo, int64_t hi, int64_t& first,
+                 int64_t& last) {
+    constexpr int64_t kLimit = int64_t(1) << 32;
+    if (dp <= -kLimit || dp >= kLimit || p0 < 0 || p0 >= kLimit) return false;
+    const int64_t end = p0 + (count - 1) * dp;
+    if (end < 0 || end >= kLimit) return false;
+    int64_t k0 = 0, k1 = 0;
+    if (dp > 0) {
+        k0 = -FloorDiv(p0 - lo, dp);
+        k1 = -FloorDiv(p0 - hi, dp);
+    } else if (dp < 0) {
+        k0 = FloorDiv(p0 - hi, -dp) + 1;
+        k1 = FloorDiv(p0 - lo, -dp) + 1;
+    } else if (p0 >= lo && p0 < hi) {
+        k1 = count;
+    }
+    first = std::max(first, std::clamp<int64_t>(k0, 0, count));
+    last = std::min(last, std::clamp<int64_t>(k1, 0, count));
+    return true;
+}
+
+// The start of row y of a picture of contiguous rows.
+template <class Pixel>
+Pixel* RowStart(Pixel* pixels, int32_t width, int32_t height, int32_t y) {
+    Assert(y >= 0 && y < height, "NimbraSheet", __LINE__);
+    return pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+}
+
 inline uint16_t To565(int32_t r, int32_t g, int32_t b) {
     return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
@@ -458,51 +595,24 @@ void TNimbraSheet::UpdateColorTable() {
     const int32_t tB = combined(own.Blue, screen.Blue);
     const int32_t tGray = combined(own.Gray, screen.Gray);
 
-    struct TFlash {
-        int32_t R, G, B, L;
-    };
-    auto flashOf = [](const TNimbraColorControl& c) {
-        return TFlash{std::clamp(c.FlashRed, 0, 31), std::clamp(c.FlashGreen, 0, 31),
-                      std::clamp(c.FlashBlue, 0, 31), std::clamp(c.FlashLevel, 0, 32)};
-    };
-    const TFlash flashes[2] = {flashOf(own), flashOf(screen)};
-    const int32_t bright = std::clamp(Brightness, 0, 200);
-
     // Tone, flashes and brightness work on each channel alone: compose them
-    // into one table per channel, then only the gray step mixes channels.
+    // into one table per channel; only the gray step mixes channels.
+    const int32_t levels[2] = {std::clamp(own.FlashLevel, 0, 32), std::clamp(screen.FlashLevel, 0, 32)};
+    auto flash = [](int32_t c) { return std::clamp(c, 0, 31); };
+    const int32_t flashR[2] = {flash(own.FlashRed), flash(screen.FlashRed)};
+    const int32_t flashG[2] = {2 * flash(own.FlashGreen), 2 * flash(screen.FlashGreen)};
+    const int32_t flashB[2] = {flash(own.FlashBlue), flash(screen.FlashBlue)};
+    const int32_t bright = std::clamp(Brightness, 0, 200);
     uint8_t lutR[32], lutG[64], lutB[32];
-    auto channelSteps = [&](int32_t c, int32_t t, int32_t m, int32_t flashOf(const TFlash&),
-                            int32_t scale) {
-        c = ToneChannel(c, t, m);
-        for (const TFlash& f : flashes)
-            if (f.L > 0) c = (scale * flashOf(f) * f.L + (32 - f.L) * c) / 32;
-        return static_cast<uint8_t>(ToneChannel(c, bright, m));
-    };
-    for (int32_t c = 0; c < 32; ++c) {
-        lutR[c] = channelSteps(c, tR, 31, [](const TFlash& f) { return f.R; }, 1);
-        lutB[c] = channelSteps(c, tB, 31, [](const TFlash& f) { return f.B; }, 1);
-    }
-    for (int32_t c = 0; c < 64; ++c)
-        lutG[c] = channelSteps(c, tG, 63, [](const TFlash& f) { return f.G; }, 2);
+    BuildChannelTable(lutR, 31, tR, flashR, levels, bright);
+    BuildChannelTable(lutG, 63, tG, flashG, levels, bright);
+    BuildChannelTable(lutB, 31, tB, flashB, levels, bright);
 
-    for (size_t i = 0; i < 256; ++i) {
-        int32_t r = Palette[i].peRed >> 3;
-        int32_t g = Palette[i].peGreen >> 2;
-        int32_t b = Palette[i].peBlue >> 3;
-        if (tGray < 100) {
-            const int32_t y = (3 * r + 3 * g + b) / 10;
-            r = ((100 - tGray) * y + tGray * r) / 100;
-            g = ((100 - tGray) * 2 * y + tGray * g) / 100;
-            b = ((100 - tGray) * y + tGray * b) / 100;
-        } else if (tGray > 100) {
-            const int32_t y = (3 * r + 3 * g + b) / 10;
-            const int32_t r2 = 3 * r - 2 * y, g2 = 3 * g - 4 * y, b2 = 3 * b - 2 * y;
-            r = std::clamp(((200 - tGray) * r + (tGray - 100) * r2) / 100, 0, 31);
-            g = std::clamp(((200 - tGray) * g + (tGray - 100) * g2) / 100, 0, 63);
-            b = std::clamp(((200 - tGray) * b + (tGray - 100) * b2) / 100, 0, 31);
-        }
-        ColorTable[i] = To565(lutR[r], lutG[g], lutB[b]);
-    }
+    // The palette in 5/6/5 bits through the gray step, then the tables.
+    uint16_t channels[3][256];
+    GrayStep(Palette, tGray, channels);
+    for (size_t i = 0; i < 256; ++i)
+        ColorTable[i] = To565(lutR[channels[0][i]], lutG[channels[1][i]], lutB[channels[2][i]]);
 }
 
 void TNimbraSheet::RotateHue(int32_t degrees) {
@@ -554,13 +664,11 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
 }
 
 uint8_t* TNimbraSheet::ScanLine(int32_t y) {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 const uint8_t* TNimbraSheet::ScanLine(int32_t y) const {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -671,23 +779,23 @@ bool TNimbraSheet::CompareRects(const TRect& a, const TRect& b) const {
     return true;
 }
 
-bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
+// True when every pixel of r (cut to the sheet) satisfies the test.
+template <class Test>
+bool EveryPixel(const TNimbraSheet& sheet, const TRect& r, Test test) {
+    const TRect c = IntersectRect(r, sheet.GetBoundsRect());
     for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::any_of(row + c.Left, row + c.Right, [](uint8_t p) { return p != 0; }))
-            return false;
+        const uint8_t* row = sheet.ScanLine(y);
+        if (!std::all_of(row + c.Left, row + c.Right, test)) return false;
     }
     return true;
 }
 
+bool TNimbraSheet::IsRectTransparent(const TRect& r) const {
+    return EveryPixel(*this, r, [](uint8_t p) { return p == 0; });
+}
+
 bool TNimbraSheet::IsRectOpaque(const TRect& r) const {
-    const TRect c = IntersectRect(r, GetBoundsRect());
-    for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        const uint8_t* row = ScanLine(y);
-        if (std::find(row + c.Left, row + c.Right, uint8_t{0}) != row + c.Right) return false;
-    }
-    return true;
+    return EveryPixel(*this, r, [](uint8_t p) { return p != 0; });
 }
 
 void TNimbraSheet::FillRect(const TRect& r, uint8_t index) {
@@ -744,13 +852,11 @@ void TNimbraBoard::Clear() {
 }
 
 uint16_t* TNimbraBoard::ScanLine(int32_t y) {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 const uint16_t* TNimbraBoard::ScanLine(int32_t y) const {
-    Assert(y >= 0 && y < FHeight, "NimbraSheet", __LINE__);
-    return FPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
 void TNimbraBoard::FillRect(const TRect& r, TColor color) {
@@ -886,24 +992,37 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     const uint32_t areaL = static_cast<uint32_t>(area.Left), areaW = static_cast<uint32_t>(area.Width());
     const uint32_t areaT = static_cast<uint32_t>(area.Top), areaH = static_cast<uint32_t>(area.Height());
 
-    // 16.16 fixed-point source steps per board column.
-    const uint32_t du = static_cast<uint32_t>(SaturateToInt64(c * 65536.0 / z));
-    const uint32_t dv = static_cast<uint32_t>(SaturateToInt64(-s * 65536.0 / z));
+    // 16.16 fixed-point source steps per board column; u and v are 32 bits
+    // wide and wrap, as unsigned values.
+    const int64_t du = SaturateToInt64(c * 65536.0 / z);
+    const int64_t dv = SaturateToInt64(-s * 65536.0 / z);
     const uint8_t* pixels = sheet.Pixels();
     const size_t pitch = static_cast<size_t>(sheet.Width());
     const double lx = double(left) - x;
+    const int64_t count = right - left;
+    const int64_t colLo = int64_t(areaL) << 16, colHi = int64_t(areaL + areaW) << 16;
+    const int64_t rowLo = int64_t(areaT) << 16, rowHi = int64_t(areaT + areaH) << 16;
     WithWriter(sheet, [&](const auto& write) {
         for (int64_t row = top; row < bottom; ++row) {
             const double ly = double(row) - y;
-            uint32_t u = static_cast<uint32_t>(
-                SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0));
-            uint32_t v = static_cast<uint32_t>(
-                SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0));
-            uint16_t* d = ScanLine(static_cast<int32_t>(row));
-            for (int64_t col = left; col < right; ++col, u += du, v += dv) {
+            const int64_t u0 = SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0);
+            const int64_t v0 = SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0);
+            uint16_t* d = ScanLine(static_cast<int32_t>(row)) + left;
+            int64_t first = 0, last = count;
+            if (RotatedSpan(u0, du, count, colLo, colHi, first, last) &&
+                RotatedSpan(v0, dv, count, rowLo, rowHi, first, last)) {
+                // No wrap in this row: the samples inside the source are one run.
+                if (last > first)
+                    WriteSpan(d + first, static_cast<int32_t>(last - first),
+                              TRotatedIndices{pixels, pitch, u0 + first * du, v0 + first * dv, du, dv},
+                              write);
+                continue;
+            }
+            uint32_t u = static_cast<uint32_t>(u0), v = static_cast<uint32_t>(v0);
+            const uint32_t stepU = static_cast<uint32_t>(du), stepV = static_cast<uint32_t>(dv);
+            for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
                 const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
-                if (su < areaW && sv < areaH)
-                    write(d[col], pixels[(sv + areaT) * pitch + su + areaL]);
+                if (su < areaW && sv < areaH) write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
             }
         }
     });

@@ -227,23 +227,16 @@ uint32_t TSoundBuffer::GetStatus() const {
 
 TMixerResult TSoundBuffer::Duplicate(std::unique_ptr<TSoundBuffer>& result) const {
     if (FVoice->Source) return TMixerResult::mrInvalidCall; // a stream cannot be shared
-    std::shared_ptr<TMixerVoice> copy;
-    try {
-        copy = std::make_shared<TMixerVoice>();
-        copy->Format = FVoice->Format;
-        copy->Samples = FVoice->Samples;
-        copy->Frames = FVoice->Frames;
-        {
-            std::lock_guard<std::mutex> guard(FMixer.FLock);
-            copy->Volume = FVoice->Volume;
-            copy->Pan = FVoice->Pan;
-            copy->Frequency = FVoice->Frequency;
-        }
-        result.reset(new TSoundBuffer(FMixer, copy));
-    } catch (const std::bad_alloc&) {
-        return TMixerResult::mrOutOfMemory;
+    std::unique_ptr<TSoundBuffer> copy;
+    const TMixerResult r = FMixer.AddVoice(FVoice->Format, FVoice->Samples, FVoice->Frames, nullptr, copy);
+    if (r != TMixerResult::mrOk) return r;
+    {
+        std::lock_guard<std::mutex> guard(FMixer.FLock);
+        copy->FVoice->Volume = FVoice->Volume;
+        copy->FVoice->Pan = FVoice->Pan;
+        copy->FVoice->Frequency = FVoice->Frequency;
     }
-    FMixer.Add(copy);
+    result = std::move(copy);
     return TMixerResult::mrOk;
 }
 
@@ -266,7 +259,6 @@ TMixerResult TAudioMixer::CreateBuffer(const TPcmFormat& format, std::vector<uin
     const size_t frames = data.size() / static_cast<size_t>(format.BlockAlign);
     if (frames == 0 || frames > 0x7FFFFFFF / static_cast<size_t>(format.BlockAlign))
         return TMixerResult::mrInvalidParam;
-    std::shared_ptr<TMixerVoice> voice;
     try {
         auto samples = std::make_shared<std::vector<int16_t>>(frames * static_cast<size_t>(format.Channels));
         int16_t* s = samples->data();
@@ -277,17 +269,10 @@ TMixerResult TAudioMixer::CreateBuffer(const TPcmFormat& format, std::vector<uin
             for (size_t i = 0; i < samples->size(); ++i)
                 s[i] = static_cast<int16_t>(static_cast<uint16_t>(d[2 * i] | (d[2 * i + 1] << 8)));
         }
-        voice = std::make_shared<TMixerVoice>();
-        voice->Format = format;
-        voice->Samples = std::move(samples);
-        voice->Frames = static_cast<uint32_t>(frames);
-        voice->Frequency = format.SamplesPerSec;
-        result.reset(new TSoundBuffer(*this, voice));
+        return AddVoice(format, std::move(samples), static_cast<uint32_t>(frames), nullptr, result);
     } catch (const std::bad_alloc&) {
         return TMixerResult::mrOutOfMemory;
     }
-    Add(voice);
-    return TMixerResult::mrOk;
 }
 
 TMixerResult TAudioMixer::CreateStream(const TPcmFormat& format, std::shared_ptr<IAudioSource> source,
@@ -296,10 +281,18 @@ TMixerResult TAudioMixer::CreateStream(const TPcmFormat& format, std::shared_ptr
     if (format.Channels < 1 || format.Channels > 2 || format.SamplesPerSec < 100 || format.SamplesPerSec > 100000 ||
         format.BlockAlign <= 0)
         return TMixerResult::mrBadFormat;
+    return AddVoice(format, nullptr, 0, std::move(source), result);
+}
+
+TMixerResult TAudioMixer::AddVoice(const TPcmFormat& format, std::shared_ptr<const std::vector<int16_t>> samples,
+                                   uint32_t frames, std::shared_ptr<IAudioSource> source,
+                                   std::unique_ptr<TSoundBuffer>& result) {
     std::shared_ptr<TMixerVoice> voice;
     try {
         voice = std::make_shared<TMixerVoice>();
         voice->Format = format;
+        voice->Samples = std::move(samples);
+        voice->Frames = frames;
         voice->Source = std::move(source);
         voice->Frequency = format.SamplesPerSec;
         result.reset(new TSoundBuffer(*this, voice));

@@ -139,6 +139,8 @@ private:
     struct TActive;
     void Remove(const std::shared_ptr<TMixerVoice>& voice);
     void Add(const std::shared_ptr<TMixerVoice>& voice);
+    TMixerResult AddVoice(const TPcmFormat& format, std::shared_ptr<const std::vector<int16_t>> samples,
+                          uint32_t frames, std::shared_ptr<IAudioSource> source, std::unique_ptr<TSoundBuffer>& result);
     void MixVoice(TActive& active, float* out, int frames) noexcept;
 
     const int FRate;

@@ -41,6 +41,8 @@ public:
         if (FWindow) return kDisplayOk;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest neighbour
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+        // The screen saver is switched off and on by the component, not by SDL's start.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                    SDL_WINDOW_HIDDEN);
@@ -441,11 +443,10 @@ public:
 };
 
 struct TSdlPlatform {
-    // At the end of the run: the window goes, then SDL with whatever it opened.
-    ~TSdlPlatform() {
-        Display.Close();
-        SDL_Quit();
-    }
+    // At the end of the run the window goes. SDL itself is left to the
+    // process's end: quitting it unloads the GL driver, whose memory would
+    // then read as leaked.
+    ~TSdlPlatform() { Display.Close(); }
 
     TSdlDisplay Display;
     TSdlJoystick Joystick;

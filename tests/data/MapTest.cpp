@@ -1,7 +1,6 @@
 // Tile kinds, tile layers with their auto-tile joining, and map files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "data/DataBaseObj.h"
@@ -141,7 +140,7 @@ public:
     void SetChipSet(TQyrChipSetItem* chipSet) override { Set.push_back(chipSet); }
     int32_t GetAutoTileGroup(int32_t kind) const override {
         if (kind >= 0 && kind < 6) return 0;
-        return kind == 7 ? 6 : (kind < 18 ? -1 : -1);
+        return kind == 7 ? 6 : -1;
     }
     std::vector<TQyrChipSetItem*> Set;
 };
@@ -232,16 +231,13 @@ TEST_F(MapLayerTest, PaintBrushWrapsOnWrappingLayers) {
 
 class MapFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(setenv("TMPDIR", scratch.MakeFolder("tmp").c_str(), 1), 0);
-    }
-    void TearDown() override { unsetenv("TMPDIR"); }
 
     std::string Write(const TBytes& bytes, int32_t id = 1) {
         return scratch.Write(MapFileName(id), bytes);
     }
 
     TScratchFolder scratch;
+    test::TScopedTempDir temp{scratch.MakeFolder("tmp")};
     TQyrDataBase database;
 };
 
@@ -313,7 +309,8 @@ TEST_F(MapFileTest, BuiltMapLoadsAndResavesIdentically) {
     test::FillMap(map, 30, 20, 4, 5);
     const TBytes bytes = MapFileBytes(map);
     TQyrMap back(0);
-    back.LoadByID(7, test::WriteMapFile(map, scratch.Path()).substr(0, scratch.Path().size()));
+    test::WriteMapFile(map, scratch.Path());
+    back.LoadByID(7, scratch.Path());
     EXPECT_EQ(back.ID, 7);
     EXPECT_EQ(back.Width, 30);
     EXPECT_EQ(back.LowerLayer.GetTile(29, 19), 5000 + 48);

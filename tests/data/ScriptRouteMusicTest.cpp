@@ -5,6 +5,7 @@
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Music.h"
 #include "support/Bytes.h"
+#include "support/RecordBytes.h"
 
 namespace kivo {
 namespace {
@@ -12,27 +13,17 @@ namespace {
 using test::Bytes;
 using test::Hex;
 using test::ToHex;
+using test::LoadBytes;
 using test::Written;
-
-template <class R>
-Bytes Saved(R& r) {
-    return Written([&](TStream& s) { r.SaveToStream(s); });
-}
-
-template <class R>
-void LoadBytes(R& r, const Bytes& b) {
-    TMemoryStream in(b);
-    r.LoadFromStream(in);
-}
 
 TEST(Music, ByteExamples) {
     TQyrMusic m;
-    EXPECT_EQ(ToHex(Saved(m)), "01 05 28 4F 46 46 29 00"); // "(OFF)" alone
+    EXPECT_EQ(ToHex(test::SaveBytes(m)), "01 05 28 4F 46 46 29 00"); // "(OFF)" alone
     m.FileName = "abc";
     m.Volume = 80;
-    EXPECT_EQ(ToHex(Saved(m)), "01 03 61 62 63 03 01 50 00");
+    EXPECT_EQ(ToHex(test::SaveBytes(m)), "01 03 61 62 63 03 01 50 00");
     m.FileName = "";
-    EXPECT_EQ(ToHex(Saved(m)), "01 00 03 01 50 00"); // written even when empty
+    EXPECT_EQ(ToHex(test::SaveBytes(m)), "01 00 03 01 50 00"); // written even when empty
 }
 
 TEST(Music, RoundTripAssignAndEquals) {
@@ -42,11 +33,11 @@ TEST(Music, RoundTripAssignAndEquals) {
     m.Volume = 0;
     m.Tempo = 150;
     m.Balance = 100;
-    const Bytes b = Saved(m);
+    const Bytes b = test::SaveBytes(m);
     TQyrMusic back;
     LoadBytes(back, b);
     EXPECT_TRUE(back.Equals(m));
-    EXPECT_EQ(Saved(back), b);
+    EXPECT_EQ(test::SaveBytes(back), b);
 
     TQyrMusic copy;
     copy.Assign(m);
@@ -66,7 +57,7 @@ TEST(Sound, HasNoFadeInChunk) {
     s.Volume = 70;
     s.Tempo = 120;
     s.Balance = 30;
-    const Bytes b = Saved(s);
+    const Bytes b = test::SaveBytes(s);
     EXPECT_EQ(ToHex(b), "01 06 43 75 72 73 6F 72 03 01 46 04 01 78 05 01 1E 00");
     TQyrSound back;
     // Code 2 is skipped for a sound.
@@ -174,14 +165,14 @@ TEST(MoveRoute, RoundTripAndChunkRules) {
     r.SetPacked(packed.data(), static_cast<int32_t>(packed.size()));
     r.Repeating = 0;
     r.Skippable = 1;
-    const Bytes b = Saved(r);
+    const Bytes b = test::SaveBytes(r);
     TQyrMoveRoute back;
     LoadBytes(back, b);
     EXPECT_EQ(back.GetCount(), 4);
     EXPECT_EQ(back.Repeating, 0);
     EXPECT_EQ(back.Skippable, 1);
     EXPECT_EQ(back.Packed, packed);
-    EXPECT_EQ(Saved(back), b);
+    EXPECT_EQ(test::SaveBytes(back), b);
 
     TQyrMoveRoute empty;
     LoadBytes(empty, Hex("00"));

@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "media/GR_Animation.h"
+#include "media/AudioSonvera.h"
 #include "media/RuntimeData.h"
+#include "media/Sonvera.h"
+#include "platform/AudioMixer.h"
+#include "platform/MainQueue.h"
+#include "platform/MidiOut.h"
 #include "platform/Bitmap.h"
 #include "support/BoardCheck.h"
-#include "support/ScratchFolder.h"
+#include "support/GeneratedMedia.h"
+#include "support/ScratchGameFolder.h"
 
 using namespace kivo;
 using kivo::test::BoardMatches;
-using kivo::test::TScratchFolder;
 
 namespace {
 
@@ -40,12 +45,6 @@ std::vector<int32_t> TargetLevels(const TQyrAnimationGraphic& g, int32_t from, i
 // 4k, so every cell half has its own colour.
 class AnimationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SavedGameFolder = GameFolder;
-        GameFolder = Scratch.Path();
-    }
-    void TearDown() override { GameFolder = SavedGameFolder; }
-
     std::string WriteSheet(const std::string& folder, const std::string& name, int32_t c, int32_t rows) {
         TBitmap bmp;
         bmp.SetSize(5 * c, rows * c);
@@ -64,8 +63,7 @@ protected:
     // The board colour of sheet index k at full strength.
     static uint16_t Red(int k) { return static_cast<uint16_t>(((4 * k) >> 3) << 11); }
 
-    TScratchFolder Scratch;
-    std::string SavedGameFolder;
+    kivo::test::TScratchGameFolder Scratch;
     TQyrAnimationItem Anim{1};
     TQyrAnimationGraphic G;
     TNimbraBoard Board{320, 240};
@@ -348,4 +346,28 @@ TEST_F(AnimationTest, ABrokenSheetRaisesAndIsNotTriedAgain) {
     EXPECT_EQ(G.ImageName, "Broken");
     EXPECT_NO_THROW(G.Setup(&Anim, 0, false));
     G.DrawFrame(Board, 160, 120, 0, false);
+}
+
+TEST_F(AnimationTest, PlayFrameSoundsPlaysThemThroughTheAudioCalls) {
+    TAudioMixer mixer;
+    TRecordingMidiOut midi;
+    ASSERT_EQ(SonveraInitOn(&mixer, &midi), -1);
+    ASSERT_EQ(SonveraInitWave(), -1);
+    const std::string beep = kivo::test::ToneWave("beep.wav", 0.2, 880);
+    const std::string ding = kivo::test::ToneWave("ding.wav", 0.2, 660);
+    Scratch.Write("Sound/Beep.wav", kivo::test::ReadFileBytes(beep));
+    Scratch.Write("Sound/Ding.wav", kivo::test::ReadFileBytes(ding));
+    AddTiming(Anim, 2, 0, 0).Sound.FileName = "Beep";
+    AddTiming(Anim, 2, 0, 0).Sound.FileName = "(OFF)";
+    AddTiming(Anim, 3, 0, 0).Sound.FileName = "Ding";
+    G.Setup(&Anim, 0, false);
+    G.PlayFrameSounds(1);
+    EXPECT_GE(GameAudio->FindSoundSlot(FullSoundPath(Scratch.Path() + "Sound/Beep.wav")), 0);
+    EXPECT_EQ(GameAudio->FindSoundSlot(FullSoundPath(Scratch.Path() + "Sound/Ding.wav")), -1);
+    G.PlayFrameSounds(2);
+    EXPECT_GE(GameAudio->FindSoundSlot(FullSoundPath(Scratch.Path() + "Sound/Ding.wav")), 0);
+    SonveraFree();
+    MainQueue().Reset();
+    // Without the audio object the sounds are silent, nothing fails.
+    EXPECT_NO_THROW(G.PlayFrameSounds(1));
 }

@@ -8,7 +8,7 @@
 #include "media/RuntimeData.h"
 #include "platform/Bitmap.h"
 #include "support/BoardCheck.h"
-#include "support/ScratchFolder.h"
+#include "support/ScratchGameFolder.h"
 
 using namespace kivo;
 using kivo::test::BoardMatches;
@@ -434,13 +434,7 @@ void WriteImage(const kivo::test::TScratchFolder& folder, const std::string& rel
 
 class SystemGraphicLoadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Saved = GameFolder;
-        GameFolder = Scratch.Path();
-    }
-    void TearDown() override { GameFolder = Saved; }
-    kivo::test::TScratchFolder Scratch;
-    std::string Saved;
+    kivo::test::TScratchGameFolder Scratch;
     TQyrSystemGraphic G;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <chrono>
 #include <cmath>
 
@@ -182,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MidiTempo,
                          ::testing::Values(TTempoCase{100, 500000, 500}, TTempoCase{200, 250000, 250},
                                            TTempoCase{50, 1000000, 1000}, TTempoCase{333, 150150, 150},
                                            TTempoCase{7, 7142856, 0}, TTempoCase{0, 49999872, 0},
-                                           TTempoCase{20000, 5000, 0}));
+                                           TTempoCase{20000, 5000, 0}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Percent); });
 
 TEST_F(MidiPlayerTest, TempoEventsAreHandedToTheMainThread) {
     const auto file = TSmfBuilder(480)

@@ -623,3 +623,94 @@ TEST(NimbraBoard, DrawWaveZoomed) {
             ASSERT_EQ(board.ScanLine(y)[x], inside ? SheetColour(sheet, i / 2, y / 2) : kBack) << x << "," << y;
         }
 }
+
+// The turned draw step by step as written down: corners, box, 16.16 steps
+// and a test of every sample (opaque sheets only).
+void ReferenceRotate(TNimbraBoard& board, const TNimbraSheet& sheet, int X, int Y, TRect src, int OX,
+                     int OY, int angle, double Z) {
+    const double s = Sin256(angle), c = Cos256(angle);
+    const double W = src.Width(), H = src.Height();
+    const long x0 = long(X - Z * (OX * c - OY * s)), y0 = long(Y - Z * (OX * s + OY * c));
+    const long x1 = long(Z * W * c + x0), y1 = long(Z * W * s + y0);
+    const long x2 = long(x0 - Z * H * s), y2 = long(Z * H * c + y0);
+    const long x3 = long(x2 + Z * W * c), y3 = long(y2 + Z * W * s);
+    const long left = std::max(std::min({x0, x1, x2, x3}), 0L);
+    const long top = std::max(std::min({y0, y1, y2, y3}), 0L);
+    const long right = std::min(std::max({x0, x1, x2, x3}), long(board.GetWidth()));
+    const long bottom = std::min(std::max({y0, y1, y2, y3}), long(board.GetHeight()));
+    const uint32_t du = uint32_t(int64_t(c * 65536 / Z)), dv = uint32_t(int64_t(-s * 65536 / Z));
+    const TRect area = IntersectRect(src, sheet.GetBoundsRect());
+    for (long y = top; y < bottom; ++y) {
+        uint32_t u = uint32_t(int64_t((((left - X) * c + (y - Y) * s) / Z + OX + src.Left) * 65536));
+        uint32_t v = uint32_t(int64_t(((-(left - X) * s + (y - Y) * c) / Z + OY + src.Top) * 65536));
+        for (long x = left; x < right; ++x, u += du, v += dv) {
+            const uint32_t col = u >> 16, row = v >> 16;
+            if (col >= uint32_t(area.Left) && col < uint32_t(area.Right) && row >= uint32_t(area.Top) &&
+                row < uint32_t(area.Bottom))
+                board.ScanLine(int(y))[x] = sheet.ColorTable[sheet.ScanLine(int(row))[col]];
+        }
+    }
+}
+
+TEST(NimbraBoard, DrawRotateMatchesTheStepByStepForm) {
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 23, 17);
+    const TRect srcs[] = {Rect(0, 0, 23, 17), Rect(3, 2, 20, 11), Rect(-4, -3, 12, 30)};
+    const double zooms[] = {0.37, 1.0, 1.6, 3.0};
+    int checked = 0;
+    for (const TRect& src : srcs)
+        for (double z : zooms)
+            for (int angle = -3; angle < 260; angle += 11) {
+                TNimbraBoard a(48, 40), b(48, 40);
+                a.DrawRotate(24, 19, sheet, src, 8, 6, angle, z);
+                ReferenceRotate(b, sheet, 24, 19, src, 8, 6, angle, z);
+                ASSERT_EQ(Pixels(a), Pixels(b)) << "angle " << angle << " zoom " << z << " src " << src.Left;
+                ++checked;
+            }
+    EXPECT_GT(checked, 200);
+}
+
+TEST(NimbraBoard, CompositeColourEffects) {
+    // One picture drawn in strips with every colour control, over a
+    // gradient, on a board brightened to 130.
+    TNimbraSheet sheet;
+    sheet.SetSize(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) sheet.ScanLine(y)[x] = static_cast<uint8_t>(y * 16 + x);
+    for (int i = 0; i < 256; ++i)
+        sheet.SetPaletteEntry(i, uint8_t((i & 15) * 17), uint8_t((i >> 4) * 17), uint8_t(255 - i));
+    sheet.Transparent = 1;
+    TNimbraBoard board(128, 48);
+    for (int x = 0; x < 128; ++x) board.FillRect(Rect(x, 0, x + 1, 48), RGBColor(uint8_t(2 * x), 40, uint8_t(255 - 2 * x)));
+    board.Brightness = 130;
+    struct Effect {
+        int tone[4], screen[4], flash[4];
+        int opacity, hue;
+    };
+    const Effect effects[] = {
+        {{100, 100, 100, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
+        {{150, 100, 50, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
+        {{100, 100, 100, 0}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
+        {{100, 100, 100, 180}, {100, 100, 100, 100}, {0, 0, 0, 0}, 200, 0},
+        {{100, 100, 100, 100}, {120, 80, 120, 70}, {31, 31, 0, 16}, 255, 0},
+        {{100, 100, 100, 100}, {100, 100, 100, 100}, {0, 0, 31, 24}, 128, 90},
+        {{60, 60, 60, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 200},
+    };
+    int x = 2;
+    for (const Effect& e : effects) {
+        TNimbraSheet copy;
+        copy.SetSize(16, 16);
+        copy.Draw(0, 0, sheet, sheet.GetBoundsRect());
+        copy.Palette = sheet.Palette;
+        copy.Transparent = 1;
+        copy.Opacity = e.opacity;
+        copy.RotateHue(e.hue);
+        copy.ToneControl.SetTone(e.tone[0], e.tone[1], e.tone[2], e.tone[3], true);
+        copy.ScreenToneControl.SetAll(e.screen[0], e.screen[1], e.screen[2], e.screen[3], e.flash[0],
+                                      e.flash[1], e.flash[2], e.flash[3], true);
+        board.Draw(x, 4, copy, copy.GetBoundsRect());
+        board.DrawZoom(x + 8, 34, copy, copy.GetBoundsRect(), 8, 8, 1.5);
+        x += 18;
+    }
+    EXPECT_TRUE(BoardMatches(board, 0x5348214e, "NimbraBoard_ColourEffects"));
+}

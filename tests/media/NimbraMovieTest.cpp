@@ -303,6 +303,14 @@ TEST_F(NimbraMovieTest, AMovieRectOutsideThePictureIsCut) {
     EXPECT_EQ(r.LastWidth, 320);
     EXPECT_TRUE(Near(r.PixelAt(319, 239), 0x0000FF));
     EXPECT_EQ(r.PixelAt(249, 239), Grey);
+    // Huge numbers from a script neither overflow nor size the frames.
+    Draw.SetScreenZoom(true);
+    Draw.PlayMovie(ColourMovie("colours.avi", TMovieKind::Avi), -2000000000, 2000000000, 2147483647, 2147483647);
+    EXPECT_EQ(r.PixelAt(10, 10), Grey);
+    Draw.PlayMovie(ColourMovie("colours.avi", TMovieKind::Avi), -1000, -1000, 100000, 100000);
+    EXPECT_TRUE(Near(r.PixelAt(0, 0), 0x0000FF));
+    EXPECT_TRUE(Near(r.PixelAt(639, 479), 0x0000FF));
+    Draw.SetScreenZoom(false);
     // An empty rectangle plays the movie without pictures.
     const int before = r.PresentCount;
     Draw.PlayMovie(ColourMovie("colours.avi", TMovieKind::Avi), 10, 10, 0, 0);

@@ -1,5 +1,6 @@
 #include "media/NimbraSheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -333,4 +334,70 @@ TEST(NimbraSheet, DrawOntoItselfOverlapping) {
     sheet.Draw(1, 0, sheet, Rect(0, 0, 3, 1));
     const uint8_t expected[] = {1, 1, 2, 3};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(sheet.Pixels()[i], expected[i]);
+}
+
+// The colour-table rebuild step by step as written down, for one entry.
+uint16_t ReferenceEntry(const TPaletteEntry& e, const TNimbraColorControl& own,
+                        const TNimbraColorControl& screen, int brightness) {
+    auto tone = [](int a, int b) { return std::clamp(a + b - 100, 0, 200); };
+    const int tR = tone(own.Red, screen.Red), tG = tone(own.Green, screen.Green);
+    const int tB = tone(own.Blue, screen.Blue), tGray = tone(own.Gray, screen.Gray);
+    int R = e.peRed >> 3, G = e.peGreen >> 2, B = e.peBlue >> 3;
+    if (tGray < 100) {
+        const int Y = (3 * R + 3 * G + B) / 10;
+        R = ((100 - tGray) * Y + tGray * R) / 100;
+        G = ((100 - tGray) * 2 * Y + tGray * G) / 100;
+        B = ((100 - tGray) * Y + tGray * B) / 100;
+    } else if (tGray > 100) {
+        const int Y = (3 * R + 3 * G + B) / 10;
+        const int R2 = 3 * R - 2 * Y, G2 = 3 * G - 4 * Y, B2 = 3 * B - 2 * Y;
+        R = std::clamp(((200 - tGray) * R + (tGray - 100) * R2) / 100, 0, 31);
+        G = std::clamp(((200 - tGray) * G + (tGray - 100) * G2) / 100, 0, 63);
+        B = std::clamp(((200 - tGray) * B + (tGray - 100) * B2) / 100, 0, 31);
+    }
+    auto channel = [](int c, int t, int M) {
+        if (t > 100) return c + (M - c) * (t - 100) / 100;
+        if (t < 100) return c * t / 100;
+        return c;
+    };
+    R = channel(R, tR, 31);
+    G = channel(G, tG, 63);
+    B = channel(B, tB, 31);
+    for (const TNimbraColorControl* c : {&own, &screen}) {
+        const int L = c->FlashLevel;
+        if (L > 0) {
+            R = (c->FlashRed * L + (32 - L) * R) / 32;
+            G = (2 * c->FlashGreen * L + (32 - L) * G) / 32;
+            B = (c->FlashBlue * L + (32 - L) * B) / 32;
+        }
+    }
+    R = channel(R, brightness, 31);
+    G = channel(G, brightness, 63);
+    B = channel(B, brightness, 31);
+    return C565(R, G, B);
+}
+
+TEST(NimbraSheet, ColourTableMatchesTheStepByStepForm) {
+    // Random palettes and controls within their ranges.
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int round = 0; round < 300; ++round) {
+        TNimbraSheet sheet;
+        for (int i = 0; i < 256; ++i)
+            sheet.SetPaletteEntry(i, uint8_t(next(256)), uint8_t(next(256)), uint8_t(next(256)));
+        for (TNimbraColorControl* c : {&sheet.ToneControl, &sheet.ScreenToneControl}) {
+            const bool neutralGray = next(3) == 0;
+            c->SetAll(next(201), next(201), next(201), neutralGray ? 100 : next(201), next(32), next(32),
+                      next(32), next(4) == 0 ? 0 : next(33), false);
+        }
+        sheet.Brightness = next(4) == 0 ? 100 : next(201);
+        sheet.UpdateColorTable();
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(sheet.ColorTable[i], ReferenceEntry(sheet.Palette[i], sheet.ToneControl,
+                                                          sheet.ScreenToneControl, sheet.Brightness))
+                << "round " << round << " entry " << i;
+    }
 }

@@ -2,6 +2,9 @@
 // dummy video driver of the test run, or whatever SDL_VIDEODRIVER names).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
 #include "platform/Display.h"
@@ -75,6 +78,7 @@ TEST_F(SdlPresentTest, OpensChangesModesAndCloses) {
     // The SDL display opens, changes modes back and forth and closes cleanly.
     IDisplay& display = *SdlServices().Display;
     ASSERT_EQ(display.Open("modes"), kDisplayOk);
+    EXPECT_TRUE(display.IsScreenSaverEnabled()) << "opening the window leaves it alone";
     EXPECT_EQ(display.SetWindowed(320, 240), kDisplayOk);
     EXPECT_EQ(display.SetFullScreen(320, 240), kDisplayOk);
     EXPECT_EQ(display.SetWindowed(640, 480), kDisplayOk);
@@ -84,6 +88,43 @@ TEST_F(SdlPresentTest, OpensChangesModesAndCloses) {
     display.SetScreenSaverEnabled(true);
     EXPECT_TRUE(display.IsScreenSaverEnabled());
     display.Close();
+}
+
+// On a real X display (the test run's virtual one), with whatever renderer
+// SDL picks there: the texture path of an accelerated renderer too.
+TEST_F(SdlPresentTest, X11WindowShowsThePicture) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (bool full : {false, true}) {
+        TForm form;
+        TNimbraDraw draw(&form, SdlServices());
+        draw.SetScreenMode(full ? smFullScreen : smWindow);
+        draw.SetScreenZoom(true);
+        ASSERT_NO_THROW(draw.Initialize());
+        Paint(*draw.Board());
+        // A few frames, as the game shows them: a window that the X server
+        // has not mapped yet keeps nothing of what is drawn (its expose
+        // event repaints it).
+        for (int frame = 0; frame < 10; ++frame) {
+            draw.Flip();
+            draw.WaitFrame();
+        }
+        draw.Flip();
+        const TSdlCapture shot = SdlLastCapture();
+        ASSERT_GT(shot.Width, 0);
+        std::printf("X11 %s: output %dx%d\n", full ? "full screen" : "window", shot.Width, shot.Height);
+        const double scale = std::min(shot.Width / 320.0, shot.Height / 240.0);
+        const int offX = static_cast<int>((shot.Width - 320 * scale) / 2);
+        const int offY = static_cast<int>((shot.Height - 240 * scale) / 2);
+        EXPECT_EQ(shot.At(offX + int(102 * scale), offY + int(62 * scale)), 0xFF0000u) << full;
+        EXPECT_GE(shot.At(offX + int(50 * scale), offY), 0xF8F8F8u) << full << ": white, as the renderer rounds it";
+        EXPECT_EQ(shot.At(offX + int(50 * scale), offY + int(120 * scale)), 0x000000u) << full;
+        if (!full) {
+            EXPECT_EQ(shot.Width, 640);
+        }
+        SdlServices().Display->Close();
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,7 +100,8 @@ TEST_P(WaveVolume, FollowsTheThirtyFiveHundredthsRule) {
 INSTANTIATE_TEST_SUITE_P(Table, WaveVolume,
                          ::testing::Values(TVolumeCase{100, 0, 1.0}, TVolumeCase{50, -1750, 0.1333521432},
                                            TVolumeCase{1, -3465, 0.0185133993}, TVolumeCase{0, -10000, 0.0},
-                                           TVolumeCase{150, 0, 1.0}));
+                                           TVolumeCase{150, 0, 1.0}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Percent); });
 
 struct TBalanceCase {
     int Balance;
@@ -121,7 +124,8 @@ TEST_P(WaveBalance, SixtyHundredthsPerStep) {
 INSTANTIATE_TEST_SUITE_P(Table, WaveBalance,
                          ::testing::Values(TBalanceCase{0, -3000, 1.0, 0.0316227766}, TBalanceCase{50, 0, 1.0, 1.0},
                                            TBalanceCase{100, 3000, 0.0316227766, 1.0},
-                                           TBalanceCase{-20, -3000, 1.0, 0.0316227766}));
+                                           TBalanceCase{-20, -3000, 1.0, 0.0316227766}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Balance); });
 
 struct TTempoCase {
     int Rate;
@@ -140,7 +144,8 @@ TEST_P(WaveTempo, ScalesTheRateWithinItsLimits) {
 INSTANTIATE_TEST_SUITE_P(Table, WaveTempo,
                          ::testing::Values(TTempoCase{22050, 200, 44100}, TTempoCase{22050, 1, 220},
                                            TTempoCase{8000, 1, 100}, TTempoCase{22050, 0, 220},
-                                           TTempoCase{44100, 10000, 100000}, TTempoCase{22050, 100, 22050}));
+                                           TTempoCase{44100, 10000, 100000}, TTempoCase{22050, 100, 22050}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Tempo); });
 
 TEST_F(WavePlayerTest, TempoTwoHundredHalvesTheLength) {
     auto length = [&](int tempo) {

@@ -1,6 +1,9 @@
 #include "platform/AudioMixer.h"
+#include "support/AudioFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <cmath>
 #include <cstdlib>
@@ -57,7 +60,8 @@ TEST_P(MixerVolume, ScalesByTenToTheHundredthsOverTwoThousand) {
 INSTANTIATE_TEST_SUITE_P(Table, MixerVolume,
                          ::testing::Values(TGainCase{0, 1.0}, TGainCase{-1750, 0.13335214321633240},
                                            TGainCase{-3465, 0.018513399322379},
-                                           TGainCase{-2000, 0.1}, TGainCase{-10000, 0.0}));
+                                           TGainCase{-2000, 0.1}, TGainCase{-10000, 0.0}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Volume); });
 
 struct TPanCase {
     int Pan;
@@ -80,7 +84,8 @@ TEST_P(MixerPan, NegativeLowersTheRightChannelPositiveTheLeft) {
 INSTANTIATE_TEST_SUITE_P(Table, MixerPan,
                          ::testing::Values(TPanCase{0, 1, 1}, TPanCase{-3000, 1, 0.031622776601683791},
                                            TPanCase{3000, 0.031622776601683791, 1}, TPanCase{-10000, 1, 0},
-                                           TPanCase{10000, 0, 1}));
+                                           TPanCase{10000, 0, 1}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Pan); });
 
 TEST(Mixer, RefusesValuesOutsideTheirRanges) {
     TAudioMixer mixer;
@@ -155,7 +160,8 @@ TEST_P(MixerRate, PlaysTheBufferAtItsFrequency) {
 INSTANTIATE_TEST_SUITE_P(Table, MixerRate,
                          ::testing::Values(TRateCase{44100, 44100, 2205}, TRateCase{22050, 22050, 4410},
                                            TRateCase{22050, 44100, 2205}, TRateCase{11025, 11025, 8820},
-                                           TRateCase{22050, 88200, 1103}, TRateCase{22050, 100000, 973}));
+                                           TRateCase{22050, 88200, 1103}, TRateCase{22050, 100000, 973}),
+                         [](const auto& info) { return test::ParamName(info.index, info.param.Frequency); });
 
 TEST(Mixer, ResamplesASineWithLittleError) {
     // 440 Hz at 11025 Hz, up to 44100 Hz: cubic interpolation stays close.

@@ -1,5 +1,7 @@
 #include "support/AudioFiles.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +24,7 @@ TBytes& TBytes::U32(uint32_t v) {
     return U16(static_cast<uint16_t>(v >> 16));
 }
 TBytes& TBytes::Id(const char* fourcc) {
-    B.insert(B.end(), fourcc, fourcc + 4);
+    for (int i = 0; i < 4; ++i) B.push_back(static_cast<uint8_t>(fourcc[i]));
     return *this;
 }
 TBytes& TBytes::Raw(const std::vector<uint8_t>& bytes) {
@@ -129,7 +131,10 @@ std::vector<uint8_t> TSmfBuilder::Bytes(bool endOfTrack) const {
     be16(out, FFormat);
     be16(out, static_cast<int>(FTracks.size()));
     be16(out, FDivision);
-    for (const auto& track : FTracks) {
+    for (auto track : FTracks) {
+        // Events may be given in any order; equal ticks keep theirs.
+        if (std::none_of(track.begin(), track.end(), [](const TEvent& e) { return e.Raw; }))
+            std::stable_sort(track.begin(), track.end(), [](const TEvent& a, const TEvent& b) { return a.Tick < b.Tick; });
         std::vector<uint8_t> data;
         int last = 0;
         for (const auto& e : track) {
@@ -168,6 +173,12 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 bool RunSox(const std::string& arguments) {
     const std::string command = "sox -q " + arguments + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+std::string ParamName(size_t index, long value) {
+    char name[64];
+    std::snprintf(name, sizeof name, "case%zu_%s%ld", index, value < 0 ? "n" : "", value < 0 ? -value : value);
+    return name;
 }
 
 } // namespace kivo::test

@@ -3,6 +3,7 @@
 // for reference files made by somebody else's code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ std::vector<uint8_t> PcmWave(int channels, int rate, int bits, const std::vector
 // 16-bit samples as little-endian bytes.
 std::vector<uint8_t> Int16Bytes(const std::vector<int16_t>& samples);
 
-// A standard MIDI file built track by track; times are absolute ticks.
+// A standard MIDI file built track by track; times are absolute ticks (a
+// track without raw bytes is put in time order).
 class TSmfBuilder {
 public:
     explicit TSmfBuilder(int division = 480, int format = 1) : FDivision(division), FFormat(format) {}
@@ -64,5 +66,9 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 // Runs sox with the arguments; true when it succeeded.
 bool RunSox(const std::string& arguments);
+
+// A name for a case of a table of test cases: its index and a value ("n"
+// for a minus sign, as names hold only letters, digits and underscores).
+std::string ParamName(size_t index, long value);
 
 } // namespace kivo::test

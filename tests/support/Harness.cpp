@@ -35,41 +35,26 @@ int64_t FramesWaited() { return GameDraw ? GameDraw->FrameWaits : 0; }
 
 } // namespace
 
-// A display that keeps every board it is given.
-class TGameHarness::TDisplay : public TRecordingDisplay {
-public:
-    explicit TDisplay(TGameHarness& owner) : FBoards(owner) {}
-    IPresenter& Presenter() override { return FBoards; }
+TBoardRecordingDisplay::TBoardRecordingDisplay(std::vector<TPresentedBoard>& boards)
+    : FBoards(boards) {}
 
-private:
-    class TBoards : public IPresenter {
-    public:
-        explicit TBoards(TGameHarness& owner) : FOwner(owner) {}
-        void Present(const uint16_t* pixels, int width, int height, int pitchBytes,
-                     const TRect& /*dest*/) override {
-            std::vector<uint16_t> packed(static_cast<size_t>(width) * height);
-            const auto* row = reinterpret_cast<const uint8_t*>(pixels);
-            for (int y = 0; y < height; ++y, row += pitchBytes)
-                std::copy_n(reinterpret_cast<const uint16_t*>(row), width,
-                            packed.begin() + static_cast<ptrdiff_t>(y) * width);
-            TPresentedBoard board;
-            board.Frame = FramesWaited();
-            board.TimeMs = GetClock().NowMs();
-            board.Crc = PixelsCrc(packed, width, height);
-            std::vector<TPresentedBoard>& boards = FOwner.Boards;
-            if (!boards.empty() && boards.back().Crc == board.Crc &&
-                *boards.back().Pixels == packed)
-                board.Pixels = boards.back().Pixels;
-            else
-                board.Pixels = std::make_shared<const std::vector<uint16_t>>(std::move(packed));
-            boards.push_back(std::move(board));
-        }
-
-    private:
-        TGameHarness& FOwner;
-    };
-    TBoards FBoards;
-};
+void TBoardRecordingDisplay::TBoards::Present(const uint16_t* pixels, int width, int height,
+                                              int pitchBytes, const TRect& /*dest*/) {
+    std::vector<uint16_t> packed(static_cast<size_t>(width) * height);
+    const auto* row = reinterpret_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y, row += pitchBytes)
+        std::copy_n(reinterpret_cast<const uint16_t*>(row), width,
+                    packed.begin() + static_cast<ptrdiff_t>(y) * width);
+    TPresentedBoard board;
+    board.Frame = FramesWaited();
+    board.TimeMs = GetClock().NowMs();
+    board.Crc = PixelsCrc(packed, width, height);
+    if (!Out.empty() && Out.back().Crc == board.Crc && *Out.back().Pixels == packed)
+        board.Pixels = Out.back().Pixels;
+    else
+        board.Pixels = std::make_shared<const std::vector<uint16_t>>(std::move(packed));
+    Out.push_back(std::move(board));
+}
 
 // Events by frame, the key table kept with them, the input poll every
 // 10 ms of the clock and the close request at the end of the run.
@@ -143,7 +128,7 @@ private:
 };
 
 TGameHarness::TGameHarness(uint64_t seed)
-    : Generator(seed), FDisplay(std::make_unique<TDisplay>(*this)),
+    : Generator(seed), FDisplay(std::make_unique<TBoardRecordingDisplay>(Boards)),
       FEvents(std::make_unique<TEvents>(*this)) {
     Platform.Services.Display = FDisplay.get();
     Platform.Services.Events = FEvents.get();
@@ -178,6 +163,8 @@ void TGameHarness::WriteGame(const std::function<void()>& edit) {
     TQyrMapTree tree;
     WriteMapTreeFile(tree, Folder.Path());
 }
+
+TRecordingDisplay& TGameHarness::Display() { return *FDisplay; }
 
 void TGameHarness::Post(int64_t frame, const TPlatformEvent& event) { FEvents->Add(frame, event); }
 

@@ -42,6 +42,23 @@ struct TPresentedBoard {
     uint16_t PixelAt(int x, int y) const { return (*Pixels)[static_cast<size_t>(y) * 320 + x]; }
 };
 
+// A display without a window that keeps every board presented (with the
+// frame of GameDraw, when there is one).
+class TBoardRecordingDisplay : public TRecordingDisplay {
+public:
+    explicit TBoardRecordingDisplay(std::vector<TPresentedBoard>& boards);
+    IPresenter& Presenter() override { return FBoards; }
+
+private:
+    struct TBoards : IPresenter {
+        explicit TBoards(std::vector<TPresentedBoard>& out) : Out(out) {}
+        void Present(const uint16_t* pixels, int width, int height, int pitchBytes,
+                     const TRect& dest) override;
+        std::vector<TPresentedBoard>& Out;
+    };
+    TBoards FBoards;
+};
+
 class TGameHarness {
 public:
     // Installs the test platform, the random source and the audio listener;
@@ -89,6 +106,8 @@ public:
     int ExitCode = 0;
 
     TTestPlatform Platform;
+    // The display the program opens (Platform.Display is not used).
+    TRecordingDisplay& Display();
     TRandomGenerator Generator;
     TAudioMixer Mixer;
     TRecordingMidiOut Midi;
@@ -97,11 +116,10 @@ public:
     // whose name is in filter).
     std::vector<std::string> AudioCallNames(const std::vector<std::string>& filter = {}) const;
 
-    class TDisplay;
     class TEvents;
 
 private:
-    std::unique_ptr<TDisplay> FDisplay;
+    std::unique_ptr<TBoardRecordingDisplay> FDisplay;
     std::unique_ptr<TEvents> FEvents;
     std::string FSavedConfigHome;
     bool FHadConfigHome = false;

@@ -1,5 +1,7 @@
 #include "support/MapBuilder.h"
 
+#include <cstdlib>
+
 #include "data/FileSignature.h"
 #include "support/DatabaseBuilder.h"
 
@@ -69,6 +71,21 @@ int32_t TScriptedRandom::Random(int32_t n) {
     const int32_t v = Values.front();
     Values.pop_front();
     return ((v % n) + n) % n;
+}
+
+TScopedTempDir::TScopedTempDir(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) {
+        FHad = true;
+        FOld = old;
+    }
+    setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TScopedTempDir::~TScopedTempDir() {
+    if (FHad)
+        setenv("TMPDIR", FOld.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 } // namespace kivo::test

@@ -52,4 +52,18 @@ public:
     TScopedRandom& operator=(const TScopedRandom&) = delete;
 };
 
+// Points $TMPDIR (the temporary folder of map copies) at a folder for the
+// scope and restores the former value afterwards.
+class TScopedTempDir {
+public:
+    explicit TScopedTempDir(const std::string& folder);
+    ~TScopedTempDir();
+    TScopedTempDir(const TScopedTempDir&) = delete;
+    TScopedTempDir& operator=(const TScopedTempDir&) = delete;
+
+private:
+    bool FHad = false;
+    std::string FOld;
+};
+
 } // namespace kivo::test

@@ -1,0 +1,454 @@
+#include "app/GameMain.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/QS_Base.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_System.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
+#include "game/QGD_System.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
+#include "media/RuntimeData.h"
+#include "platform/KeyState.h"
+#include "platform/Registry.h"
+#include "support/Harness.h"
+
+namespace kivo {
+namespace {
+
+using test::TGameHarness;
+
+// The first present of the main loop: the first after the last reset's
+// black frame (presents of the reset come at the frame the reset began).
+size_t FirstLoopPresent(const TGameHarness& game) {
+    for (size_t i = 1; i < game.Boards.size(); ++i)
+        if (game.Boards[i].Frame > game.Boards[i - 1].Frame) return i;
+    return game.Boards.size();
+}
+
+// ---------------------------------------------------------------- package check
+
+struct TPackageCase {
+    const char* Name;
+    bool FullPackageFlag;
+    bool RegistryValue;
+    bool CmnFolder;
+    bool Runs;
+};
+
+class PackageCheckTest : public ::testing::TestWithParam<TPackageCase> {};
+
+TEST_P(PackageCheckTest, FindsThePackageOrEndsBeforeAnyWindow) {
+    const TPackageCase& c = GetParam();
+    TGameHarness game;
+    game.WriteGame();
+    game.Folder.Write("KIVO_RT.ini", std::string(c.FullPackageFlag ? "[KIVO_RT]\nFullPackageFlag=1\n"
+                                                                  : "[KIVO_RT]\n"));
+    const std::string package = game.Folder.MakeFolder("Shared");
+    if (c.RegistryValue) SetRuntimePackagePath(package);
+    if (c.CmnFolder) game.Folder.MakeFolder("CMN");
+
+    const int code = game.Run(3);
+    if (c.Runs) {
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(game.Boxes().empty());
+        EXPECT_GE(game.FramesRun, 3);
+    } else {
+        EXPECT_NE(code, 0);
+        ASSERT_EQ(game.Boxes().size(), 1u);
+        EXPECT_EQ(game.Boxes()[0].Caption, "Fablekin");
+        EXPECT_EQ(game.Boxes()[0].Text, "The Fablekin Runtime Package is not present or not registered.");
+        EXPECT_TRUE(game.Boards.empty());
+        EXPECT_TRUE(game.AudioCalls.empty());
+        EXPECT_EQ(game.Display().ModeChanges, 0);
+    }
+    const std::string stored =
+        TRegistryIniFile(PackageRegistryKey).ReadString("", PackagePathValue, "");
+    if (c.CmnFolder && !c.FullPackageFlag && !c.RegistryValue) {
+        EXPECT_EQ(stored, game.Folder.Path() + "CMN"); // taken and written
+    } else if (!c.RegistryValue && !c.CmnFolder) {
+        EXPECT_EQ(stored, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PackageCheckTest,
+    ::testing::Values(TPackageCase{"FlagSet", true, false, false, true},
+                      TPackageCase{"NothingFound", false, false, false, false},
+                      TPackageCase{"CmnFolderBesideTheExecutable", false, false, true, true},
+                      TPackageCase{"RegistryValue", false, true, false, true},
+                      TPackageCase{"FlagSetAndCmnFolder", true, false, true, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------- arguments
+
+struct TArgumentCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    bool BattleTest, TestPlay, Logo, Title, Window;
+};
+
+class ArgumentTest : public ::testing::TestWithParam<TArgumentCase> {};
+
+TEST_P(ArgumentTest, SetsTheStartFlags) {
+    const TArgumentCase& c = GetParam();
+    TGameHarness game;
+    game.WriteGame();
+    game.Arguments = c.Args;
+    bool battle = false, testPlay = false, logo = false, title = false, window = false;
+    bool fullScreen = false;
+    game.OnShown = [&] {
+        fullScreen = game.Display().FullScreen;
+        battle = IsBattleTest;
+        testPlay = IsTestPlay;
+        logo = ShowLogo;
+        title = ShowTitle;
+        window = GameDraw->ScreenMode() == smWindow;
+    };
+    EXPECT_EQ(game.Run(2), 0);
+    EXPECT_EQ(battle, c.BattleTest);
+    EXPECT_EQ(testPlay, c.TestPlay);
+    EXPECT_EQ(logo, c.Logo);
+    EXPECT_EQ(title, c.Title);
+    EXPECT_EQ(window, c.Window);
+    EXPECT_EQ(fullScreen, !c.Window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ArgumentTest,
+    ::testing::Values(
+        TArgumentCase{"None", {}, false, false, true, true, false},
+        TArgumentCase{"BattleTest", {"BattleTest"}, true, true, false, true, false},
+        TArgumentCase{"BattleTestInOtherLetters", {"battletest"}, false, false, true, true, false},
+        TArgumentCase{"TestPlay", {"TestPlay"}, false, true, false, true, false},
+        TArgumentCase{"TestPlayInCapitals", {"TESTPLAY"}, false, false, true, true, false},
+        TArgumentCase{"HideTitleWindow", {"TestPlay", "HideTitle", "Window"}, false, true, false,
+                      false, true},
+        TArgumentCase{"HideTitleInOtherLetters", {"", "hidetitle"}, false, false, true, true, false},
+        TArgumentCase{"WindowAsArgumentOne", {"Window"}, false, false, true, true, false},
+        TArgumentCase{"WindowAsArgumentTwo", {"", "Window"}, false, false, true, true, false},
+        TArgumentCase{"WindowAsArgumentThree", {"x", "y", "Window"}, false, false, true, true, true},
+        TArgumentCase{"WindowInOtherLetters", {"", "", "window"}, false, false, true, true, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(GameMainTest, BattleTestFlagAloneEndsTheLoopAtOnce) {
+    // Without a battle to run the loop has nothing to do and the form closes.
+    TGameHarness game;
+    game.WriteGame();
+    game.Arguments = {"BattleTest", "", "Window"};
+    EXPECT_EQ(game.Run(-1), 0);
+    EXPECT_EQ(game.FramesRun, 20);
+    EXPECT_TRUE(game.Boxes().empty());
+}
+
+TEST(GameMainTest, GameFolderNameAndCaption) {
+    TGameHarness game;
+    game.WriteGame();
+    game.ExecutableName = "mygame";
+    // The settings file named like the executable (Shift-JIS for the title).
+    game.Folder.Write("mygame.ini", std::string("[KIVO_RT]\nGameTitle=Quest \x83\x51\n"));
+    std::string folderName, title;
+    game.OnShown = [&] {
+        folderName = GameFolderName;
+        title = Application().Title;
+    };
+    game.Run(1);
+    std::string expected = game.Folder.Path();
+    expected.pop_back();
+    expected = expected.substr(expected.rfind('/') + 1);
+    EXPECT_EQ(folderName, expected);
+    EXPECT_EQ(title, "Quest \x83\x51");
+    EXPECT_EQ(game.Display().Title, "Quest \x83\x51");
+
+    TGameHarness untitled;
+    untitled.WriteGame();
+    untitled.OnShown = [&] { title = Application().Title; };
+    untitled.Run(1);
+    EXPECT_EQ(title, "Untitled");
+}
+
+TEST(GameMainTest, ReadOnlyGameFolder) {
+    TGameHarness game;
+    game.WriteGame();
+    bool readOnly = true;
+    game.OnShown = [&] { readOnly = IsExeReadOnly; };
+    game.Run(1);
+    EXPECT_FALSE(readOnly);
+}
+
+// ---------------------------------------------------------------- creation order
+
+TEST(GameMainTest, ObjectsAreCreatedInOrder) {
+    struct TSeen {
+        bool Input, Tree, Map, Database, System;
+        size_t AudioCalls;
+    };
+    const auto seen = [](TGameHarness& game, TSeen& s) {
+        game.OnDestroying = [&] {
+            s = {GameInput != nullptr, MapTree != nullptr, CurrentMap != nullptr,
+                 DataBase != nullptr, GameSystem != nullptr, game.AudioCalls.size()};
+        };
+    };
+    const std::vector<std::string> audioFirst{"SonveraInit", "SonveraInitMidi", "SonveraInitWave"};
+
+    // No map tree (and no database): the tree fails first, after the audio and the input.
+    {
+        TGameHarness game;
+        TSeen s{};
+        seen(game, s);
+        game.Run(5);
+        ASSERT_EQ(game.Boxes().size(), 1u);
+        EXPECT_NE(game.Boxes()[0].Text.find("KIVO_RT.qmt"), std::string::npos)
+            << game.Boxes()[0].Text;
+        EXPECT_EQ(game.Boxes()[0].Caption, "Untitled");
+        EXPECT_TRUE(s.Input && s.Tree && s.Map);
+        EXPECT_FALSE(s.Database || s.System);
+        std::vector<std::string> names = game.AudioCallNames();
+        EXPECT_EQ(names, (std::vector<std::string>{"SonveraInit", "SonveraInitMidi",
+                                                   "SonveraInitWave", "SonveraFree"}));
+        EXPECT_EQ(game.FramesRun, 0);
+    }
+    // A map tree without a database: the database exists and fails to load.
+    {
+        TGameHarness game;
+        game.WriteGame();
+        std::remove((game.Folder.Path() + DataBaseFileName).c_str());
+        TSeen s{};
+        seen(game, s);
+        game.Run(5);
+        ASSERT_EQ(game.Boxes().size(), 1u);
+        EXPECT_NE(game.Boxes()[0].Text.find("KIVO_RT.qdb"), std::string::npos)
+            << game.Boxes()[0].Text;
+        EXPECT_TRUE(s.Input && s.Tree && s.Map && s.Database);
+        EXPECT_FALSE(s.System);
+    }
+    // Everything: the game state comes last and is reset before the loop.
+    {
+        TGameHarness game;
+        game.WriteGame();
+        TSeen s{};
+        seen(game, s);
+        game.Run(5);
+        EXPECT_TRUE(game.Boxes().empty());
+        EXPECT_TRUE(s.Input && s.Tree && s.Map && s.Database && s.System);
+        const std::vector<std::string> names = game.AudioCallNames();
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), audioFirst);
+    }
+}
+
+// ---------------------------------------------------------------- reset and main loop
+
+TEST(GameMainTest, ResetShowsBlackWaitsTwentyFramesAndGoesToTheTitle) {
+    TGameHarness game;
+    game.WriteGame([] { DbSystem->Sounds[0].FileName = "Cursor"; });
+    // The loop's own rules: no title scene runs frames of its own.
+    game.OnShown = [] { FormQyrGameMain->Scenes[scTitle] = nullptr; };
+    uint8_t scene = 0;
+    int32_t passes = 0;
+    game.OnDestroying = [&] {
+        scene = GameSystem->Scene;
+        passes = GameSystem->FrameCount;
+    };
+    game.Run(40);
+    // The form's first paint, then the reset's black frame at brightness 0.
+    ASSERT_GE(game.Boards.size(), 3u);
+    EXPECT_EQ(game.Boards[0].Frame, 0);
+    EXPECT_EQ(game.Boards[1].Frame, 0);
+    for (uint16_t p : *game.Boards[1].Pixels) ASSERT_EQ(p, 0);
+    // The loop presents once a frame from frame 20 on.
+    const size_t first = FirstLoopPresent(game);
+    ASSERT_LT(first, game.Boards.size());
+    EXPECT_EQ(game.Boards[first].Frame, 20);
+    EXPECT_EQ(game.Boards.back().Frame, 40);
+    // 21 passes, then the close query's two blank boards.
+    EXPECT_EQ(game.Boards.size() - first, 23u);
+    EXPECT_EQ(scene, scTitle);
+    EXPECT_EQ(passes, 21);
+    // The reset stops the music and the sounds; the game state preloads the menu sounds.
+    const std::vector<std::string> reset = game.AudioCallNames(
+        {"SonveraStopMusic", "SonveraStopAllSounds", "SonveraFree"});
+    // (The audio is freed when the window is asked to close and again, to
+    // no effect, when the form is destroyed.)
+    EXPECT_EQ(reset, (std::vector<std::string>{"SonveraStopMusic", "SonveraStopAllSounds",
+                                               "SonveraFree", "SonveraFree"}));
+}
+
+TEST(GameMainTest, HeldF12KeepsTheBlackScreenUntilReleased) {
+    TGameHarness game;
+    game.WriteGame();
+    game.OnShown = [] { FormQyrGameMain->Scenes[scTitle] = nullptr; };
+    game.KeyDown(30, vkF12);
+    game.KeyUp(50, vkF12);
+    int resets = 0;
+    game.At(29, [&] { resets = GameSystem->FrameCount; });
+    game.Run(100);
+    // Up to frame 30 the first run; F12 restarts it; while the key is down
+    // the screen stays black; 20 frames after the release the loop runs again.
+    EXPECT_EQ(resets, 10);
+    size_t black = 0;
+    for (size_t i = 0; i < game.Boards.size(); ++i)
+        if (game.Boards[i].Frame == 30) black = i;
+    ASSERT_GT(black, 0u);
+    for (uint16_t p : *game.Boards[black].Pixels) ASSERT_EQ(p, 0);
+    ASSERT_LT(black + 1, game.Boards.size());
+    EXPECT_EQ(game.Boards[black + 1].Frame, 51 + 20);
+}
+
+// A scene that records its calls and can switch scenes, throw or block.
+class TProbeScene : public TQyrScene {
+public:
+    void Reset() override {
+        TQyrScene::Reset();
+        ++Resets;
+    }
+    void Update() override {
+        UpdateFrames.push_back(GameDraw->FrameWaits);
+        if (OnUpdate) OnUpdate();
+    }
+    void Draw() override {
+        ++Draws;
+        ScreenBoard().FillRect(TRect{0, 0, 320, 240}, Color);
+    }
+    std::function<void()> OnUpdate;
+    std::vector<int64_t> UpdateFrames;
+    int Draws = 0;
+    int Resets = 0;
+    TColor Color = RGBColor(0, 0, 255);
+};
+
+TEST(GameMainTest, SceneChangeRunsTheNextSceneInTheSameFrame) {
+    TGameHarness game;
+    game.WriteGame();
+    TProbeScene title, shop, menu;
+    shop.Color = RGBColor(255, 0, 0);
+    title.OnUpdate = [&] {
+        if (title.UpdateFrames.size() == 3) GameSystem->Scene = scShop;
+    };
+    shop.OnUpdate = [&] {
+        if (shop.UpdateFrames.size() == 1) GameSystem->Scene = scMenu;
+        else if (shop.UpdateFrames.size() == 3) GameSystem->Scene = scTitle;
+    };
+    menu.OnUpdate = [&] {
+        if (menu.UpdateFrames.size() == 1) GameSystem->Scene = scShop;
+    };
+    game.OnShown = [&] {
+        FormQyrGameMain->Scenes[scTitle] = &title;
+        FormQyrGameMain->Scenes[scShop] = &shop;
+        FormQyrGameMain->Scenes[scMenu] = &menu;
+    };
+    game.Run(30);
+    // Title at frames 20, 21, 22; at 22 it hands over to the shop, which
+    // hands over to the menu and back in the same frame.
+    ASSERT_GE(title.UpdateFrames.size(), 4u);
+    EXPECT_EQ(title.UpdateFrames[2], 22);
+    EXPECT_EQ(shop.UpdateFrames[0], 22);
+    EXPECT_EQ(menu.UpdateFrames[0], 22);
+    EXPECT_EQ(shop.UpdateFrames[1], 22);
+    EXPECT_EQ(shop.UpdateFrames[2], 23);
+    EXPECT_EQ(title.UpdateFrames[3], 23);
+    // Only the scene that stayed drew: no present for the frames of a change.
+    EXPECT_EQ(menu.Draws, 0);
+    EXPECT_EQ(shop.Draws, 1); // frame 22, after the menu handed back
+    // Every scene but the debug scene is reset, once at the start.
+    EXPECT_EQ(title.Resets, 1);
+    EXPECT_EQ(shop.Resets, 1);
+}
+
+TEST(GameMainTest, LateFramesAreNotDrawn) {
+    TGameHarness game;
+    game.WriteGame();
+    TProbeScene title;
+    // An update that takes twelve frames at frame 30: more than half the allowed lag.
+    title.OnUpdate = [&] {
+        if (GameDraw->FrameWaits == 30) game.Platform.Clock.Advance(200);
+    };
+    game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
+    game.Run(60);
+    const int updates = static_cast<int>(title.UpdateFrames.size());
+    EXPECT_GT(updates, title.Draws);
+    // A pass starts just after its frame became due, so 200 ms put it 11
+    // frames behind: the passes at lag 11 and 10 ran without drawing and
+    // without waiting.
+    EXPECT_EQ(updates - title.Draws, 2);
+    EXPECT_EQ(title.UpdateFrames[10], 30);
+    EXPECT_EQ(title.UpdateFrames[11], 31);
+    EXPECT_EQ(title.UpdateFrames[12], 32);
+    EXPECT_EQ(title.UpdateFrames[13], 33);
+    for (const auto& b : game.Boards) EXPECT_FALSE(b.Frame >= 30 && b.Frame <= 31) << b.Frame;
+}
+
+TEST(GameMainTest, F12InANestedLoopRestarts) {
+    TGameHarness game;
+    game.WriteGame();
+    TProbeScene title;
+    title.OnUpdate = [&] {
+        // A blocking wait of 100 frames, as a scene's own loop.
+        if (title.UpdateFrames.size() == 1)
+            for (int i = 0; i < 100; ++i) title.WaitFrame();
+    };
+    game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
+    game.TapKey(50, vkF12);
+    game.Run(80);
+    // F12 ended the nested wait at frame 50 (its key was up again before the
+    // reset looked); the reset ran again and the loop came back 20 frames
+    // later with a new first update.
+    EXPECT_EQ(title.Resets, 2);
+    ASSERT_GE(title.UpdateFrames.size(), 2u);
+    EXPECT_EQ(title.UpdateFrames[0], 20);
+    EXPECT_EQ(title.UpdateFrames[1], 70);
+}
+
+TEST(GameMainTest, AnErrorShowsItsBoxAndEndsTheProgram) {
+    TGameHarness game;
+    game.WriteGame();
+    game.Folder.Write("kivo_player.ini", std::string("[KIVO_RT]\nGameTitle=My Game\n"));
+    TProbeScene title;
+    title.OnUpdate = [] { throw Exception("Event script referenced an item that does not exist."); };
+    game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
+    EXPECT_EQ(game.Run(100), 0);
+    ASSERT_EQ(game.Boxes().size(), 1u);
+    EXPECT_EQ(game.Boxes()[0].Caption, "My Game");
+    EXPECT_EQ(game.Boxes()[0].Text, "Event script referenced an item that does not exist.");
+    EXPECT_EQ(game.FramesRun, 20);
+    EXPECT_EQ(title.UpdateFrames.size(), 1u);
+}
+
+TEST(GameMainTest, ASilentAbortShowsNothing) {
+    TGameHarness game;
+    game.WriteGame();
+    TProbeScene title;
+    title.OnUpdate = [] { throw EAbort(); };
+    game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
+    EXPECT_EQ(game.Run(100), 0);
+    EXPECT_TRUE(game.Boxes().empty());
+    EXPECT_EQ(game.FramesRun, 20);
+}
+
+TEST(GameMainTest, CloseBlanksTheScreenAndFreesTheAudio) {
+    TGameHarness game;
+    game.WriteGame();
+    TProbeScene title;
+    title.OnUpdate = [] { ScreenBoard().Brightness = 100; };
+    game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
+    game.Run(25);
+    ASSERT_GE(game.Boards.size(), 3u);
+    // The title's blue frames, then the close query's two black ones.
+    const auto& last = game.Boards[game.Boards.size() - 1];
+    const auto& before = game.Boards[game.Boards.size() - 2];
+    const auto& blue = game.Boards[game.Boards.size() - 3];
+    EXPECT_EQ(blue.PixelAt(0, 0), 0x001F);
+    EXPECT_EQ(before.PixelAt(0, 0), 0);
+    EXPECT_EQ(last.PixelAt(160, 120), 0);
+    EXPECT_EQ(game.AudioCallNames().back(), "SonveraFree");
+}
+
+} // namespace
+} // namespace kivo

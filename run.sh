@@ -6,6 +6,7 @@
 # Missing Debian packages are installed first (tools/install-deps.sh). The
 # player is started through a link named KIVO_RT placed in the game folder,
 # so the folder is the player's game folder and KIVO_RT.ini its settings.
+# KIVO_JOBS limits the parallel build jobs (default: every processor).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
@@ -14,7 +15,7 @@ cd "$here"
 
 build="$here/build/release"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kivo_player make_demo_game
+cmake --build "$build" -j"${KIVO_JOBS:-$(nproc)}" --target kivo_player make_demo_game
 
 if [[ $# -gt 0 ]]; then
     game="$(cd "$1" && pwd)"

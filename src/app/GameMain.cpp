@@ -51,7 +51,7 @@ std::string LastFolderName(const std::string& folder) {
 
 TFormQyrGameMain::TFormQyrGameMain(std::vector<std::string> args, TGameMainOptions options)
     : FArgs(std::move(args)), FOptions(std::move(options)) {
-    Caption = " ";
+    Caption.assign(1, ' ');
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
 }
 

@@ -1,0 +1,106 @@
+#include "demo/DemoGame.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_Item.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
+#include "data/QD_Player.h"
+#include "data/QD_System.h"
+#include "data/QD_Vocabulary.h"
+#include "media/NimbraSheet.h"
+#include "media/RuntimeData.h"
+#include "platform/IniFile.h"
+#include "support/ScratchFolder.h"
+
+namespace kivo {
+namespace {
+
+// The demo game reads back through the player's own readers.
+class DemoGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeDemoGame(Folder.Path());
+        GameFolder = Folder.Path();
+    }
+    void TearDown() override { GameFolder.clear(); }
+    test::TScratchFolder Folder;
+};
+
+TEST_F(DemoGameTest, DatabaseHoldsTheSystemRecordVocabularyActorsAndItems) {
+    TQyrDataBase database;
+    database.Load(Folder.Path());
+    EXPECT_EQ(DbSystem->TitleGraphic, "Title");
+    EXPECT_EQ(DbSystem->GameOverGraphic, "GameOver");
+    EXPECT_EQ(DbSystem->SystemGraphic, "System");
+    EXPECT_EQ(DbSystem->Musics[0].FileName, "Title");
+    EXPECT_EQ(DbSystem->Sounds[3].FileName, "Buzzer");
+    EXPECT_EQ(DbSystem->PartyCount(), 2);
+    EXPECT_EQ(DbSystem->GetPartyMember(1), 2);
+    EXPECT_EQ(DbVocabulary->GetTerm(vtNewGame), "New Game");
+    EXPECT_EQ(DbVocabulary->GetTerm(vtLoadPrompt), "Load which file?");
+    EXPECT_EQ(DbPlayer->Count(), 3);
+    EXPECT_EQ(DbPlayer->GetItem(0)->Name, "Ari");
+    EXPECT_GE(DbItem->Count(), 3);
+    EXPECT_EQ(DbChipSet->GetItem(0)->Graphic, "World");
+}
+
+TEST_F(DemoGameTest, MapTreeStartsThePartyOnAMapThatExists) {
+    TQyrDataBase database;
+    database.Load(Folder.Path());
+    TQyrMapTree tree;
+    tree.Load(Folder.Path());
+    ASSERT_NE(tree.StartPositions.GetMapID(0), 0);
+    TQyrMap map(0);
+    map.LoadByID(tree.StartPositions.GetMapID(0), Folder.Path());
+    EXPECT_EQ(map.Width, 20);
+    EXPECT_EQ(map.ChipSetID, 1);
+    EXPECT_LT(tree.StartPositions.GetX(0), map.Width);
+    EXPECT_LT(tree.StartPositions.GetY(0), map.Height);
+    TQyrMap second(0);
+    second.LoadByID(2, Folder.Path());
+    EXPECT_EQ(second.Width, 30);
+}
+
+struct TSheetCase {
+    const char* Folder;
+    const char* Name;
+    int32_t Width, Height;
+};
+
+TEST_F(DemoGameTest, PicturesAndSheetsHaveTheirSizes) {
+    const TSheetCase cases[] = {{"System", "System", 160, 80},    {"Title", "Title", 320, 240},
+                                {"GameOver", "GameOver", 320, 240}, {"ChipSet", "World", 480, 256},
+                                {"CharSet", "Heroes", 288, 256},  {"FaceSet", "Faces", 192, 192}};
+    for (const TSheetCase& c : cases) {
+        TNimbraSheet sheet;
+        sheet.AutoSize = 1;
+        EXPECT_NO_THROW(sheet.LoadFromResourceFile(c.Name, c.Folder, Point(0, 0), true)) << c.Name;
+        EXPECT_EQ(sheet.Width(), c.Width) << c.Name;
+        EXPECT_EQ(sheet.Height(), c.Height) << c.Name;
+    }
+}
+
+TEST_F(DemoGameTest, SoundsMusicAndSettingsAreThere) {
+    std::string path;
+    for (const char* name : {"Title", "Battle", "Victory", "GameOver"}) {
+        EXPECT_TRUE(FindResourceFile(name, "Music", MusicExts, path)) << name;
+        const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
+        ASSERT_GE(bytes.size(), 14u) << name;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd") << name;
+    }
+    for (const char* name : {"Cursor", "Decision", "Cancel", "Buzzer"}) {
+        ASSERT_TRUE(FindResourceFile(name, "Sound", SoundExts, path)) << name;
+        EXPECT_TRUE(IsRiffFile(path)) << name;
+    }
+    const TIniFile ini(Folder.Path() + "KIVO_RT.ini");
+    EXPECT_TRUE(ini.ReadBool("KIVO_RT", "FullPackageFlag", false));
+    EXPECT_EQ(ini.ReadString("KIVO_RT", "GameTitle", ""), DemoGameTitle);
+}
+
+} // namespace
+} // namespace kivo

@@ -112,7 +112,6 @@ void TQyrTitleScene::Update() {
         for (int32_t i = 0; i < NewGameQuietFrames; ++i) GameDraw->WaitFrame();
         GameSystem->Scene = scField;
         GameSaveData->NewGame();
-        GameSystem->Scene = scField;
         if (FormQyrGameMain)
             if (TQyrScene* field = FormQyrGameMain->Scenes[scField]) field->FadeIn(3);
         break;

@@ -48,14 +48,6 @@ struct TSaveRun : TSceneScenario {
     }
 };
 
-bool Played(const TSceneScenario& s, const std::string& fileEnd) {
-    for (const TSonveraCall& c : s.Game.AudioCalls)
-        if (c.Name == "SonveraPlaySound" && c.Text.size() >= fileEnd.size() &&
-            c.Text.compare(c.Text.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0)
-            return true;
-    return false;
-}
-
 // What the list shows at a frame.
 struct TListState {
     int Scene = -1;
@@ -138,7 +130,7 @@ TEST(SaveFileScene, CancelReturnsToTheTitleOnContinue) {
         firstStart = TitleScene->FirstStart;
     });
     s.Game.Run(ListReady + 62);
-    EXPECT_TRUE(Played(s, "Cancel.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Cancel.wav"));
     EXPECT_EQ(scene, scTitle);
     EXPECT_EQ(cursor, 1);
     EXPECT_EQ(firstStart, 0);
@@ -158,7 +150,7 @@ TEST(SaveFileScene, LoadRestoresTheSavedGame) {
         variable = GameSystem->GetVariable(7);
     });
     s.Game.Run(ListReady + 102);
-    EXPECT_TRUE(Played(s, "Decision.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Decision.wav"));
     EXPECT_EQ(scene, scField);
     EXPECT_EQ(variable, 4242);
 }
@@ -191,7 +183,7 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
     EXPECT_EQ(list.Times[2], 0.0);
     EXPECT_EQ(list.Times[3], 500.0);
     EXPECT_EQ(list.Selected, 4);
-    EXPECT_TRUE(Played(s, "Buzzer.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
     EXPECT_EQ(scene, scTitle);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(variable, 0); // nothing of the broken file, nor of the game before
@@ -210,7 +202,7 @@ TEST(SaveFileScene, LoadingAnEmptySlotBuzzes) {
     });
     s.Game.Run(ListReady + 42);
     EXPECT_EQ(selected, 1);
-    EXPECT_TRUE(Played(s, "Buzzer.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
     EXPECT_EQ(scene, scSaveFile);
 }
 
@@ -281,7 +273,7 @@ TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     });
     s.Game.Run(TitleOpen + 62);
     EXPECT_EQ(test::ReadFileBytes(s.Game.Folder.Path() + "Save01.qsd"), old);
-    EXPECT_TRUE(Played(s, "Buzzer.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
     EXPECT_EQ(scene, scSaveFile);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(saves, 0);

@@ -65,6 +65,14 @@ void TSceneScenario::WriteSave(int slot, double time, const std::string& leader,
     WriteFileBytes(Game.Folder.Path() + name, file.Bytes());
 }
 
+bool TSceneScenario::Played(const std::string& call, const std::string& fileEnd) const {
+    for (const TSonveraCall& c : Game.AudioCalls)
+        if (c.Name == call && c.Text.size() >= fileEnd.size() &&
+            c.Text.compare(c.Text.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0)
+            return true;
+    return false;
+}
+
 std::vector<uint16_t> SheetOnBoard(const std::function<void(TNimbraSheet&)>& load) {
     TNimbraSheet sheet;
     sheet.SetSize(320, 240);

@@ -36,6 +36,10 @@ public:
     // A save file of the given header time and leader in the game folder.
     void WriteSave(int slot, double time, const std::string& leader, const std::vector<uint8_t>& trailer = {});
 
+    // True when an audio call of that name was made on a file whose path
+    // ends with fileEnd.
+    bool Played(const std::string& call, const std::string& fileEnd) const;
+
     TGameHarness Game;
     std::vector<TFrame> Frames;
 };

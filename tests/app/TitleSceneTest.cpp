@@ -135,19 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TWindowCase{"test_play", {"TestPlay", "", "Window"}, "", 128, 148, 64, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-bool Played(const TSceneScenario& s, const std::string& call, const std::string& fileEnd) {
-    for (const TSonveraCall& c : s.Game.AudioCalls)
-        if (c.Name == call && c.Text.size() >= fileEnd.size() &&
-            c.Text.compare(c.Text.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0)
-            return true;
-    return false;
-}
-
 TEST(TitleScene, HideTitleDrawsNoPictureAndPlaysNoMusic) {
     TSceneScenario s;
     s.Game.Arguments = {"TestPlay", "HideTitle", "Window"};
     s.Game.Run(120);
-    EXPECT_FALSE(Played(s, "SonveraPlayMusic", "Title.mid"));
+    EXPECT_FALSE(s.Played("SonveraPlayMusic", "Title.mid"));
     // Everything outside the window is the skin's background colour.
     // A present of the title (the last ones are the close's black frames).
     auto shown = std::find_if(s.Game.Boards.rbegin(), s.Game.Boards.rend(),
@@ -166,7 +158,7 @@ TEST(TitleScene, HideTitleDrawsNoPictureAndPlaysNoMusic) {
 TEST(TitleScene, TitleMusicPlaysWithThePicture) {
     TSceneScenario s;
     s.Game.Run(140);
-    EXPECT_TRUE(Played(s, "SonveraPlayMusic", "Title.mid"));
+    EXPECT_TRUE(s.Played("SonveraPlayMusic", "Title.mid"));
 }
 
 TEST(TitleScene, ContinueWithoutSaveOnlyBuzzes) {
@@ -178,8 +170,8 @@ TEST(TitleScene, ContinueWithoutSaveOnlyBuzzes) {
     s.Game.At(TitleOpen + 10, [&] { cursor = TitleScene->Window.Cursor; });
     s.Game.Run(TitleOpen + 60);
     EXPECT_EQ(cursor, 1);
-    EXPECT_TRUE(Played(s, "SonveraPlaySound", "Buzzer.wav"));
-    EXPECT_FALSE(Played(s, "SonveraPlaySound", "Decision.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
+    EXPECT_FALSE(s.Played("SonveraPlaySound", "Decision.wav"));
     EXPECT_EQ(s.Frames.back().Scene, scTitle);
     EXPECT_EQ(s.Frames.back().Brightness, 100);
 }
@@ -194,7 +186,7 @@ TEST(TitleScene, ShutdownClosesTheProgram) {
     // 25 frames (step 4), long before the harness would have closed it.
     EXPECT_LT(s.Game.FramesRun, TitleOpen + 60);
     EXPECT_GE(s.Game.FramesRun, TitleOpen + 14 + 25);
-    EXPECT_TRUE(Played(s, "SonveraPlaySound", "Decision.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Decision.wav"));
     const auto names = s.Game.AudioCallNames({"SonveraFadeOutMusic"});
     ASSERT_FALSE(names.empty());
     bool fade400 = false;
@@ -227,7 +219,7 @@ TEST(TitleScene, NewGameFadesWaitsAndEntersTheField) {
     for (const TSonveraCall& c : s.Game.AudioCalls)
         if (c.Name == "SonveraFadeOutMusic" && !c.Args.empty() && c.Args[0] == 800) fade800 = true;
     EXPECT_TRUE(fade800);
-    EXPECT_TRUE(Played(s, "SonveraPlaySound", "Decision.wav"));
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Decision.wav"));
     EXPECT_TRUE(s.Game.Boxes().empty());
 }
 

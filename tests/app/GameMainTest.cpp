@@ -1,6 +1,8 @@
 #include "app/GameMain.h"
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +183,11 @@ TEST(GameMainTest, ReadOnlyGameFolder) {
     game.OnShown = [&] { readOnly = IsExeReadOnly; };
     game.Run(1);
     EXPECT_FALSE(readOnly);
+    if (geteuid() == 0) GTEST_SKIP() << "every folder is writable for the superuser";
+    chmod(game.Folder.Path().c_str(), 0555);
+    game.Run(1);
+    chmod(game.Folder.Path().c_str(), 0755);
+    EXPECT_TRUE(readOnly);
 }
 
 // ---------------------------------------------------------------- creation order

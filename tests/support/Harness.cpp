@@ -9,6 +9,8 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_MapTree.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "platform/MainQueue.h"
 #include "support/DatabaseBuilder.h"
 #include "support/MapBuilder.h"
 
@@ -205,6 +207,9 @@ int TGameHarness::Run(int64_t frames) {
         FramesRun = FramesWaited();
         if (OnDestroying) OnDestroying();
     };
+    // A run starts afresh, also after an earlier one.
+    Application().Reset();
+    MainQueue().Reset();
     FEvents->Start(frames);
     ExitCode = GameProgram(static_cast<int>(argv.size()), argv.data(), options);
     return ExitCode;

@@ -32,7 +32,8 @@ public:
         for (int row = 0; row < 12; ++row)
             for (int col = 0; col < 16; ++col)
                 screen.FillRect(TRect{col * 20, row * 20, col * 20 + 20, row * 20 + 20},
-                                RGBColor(static_cast<uint8_t>(col * 16), static_cast<uint8_t>(row * 20),
+                                RGBColor(static_cast<uint8_t>(col * 16),
+                                         static_cast<uint8_t>(row * 20),
                                          static_cast<uint8_t>(255 - col * 8 - row * 8)));
     }
     std::vector<int32_t> Brightness;

@@ -312,7 +312,9 @@ TEST_F(GameSystemTest, PlayMusicRestartsOnlyANewOrStoppedMusic) {
     for (const TMusicStep& step : steps) {
         Calls.clear();
         switch (step.Kind) {
-        case TMusicStep::Play: System->PlayMusic(*Music(step.File, step.Volume, 250), step.Force); break;
+        case TMusicStep::Play:
+            System->PlayMusic(*Music(step.File, step.Volume, 250), step.Force);
+            break;
         case TMusicStep::Fade: System->FadeOutMusic(1000); break;
         case TMusicStep::Stop: System->StopMusic(); break;
         }

@@ -25,7 +25,8 @@ uint32_t PixelsCrc(const std::vector<uint16_t>& pixels, int width, int height) {
     std::vector<uint8_t> bytes;
     bytes.reserve(8 + pixels.size() * 2);
     for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(v >> shift));
     for (uint16_t p : pixels) {
         bytes.push_back(static_cast<uint8_t>(p));
         bytes.push_back(static_cast<uint8_t>(p >> 8));
@@ -215,7 +216,8 @@ int TGameHarness::Run(int64_t frames) {
     return ExitCode;
 }
 
-std::vector<std::string> TGameHarness::AudioCallNames(const std::vector<std::string>& filter) const {
+std::vector<std::string>
+TGameHarness::AudioCallNames(const std::vector<std::string>& filter) const {
     std::vector<std::string> names;
     for (const TSonveraCall& call : AudioCalls)
         if (filter.empty() || std::find(filter.begin(), filter.end(), call.Name) != filter.end())

@@ -51,6 +51,7 @@ std::string LastFolderName(const std::string& folder) {
 
 TFormQyrGameMain::TFormQyrGameMain(std::vector<std::string> args, TGameMainOptions options)
     : FArgs(std::move(args)), FOptions(std::move(options)) {
+    // The caption until the game title is read: one blank.
     Caption.assign(1, ' ');
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
 }

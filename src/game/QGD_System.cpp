@@ -29,6 +29,29 @@ void CheckSlot(int32_t n, int32_t count) {
     if (n < 1 || n > count) throw EListError(n);
 }
 
+// Slot n (from 1) of a music or sound override array: the game's record
+// when its file name is set, else the database's.
+template <class Record, size_t N>
+const Record& EffectiveSlot(const std::array<Record, N>& own, const std::array<Record, N>& db,
+                            int32_t n) {
+    CheckSlot(n, static_cast<int32_t>(N));
+    const Record& mine = own[static_cast<size_t>(n - 1)];
+    return mine.FileName.empty() ? db[static_cast<size_t>(n - 1)] : mine;
+}
+
+// A record equal to the database's clears the slot's override; any other
+// becomes it.
+template <class Record, size_t N>
+void StoreSlot(std::array<Record, N>& own, const std::array<Record, N>& db, int32_t n,
+               const Record& given) {
+    CheckSlot(n, static_cast<int32_t>(N));
+    Record& mine = own[static_cast<size_t>(n - 1)];
+    if (given.Equals(db[static_cast<size_t>(n - 1)]))
+        mine.FileName.clear();
+    else if (&given != &mine)
+        mine.Assign(given);
+}
+
 int32_t ReadInt32(const TDynBlock& block, size_t index) {
     const uint8_t* p = block.data() + index * 4;
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -303,33 +326,19 @@ void TQyrgSystem::PreloadMenuSounds() {
 // ---------------------------------------------------------------- overrides
 
 const TQyrMusic& TQyrgSystem::MusicSlot(int32_t n) const {
-    CheckSlot(n, MusicSlots);
-    const TQyrMusic& own = MusicOverrides[static_cast<size_t>(n - 1)];
-    return own.FileName.empty() ? Db().Musics[static_cast<size_t>(n - 1)] : own;
+    return EffectiveSlot(MusicOverrides, Db().Musics, n);
 }
 
 void TQyrgSystem::SetMusicSlot(int32_t n, const TQyrMusic& music) {
-    CheckSlot(n, MusicSlots);
-    TQyrMusic& own = MusicOverrides[static_cast<size_t>(n - 1)];
-    if (music.Equals(Db().Musics[static_cast<size_t>(n - 1)]))
-        own.FileName.clear();
-    else if (&music != &own)
-        own.Assign(music);
+    StoreSlot(MusicOverrides, Db().Musics, n, music);
 }
 
 const TQyrSound& TQyrgSystem::SoundSlot(int32_t n) const {
-    CheckSlot(n, SoundSlots);
-    const TQyrSound& own = SoundOverrides[static_cast<size_t>(n - 1)];
-    return own.FileName.empty() ? Db().Sounds[static_cast<size_t>(n - 1)] : own;
+    return EffectiveSlot(SoundOverrides, Db().Sounds, n);
 }
 
 void TQyrgSystem::SetSoundSlot(int32_t n, const TQyrSound& sound) {
-    CheckSlot(n, SoundSlots);
-    TQyrSound& own = SoundOverrides[static_cast<size_t>(n - 1)];
-    if (sound.Equals(Db().Sounds[static_cast<size_t>(n - 1)]))
-        own.FileName.clear();
-    else if (&sound != &own)
-        own.Assign(sound);
+    StoreSlot(SoundOverrides, Db().Sounds, n, sound);
 }
 
 void TQyrgSystem::SetMenuSoundSlot(int32_t n, const TQyrSound& sound) {

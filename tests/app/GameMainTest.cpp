@@ -1,6 +1,8 @@
 #include "app/GameMain.h"
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,8 +51,9 @@ TEST_P(PackageCheckTest, FindsThePackageOrEndsBeforeAnyWindow) {
     const TPackageCase& c = GetParam();
     TGameHarness game;
     game.WriteGame();
-    game.Folder.Write("KIVO_RT.ini", std::string(c.FullPackageFlag ? "[KIVO_RT]\nFullPackageFlag=1\n"
-                                                                  : "[KIVO_RT]\n"));
+    game.Folder.Write(
+        "KIVO_RT.ini",
+        std::string(c.FullPackageFlag ? "[KIVO_RT]\nFullPackageFlag=1\n" : "[KIVO_RT]\n"));
     const std::string package = game.Folder.MakeFolder("Shared");
     if (c.RegistryValue) SetRuntimePackagePath(package);
     if (c.CmnFolder) game.Folder.MakeFolder("CMN");
@@ -64,7 +67,8 @@ TEST_P(PackageCheckTest, FindsThePackageOrEndsBeforeAnyWindow) {
         EXPECT_NE(code, 0);
         ASSERT_EQ(game.Boxes().size(), 1u);
         EXPECT_EQ(game.Boxes()[0].Caption, "Fablekin");
-        EXPECT_EQ(game.Boxes()[0].Text, "The Fablekin Runtime Package is not present or not registered.");
+        EXPECT_EQ(game.Boxes()[0].Text,
+                  "The Fablekin Runtime Package is not present or not registered.");
         EXPECT_TRUE(game.Boards.empty());
         EXPECT_TRUE(game.AudioCalls.empty());
         EXPECT_EQ(game.Display().ModeChanges, 0);
@@ -131,10 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentCase{"TestPlayInCapitals", {"TESTPLAY"}, false, false, true, true, false},
         TArgumentCase{"HideTitleWindow", {"TestPlay", "HideTitle", "Window"}, false, true, false,
                       false, true},
-        TArgumentCase{"HideTitleInOtherLetters", {"", "hidetitle"}, false, false, true, true, false},
+        TArgumentCase{
+            "HideTitleInOtherLetters", {"", "hidetitle"}, false, false, true, true, false},
         TArgumentCase{"WindowAsArgumentOne", {"Window"}, false, false, true, true, false},
         TArgumentCase{"WindowAsArgumentTwo", {"", "Window"}, false, false, true, true, false},
-        TArgumentCase{"WindowAsArgumentThree", {"x", "y", "Window"}, false, false, true, true, true},
+        TArgumentCase{
+            "WindowAsArgumentThree", {"x", "y", "Window"}, false, false, true, true, true},
         TArgumentCase{"WindowInOtherLetters", {"", "", "window"}, false, false, true, true, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -181,6 +187,11 @@ TEST(GameMainTest, ReadOnlyGameFolder) {
     game.OnShown = [&] { readOnly = IsExeReadOnly; };
     game.Run(1);
     EXPECT_FALSE(readOnly);
+    if (geteuid() == 0) GTEST_SKIP() << "every folder is writable for the superuser";
+    chmod(game.Folder.Path().c_str(), 0555);
+    game.Run(1);
+    chmod(game.Folder.Path().c_str(), 0755);
+    EXPECT_TRUE(readOnly);
 }
 
 // ---------------------------------------------------------------- creation order
@@ -411,7 +422,9 @@ TEST(GameMainTest, AnErrorShowsItsBoxAndEndsTheProgram) {
     game.WriteGame();
     game.Folder.Write("kivo_player.ini", std::string("[KIVO_RT]\nGameTitle=My Game\n"));
     TProbeScene title;
-    title.OnUpdate = [] { throw Exception("Event script referenced an item that does not exist."); };
+    title.OnUpdate = [] {
+        throw Exception("Event script referenced an item that does not exist.");
+    };
     game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
     EXPECT_EQ(game.Run(100), 0);
     ASSERT_EQ(game.Boxes().size(), 1u);

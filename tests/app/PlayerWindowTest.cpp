@@ -4,7 +4,6 @@
 // window's close request, with the keys and the close pushed onto SDL's own
 // event queue. Without an X display the test is skipped.
 #include <cstdlib>
-#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -59,14 +58,6 @@ TEST(PlayerWindowTest, RunsInAWindowRestartsOnF12AndClosesOnTheCloseRequest) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display";
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    // SDL loads the X libraries itself and unloads them at its end, which
-    // leaves the leak checker unable to name what they keep until exit: keep
-    // them loaded.
-    for (const char* library : {"libX11.so.6", "libXext.so.6", "libXrender.so.1", "libXi.so.6",
-                                "libXrandr.so.2", "libXcursor.so.1", "libXfixes.so.3",
-                                "libXss.so.1", "libxkbcommon.so.0", "libGL.so.1", "libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
     if (!SdlHasVisibleDisplay()) GTEST_SKIP() << "SDL cannot show a window here";
 
     test::TScratchFolder folder;

@@ -32,7 +32,8 @@ public:
         for (int row = 0; row < 12; ++row)
             for (int col = 0; col < 16; ++col)
                 screen.FillRect(TRect{col * 20, row * 20, col * 20 + 20, row * 20 + 20},
-                                RGBColor(static_cast<uint8_t>(col * 16), static_cast<uint8_t>(row * 20),
+                                RGBColor(static_cast<uint8_t>(col * 16),
+                                         static_cast<uint8_t>(row * 20),
                                          static_cast<uint8_t>(255 - col * 8 - row * 8)));
     }
     std::vector<int32_t> Brightness;
@@ -314,31 +315,30 @@ TEST_F(SceneBaseTest, PiecesAndScrollsAtTheMiddleFrame) {
     PaintOld(oldBoard);
     const std::vector<uint16_t> old = Pixels(oldBoard);
 
-    // Blinds shown at frame 20: rows 7 .. 3 of every band are new, 2 .. 0 old.
-    PaintOld(Screen());
-    Boards.clear();
-    Scene.ShowScreen(trBlinds);
-    const std::vector<uint16_t>& blinds = *Boards[20].Pixels;
+    // The board presented at frame 20 of a transition shown over the old picture.
+    const auto middle = [&](uint8_t kind) {
+        PaintOld(Screen());
+        Boards.clear();
+        Scene.ShowScreen(kind);
+        return *Boards[20].Pixels;
+    };
+
+    // Blinds: rows 7 .. 3 of every band are new, 2 .. 0 old.
+    const std::vector<uint16_t> blinds = middle(trBlinds);
     for (int band = 0; band < 30; ++band)
         for (int row = 0; row < 8; ++row)
             ASSERT_EQ(at(blinds, 7, 8 * band + row), at(row >= 3 ? grid : old, 7, 8 * band + row))
                 << band << " " << row;
 
-    // Scroll up at frame 20: old rows 120.. at the top, new rows from 120 down.
-    PaintOld(Screen());
-    Boards.clear();
-    Scene.ShowScreen(trScrollUp);
-    const std::vector<uint16_t>& up = *Boards[20].Pixels;
+    // Scroll up: old rows 120.. at the top, new rows from 120 down.
+    const std::vector<uint16_t> up = middle(trScrollUp);
     EXPECT_EQ(at(up, 33, 0), at(old, 33, 120));
     EXPECT_EQ(at(up, 33, 119), at(old, 33, 239));
     EXPECT_EQ(at(up, 33, 120), at(grid, 33, 0));
     EXPECT_EQ(at(up, 33, 239), at(grid, 33, 119));
 
-    // Centre to border at frame 20: the centre 160 x 120 is new.
-    PaintOld(Screen());
-    Boards.clear();
-    Scene.ShowScreen(trCenterToBorder);
-    const std::vector<uint16_t>& centre = *Boards[20].Pixels;
+    // Centre to border: the centre 160 x 120 is new.
+    const std::vector<uint16_t> centre = middle(trCenterToBorder);
     EXPECT_EQ(at(centre, 80, 60), at(grid, 80, 60));
     EXPECT_EQ(at(centre, 239, 179), at(grid, 239, 179));
     EXPECT_EQ(at(centre, 79, 60), at(old, 79, 60));

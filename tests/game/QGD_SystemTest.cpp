@@ -27,9 +27,15 @@ using test::TBytes;
 
 // The flat audio calls as "Name(text,args...)".
 std::string Describe(const TSonveraCall& call) {
-    std::string text = call.Name + "(" + call.Text;
-    for (int32_t a : call.Args) text += "," + std::to_string(a);
-    return text + ")";
+    std::string text = call.Name;
+    text.push_back('(');
+    text.append(call.Text);
+    for (int32_t a : call.Args) {
+        text.push_back(',');
+        text.append(std::to_string(a));
+    }
+    text.push_back(')');
+    return text;
 }
 
 class GameSystemTest : public ::testing::Test {
@@ -306,7 +312,9 @@ TEST_F(GameSystemTest, PlayMusicRestartsOnlyANewOrStoppedMusic) {
     for (const TMusicStep& step : steps) {
         Calls.clear();
         switch (step.Kind) {
-        case TMusicStep::Play: System->PlayMusic(*Music(step.File, step.Volume, 250), step.Force); break;
+        case TMusicStep::Play:
+            System->PlayMusic(*Music(step.File, step.Volume, 250), step.Force);
+            break;
         case TMusicStep::Fade: System->FadeOutMusic(1000); break;
         case TMusicStep::Stop: System->StopMusic(); break;
         }

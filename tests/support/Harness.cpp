@@ -9,6 +9,8 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_MapTree.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "platform/MainQueue.h"
 #include "support/DatabaseBuilder.h"
 #include "support/MapBuilder.h"
 
@@ -23,7 +25,8 @@ uint32_t PixelsCrc(const std::vector<uint16_t>& pixels, int width, int height) {
     std::vector<uint8_t> bytes;
     bytes.reserve(8 + pixels.size() * 2);
     for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(v >> shift));
     for (uint16_t p : pixels) {
         bytes.push_back(static_cast<uint8_t>(p));
         bytes.push_back(static_cast<uint8_t>(p >> 8));
@@ -205,12 +208,16 @@ int TGameHarness::Run(int64_t frames) {
         FramesRun = FramesWaited();
         if (OnDestroying) OnDestroying();
     };
+    // A run starts afresh, also after an earlier one.
+    Application().Reset();
+    MainQueue().Reset();
     FEvents->Start(frames);
     ExitCode = GameProgram(static_cast<int>(argv.size()), argv.data(), options);
     return ExitCode;
 }
 
-std::vector<std::string> TGameHarness::AudioCallNames(const std::vector<std::string>& filter) const {
+std::vector<std::string>
+TGameHarness::AudioCallNames(const std::vector<std::string>& filter) const {
     std::vector<std::string> names;
     for (const TSonveraCall& call : AudioCalls)
         if (filter.empty() || std::find(filter.begin(), filter.end(), call.Name) != filter.end())

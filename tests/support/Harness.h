@@ -84,7 +84,8 @@ public:
 
     // Runs the program until frames frame waits have passed (then the
     // window is asked to close) or until it ends by itself. Returns its exit
-    // code. frames < 0: no close is asked for.
+    // code. frames < 0: no close is asked for. A harness may run the program
+    // again; what the runs produce adds up.
     int Run(int64_t frames);
 
     // The executable's path inside the game folder (argument 0).

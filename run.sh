@@ -9,6 +9,16 @@
 # KIVO_JOBS limits the parallel build jobs (default: every processor).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# A game folder given is taken relative to where the command was typed.
+game=""
+if [[ $# -gt 0 ]]; then
+    if [[ ! -d "$1" ]]; then
+        echo "run.sh: $1 is not a folder" >&2
+        exit 1
+    fi
+    game="$(cd "$1" && pwd)"
+    shift
+fi
 cd "$here"
 
 ./tools/install-deps.sh
@@ -17,10 +27,7 @@ build="$here/build/release"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${KIVO_JOBS:-$(nproc)}" --target kivo_player make_demo_game
 
-if [[ $# -gt 0 ]]; then
-    game="$(cd "$1" && pwd)"
-    shift
-else
+if [[ -z "$game" ]]; then
     game="$build/demo"
     "$build/tools/make_demo_game" "$game"
 fi

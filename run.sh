@@ -24,7 +24,8 @@ cd "$here"
 ./tools/install-deps.sh
 
 build="$here/build/release"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${KIVO_JOBS:-$(nproc)}" --target kivo_player make_demo_game
 
 if [[ -z "$game" ]]; then

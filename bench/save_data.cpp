@@ -57,15 +57,18 @@ BENCHMARK(BM_LoadImage);
 
 void BM_SaveSlotFile(benchmark::State& state) {
     TSavedGame game;
-    for (auto _ : state) game.Data->SaveSlot(1);
+    for (auto _ : state)
+        game.Data->SaveSlot(1);
 }
 BENCHMARK(BM_SaveSlotFile);
 
 void BM_HeaderScanOfFifteenSlots(benchmark::State& state) {
     TSavedGame game;
-    for (int32_t slot = 1; slot <= 15; ++slot) game.Data->SaveSlot(slot);
+    for (int32_t slot = 1; slot <= 15; ++slot)
+        game.Data->SaveSlot(slot);
     for (auto _ : state)
-        for (int32_t slot = 1; slot <= 15; ++slot) benchmark::DoNotOptimize(game.Data->LoadSlotHeader(slot));
+        for (int32_t slot = 1; slot <= 15; ++slot)
+            benchmark::DoNotOptimize(game.Data->LoadSlotHeader(slot));
 }
 BENCHMARK(BM_HeaderScanOfFifteenSlots);
 

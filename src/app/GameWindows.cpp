@@ -15,26 +15,36 @@ namespace kivo {
 
 namespace {
 
-TQyrSystemGraphic* Graphic() { return GameSystem ? GameSystem->Graphic.get() : nullptr; }
+TQyrSystemGraphic* Graphic() {
+    return GameSystem ? GameSystem->Graphic.get() : nullptr;
+}
 
-uint8_t SceneNumber() { return GameSystem ? GameSystem->Scene : static_cast<uint8_t>(scField); }
+uint8_t SceneNumber() {
+    return GameSystem ? GameSystem->Scene : static_cast<uint8_t>(scField);
+}
 
 // The same size, pixels and palette as source (colour table rebuilt).
 void CopySheet(TNimbraSheet& target, const TNimbraSheet& source) {
     target.SetSize(source.Width(), source.Height());
     if (source.Width() > 0 && source.Height() > 0)
-        std::memcpy(target.Pixels(), source.Pixels(), static_cast<size_t>(source.Width()) * source.Height());
+        std::memcpy(target.Pixels(), source.Pixels(),
+                    static_cast<size_t>(source.Width()) * source.Height());
     target.Palette = source.Palette;
     target.UpdateColorTable();
 }
 
 // The pixels only; both sheets have the same size.
 void CopyPixels(TNimbraSheet& target, const TNimbraSheet& source) {
-    if (target.Width() != source.Width() || target.Height() != source.Height() || target.Width() == 0) return;
-    std::memcpy(target.Pixels(), source.Pixels(), static_cast<size_t>(source.Width()) * source.Height());
+    if (target.Width() != source.Width() || target.Height() != source.Height() ||
+        target.Width() == 0)
+        return;
+    std::memcpy(target.Pixels(), source.Pixels(),
+                static_cast<size_t>(source.Width()) * source.Height());
 }
 
-void ClearPixels(TNimbraSheet& sheet) { sheet.FillRect(sheet.GetBoundsRect(), 0); }
+void ClearPixels(TNimbraSheet& sheet) {
+    sheet.FillRect(sheet.GetBoundsRect(), 0);
+}
 
 } // namespace
 
@@ -188,7 +198,8 @@ void TQyrWindow::ComposeScroll() {
     const int32_t first = std::min(ring - top, shown);
     Image.Draw(0, TopMargin, Contents, Rect(0, TopMargin + top, Width, TopMargin + top + first));
     if (first < shown)
-        Image.Draw(0, TopMargin + first, Contents, Rect(0, TopMargin, Width, TopMargin + shown - first));
+        Image.Draw(0, TopMargin + first, Contents,
+                   Rect(0, TopMargin, Width, TopMargin + shown - first));
 }
 
 void TQyrWindow::MoveCursor() {
@@ -241,7 +252,8 @@ void TQyrWindow::Update() {
         ++BlinkCounter;
     }
     if (ScrollOffset != 0) {
-        ScrollOffset = ScrollOffset < 0 ? std::min(ScrollOffset + 4, 0) : std::max(ScrollOffset - 4, 0);
+        ScrollOffset =
+            ScrollOffset < 0 ? std::min(ScrollOffset + 4, 0) : std::max(ScrollOffset - 4, 0);
         if (ScrollOffset == 0) {
             ComposeScroll();
             BlinkCounter = 0;
@@ -277,7 +289,8 @@ void TQyrWindow::Draw() {
         }
 }
 
-void TQyrWindow::DrawText(int32_t x, int32_t y, const std::string& text, int32_t colour, bool showNow) {
+void TQyrWindow::DrawText(int32_t x, int32_t y, const std::string& text, int32_t colour,
+                          bool showNow) {
     TQyrSystemGraphic* graphic = Graphic();
     if (!graphic) return;
     graphic->DrawText(Contents, x, y, text, colour);

@@ -50,7 +50,8 @@ public:
     virtual void Draw();
     // Text into the ring; with showNow (and the list at its top) also onto
     // Image at once.
-    virtual void DrawText(int32_t x, int32_t y, const std::string& text, int32_t colour, bool showNow);
+    virtual void DrawText(int32_t x, int32_t y, const std::string& text, int32_t colour,
+                          bool showNow);
 
     // Lays the window out (items are not drawn); animate opens it in 7 frames.
     void Setup(int32_t x, int32_t y, int32_t width, int32_t height, bool animate);

@@ -9,7 +9,9 @@ namespace kivo {
 
 TQyrGameOverScene* GameOverScene = nullptr;
 
-TQyrGameOverScene::TQyrGameOverScene() { Reset(); }
+TQyrGameOverScene::TQyrGameOverScene() {
+    Reset();
+}
 
 void TQyrGameOverScene::Reset() {
     TQyrScene::Reset();

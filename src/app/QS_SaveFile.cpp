@@ -39,7 +39,8 @@ std::string Formatted(const char* format, int32_t value) {
 // ---- one slot ----
 
 TQyrSaveFileWindow::TQyrSaveFileWindow() {
-    for (TNimbraSheet& face : Faces) face.Transparent = 1;
+    for (TNimbraSheet& face : Faces)
+        face.Transparent = 1;
 }
 
 void TQyrSaveFileWindow::Setup(int32_t slot, bool saveMode) {
@@ -53,8 +54,10 @@ void TQyrSaveFileWindow::Setup(int32_t slot, bool saveMode) {
     const TQyrgSaveHeader& header = *GameSaveHeader;
     Time = header.Time;
 
-    DrawText(8, 8, fileWord + "\x01" + Formatted("%2d", slot), HoldsSave() || saveMode ? 0 : 3, true);
-    for (TNimbraSheet& face : Faces) face.Clear();
+    DrawText(8, 8, fileWord + "\x01" + Formatted("%2d", slot), HoldsSave() || saveMode ? 0 : 3,
+             true);
+    for (TNimbraSheet& face : Faces)
+        face.Clear();
     if (!HoldsSave()) return;
     DrawText(8, 24, header.LeaderName, 0, true);
     DrawText(8, 40, DbVocabulary->GetTerm(vtLevelShort), 1, true);
@@ -75,13 +78,16 @@ void TQyrSaveFileWindow::Draw() {
     if (!IsVisible() || !GameDraw || !GameDraw->Board()) return;
     for (int32_t i = 0; i < 4; ++i) {
         TNimbraSheet& face = Faces[static_cast<size_t>(i)];
-        if (face.Width() > 0) GameDraw->Board()->Draw(X + 96 + 56 * i, Y + 8, face, face.GetBoundsRect());
+        if (face.Width() > 0)
+            GameDraw->Board()->Draw(X + 96 + 56 * i, Y + 8, face, face.GetBoundsRect());
     }
 }
 
 // ---- the scene ----
 
-TQyrSaveFileScene::TQyrSaveFileScene() { Reset(); }
+TQyrSaveFileScene::TQyrSaveFileScene() {
+    Reset();
+}
 
 void TQyrSaveFileScene::Reset() {
     TQyrScene::Reset();
@@ -101,14 +107,16 @@ void TQyrSaveFileScene::Start() {
     Started = 1;
     HelpWindow.Setup(0, 0, 320, 32, false);
     HelpWindow.SetText(DbVocabulary->GetTerm(SaveMode ? vtSavePrompt : vtLoadPrompt));
-    for (int32_t slot = 1; slot <= SaveSlotCount; ++slot) Slots[static_cast<size_t>(slot)].Setup(slot, SaveMode != 0);
+    for (int32_t slot = 1; slot <= SaveSlotCount; ++slot)
+        Slots[static_cast<size_t>(slot)].Setup(slot, SaveMode != 0);
     if (SaveMode) {
         // The slot number comes from a save file: keep it a slot.
         SelectedSlot = Clamp(GameSystem->LastSaveSlot, 1, SaveSlotCount);
     } else {
         SelectedSlot = 1;
         for (int32_t slot = 2; slot <= SaveSlotCount; ++slot)
-            if (Slots[static_cast<size_t>(slot)].Time > Slots[static_cast<size_t>(SelectedSlot)].Time)
+            if (Slots[static_cast<size_t>(slot)].Time >
+                Slots[static_cast<size_t>(SelectedSlot)].Time)
                 SelectedSlot = slot;
     }
     TopSlot = std::max(1, SelectedSlot - 2);
@@ -127,9 +135,11 @@ void TQyrSaveFileScene::Select(int32_t slot) {
 void TQyrSaveFileScene::Update() {
     if (!Started) Start();
     HelpWindow.Update();
-    for (int32_t slot = 1; slot <= SaveSlotCount; ++slot) Slots[static_cast<size_t>(slot)].Update();
+    for (int32_t slot = 1; slot <= SaveSlotCount; ++slot)
+        Slots[static_cast<size_t>(slot)].Update();
     ++Counter;
-    ScrollOffset = ScrollOffset < 0 ? std::min(ScrollOffset + ScrollStep, 0) : std::max(ScrollOffset - ScrollStep, 0);
+    ScrollOffset = ScrollOffset < 0 ? std::min(ScrollOffset + ScrollStep, 0)
+                                    : std::max(ScrollOffset - ScrollStep, 0);
     // Keys wait until the list stands still.
     if (ScrollOffset != 0) return;
     if (GameInput->IsRepeated(ibDown) && SelectedSlot < SaveSlotCount) {
@@ -189,9 +199,11 @@ void TQyrSaveFileScene::LoadChosen() {
     GameSystem->PlaySound(GameSystem->DecisionSound());
     GameSystem->FadeOutMusic(800);
     Leave();
-    for (int32_t i = 0; i < LoadFadeFrames; ++i) GameDraw->WaitFrame();
+    for (int32_t i = 0; i < LoadFadeFrames; ++i)
+        GameDraw->WaitFrame();
     GameSystem->StopMusic();
-    for (int32_t i = 0; i < LoadQuietFrames; ++i) GameDraw->WaitFrame();
+    for (int32_t i = 0; i < LoadQuietFrames; ++i)
+        GameDraw->WaitFrame();
     bool loaded = false;
     try {
         loaded = GameSaveData->LoadSlot(SelectedSlot);

@@ -35,7 +35,9 @@ enum TTitleCommand : int32_t { tcNewGame = 0, tcContinue = 1, tcShutdown = 2 };
 
 } // namespace
 
-TQyrTitleScene::TQyrTitleScene() { Reset(); }
+TQyrTitleScene::TQyrTitleScene() {
+    Reset();
+}
 
 void TQyrTitleScene::Reset() {
     TQyrScene::Reset();
@@ -49,7 +51,8 @@ void TQyrTitleScene::Start() {
     Started = 1;
     Picture.SetSize(ScreenWidth, ScreenHeight);
     if (FirstStart && kivo::ShowLogo) {
-        for (int32_t i = 0; i < LogoDarkFrames; ++i) WaitFrame();
+        for (int32_t i = 0; i < LogoDarkFrames; ++i)
+            WaitFrame();
         Picture.LoadFromXyzResource(ProgramResources(), "LOGO1", true);
         ShowLogo();
         kivo::ShowLogo = false;
@@ -88,7 +91,8 @@ void TQyrTitleScene::Start() {
 void TQyrTitleScene::ShowLogo() {
     FadeIn(10);
     GameDraw->ResetTiming();
-    for (int32_t i = 0; i < LogoHoldFrames; ++i) WaitFrame();
+    for (int32_t i = 0; i < LogoHoldFrames; ++i)
+        WaitFrame();
     for (int32_t i = 0; i < LogoMoreFrames; ++i) {
         GameInput->Update();
         if (GameInput->IsPressed(ibDecide)) break;
@@ -107,9 +111,11 @@ void TQyrTitleScene::Update() {
         GameSystem->PlaySound(GameSystem->DecisionSound());
         GameSystem->FadeOutMusic(800);
         Leave();
-        for (int32_t i = 0; i < NewGameFadeFrames; ++i) GameDraw->WaitFrame();
+        for (int32_t i = 0; i < NewGameFadeFrames; ++i)
+            GameDraw->WaitFrame();
         GameSystem->StopMusic();
-        for (int32_t i = 0; i < NewGameQuietFrames; ++i) GameDraw->WaitFrame();
+        for (int32_t i = 0; i < NewGameQuietFrames; ++i)
+            GameDraw->WaitFrame();
         GameSystem->Scene = scField;
         GameSaveData->NewGame();
         if (FormQyrGameMain)
@@ -151,7 +157,8 @@ void TQyrTitleScene::Draw() {
     if (!Started) return;
     TNimbraBoard& screen = ScreenBoard();
     const TQyrSystemGraphic* graphic = GameSystem->Graphic.get();
-    screen.FillRect(Rect(0, 0, ScreenWidth, ScreenHeight), graphic ? graphic->BackgroundColor() : TColor{});
+    screen.FillRect(Rect(0, 0, ScreenWidth, ScreenHeight),
+                    graphic ? graphic->BackgroundColor() : TColor{});
     if (kivo::ShowLogo || ShowTitle) screen.Draw(0, 0, Picture, Picture.GetBoundsRect());
     Window.Draw();
 }

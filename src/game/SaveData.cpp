@@ -25,19 +25,44 @@ TQyrgSaveData* GameSaveData = nullptr;
 
 void TQyrgSaveHeader::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
     switch (code) {
-        case 1: data.DefineDouble(&Time, 0.0); break;
-        case 11: data.DefineString(&LeaderName, true); break;
-        case 12: data.DefineInteger(&LeaderLevel, 0); break;
-        case 13: data.DefineInteger(&LeaderHP, 0); break;
-        case 21: data.DefineString(&Face1Name, true); break;
-        case 22: data.DefineInteger(&Face1Index, 0); break;
-        case 23: data.DefineString(&Face2Name, true); break;
-        case 24: data.DefineInteger(&Face2Index, 0); break;
-        case 25: data.DefineString(&Face3Name, true); break;
-        case 26: data.DefineInteger(&Face3Index, 0); break;
-        case 27: data.DefineString(&Face4Name, true); break;
-        case 28: data.DefineInteger(&Face4Index, 0); break;
-        default: break;
+    case 1:
+        data.DefineDouble(&Time, 0.0);
+        break;
+    case 11:
+        data.DefineString(&LeaderName, true);
+        break;
+    case 12:
+        data.DefineInteger(&LeaderLevel, 0);
+        break;
+    case 13:
+        data.DefineInteger(&LeaderHP, 0);
+        break;
+    case 21:
+        data.DefineString(&Face1Name, true);
+        break;
+    case 22:
+        data.DefineInteger(&Face1Index, 0);
+        break;
+    case 23:
+        data.DefineString(&Face2Name, true);
+        break;
+    case 24:
+        data.DefineInteger(&Face2Index, 0);
+        break;
+    case 25:
+        data.DefineString(&Face3Name, true);
+        break;
+    case 26:
+        data.DefineInteger(&Face3Index, 0);
+        break;
+    case 27:
+        data.DefineString(&Face4Name, true);
+        break;
+    case 28:
+        data.DefineInteger(&Face4Index, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -65,21 +90,31 @@ void TQyrgSaveHeader::SaveToStream(TStream& stream) {
 
 std::string TQyrgSaveHeader::FaceName(int32_t member) const {
     switch (member) {
-        case 0: return Face1Name;
-        case 1: return Face2Name;
-        case 2: return Face3Name;
-        case 3: return Face4Name;
-        default: return {};
+    case 0:
+        return Face1Name;
+    case 1:
+        return Face2Name;
+    case 2:
+        return Face3Name;
+    case 3:
+        return Face4Name;
+    default:
+        return {};
     }
 }
 
 int32_t TQyrgSaveHeader::FaceIndex(int32_t member) const {
     switch (member) {
-        case 0: return Face1Index;
-        case 1: return Face2Index;
-        case 2: return Face3Index;
-        case 3: return Face4Index;
-        default: return 0;
+    case 0:
+        return Face1Index;
+    case 1:
+        return Face2Index;
+    case 2:
+        return Face3Index;
+    case 3:
+        return Face4Index;
+    default:
+        return 0;
     }
 }
 
@@ -94,12 +129,16 @@ struct TSavedObject {
     TCatalog* Table;
 
     void Save(TStream& stream) const {
-        if (Record) Record->SaveToStream(stream);
-        else Table->SaveToStream(stream);
+        if (Record)
+            Record->SaveToStream(stream);
+        else
+            Table->SaveToStream(stream);
     }
     void Load(TStream& stream) const {
-        if (Record) Record->LoadFromStream(stream);
-        else Table->LoadFromStream(stream);
+        if (Record)
+            Record->LoadFromStream(stream);
+        else
+            Table->LoadFromStream(stream);
     }
 };
 
@@ -117,7 +156,9 @@ const TSavedObject* SavedObject(const std::vector<TSavedObject>& objects, int32_
     return nullptr;
 }
 
-int32_t ClampSlot(int32_t slot) { return Clamp(slot, 1, SaveSlotCount); }
+int32_t ClampSlot(int32_t slot) {
+    return Clamp(slot, 1, SaveSlotCount);
+}
 
 } // namespace
 
@@ -162,7 +203,9 @@ std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
     return folder + name;
 }
 
-void TQyrgSaveData::SaveSlot(int32_t slot) { SaveToFile(SlotFileName(slot)); }
+void TQyrgSaveData::SaveSlot(int32_t slot) {
+    SaveToFile(SlotFileName(slot));
+}
 
 bool TQyrgSaveData::LoadSlot(int32_t slot) {
     HeaderOnly = 0;

@@ -43,7 +43,9 @@ private:
     bool FKept = false;
 };
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
     if (temp.Handle() < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + Reason());
     // A file-size limit would otherwise end the process with SIGXFSZ
     // instead of failing the write.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     const auto* bytes = static_cast<const uint8_t*>(data);

@@ -73,9 +73,9 @@ struct TSheetCase {
 };
 
 TEST_F(DemoGameTest, PicturesAndSheetsHaveTheirSizes) {
-    const TSheetCase cases[] = {{"System", "System", 160, 80},    {"Title", "Title", 320, 240},
+    const TSheetCase cases[] = {{"System", "System", 160, 80},      {"Title", "Title", 320, 240},
                                 {"GameOver", "GameOver", 320, 240}, {"ChipSet", "World", 480, 256},
-                                {"CharSet", "Heroes", 288, 256},  {"FaceSet", "Faces", 192, 192}};
+                                {"CharSet", "Heroes", 288, 256},    {"FaceSet", "Faces", 192, 192}};
     for (const TSheetCase& c : cases) {
         TNimbraSheet sheet;
         sheet.AutoSize = 1;

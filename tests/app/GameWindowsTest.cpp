@@ -84,7 +84,8 @@ TEST_F(WindowTest, SetupLaysOutTheGrid) {
     EXPECT_EQ(w.ItemRect(3), Rect(104, 24, 196, 40));
     EXPECT_TRUE(w.IsVisible());
     EXPECT_FALSE(w.IsOpen());
-    for (int i = 0; i < 7; ++i) w.Update();
+    for (int i = 0; i < 7; ++i)
+        w.Update();
     EXPECT_TRUE(w.IsOpen());
 }
 
@@ -106,7 +107,8 @@ TEST_F(WindowTest, LongListStopsAtTheEndsAndSlidesFourPixelsAFrame) {
     w.SetActive(true);
     Tap(w, vkUp);
     EXPECT_EQ(w.Cursor, 0);
-    for (int i = 0; i < 3; ++i) Tap(w, vkDown);
+    for (int i = 0; i < 3; ++i)
+        Tap(w, vkDown);
     EXPECT_EQ(w.TopRow, 0);
     P.Keys.Press(vkDown);
     std::vector<int> offsets;
@@ -121,7 +123,8 @@ TEST_F(WindowTest, LongListStopsAtTheEndsAndSlidesFourPixelsAFrame) {
     EXPECT_EQ(offsets, (std::vector<int>{-12, -8, -4, 0, 0}));
     for (int i = 0; i < 12; ++i) {
         Tap(w, vkDown);
-        while (w.ScrollOffset != 0) Frame(w);
+        while (w.ScrollOffset != 0)
+            Frame(w);
     }
     EXPECT_EQ(w.Cursor, 9);
     EXPECT_EQ(w.TopRow, 6);
@@ -138,7 +141,8 @@ TEST_F(WindowTest, TwoColumnsReachTheLastItemOnlyWhileItsRowIsHidden) {
     w.SetCursor(3);
     Tap(w, vkDown);
     EXPECT_EQ(w.Cursor, 4);
-    while (w.ScrollOffset != 0) Frame(w);
+    while (w.ScrollOffset != 0)
+        Frame(w);
     EXPECT_EQ(w.TopRow, 1);
     Tap(w, vkUp);
     EXPECT_EQ(w.Cursor, 2);
@@ -153,7 +157,8 @@ TEST_F(WindowTest, NoItemsMeansNoCursorMove) {
     w.Setup(0, 0, 100, 80, false);
     w.ItemCount = 0;
     w.SetActive(true);
-    for (int k : {vkDown, vkUp, vkDown}) Tap(w, k);
+    for (int k : {vkDown, vkUp, vkDown})
+        Tap(w, k);
     EXPECT_EQ(w.Cursor, 0);
     EXPECT_EQ(w.TopRow, 0);
     EXPECT_EQ(w.ScrollOffset, 0);
@@ -176,7 +181,9 @@ struct TReopenCase {
     int UpdatesBeforeSetup;
 };
 
-void PrintTo(const TReopenCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TReopenCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class ReopenTest : public WindowTest, public ::testing::WithParamInterface<TReopenCase> {};
 
@@ -184,7 +191,8 @@ TEST_P(ReopenTest, CloseThenSetupOpensAgainWithoutHiding) {
     TQyrWindow w;
     w.Setup(0, 0, 100, 80, false);
     w.Close();
-    for (int i = 0; i < GetParam().UpdatesBeforeSetup; ++i) w.Update();
+    for (int i = 0; i < GetParam().UpdatesBeforeSetup; ++i)
+        w.Update();
     w.Setup(0, 0, 100, 80, false);
     for (int i = 0; i < 10; ++i) {
         w.Update();
@@ -194,7 +202,8 @@ TEST_P(ReopenTest, CloseThenSetupOpensAgainWithoutHiding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest,
-                         ::testing::Values(TReopenCase{"at_once", 0}, TReopenCase{"while_closing", 3}),
+                         ::testing::Values(TReopenCase{"at_once", 0},
+                                           TReopenCase{"while_closing", 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The cursor's second pixel row: the inner ring of frame 0 or frame 1.
@@ -273,7 +282,8 @@ TEST_F(WindowTest, ScrollSlidesFromTheOldRowsToTheNewOnesAtEveryRingPosition) {
     w.Refresh();
     auto pixels = [](const TQyrWindow& window) {
         return std::vector<uint8_t>(window.Image.Pixels(),
-                                    window.Image.Pixels() + window.Image.Width() * window.Image.Height());
+                                    window.Image.Pixels() +
+                                        window.Image.Width() * window.Image.Height());
     };
     for (int32_t top = 0; top < 9; ++top) {
         reference.SetTopRow(top);
@@ -305,13 +315,15 @@ TEST_F(WindowTest, OpeningSqueezesFromAStripToTheWholeWindow) {
         Board().Clear();
         w.Draw();
         int lit = 0;
-        for (int y = 0; y < 80; ++y) lit += Board().ScanLine(y)[50] != 0;
+        for (int y = 0; y < 80; ++y)
+            lit += Board().ScanLine(y)[50] != 0;
         rows.push_back(lit);
         w.Update();
     }
     EXPECT_EQ(rows.front(), 0);
     EXPECT_EQ(rows.back(), 80);
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i], rows[i - 1]);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i], rows[i - 1]);
 }
 
 TEST_F(WindowTest, TranslucentStyleWithMessageTransparencyShowsTheFrameOnly) {
@@ -338,7 +350,9 @@ TEST_F(WindowTest, HelpTextTurnsBlanksIntoNarrowSpacesAndSkipsAnUnchangedText) {
     w.Setup(0, 0, 320, 32, false);
     w.SetText("A b\x82\x20 c");
     // The blank inside the two-byte character stays.
-    EXPECT_EQ(w.Text(), std::string("A\x01" "b\x82\x20\x01" "c"));
+    EXPECT_EQ(w.Text(), std::string("A\x01"
+                                    "b\x82\x20\x01"
+                                    "c"));
     w.Image.ScanLine(10)[10] = 77;
     w.SetText("A b\x82\x20 c");
     EXPECT_EQ(w.Image.ScanLine(10)[10], 77);

@@ -82,7 +82,8 @@ TEST(SaveFileScene, LoadListStartsOnTheNewestSave) {
     EXPECT_EQ(state.Scene, scSaveFile);
     EXPECT_EQ(state.Selected, 5);
     EXPECT_EQ(state.Top, 3);
-    EXPECT_EQ(state.Help, "Load\x01which\x01" "file?");
+    EXPECT_EQ(state.Help, "Load\x01which\x01"
+                          "file?");
     const std::vector<double> times = {0, 100, 0, 0, 300, 0, 0, 0, 200, 0, 0, 300, 0, 0, 0};
     EXPECT_EQ(state.Times, times);
 }
@@ -90,7 +91,8 @@ TEST(SaveFileScene, LoadListStartsOnTheNewestSave) {
 TEST(SaveFileScene, MovesScrollTheListOneSlotInEightFrames) {
     TLoadRun s;
     s.WriteSave(1, 100.0, "Ari");
-    for (int i = 0; i < 3; ++i) s.Press(ListReady + 12 * i, vkDown);
+    for (int i = 0; i < 3; ++i)
+        s.Press(ListReady + 12 * i, vkDown);
     std::vector<int> scroll;
     for (int64_t f = ListReady + 24; f < ListReady + 40; ++f)
         s.Game.At(f, [&] { scroll.push_back(SaveFileScene->ScrollOffset); });
@@ -111,7 +113,8 @@ TEST(SaveFileScene, MovesScrollTheListOneSlotInEightFrames) {
 TEST(SaveFileScene, TheLastSlotShowsThirteenToFifteen) {
     TLoadRun s;
     s.WriteSave(1, 100.0, "Ari");
-    for (int i = 0; i < 16; ++i) s.Press(ListReady + 12 * i, vkDown);
+    for (int i = 0; i < 16; ++i)
+        s.Press(ListReady + 12 * i, vkDown);
     TListState after;
     s.Game.At(ListReady + 12 * 16 + 10, [&] { after = ListNow(); });
     s.Game.Run(ListReady + 12 * 16 + 12);
@@ -212,7 +215,9 @@ struct TSaveCase {
     int Scene;
 };
 
-void PrintTo(const TSaveCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TSaveCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class SaveChoiceTest : public ::testing::TestWithParam<TSaveCase> {};
 
@@ -229,7 +234,8 @@ TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
     });
     s.Game.Run(TitleOpen + 62);
     EXPECT_EQ(list.Selected, 1);
-    EXPECT_EQ(list.Help, "Save\x01to\x01which\x01" "file?");
+    EXPECT_EQ(list.Help, "Save\x01to\x01which\x01"
+                         "file?");
     EXPECT_EQ(scene, GetParam().Scene);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(last, 1);
@@ -237,7 +243,8 @@ TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveChoiceTest,
-                         ::testing::Values(TSaveCase{"to_map", false, scField}, TSaveCase{"to_menu", true, scMenu}),
+                         ::testing::Values(TSaveCase{"to_map", false, scField},
+                                           TSaveCase{"to_menu", true, scMenu}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SaveFileScene, SaveModeStartsOnTheLastSlotClamped) {

@@ -38,13 +38,15 @@ void TSceneScenario::Probe(int64_t frames) {
         });
 }
 
-int64_t TSceneScenario::FirstFrame(const std::function<bool(const TFrame&)>& match, int64_t from) const {
+int64_t TSceneScenario::FirstFrame(const std::function<bool(const TFrame&)>& match,
+                                   int64_t from) const {
     for (int64_t f = from; f < static_cast<int64_t>(Frames.size()); ++f)
         if (match(Frames[static_cast<size_t>(f)])) return f;
     return -1;
 }
 
-void TSceneScenario::WriteSave(int slot, double time, const std::string& leader, const std::vector<uint8_t>& trailer) {
+void TSceneScenario::WriteSave(int slot, double time, const std::string& leader,
+                               const std::vector<uint8_t>& trailer) {
     TQyrgSaveHeader header;
     header.Time = time;
     header.LeaderName = leader;

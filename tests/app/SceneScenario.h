@@ -34,7 +34,8 @@ public:
     int64_t FirstFrame(const std::function<bool(const TFrame&)>& match, int64_t from = 0) const;
 
     // A save file of the given header time and leader in the game folder.
-    void WriteSave(int slot, double time, const std::string& leader, const std::vector<uint8_t>& trailer = {});
+    void WriteSave(int slot, double time, const std::string& leader,
+                   const std::vector<uint8_t>& trailer = {});
 
     // True when an audio call of that name was made on a file whose path
     // ends with fileEnd.

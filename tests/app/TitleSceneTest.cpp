@@ -9,6 +9,7 @@
 
 #include "app/QS_GameOver.h"
 #include "app/QS_SaveFile.h"
+#include "app/SceneScenario.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
@@ -17,7 +18,6 @@
 #include "media/NimbraDraw.h"
 #include "platform/KeyState.h"
 #include "platform/Resources.h"
-#include "app/SceneScenario.h"
 
 namespace kivo {
 namespace {
@@ -27,9 +27,8 @@ using test::TSceneScenario;
 // Each present as one letter: 'B' black, 'L' the logo at full brightness,
 // 'x' anything else; runs of a letter as "L82".
 std::string Pattern(const TSceneScenario& s, size_t from = 0, size_t to = SIZE_MAX) {
-    std::vector<uint16_t> logo = test::SheetOnBoard([](TNimbraSheet& sheet) {
-        sheet.LoadFromXyzResource(ProgramResources(), "LOGO1", true);
-    });
+    std::vector<uint16_t> logo = test::SheetOnBoard(
+        [](TNimbraSheet& sheet) { sheet.LoadFromXyzResource(ProgramResources(), "LOGO1", true); });
     std::string text;
     char last = 0;
     int run = 0;
@@ -38,9 +37,10 @@ std::string Pattern(const TSceneScenario& s, size_t from = 0, size_t to = SIZE_M
     };
     for (size_t i = from; i < std::min(to, s.Game.Boards.size()); ++i) {
         const auto& pixels = *s.Game.Boards[i].Pixels;
-        const char c = pixels == logo ? 'L'
-                       : std::all_of(pixels.begin(), pixels.end(), [](uint16_t p) { return p == 0; }) ? 'B'
-                                                                                                    : 'x';
+        const char c =
+            pixels == logo                                                                 ? 'L'
+            : std::all_of(pixels.begin(), pixels.end(), [](uint16_t p) { return p == 0; }) ? 'B'
+                                                                                           : 'x';
         if (c != last) {
             flush();
             last = c;
@@ -98,7 +98,9 @@ struct TWindowCase {
     bool Animated;
 };
 
-void PrintTo(const TWindowCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TWindowCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TitleWindowTest : public ::testing::TestWithParam<TWindowCase> {};
 
@@ -129,10 +131,11 @@ TEST_P(TitleWindowTest, WidthAndPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitleWindowTest,
-    ::testing::Values(TWindowCase{"demo_words", {"", "", "Window"}, "", 128, 148, 64, true},
-                      TWindowCase{"long_word", {"", "", "Window"}, "Load a saved game", 101, 148, 118, true},
-                      TWindowCase{"hide_title", {"", "HideTitle", "Window"}, "", 128, 88, 64, false},
-                      TWindowCase{"test_play", {"TestPlay", "", "Window"}, "", 128, 148, 64, true}),
+    ::testing::Values(
+        TWindowCase{"demo_words", {"", "", "Window"}, "", 128, 148, 64, true},
+        TWindowCase{"long_word", {"", "", "Window"}, "Load a saved game", 101, 148, 118, true},
+        TWindowCase{"hide_title", {"", "HideTitle", "Window"}, "", 128, 88, 64, false},
+        TWindowCase{"test_play", {"TestPlay", "", "Window"}, "", 128, 148, 64, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TitleScene, HideTitleDrawsNoPictureAndPlaysNoMusic) {

@@ -7,8 +7,8 @@
 
 #include "data/DataBaseObj.h"
 #include "data/QD_MapTree.h"
-#include "game/QGD_System.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
@@ -40,7 +40,9 @@ protected:
         SetFixedDateTime(std::nullopt);
         GameFolder.clear();
     }
-    std::string Slot(int n) const { return Folder.Path() + (n < 10 ? "Save0" : "Save") + std::to_string(n) + ".qsd"; }
+    std::string Slot(int n) const {
+        return Folder.Path() + (n < 10 ? "Save0" : "Save") + std::to_string(n) + ".qsd";
+    }
     Bytes FileOf(int n) const { return test::ReadFileBytes(Slot(n)); }
 
     test::TScratchFolder Folder;
@@ -105,7 +107,8 @@ TEST_F(SaveDataTest, RoundTripIsByteIdentical) {
 }
 
 TEST_F(SaveDataTest, HeaderScanReadsTheSummaryOnly) {
-    test::WriteFileBytes(Slot(2), SaveImage({{100, HeaderRecord(41000.25, "Ari", 7)}, {101, Hex("FF FF")}}));
+    test::WriteFileBytes(Slot(2),
+                         SaveImage({{100, HeaderRecord(41000.25, "Ari", 7)}, {101, Hex("FF FF")}}));
     ASSERT_TRUE(Data->LoadSlotHeader(2));
     EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 41000.25);
     EXPECT_EQ(GameSaveHeader->LeaderName, "Ari");
@@ -129,7 +132,8 @@ TEST_F(SaveDataTest, MissingSlotIsFalseAndChangesNothing) {
 
 TEST_F(SaveDataTest, UnknownRecordAnywhereIsSkipped) {
     const Bytes header = HeaderRecord(40000.0, "Bren", 3);
-    test::WriteFileBytes(Slot(7), SaveImage({{115, Hex("01 02 03")}, {100, header}, {115, Hex("00")}}));
+    test::WriteFileBytes(Slot(7),
+                         SaveImage({{115, Hex("01 02 03")}, {100, header}, {115, Hex("00")}}));
     ASSERT_TRUE(Data->LoadSlot(7));
     EXPECT_EQ(GameSaveHeader->LeaderName, "Bren");
 }
@@ -162,7 +166,9 @@ struct TBrokenFile {
     Bytes File;
 };
 
-void PrintTo(const TBrokenFile& file, std::ostream* out) { *out << file.Name; }
+void PrintTo(const TBrokenFile& file, std::ostream* out) {
+    *out << file.Name;
+}
 
 class BrokenSlotTest : public SaveDataTest, public ::testing::WithParamInterface<TBrokenFile> {};
 
@@ -184,18 +190,22 @@ Bytes Cut(Bytes b, size_t n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenSlotTest,
-    ::testing::Values(TBrokenFile{"empty", {}}, TBrokenFile{"bad_signature", Hex("0B 51 79 72 53 61 76 65 44 61 74 62")},
-                      TBrokenFile{"cut_signature", Hex("0B 51 79 72")},
-                      TBrokenFile{"cut_header", Cut(SaveImage({{100, HeaderRecord(40000.0, "Ari", 1)}}), 4)},
-                      TBrokenFile{"size_past_end", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 7F 01")},
-                      TBrokenFile{"negative_size", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 8F FF FF FF 7F")},
-                      TBrokenFile{"cut_code", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 E4")}),
+    ::testing::Values(
+        TBrokenFile{"empty", {}},
+        TBrokenFile{"bad_signature", Hex("0B 51 79 72 53 61 76 65 44 61 74 62")},
+        TBrokenFile{"cut_signature", Hex("0B 51 79 72")},
+        TBrokenFile{"cut_header", Cut(SaveImage({{100, HeaderRecord(40000.0, "Ari", 1)}}), 4)},
+        TBrokenFile{"size_past_end", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 7F 01")},
+        TBrokenFile{"negative_size", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 8F FF FF FF 7F")},
+        TBrokenFile{"cut_code", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 E4")}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SaveDataTest, SlotNumbersAreClamped) {
-    const std::pair<int32_t, const char*> cases[] = {{1, "Save01.qsd"}, {15, "Save15.qsd"}, {0, "Save01.qsd"},
-                                                    {-4, "Save01.qsd"}, {16, "Save15.qsd"}, {999, "Save15.qsd"}};
-    for (const auto& [slot, name] : cases) EXPECT_EQ(Data->SlotFileName(slot), Folder.Path() + name) << slot;
+    const std::pair<int32_t, const char*> cases[] = {{1, "Save01.qsd"},  {15, "Save15.qsd"},
+                                                     {0, "Save01.qsd"},  {-4, "Save01.qsd"},
+                                                     {16, "Save15.qsd"}, {999, "Save15.qsd"}};
+    for (const auto& [slot, name] : cases)
+        EXPECT_EQ(Data->SlotFileName(slot), Folder.Path() + name) << slot;
 }
 
 TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
@@ -252,7 +262,8 @@ TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
     EXPECT_EQ(FileOf(2), old);
     // No temporary file is left behind.
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder.Path())) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Path()))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
     // The game in play is untouched and saves once the disk has room.
     Data->SaveSlot(2);
@@ -266,14 +277,16 @@ TEST(AtomicFile, ReplacesOnlyWhenComplete) {
     WriteFileAtomically(path, data.data(), data.size());
     EXPECT_EQ(test::ReadFileBytes(path), data);
     // A folder that does not exist: nothing is made, the error says so.
-    EXPECT_THROW(WriteFileAtomically(folder.Path() + "none/file.bin", data.data(), data.size()), EFCreateError);
+    EXPECT_THROW(WriteFileAtomically(folder.Path() + "none/file.bin", data.data(), data.size()),
+                 EFCreateError);
 }
 
 TEST_F(SaveDataTest, NewGameWithoutPartyStartRaises) {
     TQyrMapTree tree;
     MapTree = &tree;
     GameSaveHeader->LeaderName = "old";
-    EXPECT_TRUE(test::RaisesMessage([&] { Data->NewGame(); }, "You must set a starting party position."));
+    EXPECT_TRUE(
+        test::RaisesMessage([&] { Data->NewGame(); }, "You must set a starting party position."));
     EXPECT_EQ(GameSaveHeader->LeaderName, "");
     tree.StartPositions.Positions[0] = {1, 4, 5};
     EXPECT_NO_THROW(Data->NewGame());

@@ -21,10 +21,10 @@ constexpr int W = 320;
 constexpr int H = 240;
 
 // Palette ranges.
-constexpr int Sky = 1;       // 1..64: background, dark to light
-constexpr int Gold = 80;     // 80..111: the name, top to bottom
-constexpr int Ring = 120;    // 120..151: the ring and star, dim to bright
-constexpr int Shadow = 160;  // the name's shadow
+constexpr int Sky = 1;      // 1..64: background, dark to light
+constexpr int Gold = 80;    // 80..111: the name, top to bottom
+constexpr int Ring = 120;   // 120..151: the ring and star, dim to bright
+constexpr int Shadow = 160; // the name's shadow
 constexpr int White = 161;
 
 struct TImage {
@@ -43,9 +43,12 @@ void SetColour(TImage& image, int index, double r, double g, double b) {
 }
 
 void Draw(TImage& image) {
-    for (int i = 0; i < 64; ++i) SetColour(image, Sky + i, 4 + i * 0.5, 6 + i * 0.9, 18 + i * 1.6);
-    for (int i = 0; i < 32; ++i) SetColour(image, Gold + i, 255 - i * 2, 236 - i * 4, 140 - i * 3.5);
-    for (int i = 0; i < 32; ++i) SetColour(image, Ring + i, 40 + i * 6, 90 + i * 5, 140 + i * 3.5);
+    for (int i = 0; i < 64; ++i)
+        SetColour(image, Sky + i, 4 + i * 0.5, 6 + i * 0.9, 18 + i * 1.6);
+    for (int i = 0; i < 32; ++i)
+        SetColour(image, Gold + i, 255 - i * 2, 236 - i * 4, 140 - i * 3.5);
+    for (int i = 0; i < 32; ++i)
+        SetColour(image, Ring + i, 40 + i * 6, 90 + i * 5, 140 + i * 3.5);
     SetColour(image, Shadow, 2, 3, 10);
     SetColour(image, White, 255, 255, 255);
 
@@ -89,7 +92,8 @@ void Draw(TImage& image) {
     const int scale = 8;
     const int nameX = (W - kivo::art::TextWidth(name, scale)) / 2;
     const int nameY = 128;
-    kivo::art::DrawPixelText(name, nameX + 3, nameY + 3, scale, [&](int x, int y) { image.Put(x, y, Shadow); });
+    kivo::art::DrawPixelText(name, nameX + 3, nameY + 3, scale,
+                             [&](int x, int y) { image.Put(x, y, Shadow); });
     kivo::art::DrawPixelText(name, nameX, nameY, scale, [&](int x, int y) {
         const int row = (y - nameY) * 32 / (7 * scale);
         // A highlight on the top-left edge of each font pixel.
@@ -98,24 +102,30 @@ void Draw(TImage& image) {
     });
 
     // The line and the word under it.
-    for (int x = 96; x < 224; ++x) image.Put(x, 196, Ring + 20 - std::abs(x - 160) / 4);
+    for (int x = 96; x < 224; ++x)
+        image.Put(x, 196, Ring + 20 - std::abs(x - 160) / 4);
     const std::string word = "PLAYER";
     const int wordX = (W - kivo::art::TextWidth(word, 2)) / 2;
-    kivo::art::DrawPixelText(word, wordX, 204, 2, [&](int x, int y) { image.Put(x, y, Ring + 28); });
+    kivo::art::DrawPixelText(word, wordX, 204, 2,
+                             [&](int x, int y) { image.Put(x, y, Ring + 28); });
 }
 
 bool WriteXyz(const TImage& image, const std::string& path) {
     std::vector<uint8_t> raw;
     raw.reserve(768 + W * H);
-    for (const auto& entry : image.Palette) raw.insert(raw.end(), entry, entry + 3);
+    for (const auto& entry : image.Palette)
+        raw.insert(raw.end(), entry, entry + 3);
     raw.insert(raw.end(), image.Pixels.begin(), image.Pixels.end());
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+        Z_OK)
+        return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const uint8_t header[8] = {'X', 'Y', 'Z', '1', W & 0xFF, W >> 8, H & 0xFF, H >> 8};
     out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packedSize));
+    out.write(reinterpret_cast<const char*>(packed.data()),
+              static_cast<std::streamsize>(packedSize));
     return static_cast<bool>(out);
 }
 

@@ -17,8 +17,8 @@
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
-#include "media/NimbraPng.h"
 #include "media/HelperUtils.h"
+#include "media/NimbraPng.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/Stream.h"
@@ -43,12 +43,14 @@ public:
         Bitmap.Palette()[static_cast<size_t>(index)] = {c(r), c(g), c(b), 0};
     }
     void Put(int x, int y, int index) {
-        if (x >= 0 && y >= 0 && x < Width() && y < Height()) Bitmap.ScanLine(y)[x] = static_cast<uint8_t>(index);
+        if (x >= 0 && y >= 0 && x < Width() && y < Height())
+            Bitmap.ScanLine(y)[x] = static_cast<uint8_t>(index);
     }
     int Get(int x, int y) const { return Bitmap.ScanLine(y)[x]; }
     void Fill(int x0, int y0, int w, int h, int index) {
         for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) Put(x, y, index);
+            for (int x = x0; x < x0 + w; ++x)
+                Put(x, y, index);
     }
     void Text(const std::string& text, int x, int y, int scale, int index) {
         art::DrawPixelText(text, x, y, scale, [&](int px, int py) { Put(px, py, index); });
@@ -82,8 +84,22 @@ constexpr uint8_t TextTops[20][3] = {
 
 // The window skin, 160x80 in the system graphic's layout.
 void MakeSkin(const std::string& path) {
-    enum { Light = 1, Mid = 2, Dark = 3, Shadow = 4, CurA = 5, CurB = 6, CurC = 7, CurD = 8,
-           CurE = 9, CurF = 10, Digit = 11, Mark = 12, Back = 16, TextBase = 64 };
+    enum {
+        Light = 1,
+        Mid = 2,
+        Dark = 3,
+        Shadow = 4,
+        CurA = 5,
+        CurB = 6,
+        CurC = 7,
+        CurD = 8,
+        CurE = 9,
+        CurF = 10,
+        Digit = 11,
+        Mark = 12,
+        Back = 16,
+        TextBase = 64
+    };
     TPicture s(160, 80);
     s.Colour(Light, 255, 236, 170);
     s.Colour(Mid, 200, 160, 80);
@@ -97,17 +113,20 @@ void MakeSkin(const std::string& path) {
     s.Colour(CurF, 50, 90, 160);
     s.Colour(Digit, 255, 255, 255);
     s.Colour(Mark, 255, 220, 60);
-    for (int i = 0; i < 32; ++i) s.Colour(Back + i, 20 + i, 24 + i * 1.5, 90 - i * 1.2);
+    for (int i = 0; i < 32; ++i)
+        s.Colour(Back + i, 20 + i, 24 + i * 1.5, 90 - i * 1.2);
     for (int c = 0; c < 20; ++c)
         for (int shade = 0; shade < 4; ++shade) {
             const double k = 1.0 - 0.14 * shade;
-            s.Colour(TextBase + 4 * c + shade, TextTops[c][0] * k, TextTops[c][1] * k, TextTops[c][2] * k);
+            s.Colour(TextBase + 4 * c + shade, TextTops[c][0] * k, TextTops[c][1] * k,
+                     TextTops[c][2] * k);
         }
     // Background: a diagonal gradient.
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) s.Put(x, y, Back + std::min(31, (x + 2 * y) / 3));
+        for (int x = 0; x < 32; ++x)
+            s.Put(x, y, Back + std::min(31, (x + 2 * y) / 3));
     // Frame: dark, gold, light, gold rings with cut corners; the middle stays see-through.
-    auto ring = [&](int x0, const int (&bands)[4]) {
+    auto ring = [&](int x0, const int(&bands)[4]) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const int d = std::min(std::min(x, 31 - x), std::min(y, 31 - y));
@@ -137,33 +156,40 @@ void MakeSkin(const std::string& path) {
         for (int f = 0; f < 4; ++f)
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    if (std::abs(x - 3.5) + std::abs(y - 3.5) <= 1.5 + f % 3) s.Put(128 + 8 * f + x, 8 * k + y, Mark);
+                    if (std::abs(x - 3.5) + std::abs(y - 3.5) <= 1.5 + f % 3)
+                        s.Put(128 + 8 * f + x, 8 * k + y, Mark);
     s.Put(0, 32, Back);
     s.Put(16, 32, Shadow);
     // Timer digits and the colon.
-    for (int d = 0; d < 10; ++d) s.Text(std::string(1, static_cast<char>('0' + d)), 32 + 8 * d + 1, 36, 1, Digit);
+    for (int d = 0; d < 10; ++d)
+        s.Text(std::string(1, static_cast<char>('0' + d)), 32 + 8 * d + 1, 36, 1, Digit);
     s.Put(115, 39, Digit);
     s.Put(115, 43, Digit);
     // Vehicle shadows: soft ovals.
     for (int v = 0; v < 2; ++v)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                if (std::hypot((x - 7.5) / 7.0, (y - 11.5) / 3.0) < 1.0) s.Put(128 + 16 * v + x, 32 + y, Shadow);
+                if (std::hypot((x - 7.5) / 7.0, (y - 11.5) / 3.0) < 1.0)
+                    s.Put(128 + 16 * v + x, 32 + y, Shadow);
     // Text colour textures.
     for (int c = 0; c < 20; ++c)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                s.Put(16 * (c % 10) + x, 48 + 16 * (c / 10) + y, TextBase + 4 * c + std::clamp((y - 3) / 3, 0, 3));
+                s.Put(16 * (c % 10) + x, 48 + 16 * (c / 10) + y,
+                      TextBase + 4 * c + std::clamp((y - 3) / 3, 0, 3));
     s.Save(path);
 }
 
 // Sky, hills and a tower under the game's name.
 void MakeTitle(const std::string& path) {
     TPicture p(320, 240);
-    for (int i = 0; i < 48; ++i) p.Colour(1 + i, 30 + i * 4.5, 40 + i * 3, 110 + i * 2);      // sky
-    for (int i = 0; i < 16; ++i) p.Colour(60 + i, 40 + i * 3, 70 + i * 5, 60 + i * 2);        // far hills
-    for (int i = 0; i < 16; ++i) p.Colour(80 + i, 30 + i * 3, 100 + i * 6, 40 + i * 2);       // near hills
-    p.Colour(100, 60, 50, 70);    // tower
+    for (int i = 0; i < 48; ++i)
+        p.Colour(1 + i, 30 + i * 4.5, 40 + i * 3, 110 + i * 2); // sky
+    for (int i = 0; i < 16; ++i)
+        p.Colour(60 + i, 40 + i * 3, 70 + i * 5, 60 + i * 2); // far hills
+    for (int i = 0; i < 16; ++i)
+        p.Colour(80 + i, 30 + i * 3, 100 + i * 6, 40 + i * 2); // near hills
+    p.Colour(100, 60, 50, 70);                                 // tower
     p.Colour(101, 90, 80, 100);
     p.Colour(102, 255, 230, 120); // window light
     p.Colour(110, 255, 250, 230); // sun
@@ -171,27 +197,34 @@ void MakeTitle(const std::string& path) {
     p.Colour(121, 150, 60, 20);   // name outline
     p.Colour(122, 255, 255, 255);
     for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) p.Put(x, y, 1 + std::clamp(y * 47 / 170 + ((x + y) % 3 == 0), 1, 47) - 1);
+        for (int x = 0; x < 320; ++x)
+            p.Put(x, y, 1 + std::clamp(y * 47 / 170 + ((x + y) % 3 == 0), 1, 47) - 1);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
             if (std::hypot(x - 250, y - 120) < 18) p.Put(x, y, 110);
     for (int x = 0; x < 320; ++x) {
-        const int far = 150 + static_cast<int>(18 * std::sin(x / 37.0) + 9 * std::sin(x / 13.0 + 1));
-        const int near = 185 + static_cast<int>(14 * std::sin(x / 51.0 + 2) + 5 * std::sin(x / 9.0));
-        for (int y = far; y < 240; ++y) p.Put(x, y, 60 + std::clamp((y - far) / 4, 0, 15));
-        for (int y = near; y < 240; ++y) p.Put(x, y, 80 + std::clamp((y - near) / 3, 0, 15));
+        const int far =
+            150 + static_cast<int>(18 * std::sin(x / 37.0) + 9 * std::sin(x / 13.0 + 1));
+        const int near =
+            185 + static_cast<int>(14 * std::sin(x / 51.0 + 2) + 5 * std::sin(x / 9.0));
+        for (int y = far; y < 240; ++y)
+            p.Put(x, y, 60 + std::clamp((y - far) / 4, 0, 15));
+        for (int y = near; y < 240; ++y)
+            p.Put(x, y, 80 + std::clamp((y - near) / 3, 0, 15));
     }
     // The tower on the left hill.
     p.Fill(56, 110, 28, 90, 100);
     p.Fill(60, 110, 4, 90, 101);
-    for (int i = 0; i < 4; ++i) p.Fill(54 + 9 * i, 102, 6, 8, 100);
+    for (int i = 0; i < 4; ++i)
+        p.Fill(54 + 9 * i, 102, 6, 8, 100);
     p.Fill(67, 130, 6, 9, 102);
     p.Fill(67, 160, 6, 9, 102);
     const std::string name = "KIVO QUEST";
     const int scale = 4;
     const int x = (320 - art::TextWidth(name, scale)) / 2;
     for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) p.Text(name, x + dx, 36 + dy, scale, 121);
+        for (int dx = -1; dx <= 1; ++dx)
+            p.Text(name, x + dx, 36 + dy, scale, 121);
     p.Text(name, x, 36, scale, 120);
     const std::string sub = "A SMALL DEMO";
     p.Text(sub, (320 - art::TextWidth(sub, 1)) / 2, 72, 1, 122);
@@ -200,7 +233,8 @@ void MakeTitle(const std::string& path) {
 
 void MakeGameOver(const std::string& path) {
     TPicture p(320, 240);
-    for (int i = 0; i < 32; ++i) p.Colour(1 + i, 8 + i * 2.5, 0, 4 + i);
+    for (int i = 0; i < 32; ++i)
+        p.Colour(1 + i, 8 + i * 2.5, 0, 4 + i);
     p.Colour(40, 230, 40, 40);
     p.Colour(41, 60, 0, 0);
     for (int y = 0; y < 240; ++y)
@@ -222,16 +256,23 @@ enum TUpper { upNone, upTree, upRock, upSign };
 void MakeChipSet(const std::string& path) {
     TPicture p(480, 256);
     // 1..15 greens, 16..23 browns, 24..31 greys, 32..39 blues, 40.. reds, 48.. yellows.
-    for (int i = 0; i < 16; ++i) p.Colour(1 + i, 40 + i * 5, 110 + i * 7, 40 + i * 3);
-    for (int i = 0; i < 8; ++i) p.Colour(16 + i, 110 + i * 12, 80 + i * 10, 40 + i * 6);
-    for (int i = 0; i < 8; ++i) p.Colour(24 + i, 90 + i * 18, 90 + i * 18, 100 + i * 18);
-    for (int i = 0; i < 8; ++i) p.Colour(32 + i, 30 + i * 12, 70 + i * 16, 150 + i * 12);
-    for (int i = 0; i < 8; ++i) p.Colour(40 + i, 130 + i * 15, 40 + i * 6, 40 + i * 5);
-    for (int i = 0; i < 8; ++i) p.Colour(48 + i, 200 + i * 7, 180 + i * 8, 90 + i * 10);
+    for (int i = 0; i < 16; ++i)
+        p.Colour(1 + i, 40 + i * 5, 110 + i * 7, 40 + i * 3);
+    for (int i = 0; i < 8; ++i)
+        p.Colour(16 + i, 110 + i * 12, 80 + i * 10, 40 + i * 6);
+    for (int i = 0; i < 8; ++i)
+        p.Colour(24 + i, 90 + i * 18, 90 + i * 18, 100 + i * 18);
+    for (int i = 0; i < 8; ++i)
+        p.Colour(32 + i, 30 + i * 12, 70 + i * 16, 150 + i * 12);
+    for (int i = 0; i < 8; ++i)
+        p.Colour(40 + i, 130 + i * 15, 40 + i * 6, 40 + i * 5);
+    for (int i = 0; i < 8; ++i)
+        p.Colour(48 + i, 200 + i * 7, 180 + i * 8, 90 + i * 10);
     TSequence seq{7};
     auto noise = [&](int x0, int y0, int w, int h, int base, int spread) {
         for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) p.Put(x, y, base + seq.Next(spread));
+            for (int x = x0; x < x0 + w; ++x)
+                p.Put(x, y, base + seq.Next(spread));
     };
     // Water auto-tiles (0, 0, 48, 128) and the animated column, then the
     // ground auto-tile blocks: each a plain texture so any join looks whole.
@@ -241,8 +282,9 @@ void MakeChipSet(const std::string& path) {
                 p.Put(16 * f + x, y, 33 + ((x + y / 2 + f * 3) / 4) % 5);
     noise(48, 0, 48, 128, 34, 4);
     for (int k = 0; k < 12; ++k) {
-        static const int origins[12][2] = {{0, 128}, {48, 128}, {0, 192}, {48, 192}, {96, 0}, {144, 0},
-                                           {96, 64}, {144, 64}, {96, 128}, {144, 128}, {96, 192}, {144, 192}};
+        static const int origins[12][2] = {{0, 128},  {48, 128},  {0, 192},  {48, 192},
+                                           {96, 0},   {144, 0},   {96, 64},  {144, 64},
+                                           {96, 128}, {144, 128}, {96, 192}, {144, 192}};
         static const int bases[12] = {3, 16, 24, 48, 5, 18, 26, 50, 7, 20, 28, 52};
         noise(origins[k][0], origins[k][1], 48, 64, bases[k], 3);
     }
@@ -253,13 +295,16 @@ void MakeChipSet(const std::string& path) {
     chip(chGrass, [&](int x, int y) { noise(x, y, 16, 16, 4, 4); });
     chip(chFlowers, [&](int x, int y) {
         noise(x, y, 16, 16, 4, 4);
-        for (int i = 0; i < 5; ++i) p.Put(x + seq.Next(16), y + seq.Next(16), 48 + seq.Next(6));
-        for (int i = 0; i < 3; ++i) p.Put(x + seq.Next(16), y + seq.Next(16), 43);
+        for (int i = 0; i < 5; ++i)
+            p.Put(x + seq.Next(16), y + seq.Next(16), 48 + seq.Next(6));
+        for (int i = 0; i < 3; ++i)
+            p.Put(x + seq.Next(16), y + seq.Next(16), 43);
     });
     chip(chPath, [&](int x, int y) { noise(x, y, 16, 16, 18, 4); });
     chip(chFloor, [&](int x, int y) {
         for (int yy = 0; yy < 16; ++yy)
-            for (int xx = 0; xx < 16; ++xx) p.Put(x + xx, y + yy, (xx % 8 == 0 || yy % 8 == 0) ? 25 : 28);
+            for (int xx = 0; xx < 16; ++xx)
+                p.Put(x + xx, y + yy, (xx % 8 == 0 || yy % 8 == 0) ? 25 : 28);
     });
     chip(chWall, [&](int x, int y) {
         for (int yy = 0; yy < 16; ++yy)
@@ -268,7 +313,8 @@ void MakeChipSet(const std::string& path) {
     });
     chip(chRoof, [&](int x, int y) {
         for (int yy = 0; yy < 16; ++yy)
-            for (int xx = 0; xx < 16; ++xx) p.Put(x + xx, y + yy, 41 + ((xx + yy) % 4 == 0 ? 0 : 2));
+            for (int xx = 0; xx < 16; ++xx)
+                p.Put(x + xx, y + yy, 41 + ((xx + yy) % 4 == 0 ? 0 : 2));
     });
     chip(chSand, [&](int x, int y) { noise(x, y, 16, 16, 50, 3); });
     chip(chDeep, [&](int x, int y) { noise(x, y, 16, 16, 32, 2); });
@@ -279,14 +325,17 @@ void MakeChipSet(const std::string& path) {
     upper(upTree, [&](int x, int y) {
         for (int yy = 0; yy < 16; ++yy)
             for (int xx = 0; xx < 16; ++xx) {
-                if (std::hypot(xx - 7.5, yy - 6.0) < 6.5) p.Put(x + xx, y + yy, 1 + (xx + yy) % 3 + (yy < 5 ? 4 : 0));
-                else if (yy >= 12 && xx >= 6 && xx <= 9) p.Put(x + xx, y + yy, 17);
+                if (std::hypot(xx - 7.5, yy - 6.0) < 6.5)
+                    p.Put(x + xx, y + yy, 1 + (xx + yy) % 3 + (yy < 5 ? 4 : 0));
+                else if (yy >= 12 && xx >= 6 && xx <= 9)
+                    p.Put(x + xx, y + yy, 17);
             }
     });
     upper(upRock, [&](int x, int y) {
         for (int yy = 0; yy < 16; ++yy)
             for (int xx = 0; xx < 16; ++xx)
-                if (std::hypot(xx - 7.5, (yy - 9.0) * 1.3) < 6.5) p.Put(x + xx, y + yy, 25 + (xx < 7 ? 3 : 1));
+                if (std::hypot(xx - 7.5, (yy - 9.0) * 1.3) < 6.5)
+                    p.Put(x + xx, y + yy, 25 + (xx < 7 ? 3 : 1));
     });
     upper(upSign, [&](int x, int y) {
         p.Fill(x + 7, y + 8, 2, 8, 17);
@@ -299,10 +348,12 @@ void MakeChipSet(const std::string& path) {
 // Eight walking characters: three patterns of four directions each.
 void MakeCharSet(const std::string& path) {
     TPicture p(288, 256);
-    static const uint8_t cloth[8][3] = {{60, 90, 220}, {200, 50, 60}, {60, 160, 80}, {150, 80, 190},
-                                        {220, 160, 40}, {80, 80, 90}, {40, 170, 170}, {230, 110, 150}};
-    static const uint8_t hair[8][3] = {{90, 50, 20}, {240, 200, 80}, {30, 30, 30}, {200, 90, 40},
-                                       {120, 70, 40}, {220, 220, 220}, {60, 40, 100}, {150, 60, 30}};
+    static const uint8_t cloth[8][3] = {{60, 90, 220},  {200, 50, 60},  {60, 160, 80},
+                                        {150, 80, 190}, {220, 160, 40}, {80, 80, 90},
+                                        {40, 170, 170}, {230, 110, 150}};
+    static const uint8_t hair[8][3] = {{90, 50, 20},  {240, 200, 80}, {30, 30, 30},
+                                       {200, 90, 40}, {120, 70, 40},  {220, 220, 220},
+                                       {60, 40, 100}, {150, 60, 30}};
     p.Colour(1, 255, 220, 180); // skin
     p.Colour(2, 20, 20, 30);    // eyes and outline
     p.Colour(3, 70, 50, 40);    // shoes
@@ -318,7 +369,8 @@ void MakeCharSet(const std::string& path) {
                 // Head and hair.
                 for (int y = 0; y < 12; ++y)
                     for (int x = 0; x < 12; ++x)
-                        if (std::hypot(x - 5.5, y - 6.0) < 6.0) p.Put(x0 + 6 + x, y0 + 6 + y, y < 5 || d == 0 ? 20 + c : 1);
+                        if (std::hypot(x - 5.5, y - 6.0) < 6.0)
+                            p.Put(x0 + 6 + x, y0 + 6 + y, y < 5 || d == 0 ? 20 + c : 1);
                 if (d == 2) {
                     p.Put(x0 + 9, y0 + 13, 2);
                     p.Put(x0 + 14, y0 + 13, 2);
@@ -372,12 +424,14 @@ void MakeFaceSet(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw Exception("Cannot write " + path);
 }
 
 void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A mono 16-bit wave at 22050 Hz of tones (frequency, milliseconds, shape:
@@ -401,10 +455,12 @@ void MakeWave(const std::string& path, const std::vector<TTone>& tones, double v
         }
     }
     std::vector<uint8_t> data;
-    for (int16_t s : samples) Le(data, static_cast<uint16_t>(s), 2);
+    for (int16_t s : samples)
+        Le(data, static_cast<uint16_t>(s), 2);
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
     Le(out, static_cast<uint32_t>(36 + data.size()), 4);
-    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("WAVEfmt "))
+        out.push_back(static_cast<uint8_t>(c));
     Le(out, 16, 4);
     Le(out, 1, 2);
     Le(out, 1, 2);
@@ -412,7 +468,8 @@ void MakeWave(const std::string& path, const std::vector<TTone>& tones, double v
     Le(out, rate * 2, 4);
     Le(out, 2, 2);
     Le(out, 16, 2);
-    for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("data"))
+        out.push_back(static_cast<uint8_t>(c));
     Le(out, static_cast<uint32_t>(data.size()), 4);
     out.insert(out.end(), data.begin(), data.end());
     WriteFile(path, out);
@@ -425,7 +482,8 @@ void VarLen(std::vector<uint8_t>& out, uint32_t v) {
         bytes[n++] = static_cast<uint8_t>(v & 0x7F);
         v >>= 7;
     } while (v);
-    while (n--) out.push_back(static_cast<uint8_t>(bytes[n] | (n ? 0x80 : 0)));
+    while (n--)
+        out.push_back(static_cast<uint8_t>(bytes[n] | (n ? 0x80 : 0)));
 }
 
 // A format-0 MIDI file of a melody and a bass line (notes as MIDI numbers,
@@ -438,25 +496,29 @@ void MakeMidi(const std::string& path, int bpm, int melodyProgram, const std::ve
     };
     std::vector<TEvent> events;
     const uint32_t tempo = 60000000u / static_cast<uint32_t>(bpm);
-    events.push_back({0, {0xFF, 0x51, 3, static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
-                          static_cast<uint8_t>(tempo)}});
+    events.push_back({0,
+                      {0xFF, 0x51, 3, static_cast<uint8_t>(tempo >> 16),
+                       static_cast<uint8_t>(tempo >> 8), static_cast<uint8_t>(tempo)}});
     events.push_back({0, {0xC0, static_cast<uint8_t>(melodyProgram)}});
     events.push_back({0, {0xC1, static_cast<uint8_t>(bassProgram)}});
     auto line = [&](const std::vector<int>& notes, int channel, int velocity, int length) {
         int tick = 0;
         for (int note : notes) {
             if (note > 0) {
-                events.push_back({tick, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note),
-                                         static_cast<uint8_t>(velocity)}});
-                events.push_back({tick + length - 4, {static_cast<uint8_t>(0x80 | channel),
-                                                      static_cast<uint8_t>(note), 0}});
+                events.push_back({tick,
+                                  {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note),
+                                   static_cast<uint8_t>(velocity)}});
+                events.push_back(
+                    {tick + length - 4,
+                     {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(note), 0}});
             }
             tick += length;
         }
     };
     line(melody, 0, 96, 48);
     line(bass, 1, 80, 96);
-    std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Tick < b.Tick; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TEvent& a, const TEvent& b) { return a.Tick < b.Tick; });
     std::vector<uint8_t> track;
     int last = 0;
     for (const TEvent& e : events) {
@@ -466,16 +528,22 @@ void MakeMidi(const std::string& path, int bpm, int melodyProgram, const std::ve
     }
     VarLen(track, 0);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(track.size() >> (8 * i)));
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
+                                0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(track.size() >> (8 * i)));
     out.insert(out.end(), track.begin(), track.end());
     WriteFile(path, out);
 }
 
 // ---- data ----
 
-void SetMusic(TQyrMusic& music, const std::string& name) { music.FileName = name; }
-void SetSound(TQyrSound& sound, const std::string& name) { sound.FileName = name; }
+void SetMusic(TQyrMusic& music, const std::string& name) {
+    music.FileName = name;
+}
+void SetSound(TQyrSound& sound, const std::string& name) {
+    sound.FileName = name;
+}
 
 void MakeDatabase(const std::string& folder) {
     TQyrDataBase db;
@@ -490,28 +558,64 @@ void MakeDatabase(const std::string& folder) {
     SetMusic(sys.Musics[1], "Battle");
     SetMusic(sys.Musics[2], "Victory");
     SetMusic(sys.Musics[3], "(OFF)");
-    for (int i = 4; i < 7; ++i) SetMusic(sys.Musics[static_cast<size_t>(i)], "(OFF)");
+    for (int i = 4; i < 7; ++i)
+        SetMusic(sys.Musics[static_cast<size_t>(i)], "(OFF)");
     SetMusic(sys.Musics[7], "GameOver");
-    static const char* sounds[TQyrSystem::SoundCount] = {"Cursor", "Decision", "Cancel", "Buzzer", "Decision",
-                                                         "Cancel", "Buzzer", "Cursor", "Buzzer", "Cancel",
-                                                         "Decision", "Decision"};
-    for (int i = 0; i < TQyrSystem::SoundCount; ++i) SetSound(sys.Sounds[static_cast<size_t>(i)], sounds[i]);
+    static const char* sounds[TQyrSystem::SoundCount] = {
+        "Cursor", "Decision", "Cancel", "Buzzer", "Decision", "Cancel",
+        "Buzzer", "Cursor",   "Buzzer", "Cancel", "Decision", "Decision"};
+    for (int i = 0; i < TQyrSystem::SoundCount; ++i)
+        SetSound(sys.Sounds[static_cast<size_t>(i)], sounds[i]);
 
     TQyrVocabulary& v = *DbVocabulary;
     const std::pair<int32_t, const char*> terms[] = {
-        {vtBattleInitiative, "The party struck first!"}, {vtVictory, "Victory!"}, {vtDefeat, "The party fell..."},
-        {vtLevelUp, "reached level"}, {vtCurrency, "G"}, {vtFight, "Fight"}, {vtAuto, "Auto"},
-        {vtEscape, "Escape"}, {vtMenuItem, "Items"}, {vtMenuSkill, "Skills"}, {vtMenuEquipment, "Equip"},
-        {vtMenuSave, "Save"}, {vtMenuEndGame, "End Game"}, {vtNewGame, "New Game"}, {vtContinue, "Continue"},
-        {vtShutdown, "Shutdown"}, {vtMenuStatus, "Status"}, {vtMenuRow, "Row"}, {vtMenuOrder, "Order"},
-        {vtMenuWaitOn, "Wait On"}, {vtMenuWaitOff, "Wait Off"}, {vtLevel, "Level"}, {vtHP, "HP"}, {vtSP, "SP"},
-        {vtNormalCondition, "Normal"}, {vtExp, "Exp"}, {vtLevelShort, "L"}, {vtHPShort, "HP"},
-        {vtSPShort, "SP"}, {vtSPCost, "SP used"}, {vtAttack, "Attack"}, {vtDefense, "Defense"},
-        {vtSpirit, "Spirit"}, {vtAgility, "Agility"}, {vtWeapon, "Weapon"}, {vtShield, "Shield"},
-        {vtArmor, "Armor"}, {vtHelmet, "Helmet"}, {vtAccessory, "Other"},
-        {vtSavePrompt, "Save to which file?"}, {vtLoadPrompt, "Load which file?"}, {vtSaveSlot, "File"},
-        {vtEndGameQuestion, "End the game?"}, {vtYes, "Yes"}, {vtNo, "No"}};
-    for (const auto& [code, text] : terms) v.SetTerm(code, text);
+        {vtBattleInitiative, "The party struck first!"},
+        {vtVictory, "Victory!"},
+        {vtDefeat, "The party fell..."},
+        {vtLevelUp, "reached level"},
+        {vtCurrency, "G"},
+        {vtFight, "Fight"},
+        {vtAuto, "Auto"},
+        {vtEscape, "Escape"},
+        {vtMenuItem, "Items"},
+        {vtMenuSkill, "Skills"},
+        {vtMenuEquipment, "Equip"},
+        {vtMenuSave, "Save"},
+        {vtMenuEndGame, "End Game"},
+        {vtNewGame, "New Game"},
+        {vtContinue, "Continue"},
+        {vtShutdown, "Shutdown"},
+        {vtMenuStatus, "Status"},
+        {vtMenuRow, "Row"},
+        {vtMenuOrder, "Order"},
+        {vtMenuWaitOn, "Wait On"},
+        {vtMenuWaitOff, "Wait Off"},
+        {vtLevel, "Level"},
+        {vtHP, "HP"},
+        {vtSP, "SP"},
+        {vtNormalCondition, "Normal"},
+        {vtExp, "Exp"},
+        {vtLevelShort, "L"},
+        {vtHPShort, "HP"},
+        {vtSPShort, "SP"},
+        {vtSPCost, "SP used"},
+        {vtAttack, "Attack"},
+        {vtDefense, "Defense"},
+        {vtSpirit, "Spirit"},
+        {vtAgility, "Agility"},
+        {vtWeapon, "Weapon"},
+        {vtShield, "Shield"},
+        {vtArmor, "Armor"},
+        {vtHelmet, "Helmet"},
+        {vtAccessory, "Other"},
+        {vtSavePrompt, "Save to which file?"},
+        {vtLoadPrompt, "Load which file?"},
+        {vtSaveSlot, "File"},
+        {vtEndGameQuestion, "End the game?"},
+        {vtYes, "Yes"},
+        {vtNo, "No"}};
+    for (const auto& [code, text] : terms)
+        v.SetTerm(code, text);
 
     struct TActor {
         const char* Name;
@@ -519,7 +623,8 @@ void MakeDatabase(const std::string& folder) {
         int32_t Charset;
         int32_t Face;
     };
-    const TActor actors[] = {{"Ari", "Wanderer", 0, 0}, {"Bren", "Guard", 1, 5}, {"Cela", "Healer", 2, 10}};
+    const TActor actors[] = {
+        {"Ari", "Wanderer", 0, 0}, {"Bren", "Guard", 1, 5}, {"Cela", "Healer", 2, 10}};
     DbPlayer->SetItemCount(3);
     for (int i = 0; i < 3; ++i) {
         auto& a = *DbPlayer->GetItem(i);
@@ -554,8 +659,10 @@ void MakeDatabase(const std::string& folder) {
     auto& chips = *DbChipSet->GetItem(0);
     chips.Name = "World";
     chips.Graphic = "World";
-    for (int n : {chWall, chRoof, chDeep}) chips.LowerPass[static_cast<size_t>(18 + n)] = 0;
-    for (int n : {upTree, upRock, upSign}) chips.UpperPass[static_cast<size_t>(n)] = 0;
+    for (int n : {chWall, chRoof, chDeep})
+        chips.LowerPass[static_cast<size_t>(18 + n)] = 0;
+    for (int n : {upTree, upRock, upSign})
+        chips.UpperPass[static_cast<size_t>(n)] = 0;
 
     // The database's own writer counts a save; start the counter at 1.
     sys.SaveCount = 0;
@@ -593,9 +700,12 @@ void MakeMaps(const std::string& folder) {
                 int lower = seq.Next(6) == 0 ? chFlowers : chGrass;
                 int upper = upNone;
                 const bool border = x == 0 || y == 0 || x == n.W - 1 || y == n.H - 1;
-                if (border) upper = upTree;
-                else if (x == n.W / 2 || y == n.H / 2) lower = chPath;
-                else if (seq.Next(14) == 0) upper = n.ID == 1 ? upTree : upRock;
+                if (border)
+                    upper = upTree;
+                else if (x == n.W / 2 || y == n.H / 2)
+                    lower = chPath;
+                else if (seq.Next(14) == 0)
+                    upper = n.ID == 1 ? upTree : upRock;
                 map.LowerLayer.SetTile(x, y, 5000 + lower);
                 map.UpperLayer.SetTile(x, y, 10000 + upper);
             }
@@ -620,8 +730,10 @@ void MakeMaps(const std::string& folder) {
 
 void MakeDemoGame(const std::string& target) {
     const std::string folder = AddTrailingBackslash(target);
-    for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Music", "Sound"})
-        if (!ForceDirectories(folder + sub)) throw Exception(std::string("Cannot create folder ") + folder + sub);
+    for (const char* sub :
+         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Music", "Sound"})
+        if (!ForceDirectories(folder + sub))
+            throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
     MakeTitle(folder + "Title/Title.png");
     MakeGameOver(folder + "GameOver/GameOver.png");
@@ -631,13 +743,15 @@ void MakeDemoGame(const std::string& target) {
     // Title: a calm tune in C on a music box over a soft bass.
     MakeMidi(folder + "Music/Title.mid", 96, 10,
              {72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,
-              76, 72, 69, 72, 74, 77, 71, 74, 72, 76, 74, 71, 72, 0, 0, 0},
+              76, 72, 69, 72, 74, 77, 71, 74, 72, 76, 74, 71, 72, 0,  0,  0},
              32, {48, 53, 43, 48, 45, 50, 43, 48, 48, 53, 43, 48, 45, 43, 48, 0});
-    MakeMidi(folder + "Music/Battle.mid", 150, 81, {69, 72, 76, 72, 69, 72, 77, 76, 74, 71, 67, 71, 74, 76, 72, 0},
-             33, {45, 45, 43, 43, 41, 43, 45, 0});
-    MakeMidi(folder + "Music/Victory.mid", 132, 56, {72, 72, 72, 76, 79, 0, 76, 79, 84, 0, 0, 0}, 57,
-             {48, 52, 55, 48, 0, 0});
-    MakeMidi(folder + "Music/GameOver.mid", 60, 19, {69, 68, 67, 66, 65, 64, 0, 0}, 19, {45, 44, 40, 0});
+    MakeMidi(folder + "Music/Battle.mid", 150, 81,
+             {69, 72, 76, 72, 69, 72, 77, 76, 74, 71, 67, 71, 74, 76, 72, 0}, 33,
+             {45, 45, 43, 43, 41, 43, 45, 0});
+    MakeMidi(folder + "Music/Victory.mid", 132, 56, {72, 72, 72, 76, 79, 0, 76, 79, 84, 0, 0, 0},
+             57, {48, 52, 55, 48, 0, 0});
+    MakeMidi(folder + "Music/GameOver.mid", 60, 19, {69, 68, 67, 66, 65, 64, 0, 0}, 19,
+             {45, 44, 40, 0});
     MakeWave(folder + "Sound/Cursor.wav", {{1320, 35, 0}}, 0.45);
     MakeWave(folder + "Sound/Decision.wav", {{880, 50, 0}, {1320, 80, 0}}, 0.5);
     MakeWave(folder + "Sound/Cancel.wav", {{990, 50, 0}, {660, 80, 0}}, 0.5);

@@ -56,7 +56,20 @@ struct TListState {
     int Scroll = 0;
     std::string Help;
     std::vector<double> Times;
+    // The text colour of each slot's label, one digit a slot.
+    std::string Labels;
 };
+
+// The demo skin's text colour c fills its letters with indices 64 + 4 c ..
+// 64 + 4 c + 3 (darker rows); the first such pixel of the label tells c.
+char LabelColour(const TQyrSaveFileWindow& window) {
+    for (int y = 8; y < 22; ++y)
+        for (int x = 8; x < 40; ++x) {
+            const int index = window.Contents.ScanLine(y)[x];
+            if (index >= 64 && index < 144) return static_cast<char>('0' + (index - 64) / 4);
+        }
+    return '-';
+}
 
 TListState ListNow() {
     TListState state;
@@ -65,8 +78,10 @@ TListState ListNow() {
     state.Top = SaveFileScene->TopSlot;
     state.Scroll = SaveFileScene->ScrollOffset;
     state.Help = SaveFileScene->HelpWindow.Text();
-    for (int slot = 1; slot <= SaveSlotCount; ++slot)
+    for (int slot = 1; slot <= SaveSlotCount; ++slot) {
         state.Times.push_back(SaveFileScene->Slots[static_cast<size_t>(slot)].Time);
+        state.Labels += LabelColour(SaveFileScene->Slots[static_cast<size_t>(slot)]);
+    }
     return state;
 }
 
@@ -86,6 +101,8 @@ TEST(SaveFileScene, LoadListStartsOnTheNewestSave) {
                           "file?");
     const std::vector<double> times = {0, 100, 0, 0, 300, 0, 0, 0, 200, 0, 0, 300, 0, 0, 0};
     EXPECT_EQ(state.Times, times);
+    // Empty slots are labelled grey (colour 3) in load mode.
+    EXPECT_EQ(state.Labels, "303303330330333");
 }
 
 TEST(SaveFileScene, MovesScrollTheListOneSlotInEightFrames) {
@@ -234,6 +251,7 @@ TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
     });
     s.Game.Run(TitleOpen + 62);
     EXPECT_EQ(list.Selected, 1);
+    EXPECT_EQ(list.Labels, std::string(15, '0')); // every slot may be saved into
     EXPECT_EQ(list.Help, "Save\x01to\x01which\x01"
                          "file?");
     EXPECT_EQ(scene, GetParam().Scene);

@@ -16,6 +16,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 # Tests that open a real window need a display: give them a virtual one.
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
 fi
-exec ctest --output-on-failure -j"$(nproc)" "$@"
+exec ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"

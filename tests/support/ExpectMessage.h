@@ -7,19 +7,15 @@
 #include <string>
 
 #include "platform/Exceptions.h"
+#include "support/Errors.h"
 
 namespace kivo::test {
 
 inline ::testing::AssertionResult RaisesMessage(const std::function<void()>& operation,
                                                 const std::string& message) {
-    try {
-        operation();
-    } catch (const Exception& e) {
-        if (e.Message == message) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "raised \"" << e.Message << "\", not \"" << message << "\"";
-    }
-    return ::testing::AssertionFailure() << "raised nothing, expected \"" << message << "\"";
+    const std::string raised = ErrorText<Exception>(operation);
+    if (raised == message) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "raised \"" << raised << "\", not \"" << message << "\"";
 }
 
 } // namespace kivo::test

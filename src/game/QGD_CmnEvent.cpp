@@ -56,7 +56,8 @@ void TQyrgCommonEvent::MakeRows() {
     for (size_t i = Items.size(); i-- > 0;)
         if (Items[i]->ID < 1 || Items[i]->ID > count)
             Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
-    for (int32_t id = 1; id <= count; ++id) FindOrAddItem(id);
+    for (int32_t id = 1; id <= count; ++id)
+        FindOrAddItem(id);
 }
 
 void TQyrgCommonEvent::LoadFromStream(TStream& stream) {
@@ -78,7 +79,8 @@ TQyrgCommonEventItem* TQyrgCommonEvent::ItemByIndex(int32_t index) const {
 }
 
 void TQyrgCommonEvent::UpdateParallel() {
-    for (int32_t i = 0; i < Count(); ++i) ItemByIndex(i)->UpdateParallel();
+    for (int32_t i = 0; i < Count(); ++i)
+        ItemByIndex(i)->UpdateParallel();
 }
 
 } // namespace kivo

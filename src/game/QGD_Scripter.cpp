@@ -139,7 +139,8 @@ void TQyrgScriptDataList::Pop() {
 
 void TQyrgScriptDataList::LoadFromStream(TStream& stream) {
     TCatalog::LoadFromStream(stream);
-    for (int32_t i = 0; i < Count(); ++i) Items[static_cast<size_t>(i)]->SetID(i + 1);
+    for (int32_t i = 0; i < Count(); ++i)
+        Items[static_cast<size_t>(i)]->SetID(i + 1);
 }
 
 // ---- result references ----
@@ -221,7 +222,8 @@ const TQyrCommandHandler* TQyrCommandTable::Find(int32_t code) const {
 std::vector<int32_t> TQyrCommandTable::Codes() const {
     std::vector<int32_t> codes;
     codes.reserve(FEntries.size());
-    for (const auto& entry : FEntries) codes.push_back(entry.first);
+    for (const auto& entry : FEntries)
+        codes.push_back(entry.first);
     return codes;
 }
 
@@ -480,8 +482,7 @@ void TQyrgBaseScripter::Start(int32_t eventID, const TQyrEventScriptList& script
     PushScript(eventID, script);
 }
 
-TQyrgScriptData& TQyrgBaseScripter::PushScript(int32_t eventID,
-                                               const TQyrEventScriptList& script) {
+TQyrgScriptData& TQyrgBaseScripter::PushScript(int32_t eventID, const TQyrEventScriptList& script) {
     if (Frames.Count() > MaxFrames) throw Exception(StackOverflow);
     TQyrgScriptData& frame = *Frames.Push();
     frame.Lines.Assign(script);
@@ -559,7 +560,8 @@ bool TQyrgBaseScripter::ExecuteCommand() {
         break;
     }
     ++frame.Position;
-    if (const TQyrCommandHandler* handler = Commands->Find(line.Code)) (*handler)(*this, frame, line);
+    if (const TQyrCommandHandler* handler = Commands->Find(line.Code))
+        (*handler)(*this, frame, line);
     return true;
 }
 
@@ -599,7 +601,8 @@ TQyrBranchResultRef TQyrgBaseScripter::BranchResultRef(TQyrgScriptData& frame,
 }
 
 void TQyrgBaseScripter::ForgetMapEvents() {
-    for (const auto& frame : Frames.Items) static_cast<TQyrgScriptData&>(*frame).EventID = 0;
+    for (const auto& frame : Frames.Items)
+        static_cast<TQyrgScriptData&>(*frame).EventID = 0;
 }
 
 void TQyrgBaseScripter::ClearFace() {

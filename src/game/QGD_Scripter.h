@@ -182,9 +182,8 @@ private:
 // A command handler. It runs after the gates, with the frame's Position
 // already on the line after its own. A handler that ends the frame must not
 // touch the frame or the line afterwards.
-using TQyrCommandHandler =
-    std::function<void(TQyrgBaseScripter& scripter, TQyrgScriptData& frame,
-                       const TQyrEventScriptLine& line)>;
+using TQyrCommandHandler = std::function<void(TQyrgBaseScripter& scripter, TQyrgScriptData& frame,
+                                              const TQyrEventScriptLine& line)>;
 
 // The message gates of the command codes.
 enum class TQyrCommandGate : uint8_t {

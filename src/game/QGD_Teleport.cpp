@@ -48,7 +48,8 @@ void TQyrgTeleport::LoadFromStream(TStream& stream) {
         Reset();
         throw;
     }
-    while (!Items.empty() && Items.front()->ID < 0) Items.erase(Items.begin());
+    while (!Items.empty() && Items.front()->ID < 0)
+        Items.erase(Items.begin());
     FindOrAddItem(0);
 }
 

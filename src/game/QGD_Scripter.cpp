@@ -11,6 +11,8 @@
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "platform/Exceptions.h"
+#include "platform/KeyState.h"
+#include "platform/Services.h"
 
 namespace kivo {
 
@@ -650,6 +652,14 @@ void TQyrgScripter::UpdateField() {
     for (int32_t budget = LineBudget;;) {
         if (WaitFrames > 0) {
             --WaitFrames;
+            return;
+        }
+        if (TestPlay && Services().Keys->IsKeyDown(vkF10)) {
+            if (IsRunning()) {
+                if (ScriptLinks.Message) ScriptLinks.Message->Close();
+                if (ScriptLinks.Party) ScriptLinks.Party->CancelMoveRoute();
+                EndFrame();
+            }
             return;
         }
         if (!IsRunning() && !StartWaitingScripts()) return;

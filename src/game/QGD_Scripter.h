@@ -37,6 +37,8 @@ public:
     virtual int32_t CloseStage() const = 0;
     // The box still counts as shown (a message that follows reuses it).
     virtual bool Shown() const = 0;
+    // Closes the box.
+    virtual void Close() = 0;
 };
 
 // A run-time map event as the interpreters see it.
@@ -78,6 +80,8 @@ public:
     virtual ~TQyrScriptPartyLink() = default;
     // Boarding or leaving a vehicle, or the airship rising or landing.
     virtual bool VehicleChanging() const = 0;
+    // Cancels the party's forced move route.
+    virtual void CancelMoveRoute() = 0;
     // The save counters of the map file and of the database stored with the
     // party in the save being read.
     virtual int32_t MapSaveCounter() const = 0;
@@ -350,6 +354,9 @@ public:
     TQyrgScripter() { Clear(); }
     // One frame of the foreground run, called by the field scene.
     void UpdateField();
+
+    // Test play: holding F10 ends the running events (set by the shell).
+    bool TestPlay = false;
 
 private:
     // Pushes the ready auto-start common event and the first map event that

@@ -9,6 +9,7 @@
 #include "game/ScripterFixture.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
+#include "platform/KeyState.h"
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
 
@@ -470,6 +471,37 @@ TEST_F(ScripterTest, CharacterReferences) {
     EXPECT_TRUE(test::RaisesMessage(
         [] { GameScripter->ResolveCharacter(crThisEvent, GameScripter->TopFrame()); },
         "Event script referenced an event that does not exist."));
+}
+
+TEST_F(ScripterTest, HoldingF10InTestPlayEndsTheRunningEvents) {
+    ScriptLinks.Party = &Party;
+    CommonEvent(2, 5, MakeScript({{kLog, 0, {20}}, {0}}));
+    test::TTestEventLink& event = Map.Add(3);
+    GameScripter->Start(3, MakeScript({{kLog, 0, {30}}, {0}}));
+    GameScripter->PushCommonEvent(2);
+    Platform.Keys.Press(vkF10);
+    // Outside test play the key means nothing.
+    GameScripter->UpdateField();
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{20, 30}));
+    Log.clear();
+    GameScripter->TestPlay = true;
+    GameScripter->Start(3, MakeScript({{kLog, 0, {30}}, {0}}));
+    GameScripter->PushCommonEvent(2);
+    GameScripter->UpdateField();
+    EXPECT_EQ(GameScripter->Frames.Count(), 1);
+    GameScripter->UpdateField();
+    EXPECT_FALSE(GameScripter->IsRunning());
+    EXPECT_EQ(event.FacingUpdates, 2);
+    EXPECT_EQ(Message.Closes, 2);
+    EXPECT_EQ(Party.RouteCancels, 2);
+    // While it is held nothing starts.
+    event.Request = true;
+    event.Page = MakeScript({{kLog, 0, {31}}, {0}});
+    GameScripter->UpdateField();
+    EXPECT_TRUE(Log.empty());
+    Platform.Keys.Release(vkF10);
+    GameScripter->UpdateField();
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{31}));
 }
 
 // ---- the record ----

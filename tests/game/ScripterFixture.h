@@ -65,9 +65,11 @@ public:
     bool IsVisible() const override { return Visible; }
     int32_t CloseStage() const override { return Stage; }
     bool Shown() const override { return StillShown; }
+    void Close() override { ++Closes; }
     bool Visible = false;
     int32_t Stage = 0;
     bool StillShown = false;
+    int32_t Closes = 0;
 };
 
 class TTestEventLink : public TQyrScriptEventLink {
@@ -116,11 +118,13 @@ public:
 class TTestPartyLink : public TQyrScriptPartyLink {
 public:
     bool VehicleChanging() const override { return Changing; }
+    void CancelMoveRoute() override { ++RouteCancels; }
     int32_t MapSaveCounter() const override { return MapCounter; }
     int32_t DatabaseSaveCounter() const override { return DbCounter; }
     bool Changing = false;
     int32_t MapCounter = 0;
     int32_t DbCounter = 0;
+    int32_t RouteCancels = 0;
 };
 
 // One logged line: the frame it ran in and its p0.

@@ -94,7 +94,7 @@ struct TQyrScriptLinks {
     TQyrScriptPartyLink* Party = nullptr;
 };
 
-// Set by the objects above when they exist.
+// Set by the objects above when they exist (and cleared when they go).
 extern TQyrScriptLinks ScriptLinks;
 
 // True when the saved interpreters fit the map file now loaded: the party's
@@ -215,7 +215,8 @@ private:
 };
 
 // The command table of every interpreter: the engine's own commands (end,
-// labels, loops) and those of each command family as it is built.
+// labels, loops); each command family adds its handlers where the table is
+// made (MakeScriptCommands) as it is built.
 const TQyrCommandTable& ScriptCommands();
 
 // ---- character references ----

@@ -10,6 +10,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Scripter.h"
 #include "game/SaveData.h"
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
@@ -112,6 +113,7 @@ void TFormQyrGameMain::FormShow() {
     FSaveData = std::make_unique<TQyrgSaveData>();
     FSaveData->ExeReadOnly = IsExeReadOnly;
     FSaveData->FolderName = GameFolderName;
+    GameScripter->TestPlay = IsTestPlay;
     FSaveData->ResetAll();
     // The scenes in scene-number order, those that exist so far.
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();

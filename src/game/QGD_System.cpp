@@ -264,7 +264,8 @@ void TQyrgSystem::SetSystemGraphic(const std::string& name, int32_t wallpaperMod
 // ---------------------------------------------------------------- face
 
 void TQyrgSystem::LoadFace() {
-    if (FaceName.empty()) {
+    // A negative index names no cell: no face.
+    if (FaceName.empty() || FaceIndex < 0) {
         FaceSheet.Clear();
         return;
     }

@@ -76,9 +76,10 @@ public:
     void SetSystemGraphic(const std::string& name, int32_t wallpaperMode, int32_t fontIndex);
 
     // Loads the face cell FaceIndex of FaceName into FaceSheet (mirrored when
-    // FaceMirror is set); an empty name clears the sheet. A missing image raises.
+    // FaceMirror is set); an empty name or a negative index clears the sheet.
+    // A missing image raises.
     void LoadFace();
-    bool FaceVisible() const { return !FaceName.empty() && FaceShown != 0; }
+    bool FaceVisible() const { return !FaceName.empty() && FaceIndex >= 0 && FaceShown != 0; }
 
     // The native path of a music or sound file, or empty when the name is
     // found nowhere (an empty path opens nothing).

@@ -7,7 +7,10 @@
 #include "data/FileSignature.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_CmnEvent.h"
+#include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
 #include "platform/AtomicFile.h"
@@ -147,6 +150,9 @@ std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});
     objects.push_back({101, GameSystem, nullptr});
+    objects.push_back({110, nullptr, GameTeleport});
+    objects.push_back({113, GameScripter, nullptr});
+    objects.push_back({114, nullptr, GameCommonEvent});
     return objects;
 }
 
@@ -168,6 +174,9 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
+    GameTeleport = new TQyrgTeleport();
+    GameScripter = new TQyrgScripter();
+    GameCommonEvent = new TQyrgCommonEvent();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
@@ -175,12 +184,21 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameSaveHeader = nullptr;
     delete GameSystem;
     GameSystem = nullptr;
+    delete GameTeleport;
+    GameTeleport = nullptr;
+    delete GameScripter;
+    GameScripter = nullptr;
+    delete GameCommonEvent;
+    GameCommonEvent = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
 void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
     GameSystem->Clear();
+    GameTeleport->Reset();
+    GameScripter->Clear();
+    GameCommonEvent->Reset();
 }
 
 void TQyrgSaveData::NewGame() {

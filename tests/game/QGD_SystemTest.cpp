@@ -393,5 +393,22 @@ TEST_F(GameSystemTest, FaceCellComesFromItsIndex) {
     EXPECT_EQ(System->FaceSheet.ScanLine(0)[47], 0);
 }
 
+TEST_F(GameSystemTest, NegativeFaceIndexShowsNoFace) {
+    test::Convert("-size 192x96 xc:black -fill red -draw 'rectangle 48,0 95,47' -type Palette "
+                  "BMP3:" + Folder.File("FaceSet/Faces.bmp"));
+    System->FaceName = "Faces";
+    System->FaceShown = 1;
+    System->FaceIndex = 1;
+    System->LoadFace();
+    EXPECT_NE(System->FaceSheet.ScanLine(0)[0], 0);
+    EXPECT_TRUE(System->FaceVisible());
+    for (int32_t index : {-1, -5, INT_MIN}) {
+        System->FaceIndex = index;
+        System->LoadFace();
+        EXPECT_EQ(System->FaceSheet.ScanLine(0)[0], 0) << index;
+        EXPECT_FALSE(System->FaceVisible()) << index;
+    }
+}
+
 } // namespace
 } // namespace kivo

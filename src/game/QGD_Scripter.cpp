@@ -1,0 +1,712 @@
+#include "game/QGD_Scripter.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_CmnEvent.h"
+#include "data/QD_Map.h"
+#include "data/QD_System.h"
+#include "game/QGD_CmnEvent.h"
+#include "game/QGD_System.h"
+#include "media/MultiInput.h"
+#include "platform/Exceptions.h"
+#include "platform/KeyState.h"
+#include "platform/Services.h"
+
+namespace kivo {
+
+TQyrScriptLinks ScriptLinks;
+TQyrgScripter* GameScripter = nullptr;
+
+namespace {
+
+const char* const MissingEvent = "Event script referenced an event that does not exist.";
+const char* const MissingCommonEvent =
+    "Event script referenced a common event that does not exist.";
+const char* const StackOverflow = "Event call stack overflow.";
+
+std::atomic<uint64_t> gNextFrameSerial{1};
+
+TQyrScriptEventLink& EventByID(int32_t id) {
+    TQyrScriptEventLink* event = ScriptLinks.Map ? ScriptLinks.Map->FindEvent(id) : nullptr;
+    if (!event) throw Exception(MissingEvent);
+    return *event;
+}
+
+} // namespace
+
+bool SavedMapMatches() {
+    if (!ScriptLinks.Party) return true;
+    return CurrentMap && ScriptLinks.Party->MapSaveCounter() == CurrentMap->SaveCounter;
+}
+
+bool SavedDatabaseMatches() {
+    if (!ScriptLinks.Party) return true;
+    return DbSystem && ScriptLinks.Party->DatabaseSaveCounter() == DbSystem->SaveCount;
+}
+
+// ---- frames ----
+
+TQyrgScriptData::TQyrgScriptData(int32_t id) : TCatalogItem(id), Serial(gNextFrameSerial++) {
+    Clear();
+}
+
+void TQyrgScriptData::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
+    switch (code) {
+    case 1:
+        data.DefineInteger(&ScriptSize, 0);
+        break;
+    case 2:
+        data.Define(&Script);
+        break;
+    case 11:
+        data.DefineInteger(&Position, 0);
+        break;
+    case 12:
+        data.DefineInteger(&EventID, 0);
+        break;
+    case 13:
+        data.DefineBoolean(&StartedByKey, 0);
+        break;
+    case 21:
+        data.DefineInteger(&BranchCount, 0);
+        break;
+    case 22:
+        data.Define(&BranchResults);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgScriptData::Clear() {
+    ScriptSize = 0;
+    Script.clear();
+    Lines.Clear();
+    Position = 0;
+    EventID = 0;
+    StartedByKey = 0;
+    BranchCount = 0;
+    BranchResults.clear();
+    BranchResults.shrink_to_fit();
+}
+
+void TQyrgScriptData::LoadFromStream(TStream& stream) {
+    TCatalogItem::LoadFromStream(stream);
+    Lines.DecodeBlock(Script.data(), static_cast<int64_t>(Script.size()));
+    Script.clear();
+    Script.shrink_to_fit();
+    ScriptSize = 0;
+    BranchCount = static_cast<int32_t>(BranchResults.size());
+}
+
+void TQyrgScriptData::SaveToStream(TStream& stream) {
+    TMemoryStream packed;
+    Lines.Encode(packed);
+    Script = packed.Bytes();
+    ScriptSize = static_cast<int32_t>(Script.size());
+    BranchCount = static_cast<int32_t>(BranchResults.size());
+    TCatalogItem::SaveToStream(stream);
+    Script.clear();
+    Script.shrink_to_fit();
+}
+
+bool TQyrgScriptData::GrowBranchResults(int32_t indent) {
+    if (indent < 0 || indent >= MaxBranchIndent) return false;
+    if (BranchResults.size() < static_cast<size_t>(indent) + 1)
+        BranchResults.resize(static_cast<size_t>(indent) + 1, BranchNone);
+    BranchCount = static_cast<int32_t>(BranchResults.size());
+    return true;
+}
+
+uint8_t TQyrgScriptData::BranchResult(int32_t indent) const {
+    if (indent < 0 || static_cast<size_t>(indent) >= BranchResults.size()) return BranchNone;
+    return BranchResults[static_cast<size_t>(indent)];
+}
+
+TQyrgScriptData* TQyrgScriptDataList::ItemByIndex(int32_t index) const {
+    TQyrgScriptData* frame = index >= 0 ? GetItem(index) : nullptr;
+    if (!frame) throw Exception(MissingEvent);
+    return frame;
+}
+
+TQyrgScriptData* TQyrgScriptDataList::Push() {
+    return FindOrAddItem(Count() + 1);
+}
+
+void TQyrgScriptDataList::Pop() {
+    if (Count() > 0) Items.pop_back();
+}
+
+void TQyrgScriptDataList::LoadFromStream(TStream& stream) {
+    TCatalog::LoadFromStream(stream);
+    for (int32_t i = 0; i < Count(); ++i)
+        Items[static_cast<size_t>(i)]->SetID(i + 1);
+}
+
+// ---- result references ----
+
+TQyrgScriptData* TQyrBranchResultRef::Target() const {
+    const std::shared_ptr<TQyrgBaseScripter*> owner = Owner.lock();
+    if (!owner || !*owner) return nullptr;
+    const TQyrgScriptDataList& frames = (*owner)->Frames;
+    if (Depth < 1 || Depth > frames.Count()) return nullptr;
+    TQyrgScriptData* frame = frames.GetItem(Depth - 1);
+    if (frame->Serial != Serial) return nullptr;
+    if (Indent < 0 || static_cast<size_t>(Indent) >= frame->BranchResults.size()) return nullptr;
+    return frame;
+}
+
+bool TQyrBranchResultRef::IsValid() const {
+    return Target() != nullptr;
+}
+
+bool TQyrBranchResultRef::Write(uint8_t value) const {
+    TQyrgScriptData* frame = Target();
+    if (!frame) return false;
+    frame->BranchResults[static_cast<size_t>(Indent)] = value;
+    return true;
+}
+
+uint8_t TQyrBranchResultRef::Read() const {
+    const TQyrgScriptData* frame = Target();
+    return frame ? frame->BranchResults[static_cast<size_t>(Indent)] : BranchNone;
+}
+
+// ---- the command table ----
+
+TQyrCommandGate CommandGate(int32_t code) {
+    switch (code) {
+    case 10110:
+    case 10120:
+    case 10130:
+    case 10140:
+    case 10150:
+        return TQyrCommandGate::Message;
+    case 10710:
+    case 10720:
+    case 10740:
+    case 10810:
+    case 10830:
+    case 11010:
+    case 11020:
+    case 11110:
+    case 11120:
+    case 11130:
+    case 11560:
+    case 11910:
+    case 11950:
+    case 12420:
+    case 12510:
+        return TQyrCommandGate::Window;
+    default:
+        return TQyrCommandGate::None;
+    }
+}
+
+void TQyrCommandTable::Set(int32_t code, TQyrCommandHandler handler) {
+    auto it = std::lower_bound(FEntries.begin(), FEntries.end(), code,
+                               [](const auto& entry, int32_t c) { return entry.first < c; });
+    if (it != FEntries.end() && it->first == code)
+        it->second = std::move(handler);
+    else
+        FEntries.insert(it, {code, std::move(handler)});
+}
+
+const TQyrCommandHandler* TQyrCommandTable::Find(int32_t code) const {
+    auto it = std::lower_bound(FEntries.begin(), FEntries.end(), code,
+                               [](const auto& entry, int32_t c) { return entry.first < c; });
+    if (it == FEntries.end() || it->first != code) return nullptr;
+    return &it->second;
+}
+
+std::vector<int32_t> TQyrCommandTable::Codes() const {
+    std::vector<int32_t> codes;
+    codes.reserve(FEntries.size());
+    for (const auto& entry : FEntries)
+        codes.push_back(entry.first);
+    return codes;
+}
+
+namespace {
+
+// 0: the last line of every script.
+void CommandEnd(TQyrgBaseScripter& scripter, TQyrgScriptData&, const TQyrEventScriptLine&) {
+    scripter.EndFrame();
+}
+
+// 12110 and 12210: markers that do nothing themselves.
+void CommandMarker(TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {}
+
+// 12120: after the first label of the same number; none: go on.
+void CommandJumpToLabel(TQyrgBaseScripter&, TQyrgScriptData& frame,
+                        const TQyrEventScriptLine& line) {
+    const int32_t count = frame.Lines.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const TQyrEventScriptLine* target = frame.Lines.GetLine(i);
+        if (target->Code == 12110 && target->GetParam(0) == line.GetParam(0)) {
+            frame.Position = i + 1;
+            return;
+        }
+    }
+}
+
+// 22210: back after the loop start of the same indent; none: go on.
+void CommandEndLoop(TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEventScriptLine& line) {
+    for (int32_t i = frame.Position - 2; i >= 0; --i) {
+        const TQyrEventScriptLine* start = frame.Lines.GetLine(i);
+        if (start->Code == 12210 && start->Indent == line.Indent) {
+            frame.Position = i + 1;
+            return;
+        }
+    }
+}
+
+// 12220: past the next loop end, whatever its indent; the end line of the
+// script (or its last line) stops the scan.
+void CommandBreakLoop(TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEventScriptLine&) {
+    const int32_t last = frame.Lines.GetCount() - 1;
+    while (frame.Position < last) {
+        const TQyrEventScriptLine* next = frame.Lines.GetLine(frame.Position);
+        if (next->Code == 0) return;
+        ++frame.Position;
+        if (next->Code == 22210) return;
+    }
+}
+
+TQyrCommandTable MakeScriptCommands() {
+    TQyrCommandTable table;
+    table.Set(0, CommandEnd);
+    table.Set(12110, CommandMarker);
+    table.Set(12120, CommandJumpToLabel);
+    table.Set(12210, CommandMarker);
+    table.Set(12220, CommandBreakLoop);
+    table.Set(22210, CommandEndLoop);
+    return table;
+}
+
+} // namespace
+
+const TQyrCommandTable& ScriptCommands() {
+    static const TQyrCommandTable table = MakeScriptCommands();
+    return table;
+}
+
+// ---- the base interpreter ----
+
+TQyrgBaseScripter::TQyrgBaseScripter()
+    : Commands(&ScriptCommands()), FSelf(std::make_shared<TQyrgBaseScripter*>(this)) {
+    TQyrgBaseScripter::Clear();
+}
+
+TQyrgBaseScripter::~TQyrgBaseScripter() {
+    *FSelf = nullptr;
+}
+
+void TQyrgBaseScripter::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
+    switch (code) {
+    case 1:
+        data.Define(&Frames);
+        break;
+    case 4:
+        data.DefineBoolean(&MessageWait, 0);
+        break;
+    case 11:
+        data.DefineBoolean(&EndOnEscape, 0);
+        break;
+    case 13:
+        data.DefineBoolean(&WaitAllMoves, 0);
+        break;
+    case 21:
+        data.DefineBoolean(&KeyInputWait, 0);
+        break;
+    case 22:
+        data.DefineBoolean(&FKeyVariableByte, 0);
+        break;
+    case 23:
+        data.DefineBoolean(&KeyDirections, 0);
+        break;
+    case 24:
+        data.DefineBoolean(&KeyDecision, 0);
+        break;
+    case 25:
+        data.DefineBoolean(&KeyCancel, 0);
+        break;
+    case 26:
+        data.DefineBoolean(&KeyDigits, 0);
+        break;
+    case 27:
+        data.DefineBoolean(&KeyOperators, 0);
+        break;
+    case 28:
+        data.DefineBoolean(&KeyShift, 0);
+        break;
+    case 31:
+        data.DefineInteger(&WaitFrames, 0);
+        break;
+    case 32:
+        data.DefineInteger(&KeyTimeVariable, 0);
+        break;
+    case 33:
+        // The full key variable; older saves hold only the low byte.
+        if (reading) {
+            FKeyVariableFullRead = 1;
+            data.DefineInteger(&FKeyVariableFull, 0);
+        } else {
+            data.DefineInteger(&KeyVariable, 0);
+        }
+        break;
+    case 35:
+        data.DefineBoolean(&KeyDown, 0);
+        break;
+    case 36:
+        data.DefineBoolean(&KeyLeft, 0);
+        break;
+    case 37:
+        data.DefineBoolean(&KeyRight, 0);
+        break;
+    case 38:
+        data.DefineBoolean(&KeyUp, 0);
+        break;
+    case 41:
+        data.DefineBoolean(&KeyTimeOn, 0);
+        break;
+    case 42:
+        data.DefineBoolean(&WaitAnyKey, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgBaseScripter::Clear() {
+    Frames.Clear();
+    MessageWait = 0;
+    EndOnEscape = 0;
+    WaitAllMoves = 0;
+    KeyInputWait = 0;
+    KeyVariable = 0;
+    KeyDirections = 0;
+    KeyDecision = 0;
+    KeyCancel = 0;
+    WaitFrames = 0;
+    WaitAnyKey = 0;
+    KeyTimeOn = 0;
+    KeyTimeVariable = 0;
+    KeyTimeFrames = 0;
+    KeyDigits = 0;
+    KeyOperators = 0;
+    KeyShift = 0;
+    KeyDown = 0;
+    KeyLeft = 0;
+    KeyRight = 0;
+    KeyUp = 0;
+    BattleResult = TQyrBranchResultRef();
+    FKeyVariableByte = 0;
+    FKeyVariableFull = 0;
+    FKeyVariableFullRead = 0;
+    FStopRequested = false;
+}
+
+void TQyrgBaseScripter::LoadFromStream(TStream& stream) {
+    Clear();
+    if (!SavedMapMatches()) return;
+    TCatalogBaseItem::LoadFromStream(stream);
+    KeyVariable = FKeyVariableFullRead ? FKeyVariableFull : FKeyVariableByte;
+}
+
+void TQyrgBaseScripter::SaveToStream(TStream& stream) {
+    FKeyVariableByte = static_cast<uint8_t>(KeyVariable & 0xFF);
+    TCatalogBaseItem::SaveToStream(stream);
+}
+
+TQyrgScriptData& TQyrgBaseScripter::TopFrame() const {
+    return *Frames.ItemByIndex(Frames.Count() - 1);
+}
+
+TQyrCharacterTarget TQyrgBaseScripter::ResolveCharacter(int32_t reference,
+                                                        const TQyrgScriptData& frame) const {
+    switch (reference) {
+    case crParty:
+        return {TQyrCharacterTarget::Party, 0};
+    case crShip1:
+        return {TQyrCharacterTarget::Ship1, 0};
+    case crShip2:
+        return {TQyrCharacterTarget::Ship2, 0};
+    case crShip3:
+        return {TQyrCharacterTarget::Ship3, 0};
+    default:
+        break;
+    }
+    const int32_t id = reference == crThisEvent ? frame.EventID : reference;
+    EventByID(id);
+    return {TQyrCharacterTarget::Event, id};
+}
+
+int32_t TQyrgBaseScripter::ReadKey(bool newPresses) const {
+    if (!GameInput) return 0;
+    const TInputButtons keys = newPresses ? GameInput->Triggered.load() : GameInput->Pressed.load();
+    auto has = [keys](TInputButton b) { return (keys & ButtonBit(b)) != 0; };
+    int32_t code = 0;
+    if (KeyDirections) {
+        if (newPresses) {
+            if (has(ibDown)) code = 1;
+            if (has(ibLeft)) code = 2;
+            if (has(ibRight)) code = 3;
+            if (has(ibUp)) code = 4;
+        } else {
+            code = GameInput->Direction.load() / 2;
+        }
+    }
+    if (KeyDecision && has(ibDecide)) code = 5;
+    if (KeyCancel && has(ibCancel)) code = 6;
+    if (KeyDigits)
+        for (int32_t digit = 0; digit <= 9; ++digit)
+            if (has(static_cast<TInputButton>(ibDigit0 + digit))) code = 10 + digit;
+    if (KeyOperators) {
+        if (has(ibPlus)) code = 20;
+        if (has(ibMinus)) code = 21;
+        if (has(ibMultiply)) code = 22;
+        if (has(ibDivide)) code = 23;
+        if (has(ibDecimal)) code = 24;
+    }
+    if (KeyShift && has(ibShift)) code = 7;
+    if (KeyDown && has(ibDown)) code = 1;
+    if (KeyLeft && has(ibLeft)) code = 2;
+    if (KeyRight && has(ibRight)) code = 3;
+    if (KeyUp && has(ibUp)) code = 4;
+    return code;
+}
+
+void TQyrgBaseScripter::Start(int32_t eventID, const TQyrEventScriptList& script) {
+    Clear();
+    PushScript(eventID, script);
+}
+
+TQyrgScriptData& TQyrgBaseScripter::PushScript(int32_t eventID, const TQyrEventScriptList& script) {
+    if (Frames.Count() > MaxFrames) throw Exception(StackOverflow);
+    TQyrgScriptData& frame = *Frames.Push();
+    frame.Lines.Assign(script);
+    frame.EventID = eventID;
+    return frame;
+}
+
+void TQyrgBaseScripter::PushCommonEvent(int32_t id) {
+    if (Frames.Count() > MaxFrames) throw Exception(StackOverflow);
+    if (!DbCommonEvent) throw Exception(MissingCommonEvent);
+    PushScript(0, DbCommonEvent->ItemByID(id)->Script);
+}
+
+void TQyrgBaseScripter::EndFrame() {
+    if (Frames.Count() == 1 && TopFrame().EventID != 0) {
+        TQyrScriptEventLink& event = EventByID(TopFrame().EventID);
+        event.UpdateFacing();
+        event.ClearLock();
+        ClearFace();
+    }
+    Frames.Pop();
+    MessageWait = 0;
+    WaitAllMoves = 0;
+    KeyInputWait = 0;
+    WaitAnyKey = 0;
+    KeyTimeOn = 0;
+    KeyTimeFrames = 0;
+    WaitFrames = 0;
+}
+
+bool TQyrgBaseScripter::MessageVisible() const {
+    return ScriptLinks.Message && ScriptLinks.Message->IsVisible();
+}
+
+bool TQyrgBaseScripter::ExecuteCommand() {
+    if (EndOnEscape) {
+        EndOnEscape = 0;
+        if (BattleResult.Read() == 1) {
+            EndFrame();
+            return false;
+        }
+    }
+    if (WaitAllMoves) {
+        if (ScriptLinks.Map && ScriptLinks.Map->ForcedMoveRunning()) return false;
+        WaitAllMoves = 0;
+    }
+    if (KeyInputWait) {
+        if (MessageVisible()) return false;
+        if (GameSystem) GameSystem->SetVariable(KeyVariable, ReadKey(true));
+        if (ScriptLinks.Map) ScriptLinks.Map->RefreshPages();
+        if (!GameSystem || GameSystem->GetVariable(KeyVariable) == 0) return false;
+        KeyInputWait = 0;
+        if (KeyTimeOn) GameSystem->SetVariable(KeyTimeVariable, KeyTimeFrames / 6);
+    }
+    if (WaitAnyKey) {
+        if (MessageVisible()) return false;
+        const bool decision = GameInput && GameInput->IsTriggered(ibDecide);
+        if (!decision && ReadKey(true) == 0) return false;
+        WaitAnyKey = 0;
+    }
+    Assert(Frames.Count() > 0, "QGD_Scripter", 3291);
+    TQyrgScriptData& frame = TopFrame();
+    Assert(frame.Position >= 0 && frame.Position < frame.Lines.GetCount(), "QGD_Scripter", 3293);
+    const TQyrEventScriptLine& line = *frame.Lines.GetLine(frame.Position);
+    switch (CommandGate(line.Code)) {
+    case TQyrCommandGate::Message:
+        if (ScriptLinks.Message && ScriptLinks.Message->IsVisible() &&
+            !(ScriptLinks.Message->CloseStage() != 0 && ScriptLinks.Message->Shown()))
+            return false;
+        break;
+    case TQyrCommandGate::Window:
+        if (MessageVisible()) return false;
+        break;
+    case TQyrCommandGate::None:
+        break;
+    }
+    ++frame.Position;
+    if (const TQyrCommandHandler* handler = Commands->Find(line.Code))
+        (*handler)(*this, frame, line);
+    return true;
+}
+
+void TQyrgBaseScripter::SkipToSameIndent(TQyrgScriptData& frame,
+                                         const TQyrEventScriptLine& line) const {
+    const int32_t last = frame.Lines.GetCount() - 1;
+    const int32_t indent = line.Indent;
+    while (frame.Position < last && frame.Lines.GetLine(frame.Position)->Indent != indent)
+        ++frame.Position;
+}
+
+bool TQyrgBaseScripter::TakeBranch(TQyrgScriptData& frame, const TQyrEventScriptLine& line,
+                                   uint8_t value) const {
+    const int32_t indent = line.Indent;
+    if (value != BranchNone && frame.BranchResult(indent) == value) {
+        frame.BranchResults[static_cast<size_t>(indent)] = BranchNone;
+        return true;
+    }
+    SkipToSameIndent(frame, line);
+    return false;
+}
+
+void TQyrgBaseScripter::SetBranchResult(TQyrgScriptData& frame, int32_t indent,
+                                        uint8_t value) const {
+    if (frame.GrowBranchResults(indent)) frame.BranchResults[static_cast<size_t>(indent)] = value;
+}
+
+TQyrBranchResultRef TQyrgBaseScripter::BranchResultRef(TQyrgScriptData& frame,
+                                                       int32_t indent) const {
+    TQyrBranchResultRef ref;
+    if (!frame.GrowBranchResults(indent)) return ref;
+    ref.Owner = FSelf;
+    ref.Depth = frame.ID;
+    ref.Serial = frame.Serial;
+    ref.Indent = indent;
+    return ref;
+}
+
+void TQyrgBaseScripter::ForgetMapEvents() {
+    for (const auto& frame : Frames.Items)
+        static_cast<TQyrgScriptData&>(*frame).EventID = 0;
+}
+
+void TQyrgBaseScripter::ClearFace() {
+    if (!GameSystem) return;
+    GameSystem->FaceName.clear();
+    GameSystem->LoadFace();
+}
+
+bool TQyrgBaseScripter::TakeStopRequest() {
+    const bool stop = FStopRequested;
+    FStopRequested = false;
+    return stop;
+}
+
+// ---- the foreground interpreter ----
+
+bool TQyrgScripter::StartWaitingScripts() {
+    if (GameCommonEvent) {
+        for (int32_t i = 0; i < GameCommonEvent->Count(); ++i) {
+            TQyrgCommonEventItem& item = *GameCommonEvent->ItemByIndex(i);
+            if (!item.AutoStartReady()) continue;
+            PushScript(0, DbCommonEvent->ItemByID(item.ID)->Script);
+            ClearFace();
+            break;
+        }
+    }
+    if (ScriptLinks.Map) {
+        const int32_t count = ScriptLinks.Map->EventCount();
+        for (int32_t i = 0; i < count; ++i) {
+            TQyrScriptEventLink& event = ScriptLinks.Map->EventAt(i);
+            if (!event.StartRequested()) continue;
+            event.ClearStartRequest();
+            if (!event.IsActive()) continue;
+            TQyrgScriptData& frame = PushScript(event.EventID(), event.ActivePageScript());
+            frame.StartedByKey = event.StartedByKey() ? 1 : 0;
+            ClearFace();
+            break;
+        }
+    }
+    return IsRunning();
+}
+
+void TQyrgScripter::UpdateField() {
+    TakeStopRequest();
+    for (int32_t budget = LineBudget;;) {
+        if (WaitFrames > 0) {
+            --WaitFrames;
+            return;
+        }
+        if (TestPlay && Services().Keys->IsKeyDown(vkF10)) {
+            if (IsRunning()) {
+                if (ScriptLinks.Message) ScriptLinks.Message->Close();
+                if (ScriptLinks.Party) ScriptLinks.Party->CancelMoveRoute();
+                EndFrame();
+            }
+            return;
+        }
+        if (!IsRunning() && !StartWaitingScripts()) return;
+        if (ScriptLinks.Message && ScriptLinks.Message->IsVisible() &&
+            ScriptLinks.Message->CloseStage() == 0)
+            return;
+        if (ScriptLinks.Party && ScriptLinks.Party->VehicleChanging()) return;
+        if (KeyTimeOn) ++KeyTimeFrames;
+        if (!ExecuteCommand()) return;
+        if (TakeStopRequest()) return;
+        if (GameSystem && GameSystem->Scene != scField) return;
+        if (--budget == 0) return;
+    }
+}
+
+// ---- the parallel interpreter ----
+
+void TQyrgRegularScripter::EndFrame() {
+    if (Frames.Count() < 2) {
+        if (Frames.Count() == 1) TopFrame().Position = 0;
+        return;
+    }
+    TQyrgBaseScripter::EndFrame();
+}
+
+void TQyrgRegularScripter::Update() {
+    TakeStopRequest();
+    for (int32_t budget = LineBudget;;) {
+        if (!IsRunning()) return;
+        if (WaitFrames > 0) {
+            --WaitFrames;
+            return;
+        }
+        if (MessageWait) {
+            if (ScriptLinks.Message && ScriptLinks.Message->IsVisible()) return;
+            MessageWait = 0;
+        }
+        if (KeyTimeOn) ++KeyTimeFrames;
+        if (!ExecuteCommand()) return;
+        if (TakeStopRequest()) return;
+        if (!IsRunning()) return;
+        const int32_t eventID = TopFrame().EventID;
+        if (eventID != 0 && !EventByID(eventID).IsActive()) return;
+        if (GameSystem && GameSystem->Scene != scField) return;
+        if (Frames.Count() == 1 && TopFrame().Position == 0) return;
+        if (--budget == 0) return;
+    }
+}
+
+} // namespace kivo

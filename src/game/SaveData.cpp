@@ -7,6 +7,8 @@
 #include "data/FileSignature.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
 #include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
@@ -147,6 +149,8 @@ std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});
     objects.push_back({101, GameSystem, nullptr});
+    objects.push_back({102, GameScreen, nullptr});
+    objects.push_back({103, nullptr, GamePicture});
     return objects;
 }
 
@@ -168,6 +172,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
+    GameScreen = new TQyrgScreen();
+    GamePicture = new TQyrgPicture();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
@@ -175,12 +181,18 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameSaveHeader = nullptr;
     delete GameSystem;
     GameSystem = nullptr;
+    delete GameScreen;
+    GameScreen = nullptr;
+    delete GamePicture;
+    GamePicture = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
 void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
     GameSystem->Clear();
+    GameScreen->Clear();
+    GamePicture->CreateSlots();
 }
 
 void TQyrgSaveData::NewGame() {
@@ -273,7 +285,7 @@ void TQyrgSaveData::LoadFromStream(TStream& stream) {
         stream.SetPosition(start + size);
         if (HeaderOnly && code == 100) return;
     }
-    // The screen's rebinding of a running battle animation joins here.
+    if (!HeaderOnly) GameScreen->RestoreAnimation();
 }
 
 } // namespace kivo

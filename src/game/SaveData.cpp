@@ -8,6 +8,8 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
@@ -150,6 +152,8 @@ std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});
     objects.push_back({101, GameSystem, nullptr});
+    objects.push_back({102, GameScreen, nullptr});
+    objects.push_back({103, nullptr, GamePicture});
     objects.push_back({110, nullptr, GameTeleport});
     objects.push_back({113, GameScripter, nullptr});
     objects.push_back({114, nullptr, GameCommonEvent});
@@ -174,6 +178,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
+    GameScreen = new TQyrgScreen();
+    GamePicture = new TQyrgPicture();
     GameTeleport = new TQyrgTeleport();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
@@ -184,6 +190,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameSaveHeader = nullptr;
     delete GameSystem;
     GameSystem = nullptr;
+    delete GameScreen;
+    GameScreen = nullptr;
+    delete GamePicture;
+    GamePicture = nullptr;
     delete GameTeleport;
     GameTeleport = nullptr;
     delete GameScripter;
@@ -196,6 +206,8 @@ TQyrgSaveData::~TQyrgSaveData() {
 void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
     GameSystem->Clear();
+    GameScreen->Clear();
+    GamePicture->CreateSlots();
     GameTeleport->Reset();
     GameScripter->Clear();
     GameCommonEvent->Reset();
@@ -291,7 +303,7 @@ void TQyrgSaveData::LoadFromStream(TStream& stream) {
         stream.SetPosition(start + size);
         if (HeaderOnly && code == 100) return;
     }
-    // The screen's rebinding of a running battle animation joins here.
+    if (!HeaderOnly) GameScreen->RestoreAnimation();
 }
 
 } // namespace kivo

@@ -1,0 +1,389 @@
+#include "game/QGD_Picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "data/StreamUtils.h"
+#include "game/QGD_Screen.h"
+#include "media/RuntimeData.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+
+namespace kivo {
+
+TQyrgPicture* GamePicture = nullptr;
+
+namespace {
+
+// One update's share of the way to a target with d frames to go.
+double Eased(double current, double target, double d) {
+    return current + (target - current) / d;
+}
+
+} // namespace
+
+// ---- one picture ----
+
+TQyrgPictureItem::TQyrgPictureItem(int32_t id) : TCatalogItem(id) {
+    Upper.AutoSize = 1;
+    Lower.AutoSize = 1;
+    Clear();
+}
+
+void TQyrgPictureItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
+    switch (code) {
+    case 1:
+        data.DefineString(&Name, true);
+        break;
+    case 2:
+        data.DefineDouble(&StartX, 0.0);
+        break;
+    case 3:
+        data.DefineDouble(&StartY, 0.0);
+        break;
+    case 4:
+        data.DefineDouble(&X, 0.0);
+        break;
+    case 5:
+        data.DefineDouble(&Y, 0.0);
+        break;
+    case 6:
+        data.DefineBoolean(&FixedToMap, 0);
+        break;
+    case 7:
+        data.DefineDouble(&Zoom, 100.0);
+        break;
+    case 8:
+        data.DefineDouble(&TopTransparency, 0.0);
+        break;
+    case 9:
+        data.DefineBoolean(&TransparentColor, 0);
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+        data.DefineDouble(&Tone[static_cast<size_t>(code - 11)], 100.0);
+        break;
+    case 15:
+        data.DefineInteger(&Effect, 0);
+        break;
+    case 16:
+        data.DefineDouble(&Power, 0.0);
+        break;
+    case 18:
+        data.DefineDouble(&BottomTransparency, 0.0);
+        break;
+    case 31:
+        data.DefineDouble(&TargetX, 0.0);
+        break;
+    case 32:
+        data.DefineDouble(&TargetY, 0.0);
+        break;
+    case 33:
+        data.DefineInteger(&TargetZoom, 100);
+        break;
+    case 34:
+        data.DefineInteger(&TargetTop, 0);
+        break;
+    case 35:
+        data.DefineInteger(&TargetBottom, 0);
+        break;
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+        data.DefineInteger(&TargetTone[static_cast<size_t>(code - 41)], 100);
+        break;
+    case 46:
+        data.DefineInteger(&TargetPower, 0);
+        break;
+    case 51:
+        data.DefineInteger(&Frames, 0);
+        break;
+    case 52:
+        data.DefineDouble(&Angle, 0.0);
+        break;
+    case 53:
+        data.DefineInteger(&WavePhase, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgPictureItem::Clear() {
+    Name.clear();
+    StartX = StartY = X = Y = 0.0;
+    FixedToMap = 0;
+    Zoom = 100.0;
+    TopTransparency = BottomTransparency = 0.0;
+    TransparentColor = 0;
+    Tone = {100.0, 100.0, 100.0, 100.0};
+    Effect = peNone;
+    Power = 0.0;
+    TargetX = TargetY = 0.0;
+    TargetZoom = 100;
+    TargetTop = TargetBottom = 0;
+    TargetTone = {100, 100, 100, 100};
+    TargetPower = 0;
+    Frames = 0;
+    Angle = 0.0;
+    WavePhase = 0;
+}
+
+void TQyrgPictureItem::LoadFromStream(TStream& stream) {
+    TCatalogBaseItem::LoadFromStream(stream);
+    LoadImage();
+}
+
+void TQyrgPictureItem::Show(const std::string& name, double x, double y, bool fixedToMap,
+                            double zoom, double topTransparency, double bottomTransparency,
+                            bool transparentColor, double red, double green, double blue,
+                            double saturation, int32_t effect, double power) {
+    Name = name;
+    StartX = X = x;
+    StartY = Y = y;
+    FixedToMap = fixedToMap ? 1 : 0;
+    Zoom = zoom;
+    TopTransparency = topTransparency;
+    BottomTransparency = bottomTransparency;
+    TransparentColor = transparentColor ? 1 : 0;
+    Tone = {red, green, blue, saturation};
+    Effect = effect;
+    Power = effect == peNone ? 0.0 : power;
+    TargetX = X;
+    TargetY = Y;
+    TargetZoom = RoundHalfEven(Zoom);
+    TargetTop = RoundHalfEven(TopTransparency);
+    TargetBottom = RoundHalfEven(BottomTransparency);
+    for (size_t i = 0; i < 4; ++i)
+        TargetTone[i] = RoundHalfEven(Tone[i]);
+    TargetPower = RoundHalfEven(Power);
+    Frames = 0;
+    Angle = 0.0;
+    WavePhase = 0;
+    LoadImage();
+}
+
+void TQyrgPictureItem::Move(double x, double y, int32_t zoom, int32_t topTransparency,
+                            int32_t bottomTransparency, int32_t red, int32_t green, int32_t blue,
+                            int32_t saturation, int32_t effect, int32_t power, int32_t frames) {
+    if (FixedToMap) {
+        StartX = X;
+        StartY = Y;
+        TargetX = x + (TargetX - X);
+        TargetY = y + (TargetY - Y);
+    } else {
+        TargetX = x;
+        TargetY = y;
+    }
+    TargetZoom = zoom;
+    TargetTop = topTransparency;
+    TargetBottom = bottomTransparency;
+    TargetTone = {red, green, blue, saturation};
+
+    if (effect == Effect && effect != peNone) {
+        TargetPower = power;
+    } else if (Effect == peWaver && effect == peNone) {
+        TargetPower = 0;
+    } else if (Effect == peRotation && effect == peNone) {
+        Effect = peNone;
+    } else if (effect != peNone) {
+        Effect = effect;
+        Power = power;
+        TargetPower = power;
+    }
+    Frames = frames;
+}
+
+void TQyrgPictureItem::Erase() {
+    Name.clear();
+    Upper.FreeImage();
+    Lower.FreeImage();
+}
+
+void TQyrgPictureItem::Update() {
+    if (Frames > 0) --Frames;
+    const double d = static_cast<double>(std::max(Frames, 0)) + 1.0;
+    X = Eased(X, TargetX, d);
+    Y = Eased(Y, TargetY, d);
+    Zoom = Eased(Zoom, TargetZoom, d);
+    TopTransparency = Eased(TopTransparency, TargetTop, d);
+    BottomTransparency = Eased(BottomTransparency, TargetBottom, d);
+    for (size_t i = 0; i < 4; ++i)
+        Tone[i] = Eased(Tone[i], TargetTone[i], d);
+
+    switch (Effect) {
+    case peNone: {
+        const int32_t step = TruncToInt(Power);
+        if (step < 1) break;
+        // A stopped rotation finishes its turn, and turns on through a move
+        // long enough for another one.
+        const int32_t m = 256 / step;
+        if (m < Frames || Angle > 0.0) {
+            Angle = (Angle - 256.0 * std::trunc(Angle / 256.0)) + Power;
+            if (m >= Frames && Angle >= 256.0) Angle = 0.0;
+        }
+        break;
+    }
+    case peRotation:
+        Power = Eased(Power, TargetPower, d);
+        Angle += Power;
+        break;
+    case peWaver:
+        Power = Eased(Power, TargetPower, d);
+        WavePhase = static_cast<int32_t>(static_cast<uint32_t>(WavePhase) + 8u);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgPictureItem::Draw(TNimbraBoard& board) {
+    if (!HasImage()) return;
+    const int32_t flashRed = GameScreen ? GameScreen->FlashRed : 0;
+    const int32_t flashGreen = GameScreen ? GameScreen->FlashGreen : 0;
+    const int32_t flashBlue = GameScreen ? GameScreen->FlashBlue : 0;
+    const int32_t flashLevel = GameScreen ? GameScreen->GetFlashLevel() : 0;
+    for (TNimbraSheet* sheet : {&Upper, &Lower})
+        sheet->ScreenToneControl.SetAll(RoundHalfEven(Tone[0]), RoundHalfEven(Tone[1]),
+                                        RoundHalfEven(Tone[2]), RoundHalfEven(Tone[3]), flashRed,
+                                        flashGreen, flashBlue, flashLevel, true);
+    Upper.Opacity = RoundHalfEven(255.0 - TopTransparency * 255.0 / 100.0);
+    Lower.Opacity = RoundHalfEven(255.0 - BottomTransparency * 255.0 / 100.0);
+
+    const int32_t x = RoundHalfEven(X) + (GameScreen ? GameScreen->ShakeX : 0);
+    const int32_t y = RoundHalfEven(Y) + (GameScreen ? GameScreen->ShakeY : 0);
+    const int32_t halfW = Lower.Width() / 2;
+    const int32_t halfH = Lower.Height() / 2;
+    const double zoom = Zoom / 100.0;
+    const int32_t a = RoundHalfEven(Angle) % 256;
+
+    auto drawOne = [&](TNimbraSheet& sheet) {
+        const TRect source = sheet.GetBoundsRect();
+        if (Effect == peWaver)
+            board.DrawWave(x, y, sheet, source, halfW, halfH, RoundHalfEven(Power * 4.0), 32,
+                           WavePhase, zoom);
+        else if (Effect == peNone && a == 0)
+            board.DrawZoom(x, y, sheet, source, halfW, halfH, zoom);
+        else if (Effect == peRotation || Effect == peNone)
+            board.DrawRotate(x, y, sheet, source, halfW, halfH, a, zoom);
+    };
+    drawOne(Upper);
+    if (TransparentColor) drawOne(Lower);
+}
+
+void TQyrgPictureItem::LoadImage() {
+    Upper.Transparent = TransparentColor;
+    Lower.Transparent = TransparentColor;
+    if (Name.empty()) {
+        Upper.FreeImage();
+        Lower.FreeImage();
+        return;
+    }
+    std::string path;
+    TBitmap bitmap;
+    try {
+        if (!FindResourceFile(Name, "Picture", ImageExts, path))
+            throw EFOpenError("Cannot open file \"" + Name + "\"");
+        LoadImageFile(bitmap, path);
+        Upper.LoadFromBitmap(bitmap, TPoint{0, 0});
+        Lower.LoadFromBitmap(bitmap, TPoint{0, 0});
+    } catch (const Exception&) {
+        Upper.FreeImage();
+        Lower.FreeImage();
+        return;
+    }
+    if (TransparentColor) {
+        const int32_t h = Lower.Height();
+        Lower.FillRect(TRect{0, 0, Lower.Width(), h / 2}, 0);
+        Upper.FillRect(TRect{0, h / 2, Upper.Width(), h}, 0);
+    }
+}
+
+void TQyrgPictureItem::ShiftBy(double dx, double dy) {
+    if (!FixedToMap) return;
+    StartX += dx;
+    StartY += dy;
+    X += dx;
+    Y += dy;
+    TargetX += dx;
+    TargetY += dy;
+}
+
+// ---- the slots ----
+
+TQyrgPicture::TQyrgPicture() {
+    CreateSlots();
+}
+
+void TQyrgPicture::CreateSlots() {
+    for (int32_t n = 1; n <= SlotCount; ++n)
+        FindOrAddItem(n);
+}
+
+void TQyrgPicture::LoadFromStream(TStream& stream) {
+    Clear();
+    CreateSlots();
+    try {
+        const int32_t count = ReadBerInt(stream);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t n = ReadBerInt(stream);
+            if (n >= 1 && n <= SlotCount) {
+                FindItem(n)->LoadFromStream(stream);
+            } else {
+                TQyrgPictureItem dropped(n);
+                dropped.TCatalogBaseItem::LoadFromStream(stream);
+            }
+        }
+    } catch (...) {
+        Clear();
+        CreateSlots();
+        throw;
+    }
+}
+
+TQyrgPictureItem* TQyrgPicture::ItemByNumber(int32_t n) const {
+    TQyrgPictureItem* item = n >= 1 && n <= SlotCount ? FindItem(n) : nullptr;
+    Assert(item != nullptr, "QGD_Picture", 526);
+    return item;
+}
+
+void TQyrgPicture::UpdateAll() {
+    for (int32_t n = 1; n <= SlotCount; ++n)
+        ItemByNumber(n)->Update();
+}
+
+void TQyrgPicture::DrawAll(TNimbraBoard& board) {
+    for (int32_t n = 1; n <= SlotCount; ++n)
+        ItemByNumber(n)->Draw(board);
+}
+
+void TQyrgPicture::EraseAll() {
+    for (int32_t n = 1; n <= SlotCount; ++n)
+        ItemByNumber(n)->Erase();
+}
+
+void TQyrgPicture::ShiftUp(int32_t n) {
+    for (auto& row : Items)
+        static_cast<TQyrgPictureItem&>(*row).ShiftBy(0.0, -(n / 16.0));
+}
+
+void TQyrgPicture::ShiftDown(int32_t n) {
+    for (auto& row : Items)
+        static_cast<TQyrgPictureItem&>(*row).ShiftBy(0.0, n / 16.0);
+}
+
+void TQyrgPicture::ShiftLeft(int32_t n) {
+    for (auto& row : Items)
+        static_cast<TQyrgPictureItem&>(*row).ShiftBy(-(n / 16.0), 0.0);
+}
+
+void TQyrgPicture::ShiftRight(int32_t n) {
+    for (auto& row : Items)
+        static_cast<TQyrgPictureItem&>(*row).ShiftBy(n / 16.0, 0.0);
+}
+
+} // namespace kivo

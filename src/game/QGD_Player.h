@@ -24,15 +24,6 @@ class TQyrHeroBaseItem;
 class TQyrPlayerItem;
 class TQyrItemItem;
 
-// The five equipment slots of an actor.
-enum TQyrEquipSlot : int32_t {
-    esWeapon = 0,
-    esShield = 1,
-    esArmor = 2,
-    esHelmet = 3,
-    esAccessory = 4,
-};
-
 class TQyrgPlayerItem : public TQyrgUnitItem {
 public:
     static constexpr int32_t EquipSlotCount = 5;
@@ -100,6 +91,11 @@ public:
     void ChangeParamModifier(int32_t parameter, int32_t amount);
     void ChangeParamModifierNeg(int32_t parameter, int32_t amount);
 
+    // The class override, or the database actor's class while it is -1.
+    int32_t GetClassID() const override;
+    // The base's recovery, then the armour's conditions again.
+    void FullRecover() override;
+
     bool HasStrongGuard() const override { return StrongGuard != 0; }
     bool IsSameKind(const TQyrgUnitItem& other) const override;
     bool IsActor() const override { return true; }
@@ -123,9 +119,9 @@ public:
     int32_t CountEquippable(int32_t slot) const;
     int32_t EquippableByIndex(int32_t slot, int32_t n) const;
     void ReapplyEquipmentConditions();
-    // Whether a worn item in slots 1..4 imposes the condition right now
-    // (lasting, or any while a battle runs).
-    bool EquipmentKeepsCondition(int32_t condition) const;
+    // Whether worn armour in slots 1..4 imposes the condition right now
+    // (a lasting one, or any while a battle runs).
+    bool ArmorImposesCondition(int32_t condition) const override;
 
     // ---- items ----
     bool CanUseItem(int32_t itemID) const override;

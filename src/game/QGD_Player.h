@@ -16,13 +16,13 @@
 
 #include "data/Catalog.h"
 #include "data/CountedArray.h"
+#include "data/QD_Item.h"
 #include "game/QGD_Unit.h"
 
 namespace kivo {
 
 class TQyrHeroBaseItem;
 class TQyrPlayerItem;
-class TQyrItemItem;
 
 class TQyrgPlayerItem : public TQyrgUnitItem {
 public:
@@ -215,14 +215,33 @@ public:
     std::vector<uint8_t> ItemListCounts;
 
 private:
-    // Experience, levels and learning of AddExp after the experience moved.
+    // Learns the rows in effect whose level lies in fromLevel..toLevel (and
+    // every level-1 row with levelOne), in row order, each announced when
+    // showMessages is set.
     void LearnRows(int32_t fromLevel, int32_t toLevel, bool levelOne, bool showMessages);
     void CapHPAndSP();
-    bool InBattle() const;
+    // Equip, with the refusal of a cursed two-handed weapon's other hand
+    // only when refuseCursed is set.
+    void EquipSlot(int32_t slot, int32_t itemID, bool refuseCursed);
+    // Inflicts the conditions an armour item imposes: lasting ones, or any
+    // while a battle runs, or any at all with always.
     void ImposeArmorConditions(int32_t itemID, bool always);
     void CureArmorConditions(int32_t itemID);
+    // The inventory item may be worn in the slot (type and permission).
+    bool Fits(int32_t slot, int32_t itemID) const;
+    void AddToItemList(int32_t itemID, int32_t count);
+    // The item worn in slot 0..4, or the weapon in slot 0 or 1; none for an
+    // empty slot.
+    const TQyrItemItem* WornItem(int32_t slot) const;
+    const TQyrItemItem* HandWeapon(int32_t slot) const;
+    bool ArmorHasFlag(uint8_t TQyrItemItem::*flag) const;
+    int64_t HandBonus(int32_t parameter) const;
     std::vector<int32_t> SkillList() const;
     void SetSkillList(const std::vector<int32_t>& skills);
+
+    // The condition turns of the base in their saved form.
+    int32_t FConditionCount = 0;
+    TDynBlock FConditionBlock;
 };
 
 // All run-time actors, row ID = database actor ID.

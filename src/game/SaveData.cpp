@@ -7,6 +7,7 @@
 #include "data/FileSignature.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_System.h"
 #include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
@@ -147,6 +148,7 @@ std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});
     objects.push_back({101, GameSystem, nullptr});
+    objects.push_back({108, nullptr, GamePlayer});
     return objects;
 }
 
@@ -168,9 +170,12 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
+    GamePlayer = new TQyrgPlayer();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
+    delete GamePlayer;
+    GamePlayer = nullptr;
     delete GameSaveHeader;
     GameSaveHeader = nullptr;
     delete GameSystem;
@@ -181,6 +186,7 @@ TQyrgSaveData::~TQyrgSaveData() {
 void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
     GameSystem->Clear();
+    GamePlayer->Reset();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -140,7 +140,7 @@ public:
     virtual bool AttackHasAttribute(int32_t attribute) const;
     virtual int32_t AttackConditionChance(int32_t condition) const;
     virtual int32_t EquipmentConditionResist(int32_t condition) const;
-    virtual int32_t GetCriticalRate() const = 0;
+    virtual double GetCriticalRate() const = 0;
     virtual int32_t GetHitRate() const = 0;
     virtual bool HasStrongGuard() const;
     virtual bool HasFirstStrike() const;

@@ -7,6 +7,7 @@
 #include "data/FileSignature.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
 #include "media/HelperUtils.h"
@@ -85,7 +86,19 @@ void TQyrgSaveHeader::Clear() {
 void TQyrgSaveHeader::SaveToStream(TStream& stream) {
     Clear();
     Time = NowDateTime();
-    // The leader and the faces come from the party once it exists.
+    if (GamePartyInfo && GamePartyInfo->MemberCount > 0) {
+        const TQyrgPlayerItem& leader = *GamePartyInfo->Member(0);
+        LeaderName = leader.GetName();
+        LeaderLevel = leader.GetLevel();
+        LeaderHP = leader.HP;
+        std::string* names[] = {&Face1Name, &Face2Name, &Face3Name, &Face4Name};
+        int32_t* indexes[] = {&Face1Index, &Face2Index, &Face3Index, &Face4Index};
+        for (int32_t n = 0; n < GamePartyInfo->MemberCount && n < 4; n++) {
+            const TQyrgPlayerItem& member = *GamePartyInfo->Member(n);
+            *names[n] = member.GetFaceName();
+            *indexes[n] = member.GetFaceIndex();
+        }
+    }
     TCatalogBaseItem::SaveToStream(stream);
 }
 
@@ -149,6 +162,7 @@ std::vector<TSavedObject> SavedObjects() {
     objects.push_back({100, GameSaveHeader, nullptr});
     objects.push_back({101, GameSystem, nullptr});
     objects.push_back({108, nullptr, GamePlayer});
+    objects.push_back({109, GamePartyInfo, nullptr});
     return objects;
 }
 
@@ -171,9 +185,12 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
     GamePlayer = new TQyrgPlayer();
+    GamePartyInfo = new TQyrgPartyInfo();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
+    delete GamePartyInfo;
+    GamePartyInfo = nullptr;
     delete GamePlayer;
     GamePlayer = nullptr;
     delete GameSaveHeader;
@@ -187,6 +204,7 @@ void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
     GameSystem->Clear();
     GamePlayer->Reset();
+    GamePartyInfo->Clear();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -17,27 +17,27 @@
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
+#include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
 #include "support/ScratchFolder.h"
-#include "media/RuntimeData.h"
 
 namespace kivo {
 namespace {
 
 // Items of the test database.
 enum : int32_t {
-    Sword = 1,      // weapon: attack 10, agility 2, hit 80, critical +5, attribute 1
-    Axe = 2,        // two-handed weapon: attack 30
-    Cursed = 3,     // cursed two-handed weapon: attack 40
-    Shield = 4,     // shield: attack 1, defence 5, agility 1
-    Mail = 5,       // armour: defence 10
-    Helm = 6,       // helmet imposing lasting condition Poison
-    Charm = 7,      // accessory: agility 4, prevents critical hits
-    Potion = 8,     // medicine
-    SlowRing = 9,   // accessory imposing non-lasting condition Slow
-    Dagger = 10,    // weapon: attack 5, hit rate -1, usable when worn
+    Sword = 1,    // weapon: attack 10, agility 2, hit 80, critical +5, attribute 1
+    Axe = 2,      // two-handed weapon: attack 30
+    Cursed = 3,   // cursed two-handed weapon: attack 40
+    Shield = 4,   // shield: attack 1, defence 5, agility 1
+    Mail = 5,     // armour: defence 10
+    Helm = 6,     // helmet imposing lasting condition Poison
+    Charm = 7,    // accessory: agility 4, prevents critical hits
+    Potion = 8,   // medicine
+    SlowRing = 9, // accessory imposing non-lasting condition Slow
+    Dagger = 10,  // weapon: attack 5, hit rate -1, usable when worn
     ItemCount = 10,
 };
 
@@ -64,8 +64,7 @@ int32_t ClassCurve(int32_t p, int32_t level) {
     return 50 + 2 * level;
 }
 
-template <class Table>
-void AddLearning(Table& rows, int32_t level, int32_t skill) {
+template <class Table> void AddLearning(Table& rows, int32_t level, int32_t skill) {
     auto* row = rows.AddItem();
     row->Level = level;
     row->SkillID = skill;
@@ -114,7 +113,8 @@ protected:
         AddLearning(knight.Skills, 3, 6);
 
         DbSkill->SetItemCount(6);
-        for (int32_t id = 1; id <= 6; ++id) DbSkill->ItemByID(id)->Name = "S" + std::to_string(id);
+        for (int32_t id = 1; id <= 6; ++id)
+            DbSkill->ItemByID(id)->Name = "S" + std::to_string(id);
 
         DbStatus->SetItemCount(4);
         TQyrStatusItem& poison = *DbStatus->ItemByID(Poison);
@@ -183,22 +183,26 @@ protected:
     TQyrgPlayerItem& Actor(int32_t id = 1) { return *GamePlayer->ItemByID(id); }
     std::vector<std::string> Pool() {
         std::vector<std::string> lines;
-        while (MessagePool->Count() > 0) lines.push_back(MessagePool->Take());
+        while (MessagePool->Count() > 0)
+            lines.push_back(MessagePool->Take());
         return lines;
     }
     std::vector<int32_t> SkillsOf(const TQyrgPlayerItem& a) {
         std::vector<int32_t> skills;
-        for (int32_t i = 0; i < a.SkillCount(); ++i) skills.push_back(a.SkillByIndex(i));
+        for (int32_t i = 0; i < a.SkillCount(); ++i)
+            skills.push_back(a.SkillByIndex(i));
         return skills;
     }
     std::vector<int32_t> EquipmentOf(const TQyrgPlayerItem& a) {
         std::vector<int32_t> slots;
-        for (int32_t s = 0; s < 5; ++s) slots.push_back(a.GetEquipment(s));
+        for (int32_t s = 0; s < 5; ++s)
+            slots.push_back(a.GetEquipment(s));
         return slots;
     }
     std::vector<int32_t> CommandsOf(const TQyrgPlayerItem& a) {
         std::vector<int32_t> commands;
-        for (int32_t p = 0; p < 6; ++p) commands.push_back(a.GetBattleCommand(p));
+        for (int32_t p = 0; p < 6; ++p)
+            commands.push_back(a.GetBattleCommand(p));
         return commands;
     }
 
@@ -322,8 +326,9 @@ TEST_F(PlayerTest, ParametersByLevelModifiersAndEquipment) {
         a.Level = c.level;
         a.ParamModifiers = c.mods;
         a.Equipment = c.equipment;
-        const std::array<int32_t, 6> got = {a.GetMaxHP(),       a.GetMaxSP(),     a.GetBaseAttack(),
-                                            a.GetBaseDefense(), a.GetBaseSpirit(), a.GetBaseAgility()};
+        const std::array<int32_t, 6> got = {a.GetMaxHP(),      a.GetMaxSP(),
+                                            a.GetBaseAttack(), a.GetBaseDefense(),
+                                            a.GetBaseSpirit(), a.GetBaseAgility()};
         EXPECT_EQ(got, c.expected) << "level " << c.level;
     }
 }
@@ -403,11 +408,11 @@ TEST_F(PlayerTest, CanEquipBySlotTypeAndPermission) {
         bool fits;
     };
     const Case cases[] = {
-        {1, 0, 0, true},         {1, 0, Sword, true},   {1, 0, Shield, false},
-        {1, 1, Shield, true},    {1, 1, Sword, false},  {2, 1, Sword, true},
-        {2, 1, Shield, false},   {1, 2, Mail, true},    {1, 3, Helm, true},
-        {1, 4, Charm, true},     {1, 4, Mail, false},   {1, 0, ItemCount + 1, false},
-        {1, 0, -3, false},       {1, 4, Potion, false},
+        {1, 0, 0, true},       {1, 0, Sword, true},   {1, 0, Shield, false},
+        {1, 1, Shield, true},  {1, 1, Sword, false},  {2, 1, Sword, true},
+        {2, 1, Shield, false}, {1, 2, Mail, true},    {1, 3, Helm, true},
+        {1, 4, Charm, true},   {1, 4, Mail, false},   {1, 0, ItemCount + 1, false},
+        {1, 0, -3, false},     {1, 4, Potion, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Actor(c.actor).CanEquip(c.slot, c.item), c.fits)
@@ -700,19 +705,14 @@ TEST_F(PlayerTest, ExperienceForLevelByCurve) {
         int32_t base, extra, correction, level, expected;
     };
     const Case cases[] = {
-        {300, 300, 0, 1, 0},
-        {300, 300, 0, 0, 0},
-        {300, 300, 0, 2, 600},
-        {300, 300, 0, 3, 1500},
-        {300, 300, 0, 10, 16200},
-        {300, 300, 0, 99, 300 * 98 + 300 * 98 * 99 / 2},
-        {10, 20, 5, 2, 35},         // 1 x 15 + 20
-        {10, 20, 5, 5, 260},        // 4 x 15 + 20 x 10
+        {300, 300, 0, 1, 0},          {300, 300, 0, 0, 0},
+        {300, 300, 0, 2, 600},        {300, 300, 0, 3, 1500},
+        {300, 300, 0, 10, 16200},     {300, 300, 0, 99, 300 * 98 + 300 * 98 * 99 / 2},
+        {10, 20, 5, 2, 35},          // 1 x 15 + 20
+        {10, 20, 5, 5, 260},         // 4 x 15 + 20 x 10
         {1000, 50, 200, 50, 120050}, // 49 x 1200 + 50 x 1225
-        {5000000, 0, 0, 2, 5000000},
-        {5000000, 0, 0, 3, 10000000},
-        {9999999, 0, 1, 2, 10000000},
-        {0, 0, 0, 99, 0},
+        {5000000, 0, 0, 2, 5000000},  {5000000, 0, 0, 3, 10000000},
+        {9999999, 0, 1, 2, 10000000}, {0, 0, 0, 99, 0},
     };
     TQyrPlayerItem& db = *DbPlayer->ItemByID(3);
     for (const Case& c : cases) {
@@ -780,7 +780,8 @@ TEST_F(PlayerTest, RemoveExpLowersTheLevelAndKeepsTheSkills) {
 
 TEST_F(PlayerTest, SkillListStaysAscendingAndUnique) {
     TQyrgPlayerItem& a = Actor(3);
-    for (int32_t skill : {5, 2, 9, 2, 7}) a.LearnSkill(skill);
+    for (int32_t skill : {5, 2, 9, 2, 7})
+        a.LearnSkill(skill);
     EXPECT_EQ(SkillsOf(a), (std::vector<int32_t>{2, 5, 7, 9}));
     EXPECT_TRUE(a.KnowsSkill(7));
     a.ForgetSkill(5);
@@ -844,12 +845,8 @@ TEST_F(PlayerTest, ClassChangeSkillRules) {
         int32_t level;
     };
     const Case cases[] = {
-        {0, 0, {1, 2}, 5},
-        {0, 1, {5, 6}, 5},
-        {0, 2, {1, 2, 5, 6}, 5},
-        {1, 1, {5}, 1},
-        {1, 2, {1, 2, 5}, 1},
-        {1, 0, {1, 2}, 1},
+        {0, 0, {1, 2}, 5}, {0, 1, {5, 6}, 5},    {0, 2, {1, 2, 5, 6}, 5},
+        {1, 1, {5}, 1},    {1, 2, {1, 2, 5}, 1}, {1, 0, {1, 2}, 1},
     };
     for (const Case& c : cases) {
         GamePlayer->Reset();
@@ -885,7 +882,7 @@ TEST_F(PlayerTest, ClassChangeParameterRules) {
         GamePlayer->Reset();
         TQyrgPlayerItem& a = Actor();
         a.ChangeClass(1, 0, 1, c.rule, false);
-        const std::array<int32_t, 6> got = {a.GetMaxHP(),  a.GetMaxSP(),  a.GetAttack(),
+        const std::array<int32_t, 6> got = {a.GetMaxHP(),   a.GetMaxSP(),  a.GetAttack(),
                                             a.GetDefense(), a.GetSpirit(), a.GetAgility()};
         EXPECT_EQ(got, c.values) << "rule " << c.rule;
     }
@@ -933,7 +930,8 @@ TEST_F(PlayerTest, BattleCommandsAddAndRemove) {
     EXPECT_EQ(CommandsOf(a), (std::vector<int32_t>{1, 3, 0, -1, -1, -1}));
     a.SetBattleCommand(0, false);
     EXPECT_EQ(CommandsOf(a), (std::vector<int32_t>{0, -1, -1, -1, -1, -1}));
-    for (int32_t id : {1, 2, 3, 4, 5}) a.SetBattleCommand(id, true);
+    for (int32_t id : {1, 2, 3, 4, 5})
+        a.SetBattleCommand(id, true);
     a.SetBattleCommandRaw(5, 2);
     a.SetBattleCommandRaw(6, 9);
     a.SetBattleCommand(4, true);
@@ -1037,7 +1035,8 @@ TEST_F(PlayerTest, SaveWithoutAnActorLeavesItCleared) {
     Actor(1).LevelUp(2, false);
     const std::vector<uint8_t> saved = SavedTable();
     DbPlayer->SetItemCount(3);
-    for (int32_t p = 0; p < 6; ++p) DbPlayer->ItemByID(3)->SetParameter(p, 1, 7);
+    for (int32_t p = 0; p < 6; ++p)
+        DbPlayer->ItemByID(3)->SetParameter(p, 1, 7);
     TMemoryStream in(saved);
     GamePlayer->LoadFromStream(in);
     ASSERT_EQ(GamePlayer->Count(), 3);

@@ -133,7 +133,9 @@ const std::string& Term(int32_t code) {
 
 // ---- life cycle and the record ----
 
-TQyrgPlayerItem::TQyrgPlayerItem(int32_t id) : TQyrgUnitItem(id) { Clear(); }
+TQyrgPlayerItem::TQyrgPlayerItem(int32_t id) : TQyrgUnitItem(id) {
+    Clear();
+}
 
 TQyrgPlayerItem::~TQyrgPlayerItem() = default;
 
@@ -297,7 +299,8 @@ void TQyrgPlayerItem::Clear() {
     std::array<int32_t, EquipSlotCount> initial{};
     for (int32_t slot = 0; slot < EquipSlotCount; ++slot)
         initial[static_cast<size_t>(slot)] = actor->GetInitialEquipment(slot);
-    if (initial[0] != 0 && initial[1] != 0 && (IsTwoHandedID(initial[0]) || IsTwoHandedID(initial[1])))
+    if (initial[0] != 0 && initial[1] != 0 &&
+        (IsTwoHandedID(initial[0]) || IsTwoHandedID(initial[1])))
         initial[1] = 0;
     for (int32_t slot = 0; slot < EquipSlotCount; ++slot) {
         const int32_t item = initial[static_cast<size_t>(slot)];
@@ -315,8 +318,8 @@ void TQyrgPlayerItem::LoadFromStream(TStream& stream) {
     const size_t stored = std::min(count, FConditionBlock.size() / 2);
     ConditionTurns.assign(stored, 0);
     for (size_t i = 0; i < stored; ++i)
-        ConditionTurns[i] = static_cast<uint16_t>(FConditionBlock[i * 2] |
-                                                  (FConditionBlock[i * 2 + 1] << 8));
+        ConditionTurns[i] =
+            static_cast<uint16_t>(FConditionBlock[i * 2] | (FConditionBlock[i * 2 + 1] << 8));
     FConditionBlock.clear();
     // Values of a damaged save brought within their bounds.
     Level = Clamp64(Level, 1, MaxLevel);
@@ -491,7 +494,9 @@ void TQyrgPlayerItem::ChangeParamModifierNeg(int32_t parameter, int32_t amount) 
     ChangeParamModifier(parameter, Clamp64(-int64_t{amount}, -NoWrite, NoWrite));
 }
 
-bool TQyrgPlayerItem::IsSameKind(const TQyrgUnitItem& other) const { return other.IsActor(); }
+bool TQyrgPlayerItem::IsSameKind(const TQyrgUnitItem& other) const {
+    return other.IsActor();
+}
 
 void TQyrgPlayerItem::FullRecover() {
     TQyrgUnitItem::FullRecover();
@@ -577,7 +582,8 @@ void TQyrgPlayerItem::ImposeArmorConditions(int32_t itemID, bool always) {
 void TQyrgPlayerItem::CureArmorConditions(int32_t itemID) {
     const TQyrItemItem* item = FindDbItem(itemID);
     if (!ImposesConditions(item)) return;
-    for (int32_t c : ListedConditions(*item)) RemoveCondition(c);
+    for (int32_t c : ListedConditions(*item))
+        RemoveCondition(c);
 }
 
 bool TQyrgPlayerItem::ArmorImposesCondition(int32_t condition) const {
@@ -778,9 +784,13 @@ bool TQyrgPlayerItem::PreventsCritical() const {
     return ArmorHasFlag(&TQyrItemItem::PreventsCritical);
 }
 
-bool TQyrgPlayerItem::RaisesEvasion() const { return ArmorHasFlag(&TQyrItemItem::RaisesEvasion); }
+bool TQyrgPlayerItem::RaisesEvasion() const {
+    return ArmorHasFlag(&TQyrItemItem::RaisesEvasion);
+}
 
-bool TQyrgPlayerItem::HalvesSPCost() const { return ArmorHasFlag(&TQyrItemItem::HalvesSPCost); }
+bool TQyrgPlayerItem::HalvesSPCost() const {
+    return ArmorHasFlag(&TQyrItemItem::HalvesSPCost);
+}
 
 bool TQyrgPlayerItem::NoTerrainDamage() const {
     return ArmorHasFlag(&TQyrItemItem::NoTerrainDamage);
@@ -899,7 +909,8 @@ void TQyrgPlayerItem::AddExp(int32_t amount, bool showMessages) {
     Exp = Clamp64(int64_t{Exp} + amount, 0, MaxExp);
     const int32_t oldLevel = Level;
     const int32_t maxLevel = GetMaxLevel();
-    while (Level < maxLevel && Exp >= GetExpForLevel(Level + 1)) ++Level;
+    while (Level < maxLevel && Exp >= GetExpForLevel(Level + 1))
+        ++Level;
     if (Level > oldLevel || ClassChanged != 0) {
         if (showMessages)
             AddLine(GetName() + "  " + Term(vtLevel) + '\x01' + std::to_string(Level) + '\x01' +
@@ -921,16 +932,19 @@ void TQyrgPlayerItem::LearnRows(int32_t fromLevel, int32_t toLevel, bool levelOn
     };
     if (ClassOverride >= 1) {
         const auto& rows = static_cast<const TQyrJobItem&>(source).Skills;
-        for (int32_t i = 0; i < rows.Count(); ++i) learn(*rows.ItemByIndex(i));
+        for (int32_t i = 0; i < rows.Count(); ++i)
+            learn(*rows.ItemByIndex(i));
     } else {
         const auto& rows = static_cast<const TQyrPlayerItem&>(source).Skills;
-        for (int32_t i = 0; i < rows.Count(); ++i) learn(*rows.ItemByIndex(i));
+        for (int32_t i = 0; i < rows.Count(); ++i)
+            learn(*rows.ItemByIndex(i));
     }
 }
 
 void TQyrgPlayerItem::RemoveExp(int32_t amount) {
     Exp = Clamp64(int64_t{Exp} - amount, 0, MaxExp);
-    while (Level > 1 && Exp < GetExpForLevel(Level)) --Level;
+    while (Level > 1 && Exp < GetExpForLevel(Level))
+        --Level;
     CapHPAndSP();
 }
 
@@ -950,7 +964,8 @@ std::vector<int32_t> TQyrgPlayerItem::SkillList() const {
     std::vector<int32_t> skills;
     const int32_t n = Skills.StoredCount();
     skills.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) skills.push_back(Skills.GetAt(i, 0));
+    for (int32_t i = 0; i < n; ++i)
+        skills.push_back(Skills.GetAt(i, 0));
     return skills;
 }
 
@@ -958,7 +973,9 @@ void TQyrgPlayerItem::SetSkillList(const std::vector<int32_t>& skills) {
     Skills.SetEntries(skills);
 }
 
-int32_t TQyrgPlayerItem::SkillByIndex(int32_t position) const { return Skills.GetAt(position, 0); }
+int32_t TQyrgPlayerItem::SkillByIndex(int32_t position) const {
+    return Skills.GetAt(position, 0);
+}
 
 bool TQyrgPlayerItem::KnowsSkill(int32_t skillID) const {
     const std::vector<int32_t> skills = SkillList();
@@ -998,7 +1015,7 @@ void TQyrgPlayerItem::ChangeClass(int32_t classID, int32_t levelRule, int32_t sk
     const int32_t oldHP = HP;
     const int32_t oldSP = SP;
     const auto values = [this] {
-        return std::array<int32_t, 6>{GetMaxHP(), GetMaxSP(),  GetAttack(),
+        return std::array<int32_t, 6>{GetMaxHP(),   GetMaxSP(),  GetAttack(),
                                       GetDefense(), GetSpirit(), GetAgility()};
     };
     const std::array<int32_t, 6> before = values();
@@ -1020,7 +1037,8 @@ void TQyrgPlayerItem::ChangeClass(int32_t classID, int32_t levelRule, int32_t sk
     }
 
     if (ClassChanged != 0) {
-        for (int32_t slot = 0; slot < EquipSlotCount; ++slot) Unequip(slot);
+        for (int32_t slot = 0; slot < EquipSlotCount; ++slot)
+            Unequip(slot);
         Skills.Clear();
     }
 
@@ -1036,20 +1054,21 @@ void TQyrgPlayerItem::ChangeClass(int32_t classID, int32_t levelRule, int32_t sk
     if (skillRule == 0) {
         SetSkillList(ClassChangeCopy);
     } else if (skillRule == 2) {
-        for (int32_t skill : ClassChangeCopy) LearnSkill(skill);
+        for (int32_t skill : ClassChangeCopy)
+            LearnSkill(skill);
     }
 
     const std::array<int32_t, 6> now = values();
     switch (paramRule) {
     case 0:
         for (size_t p = 0; p < 6; ++p)
-            ParamModifiers[p] = Clamp64(int64_t{ParamModifiers[p]} + before[p] - now[p],
-                                        -NoWrite, NoWrite);
+            ParamModifiers[p] =
+                Clamp64(int64_t{ParamModifiers[p]} + before[p] - now[p], -NoWrite, NoWrite);
         break;
     case 1:
         for (size_t p = 0; p < 6; ++p)
-            ParamModifiers[p] = Clamp64(int64_t{ParamModifiers[p]} + before[p] / 2 - now[p],
-                                        -NoWrite, NoWrite);
+            ParamModifiers[p] =
+                Clamp64(int64_t{ParamModifiers[p]} + before[p] / 2 - now[p], -NoWrite, NoWrite);
         break;
     case 2:
         ParamModifiers.fill(0);
@@ -1106,13 +1125,15 @@ void TQyrgPlayerItem::SetBattleCommand(int32_t commandID, bool add) {
     if (commandID != 0) {
         for (size_t pos = 0; pos <= 5; ++pos) {
             if (BattleCommands[pos] != commandID) continue;
-            for (size_t next = pos; next < 5; ++next) BattleCommands[next] = BattleCommands[next + 1];
+            for (size_t next = pos; next < 5; ++next)
+                BattleCommands[next] = BattleCommands[next + 1];
             BattleCommands[5] = -1;
             return;
         }
         return;
     }
-    for (size_t pos = 0; pos <= 5; ++pos) BattleCommands[pos] = -1;
+    for (size_t pos = 0; pos <= 5; ++pos)
+        BattleCommands[pos] = -1;
     BattleCommands[0] = 0;
 }
 
@@ -1144,13 +1165,16 @@ void TQyrgPlayerItem::ApplyStepConditionEffects() {
 
 // ---- the table ----
 
-TQyrgPlayer::TQyrgPlayer() { Reset(); }
+TQyrgPlayer::TQyrgPlayer() {
+    Reset();
+}
 
 TQyrgPlayer::~TQyrgPlayer() = default;
 
 void TQyrgPlayer::Reset() {
     const int32_t n = DbPlayer ? DbPlayer->Count() : 0;
-    for (int32_t id = 1; id <= n; ++id) FindOrAddItem(id)->Clear();
+    for (int32_t id = 1; id <= n; ++id)
+        FindOrAddItem(id)->Clear();
 }
 
 void TQyrgPlayer::LoadFromStream(TStream& stream) {

@@ -17,6 +17,7 @@
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
+#include "game/SaveData.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
 #include "support/Bytes.h"
@@ -1066,6 +1067,33 @@ TEST_F(PlayerTest, LoadedValuesAreBroughtWithinTheirBounds) {
     EXPECT_EQ(Actor().GetLevel(), 99);
     EXPECT_EQ(Actor().GetExp(), 0);
     EXPECT_EQ(SkillsOf(Actor()), (std::vector<int32_t>{1, 3, 9}));
+}
+
+TEST(PlayerSaveTest, ActorsTravelInRecord108OfASaveFile) {
+    test::TScratchFolder folder;
+    GameFolder = folder.Path();
+    TQyrDataBase database;
+    DbPlayer->SetItemCount(2);
+    DbPlayer->ItemByID(2)->Name = "Bea";
+    {
+        TQyrgSaveData data;
+        GamePlayer->ItemByID(2)->LevelUp(4, false);
+        GamePlayer->ItemByID(2)->SetTitle("Captain");
+        TMemoryStream image;
+        data.SaveToStream(image);
+        data.ResetAll();
+        EXPECT_EQ(GamePlayer->ItemByID(2)->GetLevel(), 1);
+        image.SetPosition(0);
+        data.LoadFromStream(image);
+        EXPECT_EQ(GamePlayer->ItemByID(2)->GetLevel(), 5);
+        EXPECT_EQ(GamePlayer->ItemByID(2)->GetTitle(), "Captain");
+        TMemoryStream again;
+        data.SaveToStream(again);
+        // Only the save time may differ between the two images.
+        EXPECT_EQ(again.Size(), image.Size());
+    }
+    EXPECT_EQ(GamePlayer, nullptr);
+    GameFolder.clear();
 }
 
 } // namespace

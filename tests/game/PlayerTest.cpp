@@ -762,6 +762,15 @@ TEST_F(PlayerTest, LevelUpAnnouncesTheLevelAndTheSkills) {
     EXPECT_EQ(MessagePool->Count(), 0);
 }
 
+TEST_F(PlayerTest, AddExpOfNothingRaisesALevelThatIsDue) {
+    TQyrgPlayerItem& a = Actor();
+    a.Exp = a.GetExpForLevel(7);
+    a.AddExp(0, true);
+    EXPECT_EQ(a.GetLevel(), 7);
+    EXPECT_EQ(SkillsOf(a), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Pool().size(), 4u);
+}
+
 TEST_F(PlayerTest, RemoveExpLowersTheLevelAndKeepsTheSkills) {
     TQyrgPlayerItem& a = Actor();
     a.LevelUp(4, false); // level 9

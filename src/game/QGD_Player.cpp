@@ -332,6 +332,7 @@ void TQyrgPlayerItem::LoadFromStream(TStream& stream) {
     skills.erase(std::remove(skills.begin(), skills.end(), 0), skills.end());
     SetSkillList(skills);
     AttackingHand = 0;
+    DesiredRow = Row;
 }
 
 // ---- name, title and graphics ----

@@ -17,6 +17,7 @@
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
+#include "game/SaveData.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
 #include "support/Bytes.h"
@@ -761,6 +762,15 @@ TEST_F(PlayerTest, LevelUpAnnouncesTheLevelAndTheSkills) {
     EXPECT_EQ(MessagePool->Count(), 0);
 }
 
+TEST_F(PlayerTest, AddExpOfNothingRaisesALevelThatIsDue) {
+    TQyrgPlayerItem& a = Actor();
+    a.Exp = a.GetExpForLevel(7);
+    a.AddExp(0, true);
+    EXPECT_EQ(a.GetLevel(), 7);
+    EXPECT_EQ(SkillsOf(a), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Pool().size(), 4u);
+}
+
 TEST_F(PlayerTest, RemoveExpLowersTheLevelAndKeepsTheSkills) {
     TQyrgPlayerItem& a = Actor();
     a.LevelUp(4, false); // level 9
@@ -1066,6 +1076,33 @@ TEST_F(PlayerTest, LoadedValuesAreBroughtWithinTheirBounds) {
     EXPECT_EQ(Actor().GetLevel(), 99);
     EXPECT_EQ(Actor().GetExp(), 0);
     EXPECT_EQ(SkillsOf(Actor()), (std::vector<int32_t>{1, 3, 9}));
+}
+
+TEST(PlayerSaveTest, ActorsTravelInRecord108OfASaveFile) {
+    test::TScratchFolder folder;
+    GameFolder = folder.Path();
+    TQyrDataBase database;
+    DbPlayer->SetItemCount(2);
+    DbPlayer->ItemByID(2)->Name = "Bea";
+    {
+        TQyrgSaveData data;
+        GamePlayer->ItemByID(2)->LevelUp(4, false);
+        GamePlayer->ItemByID(2)->SetTitle("Captain");
+        TMemoryStream image;
+        data.SaveToStream(image);
+        data.ResetAll();
+        EXPECT_EQ(GamePlayer->ItemByID(2)->GetLevel(), 1);
+        image.SetPosition(0);
+        data.LoadFromStream(image);
+        EXPECT_EQ(GamePlayer->ItemByID(2)->GetLevel(), 5);
+        EXPECT_EQ(GamePlayer->ItemByID(2)->GetTitle(), "Captain");
+        TMemoryStream again;
+        data.SaveToStream(again);
+        // Only the save time may differ between the two images.
+        EXPECT_EQ(again.Size(), image.Size());
+    }
+    EXPECT_EQ(GamePlayer, nullptr);
+    GameFolder.clear();
 }
 
 } // namespace

@@ -34,7 +34,8 @@ struct TBattleParty {
             c.ParameterEffect = id % 2;
         }
         DbAttrib->SetItemCount(10);
-        for (int32_t id = 6; id <= 10; ++id) DbAttrib->ItemByID(id)->AttributeType = 1;
+        for (int32_t id = 6; id <= 10; ++id)
+            DbAttrib->ItemByID(id)->AttributeType = 1;
         DbItem->SetItemCount(2);
         TQyrItemItem& sword = *DbItem->ItemByID(1);
         sword.Type = itWeapon;
@@ -51,7 +52,8 @@ struct TBattleParty {
         for (int32_t id = 1; id <= 4; ++id) {
             TQyrPlayerItem& a = *DbPlayer->ItemByID(id);
             for (int32_t level = 1; level <= 99; ++level)
-                for (int32_t p = 0; p < 6; ++p) a.SetParameter(p, level, 50 + 10 * p + level + id);
+                for (int32_t p = 0; p < 6; ++p)
+                    a.SetParameter(p, level, 50 + 10 * p + level + id);
         }
         Data = std::make_unique<TQyrgSaveData>();
         GameSystem->Scene = scBattle;
@@ -59,7 +61,8 @@ struct TBattleParty {
             TQyrgPlayerItem& actor = *GamePlayer->ItemByID(id);
             actor.SetEquipmentRaw(esWeapon, 1);
             actor.Row = id % 2;
-            for (int32_t c = 0; c < 3; ++c) actor.AddCondition(2 + (id * 3 + c) % 19);
+            for (int32_t c = 0; c < 3; ++c)
+                actor.AddCondition(2 + (id * 3 + c) % 19);
         }
         RandSeed(12345);
     }

@@ -53,12 +53,16 @@ TQyrgPartyInfo::TQyrgPartyInfo() {
 
 void TQyrgPartyInfo::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
     switch (code) {
-    case 1: data.DefineInteger(&MemberCount, 2147483647); break;
+    case 1:
+        data.DefineInteger(&MemberCount, 2147483647);
+        break;
     case 2:
         if (!reading) FMemberBlock = WordsToBlock(MemberIDs);
         data.Define(&FMemberBlock);
         break;
-    case 11: data.DefineInteger(&EntryCount, 2147483647); break;
+    case 11:
+        data.DefineInteger(&EntryCount, 2147483647);
+        break;
     case 12:
         if (!reading) FItemBlock = WordsToBlock(EntryItemIDs);
         data.Define(&FItemBlock);
@@ -71,22 +75,53 @@ void TQyrgPartyInfo::DefineChunk(int32_t code, TCatalogVarData& data, bool readi
         if (!reading) FUseBlock = EntryUses;
         data.Define(&FUseBlock);
         break;
-    case 21: data.DefineInteger(&Gold, 0); break;
-    case 23: data.DefineInteger(&Timer1Frames, 0); break;
-    case 24: data.DefineBoolean(&Timer1Running, 0); break;
-    case 25: data.DefineBoolean(&Timer1Visible, 0); break;
-    case 26: data.DefineBoolean(&Timer1InBattle, 0); break;
-    case 27: data.DefineInteger(&Timer2Frames, 0); break;
-    case 28: data.DefineBoolean(&Timer2Running, 0); break;
-    case 29: data.DefineBoolean(&Timer2Visible, 0); break;
-    case 30: data.DefineBoolean(&Timer2InBattle, 0); break;
-    case 32: data.DefineInteger(&BattleCount, 0); break;
-    case 33: data.DefineInteger(&DefeatCount, 0); break;
-    case 34: data.DefineInteger(&EscapeCount, 0); break;
-    case 35: data.DefineInteger(&VictoryCount, 0); break;
-    case 41: data.DefineInteger(&BattleTurn, 0); break;
-    case 42: data.DefineInteger(&StepCount, 0); break;
-    default: break;
+    case 21:
+        data.DefineInteger(&Gold, 0);
+        break;
+    case 23:
+        data.DefineInteger(&Timer1Frames, 0);
+        break;
+    case 24:
+        data.DefineBoolean(&Timer1Running, 0);
+        break;
+    case 25:
+        data.DefineBoolean(&Timer1Visible, 0);
+        break;
+    case 26:
+        data.DefineBoolean(&Timer1InBattle, 0);
+        break;
+    case 27:
+        data.DefineInteger(&Timer2Frames, 0);
+        break;
+    case 28:
+        data.DefineBoolean(&Timer2Running, 0);
+        break;
+    case 29:
+        data.DefineBoolean(&Timer2Visible, 0);
+        break;
+    case 30:
+        data.DefineBoolean(&Timer2InBattle, 0);
+        break;
+    case 32:
+        data.DefineInteger(&BattleCount, 0);
+        break;
+    case 33:
+        data.DefineInteger(&DefeatCount, 0);
+        break;
+    case 34:
+        data.DefineInteger(&EscapeCount, 0);
+        break;
+    case 35:
+        data.DefineInteger(&VictoryCount, 0);
+        break;
+    case 41:
+        data.DefineInteger(&BattleTurn, 0);
+        break;
+    case 42:
+        data.DefineInteger(&StepCount, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -122,9 +157,11 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     // initial party and the empty inventory.
     TCatalogBaseItem::LoadFromStream(stream);
     MemberIDs.clear();
-    for (size_t i = 0; i < FMemberBlock.size() / 2; i++) MemberIDs.push_back(WordAt(FMemberBlock, i));
+    for (size_t i = 0; i < FMemberBlock.size() / 2; i++)
+        MemberIDs.push_back(WordAt(FMemberBlock, i));
     EntryItemIDs.clear();
-    for (size_t i = 0; i < FItemBlock.size() / 2; i++) EntryItemIDs.push_back(WordAt(FItemBlock, i));
+    for (size_t i = 0; i < FItemBlock.size() / 2; i++)
+        EntryItemIDs.push_back(WordAt(FItemBlock, i));
     EntryCounts = FCountBlock;
     EntryUses = FUseBlock;
     FMemberBlock.clear();
@@ -132,7 +169,8 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     FCountBlock.clear();
     FUseBlock.clear();
     Normalize();
-    for (int32_t slot = 0; slot < MaxMembers; slot++) LoadFace(slot);
+    for (int32_t slot = 0; slot < MaxMembers; slot++)
+        LoadFace(slot);
     // The walking party's graphic follows the leader once the walking party
     // exists.
 }
@@ -274,9 +312,11 @@ bool TQyrgPartyInfo::HasItem(int32_t itemID) const {
 void TQyrgPartyInfo::GainItem(int32_t itemID, int32_t n) {
     if (itemID <= 0 || itemID > 0xFFFF || n <= 0) return;
     int32_t i = 0;
-    while (i < EntryCount && EntryItemIDs[i] < itemID) i++;
+    while (i < EntryCount && EntryItemIDs[i] < itemID)
+        i++;
     if (i < EntryCount && EntryItemIDs[i] == itemID) {
-        EntryCounts[i] = static_cast<uint8_t>(std::min(MaxItemCount, EntryCounts[i] + std::min(n, MaxItemCount)));
+        EntryCounts[i] = static_cast<uint8_t>(
+            std::min(MaxItemCount, EntryCounts[i] + std::min(n, MaxItemCount)));
         return;
     }
     EntryItemIDs.insert(EntryItemIDs.begin() + i, static_cast<uint16_t>(itemID));
@@ -333,8 +373,10 @@ bool TQyrgPartyInfo::ItemUsableNow(int32_t itemID) const {
                 // Both need the teleport list and the party's vehicle, which
                 // this test reads once they exist.
                 return false;
-            case skSwitch: return skill.FieldUsable != 0;
-            default: break;
+            case skSwitch:
+                return skill.FieldUsable != 0;
+            default:
+                break;
             }
             if (skill.Scope < 2) return false;
             bool anyCondition = false;
@@ -377,8 +419,8 @@ void TQyrgPartyInfo::LoseGold(int32_t n) {
 // ---- timers ----
 
 void TQyrgPartyInfo::SetTimer(int32_t selector, int32_t seconds) {
-    const int64_t frames =
-        std::min<int64_t>(MaxTimerFrames, std::max<int64_t>(0, static_cast<int64_t>(seconds) * 60 + 59));
+    const int64_t frames = std::min<int64_t>(
+        MaxTimerFrames, std::max<int64_t>(0, static_cast<int64_t>(seconds) * 60 + 59));
     (selector == 0 ? Timer1Frames : Timer2Frames) = static_cast<int32_t>(frames);
 }
 
@@ -423,7 +465,8 @@ bool TQyrgPartyInfo::TurnMatches(int32_t interval, int32_t firstTurn) const {
 int32_t TQyrgPartyInfo::AverageAgility() const {
     if (MemberCount == 0) return 1;
     int64_t sum = 0;
-    for (int32_t slot = 0; slot < MemberCount; slot++) sum += Member(slot)->GetAgility();
+    for (int32_t slot = 0; slot < MemberCount; slot++)
+        sum += Member(slot)->GetAgility();
     const int64_t average = sum / MemberCount;
     return average == 0 ? 1 : static_cast<int32_t>(average);
 }
@@ -431,7 +474,8 @@ int32_t TQyrgPartyInfo::AverageAgility() const {
 int32_t TQyrgPartyInfo::AverageLevel() const {
     if (MemberCount == 0) return 1;
     int64_t sum = 0;
-    for (int32_t slot = 0; slot < MemberCount; slot++) sum += Member(slot)->GetLevel();
+    for (int32_t slot = 0; slot < MemberCount; slot++)
+        sum += Member(slot)->GetLevel();
     const int64_t average = sum / MemberCount;
     return average == 0 ? 1 : static_cast<int32_t>(average);
 }
@@ -448,7 +492,8 @@ int32_t TQyrgPartyInfo::FatiguePercent() const {
     }
     if (hMax <= 0) hMax = 1;
     if (sMax <= 0) sMax = 1;
-    const double share = (static_cast<double>(h) / hMax * 2 + static_cast<double>(s) / sMax) * 100 / 3;
+    const double share =
+        (static_cast<double>(h) / hMax * 2 + static_cast<double>(s) / sMax) * 100 / 3;
     const int32_t result = 100 - static_cast<int32_t>(share);
     Assert(result >= 0 && result <= 100, FatigueCheckModule, FatigueCheckLine);
     return result;

@@ -128,24 +128,54 @@ void TQyrgUnitItem::EnsureAttributeShifts() const {
 int32_t TQyrgUnitItem::GetAgilityWithWeapon() const {
     throw Exception("Abstract Error");
 }
-bool TQyrgUnitItem::AttackHasAttribute(int32_t) const { return false; }
-int32_t TQyrgUnitItem::AttackConditionChance(int32_t) const { return 0; }
-int32_t TQyrgUnitItem::EquipmentConditionResist(int32_t) const { return 0; }
-bool TQyrgUnitItem::HasStrongGuard() const { return false; }
-bool TQyrgUnitItem::HasFirstStrike() const { return false; }
-bool TQyrgUnitItem::AttacksTwice() const { return false; }
-bool TQyrgUnitItem::AttacksAll() const { return false; }
-bool TQyrgUnitItem::IgnoresEvasion() const { return false; }
-bool TQyrgUnitItem::PreventsCritical() const { return false; }
-bool TQyrgUnitItem::RaisesEvasion() const { return false; }
-bool TQyrgUnitItem::HalvesSPCost() const { return false; }
-bool TQyrgUnitItem::NoTerrainDamage() const { return false; }
-int32_t TQyrgUnitItem::WeaponSPCost() const { return 0; }
-bool TQyrgUnitItem::CanUseItem(int32_t) const { return false; }
+bool TQyrgUnitItem::AttackHasAttribute(int32_t) const {
+    return false;
+}
+int32_t TQyrgUnitItem::AttackConditionChance(int32_t) const {
+    return 0;
+}
+int32_t TQyrgUnitItem::EquipmentConditionResist(int32_t) const {
+    return 0;
+}
+bool TQyrgUnitItem::HasStrongGuard() const {
+    return false;
+}
+bool TQyrgUnitItem::HasFirstStrike() const {
+    return false;
+}
+bool TQyrgUnitItem::AttacksTwice() const {
+    return false;
+}
+bool TQyrgUnitItem::AttacksAll() const {
+    return false;
+}
+bool TQyrgUnitItem::IgnoresEvasion() const {
+    return false;
+}
+bool TQyrgUnitItem::PreventsCritical() const {
+    return false;
+}
+bool TQyrgUnitItem::RaisesEvasion() const {
+    return false;
+}
+bool TQyrgUnitItem::HalvesSPCost() const {
+    return false;
+}
+bool TQyrgUnitItem::NoTerrainDamage() const {
+    return false;
+}
+int32_t TQyrgUnitItem::WeaponSPCost() const {
+    return 0;
+}
+bool TQyrgUnitItem::CanUseItem(int32_t) const {
+    return false;
+}
 void TQyrgUnitItem::ChooseAction() {
     throw Exception("Abstract Error");
 }
-bool TQyrgUnitItem::ArmorImposesCondition(int32_t) const { return false; }
+bool TQyrgUnitItem::ArmorImposesCondition(int32_t) const {
+    return false;
+}
 
 // ---- battle end, flash, shake, popups ----
 
@@ -199,7 +229,8 @@ void TQyrgUnitItem::UpdateFlashAndShake() {
 void TQyrgUnitItem::ShowPopupText(const std::string& text) {
     PopupTimer = 223;
     FPopupSheet->FillRect(FPopupSheet->GetBoundsRect(), 0);
-    if (GameSystem && GameSystem->Graphic) GameSystem->Graphic->DrawText(*FPopupSheet, 0, 0, text, 0);
+    if (GameSystem && GameSystem->Graphic)
+        GameSystem->Graphic->DrawText(*FPopupSheet, 0, 0, text, 0);
 }
 
 void TQyrgUnitItem::ShowPopupNumber(int32_t value, int32_t color) {
@@ -320,10 +351,18 @@ int32_t TQyrgUnitItem::ChangeBattleParam(int32_t parameter, int32_t amount) {
     if (parameter < prAttack || parameter > prAgility) return 0;
     int32_t base = 0;
     switch (parameter) {
-    case prAttack: base = GetBaseAttack(); break;
-    case prDefense: base = GetBaseDefense(); break;
-    case prSpirit: base = GetBaseSpirit(); break;
-    default: base = GetBaseAgility(); break;
+    case prAttack:
+        base = GetBaseAttack();
+        break;
+    case prDefense:
+        base = GetBaseDefense();
+        break;
+    case prSpirit:
+        base = GetBaseSpirit();
+        break;
+    default:
+        base = GetBaseAgility();
+        break;
     }
     int32_t& modifier = BattleModifiers[parameter - prAttack];
     const int32_t old = modifier;
@@ -376,28 +415,32 @@ int32_t FirstEffect(const std::vector<uint16_t>& turns, int32_t value, Affects a
 
 int32_t TQyrgUnitItem::GetAttack() const {
     EnsureConditionTurns();
-    const int32_t value = ClampWide(static_cast<int64_t>(GetBaseAttack()) + BattleModifiers[0], 1, 9999);
+    const int32_t value =
+        ClampWide(static_cast<int64_t>(GetBaseAttack()) + BattleModifiers[0], 1, 9999);
     return CombinedEffect(ConditionTurns, value,
                           [](const TQyrStatusItem& c) { return c.AffectsAttack != 0; });
 }
 
 int32_t TQyrgUnitItem::GetDefense() const {
     EnsureConditionTurns();
-    const int32_t value = ClampWide(static_cast<int64_t>(GetBaseDefense()) + BattleModifiers[1], 1, 9999);
+    const int32_t value =
+        ClampWide(static_cast<int64_t>(GetBaseDefense()) + BattleModifiers[1], 1, 9999);
     return CombinedEffect(ConditionTurns, value,
                           [](const TQyrStatusItem& c) { return c.AffectsDefense != 0; });
 }
 
 int32_t TQyrgUnitItem::GetSpirit() const {
     EnsureConditionTurns();
-    const int32_t value = ClampWide(static_cast<int64_t>(GetBaseSpirit()) + BattleModifiers[2], 1, 9999);
+    const int32_t value =
+        ClampWide(static_cast<int64_t>(GetBaseSpirit()) + BattleModifiers[2], 1, 9999);
     return FirstEffect(ConditionTurns, value,
                        [](const TQyrStatusItem& c) { return c.AffectsSpirit != 0; });
 }
 
 int32_t TQyrgUnitItem::GetAgility() const {
     EnsureConditionTurns();
-    const int32_t value = ClampWide(static_cast<int64_t>(GetBaseAgility()) + BattleModifiers[3], 1, 9999);
+    const int32_t value =
+        ClampWide(static_cast<int64_t>(GetBaseAgility()) + BattleModifiers[3], 1, 9999);
     return FirstEffect(ConditionTurns, value,
                        [](const TQyrStatusItem& c) { return c.AffectsAgility != 0; });
 }
@@ -547,8 +590,7 @@ void TQyrgUnitItem::SortConditions() {
 
 namespace {
 
-template <class Test>
-bool AnyActive(const std::vector<uint16_t>& turns, Test test) {
+template <class Test> bool AnyActive(const std::vector<uint16_t>& turns, Test test) {
     for (int32_t id = 1; id <= static_cast<int32_t>(turns.size()); id++) {
         const TQyrStatusItem* row = turns[id - 1] ? ConditionRow(id) : nullptr;
         if (row && test(*row)) return true;
@@ -641,10 +683,14 @@ namespace {
 bool RowApplies(int32_t row, int32_t normalRow) {
     switch (BattleCondition) {
     case bcNormal:
-    case bcInitiative: return row == normalRow;
-    case bcBackAttack: return row == 1 - normalRow;
-    case bcSurround: return true;
-    default: return false;
+    case bcInitiative:
+        return row == normalRow;
+    case bcBackAttack:
+        return row == 1 - normalRow;
+    case bcSurround:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -682,7 +728,8 @@ int32_t TQyrgUnitItem::SkillDamage(int32_t skillID, const TQyrgUnitItem& target)
     int64_t value = ApplyAttributeRates(SkillAttributes(skill), target, ToInt32(v));
     if (value > 0 && skill.Variance > 0) {
         const int64_t h = std::max<int64_t>(1, value * skill.Variance / 10);
-        const int64_t r = Random(ToInt32(std::min<int64_t>(h + 1, std::numeric_limits<int32_t>::max())));
+        const int64_t r =
+            Random(ToInt32(std::min<int64_t>(h + 1, std::numeric_limits<int32_t>::max())));
         value = value + r - h / 2;
     }
     return ToInt32(value);
@@ -728,8 +775,10 @@ bool TQyrgUnitItem::CanUseSkill(int32_t skillID) const {
             // Both need the teleport list and the party's vehicle, which the
             // menu reads once they exist.
             return false;
-        case skSwitch: return skill.FieldUsable != 0;
-        default: break;
+        case skSwitch:
+            return skill.FieldUsable != 0;
+        default:
+            break;
         }
         if (skill.Scope < 2 || skill.Scope > 4) return false;
         if (skill.AffectsHP || skill.AffectsSP) return true;

@@ -97,15 +97,15 @@ public:
     // Kind akNone, every other field 0.
     void Reset();
 
-    uint8_t Kind = akNone;        // TQyrActionKind
-    uint8_t BasicAction = 0;      // TQyrBasicAction of akBasic
-    int32_t SkillID = 0;          // akSkill (also the skill an item invokes)
-    int32_t TransformID = 0;      // database enemy ID of akTransform
-    int32_t ItemID = 0;           // akItem
-    int32_t SwitchOn = 0;         // switch turned on after the action (0 none)
-    int32_t SwitchOff = 0;        // switch turned off after the action (0 none)
-    uint8_t TargetSide = tsNone;  // TQyrTargetSide
-    int32_t TargetIndex = 0;      // 0-based party index or enemy index
+    uint8_t Kind = akNone;       // TQyrActionKind
+    uint8_t BasicAction = 0;     // TQyrBasicAction of akBasic
+    int32_t SkillID = 0;         // akSkill (also the skill an item invokes)
+    int32_t TransformID = 0;     // database enemy ID of akTransform
+    int32_t ItemID = 0;          // akItem
+    int32_t SwitchOn = 0;        // switch turned on after the action (0 none)
+    int32_t SwitchOff = 0;       // switch turned off after the action (0 none)
+    uint8_t TargetSide = tsNone; // TQyrTargetSide
+    int32_t TargetIndex = 0;     // 0-based party index or enemy index
 };
 
 class TQyrgUnitItem : public TCatalogItem {

@@ -22,10 +22,12 @@ constexpr int64_t TitleOpen = 62;
 constexpr int64_t ListReady = TitleOpen + 30;
 
 // The pixels of a window's contents in a rectangle.
-std::vector<uint8_t> ContentsPart(const TQyrSaveFileWindow& window, int x0, int y0, int x1, int y1) {
+std::vector<uint8_t> ContentsPart(const TQyrSaveFileWindow& window, int x0, int y0, int x1,
+                                  int y1) {
     std::vector<uint8_t> pixels;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) pixels.push_back(window.Contents.ScanLine(y)[x]);
+        for (int x = x0; x < x1; ++x)
+            pixels.push_back(window.Contents.ScanLine(y)[x]);
     return pixels;
 }
 
@@ -41,7 +43,8 @@ TEST(PartySaveList, ASaveOfTheNewPartyListsItsLeader) {
     test::TSceneScenario s([] {
         TQyrPlayerItem& ari = *DbPlayer->ItemByID(1);
         ari.InitialLevel = 5;
-        for (int32_t level = 1; level <= 99; ++level) ari.SetParameter(prMaxHP, level, 50);
+        for (int32_t level = 1; level <= 99; ++level)
+            ari.SetParameter(prMaxHP, level, 50);
     });
     s.Game.Arguments = {"TestPlay", "", "Window"};
     s.WriteSave(5, 100.0, "Ari");

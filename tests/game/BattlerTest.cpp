@@ -38,7 +38,9 @@ public:
         return it == Ranks.end() ? 2 : it->second;
     }
     int32_t GetConditionRank(int32_t) const override { return 2; }
-    bool AttackHasAttribute(int32_t attribute) const override { return Weapon.count(attribute) > 0; }
+    bool AttackHasAttribute(int32_t attribute) const override {
+        return Weapon.count(attribute) > 0;
+    }
     double GetCriticalRate() const override { return 0.0; }
     int32_t GetHitRate() const override { return 90; }
     bool HalvesSPCost() const override { return Halves; }
@@ -125,10 +127,18 @@ TEST_F(BattlerTest, HPOperationsKeepTheBoundsAndTheDeathRule) {
             b.HP = c.StartHP;
         int32_t result = 0;
         switch (c.Op) {
-        case THpOp::Recover: result = b.RecoverHP(c.Amount); break;
-        case THpOp::Damage: result = b.DamageHP(c.Amount, c.CanKill); break;
-        case THpOp::DamageByEvent: b.DamageHPByEvent(c.Amount, c.CanKill); break;
-        case THpOp::DamageNoKill: result = b.DamageHPNoKill(c.Amount); break;
+        case THpOp::Recover:
+            result = b.RecoverHP(c.Amount);
+            break;
+        case THpOp::Damage:
+            result = b.DamageHP(c.Amount, c.CanKill);
+            break;
+        case THpOp::DamageByEvent:
+            b.DamageHPByEvent(c.Amount, c.CanKill);
+            break;
+        case THpOp::DamageNoKill:
+            result = b.DamageHPNoKill(c.Amount);
+            break;
         }
         EXPECT_EQ(b.HP, c.HP);
         EXPECT_EQ(result, c.Result);
@@ -214,14 +224,15 @@ TEST_F(BattlerTest, ConditionEffectsOnParameters) {
     };
     // Attack combines every condition; spirit takes the lowest ID only.
     const TCase cases[] = {
-        {{}, 41, 41},       {{3}, 20, 20},      {{4}, 82, 82},     {{3, 4}, 41, 20},
-        {{4, 3}, 41, 20},   {{2}, 41, 41},      {{2, 3}, 20, 41},  {{2, 4}, 82, 41},
+        {{}, 41, 41},     {{3}, 20, 20}, {{4}, 82, 82},    {{3, 4}, 41, 20},
+        {{4, 3}, 41, 20}, {{2}, 41, 41}, {{2, 3}, 20, 41}, {{2, 4}, 82, 41},
     };
     for (const TCase& c : cases) {
         TTestBattler b;
         b.Attack = 41;
         b.Spirit = 41;
-        for (int32_t id : c.Active) b.AddCondition(id);
+        for (int32_t id : c.Active)
+            b.AddCondition(id);
         EXPECT_EQ(b.GetAttack(), c.Attack) << ::testing::PrintToString(c.Active);
         EXPECT_EQ(b.GetSpirit(), c.Spirit) << ::testing::PrintToString(c.Active);
     }
@@ -273,8 +284,8 @@ TEST_F(BattlerTest, AttributeRatesCombinePhysicalAndMagical) {
     };
     // Ranks give the rates 1: 300, 2: 50, 3: 50, 4: -100.
     const TCase cases[] = {
-        {{}, 35},       {{1}, 105},    {{2}, 17},      {{1, 2}, 105}, {{3}, 17},
-        {{1, 3}, 52},   {{2, 3}, 8},   {{1, 4}, -35},  {{3, 4}, 17},  {{9}, 35},
+        {{}, 35},     {{1}, 105},  {{2}, 17},     {{1, 2}, 105}, {{3}, 17},
+        {{1, 3}, 52}, {{2, 3}, 8}, {{1, 4}, -35}, {{3, 4}, 17},  {{9}, 35},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ApplyAttributeRates(c.Attributes, target, 35), c.Value)
@@ -563,7 +574,8 @@ TEST_F(BattlerTest, WorstConditionOrderAndHitRate) {
     Condition(5).Color = 9;
     Condition(5).HitRate = 80;
     Condition(4).Priority = 65;
-    for (int32_t id : {2, 3, 4, 5}) b.AddCondition(id);
+    for (int32_t id : {2, 3, 4, 5})
+        b.AddCondition(id);
     EXPECT_EQ(b.GetWorstCondition(), 5);
     EXPECT_EQ(b.GetConditionName(), "Blind");
     EXPECT_EQ(b.GetConditionColor(), 9);
@@ -665,7 +677,8 @@ TEST_F(BattlerTest, BattleEndRemovesShortAndRecoverableConditions) {
     Condition(4).RecoveryChance = 10;
     TTestBattler b(true);
     b.HP = 10;
-    for (int32_t id : {2, 3, 4}) b.AddCondition(id);
+    for (int32_t id : {2, 3, 4})
+        b.AddCondition(id);
     b.Charged = 1;
     b.QueueState = 1;
     b.Action.Kind = akBasic;
@@ -702,9 +715,12 @@ TEST_F(BattlerTest, ClearAndTheChosenAction) {
 
 TEST_F(BattlerTest, TurnsMirrorAndAbstractOperations) {
     TTestBattler b;
-    for (auto [turn, every, from, due] :
-         {std::tuple{3, 0, 3, true}, {4, 0, 3, false}, {1, 2, 3, false}, {3, 2, 3, true},
-          {4, 2, 3, false}, {5, 2, 3, true}}) {
+    for (auto [turn, every, from, due] : {std::tuple{3, 0, 3, true},
+                                          {4, 0, 3, false},
+                                          {1, 2, 3, false},
+                                          {3, 2, 3, true},
+                                          {4, 2, 3, false},
+                                          {5, 2, 3, true}}) {
         b.TurnCounter = turn;
         EXPECT_EQ(b.IsTurnDue(every, from), due) << turn << every << from;
     }
@@ -743,8 +759,8 @@ TEST_F(BattlerTest, PopupRisesWhileItsTimerRunsDown) {
     sheet.FillRect(sheet.GetBoundsRect(), 0);
     sheet.SetPaletteEntry(1, 255, 255, 255);
     sheet.UpdateColorTable();
-    sheet.Pixels()[0] = 1;             // (0, 0): inside the drawn part
-    sheet.Pixels()[50] = 1;            // (50, 0): right of the drawn 48 columns
+    sheet.Pixels()[0] = 1;  // (0, 0): inside the drawn part
+    sheet.Pixels()[50] = 1; // (50, 0): right of the drawn 48 columns
     b.X = 60;
     b.Y = 50;
     struct TCase {
@@ -752,7 +768,8 @@ TEST_F(BattlerTest, PopupRisesWhileItsTimerRunsDown) {
         int32_t Y; // where (0, 0) lands, or -1 for nothing drawn
     };
     // The rise is Trunc(8 sin(timer pi / 128)).
-    for (const TCase c : {TCase{64, 32}, {127, 40}, {1, 40}, {32, 35}, {0, -1}, {128, -1}, {131, -1}}) {
+    for (const TCase c :
+         {TCase{64, 32}, {127, 40}, {1, 40}, {32, 35}, {0, -1}, {128, -1}, {131, -1}}) {
         TNimbraBoard board(320, 240);
         b.PopupTimer = c.Timer;
         b.DrawPopup(board, 10, -10);

@@ -74,15 +74,15 @@ Bytes FaceSetBitmap() {
 
 // Items of the test database.
 enum : int32_t {
-    Sword = 1,     // weapon
-    Potion = 2,    // medicine, 3 uses
-    Stone = 3,     // plain, never used up (use count 0)
-    Tome = 4,      // medicine that invokes a skill: never used up
-    Heal = 5,      // skill item of the healing skill
-    Warp = 6,      // skill item of the teleport skill
-    Lever = 7,     // switch item, field and battle flags off
-    Salve = 8,     // medicine for the field only
-    Bomb = 9,      // skill item of the attack skill (scope 0)
+    Sword = 1,  // weapon
+    Potion = 2, // medicine, 3 uses
+    Stone = 3,  // plain, never used up (use count 0)
+    Tome = 4,   // medicine that invokes a skill: never used up
+    Heal = 5,   // skill item of the healing skill
+    Warp = 6,   // skill item of the teleport skill
+    Lever = 7,  // switch item, field and battle flags off
+    Salve = 8,  // medicine for the field only
+    Bomb = 9,   // skill item of the attack skill (scope 0)
     ItemCount = 9,
 };
 
@@ -224,7 +224,8 @@ TEST_F(PartyInfoTest, ItemsStayAscendingWithCountsUpToNinetyNine) {
     Party->LoseItem(60, 200);
     EXPECT_EQ(Inventory(), Entries{});
 
-    for (int32_t id : {7, 2, 9}) Party->GainItem(id, id);
+    for (int32_t id : {7, 2, 9})
+        Party->GainItem(id, id);
     Party->UseItemOnce(Potion); // item 2 now has 1 use
     Party->GainItem(5, INT_MAX);
     EXPECT_EQ(Inventory(), (Entries{{2, 2}, {5, 99}, {7, 7}, {9, 9}}));
@@ -366,8 +367,13 @@ TEST_F(PartyInfoTest, TimerSettingsAreBounded) {
     struct TCase {
         int32_t Seconds, Frames;
     };
-    for (const TCase c : {TCase{6000, 359999}, {5999, 359999}, {5998, 359939}, {INT_MAX, 359999},
-                          {-1, 0}, {INT_MIN, 0}, {0, 59}}) {
+    for (const TCase c : {TCase{6000, 359999},
+                          {5999, 359999},
+                          {5998, 359939},
+                          {INT_MAX, 359999},
+                          {-1, 0},
+                          {INT_MIN, 0},
+                          {0, 59}}) {
         Party->SetTimer(0, c.Seconds);
         EXPECT_EQ(Party->Timer1Frames, c.Frames) << c.Seconds;
     }
@@ -388,7 +394,8 @@ TEST_F(PartyInfoTest, TurnTests) {
     };
     for (const TCase& c : cases) {
         Party->ResetTurns();
-        for (int32_t i = 0; i < c.Turn; i++) Party->CountTurn();
+        for (int32_t i = 0; i < c.Turn; i++)
+            Party->CountTurn();
         EXPECT_EQ(Party->TurnMatches(c.Interval, c.First), c.Matches)
             << c.Interval << " " << c.First << " " << c.Turn;
     }
@@ -403,7 +410,8 @@ TEST_F(PartyInfoTest, AveragesAndFatigue) {
     // h = 50 + 200 of 300, s = 0 + 20 of 30: 100 - Trunc((5/6 * 2 + 2/3) * 100 / 3).
     a.HP = 50;
     a.SP = 0;
-    EXPECT_EQ(Party->FatiguePercent(), 100 - static_cast<int32_t>((250.0 / 300 * 2 + 20.0 / 30) * 100 / 3));
+    EXPECT_EQ(Party->FatiguePercent(),
+              100 - static_cast<int32_t>((250.0 / 300 * 2 + 20.0 / 30) * 100 / 3));
     EXPECT_EQ(Party->FatiguePercent(), 23);
     a.AddCondition(1);
     b.AddCondition(1);
@@ -446,8 +454,8 @@ TEST_F(PartyInfoTest, CountersAndTheReset) {
     EXPECT_EQ(Party->Gold, 0);
     EXPECT_EQ(Party->Timer1Frames, 0);
     EXPECT_EQ(Party->Timer1Running, 0);
-    EXPECT_EQ(Party->BattleCount + Party->VictoryCount + Party->DefeatCount +
-                  Party->EscapeCount + Party->StepCount + Party->BattleTurn,
+    EXPECT_EQ(Party->BattleCount + Party->VictoryCount + Party->DefeatCount + Party->EscapeCount +
+                  Party->StepCount + Party->BattleTurn,
               0);
 }
 
@@ -505,11 +513,10 @@ TEST_F(PartyInfoTest, ARecordOutsideTheInvariantsIsBroughtBack) {
     // Six members with an unknown actor, 0 and a duplicate; an inventory out
     // of order with a duplicate, an ID 0, counts 0 and 150, a short count
     // block; gold and timers out of range.
-    const Bytes bytes = Hex(
-        "01 01 07  02 0E 03 00 09 00 00 00 03 00 05 00 01 00 02 00"
-        "  0B 01 06  0C 0C 09 00 02 00 00 00 09 00 04 00 06 00"
-        "  0D 05 05 07 08 96 00  0E 06 01 02 03 04 05 06"
-        "  15 04 87 FF FF 7F  17 04 87 FF FF 7F  1B 05 8F FF FF FF 7F  00");
+    const Bytes bytes = Hex("01 01 07  02 0E 03 00 09 00 00 00 03 00 05 00 01 00 02 00"
+                            "  0B 01 06  0C 0C 09 00 02 00 00 00 09 00 04 00 06 00"
+                            "  0D 05 05 07 08 96 00  0E 06 01 02 03 04 05 06"
+                            "  15 04 87 FF FF 7F  17 04 87 FF FF 7F  1B 05 8F FF FF FF 7F  00");
     test::LoadBytes(*Party, bytes);
     EXPECT_EQ(Members(), (std::vector<int32_t>{3, 5, 1, 2}));
     EXPECT_EQ(Inventory(), (Entries{{2, 7}, {9, 99}}));
@@ -519,7 +526,8 @@ TEST_F(PartyInfoTest, ARecordOutsideTheInvariantsIsBroughtBack) {
     EXPECT_EQ(Party->Timer1Frames, 359999);
     EXPECT_EQ(Party->Timer2Frames, 0);
     // A count above the block's length reads only the entries held.
-    const Bytes shortBlock = Hex("01 01 03  02 02 04 00  0B 01 05  0C 02 06 00  0D 01 04  0E 00  00");
+    const Bytes shortBlock =
+        Hex("01 01 03  02 02 04 00  0B 01 05  0C 02 06 00  0D 01 04  0E 00  00");
     test::LoadBytes(*Party, shortBlock);
     EXPECT_EQ(Members(), (std::vector<int32_t>{4}));
     EXPECT_EQ(Inventory(), (Entries{{6, 4}}));

@@ -56,7 +56,8 @@ protected:
         while (s.Remaining() > 0) {
             const int32_t code = ReadBerInt(s);
             Bytes payload(static_cast<size_t>(ReadBerInt(s)));
-            if (!payload.empty()) s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+            if (!payload.empty())
+                s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
             records.emplace_back(code, std::move(payload));
         }
         return records;
@@ -130,7 +131,8 @@ TEST_F(PartySaveTest, ThePartyAndTheActorsComeBackFromAFile) {
     GamePlayer->ItemByID(3)->AddExp(5000, false);
     const Bytes image = Image();
     std::vector<int32_t> codes;
-    for (const auto& record : Records(image)) codes.push_back(record.first);
+    for (const auto& record : Records(image))
+        codes.push_back(record.first);
     EXPECT_EQ(codes, (std::vector<int32_t>{100, 101, 108, 109}));
 
     Data->SaveToFile(Folder.Path() + "Save07.qsd");

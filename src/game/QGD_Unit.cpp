@@ -482,7 +482,7 @@ int32_t TQyrgUnitItem::GetConditionTurns(int32_t condition) const {
 void TQyrgUnitItem::SetConditionTurns(int32_t condition, int32_t turns) {
     EnsureConditionTurns();
     if (condition < 1 || condition > static_cast<int32_t>(ConditionTurns.size())) return;
-    ConditionTurns[condition - 1] = static_cast<uint16_t>(turns);
+    ConditionTurns[condition - 1] = static_cast<uint16_t>(std::clamp(turns, 0, 0xFFFF));
 }
 
 void TQyrgUnitItem::AddCondition(int32_t condition) {

@@ -554,6 +554,10 @@ TEST_F(BattlerTest, ConditionIDsOutsideTheTableAreIgnored) {
     EXPECT_EQ(b.HP, 10);
     b.SetConditionTurns(4, 3);
     EXPECT_EQ(b.GetConditionTurns(4), 3);
+    b.SetConditionTurns(4, 70000);
+    EXPECT_EQ(b.GetConditionTurns(4), 65535);
+    b.SetConditionTurns(4, -2);
+    EXPECT_EQ(b.GetConditionTurns(4), 0);
 }
 
 TEST_F(BattlerTest, WorstConditionOrderAndHitRate) {

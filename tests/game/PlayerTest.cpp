@@ -115,7 +115,7 @@ protected:
 
         DbSkill->SetItemCount(6);
         for (int32_t id = 1; id <= 6; ++id)
-            DbSkill->ItemByID(id)->Name = "S" + std::to_string(id);
+            DbSkill->ItemByID(id)->Name.assign(1, 'S').append(std::to_string(id));
 
         DbStatus->SetItemCount(4);
         TQyrStatusItem& poison = *DbStatus->ItemByID(Poison);

@@ -11,6 +11,7 @@
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
+#include "media/GR_System.h"
 #include "platform/KeyState.h"
 
 namespace kivo {
@@ -82,6 +83,36 @@ TEST(PartySaveList, ASaveOfTheNewPartyListsItsLeader) {
     EXPECT_EQ(realFace, handFace);
     EXPECT_NE(firstFace, handFace);
     EXPECT_EQ(realSlotFaces, 2);
+}
+
+// A battler's popup takes the system graphic's colours and holds the number
+// or text drawn at its left edge, and nothing else.
+TEST(PartySaveList, PopupsOfTheGamesActorsUseTheSystemGraphic) {
+    test::TSceneScenario s;
+    s.Game.Arguments = {"TestPlay", "", "Window"};
+    bool samePalette = false;
+    int32_t inside = 0, outside = 0, textInside = 0, cleared = 0;
+    s.Game.At(10, [&] {
+        TQyrgPlayerItem& actor = *GamePlayer->ItemByID(1);
+        TNimbraSheet& sheet = actor.PopupSheet();
+        samePalette = sheet.Palette == GameSystem->Graphic->System.Palette;
+        sheet.FillRect(sheet.GetBoundsRect(), 7);
+        actor.ShowPopupNumber(123, 0);
+        for (int32_t y = 0; y < sheet.Height(); ++y)
+            for (int32_t x = 0; x < sheet.Width(); ++x)
+                (x < 18 ? inside : outside) += sheet.ScanLine(y)[x] != 0;
+        actor.ShowPopupText("Miss");
+        EXPECT_EQ(actor.PopupTimer, 223);
+        for (int32_t y = 0; y < sheet.Height(); ++y)
+            for (int32_t x = 0; x < sheet.Width(); ++x)
+                (x < 24 ? textInside : cleared) += sheet.ScanLine(y)[x] != 0;
+    });
+    s.Game.Run(12);
+    EXPECT_TRUE(samePalette);
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(textInside, 10);
+    EXPECT_EQ(cleared, 0);
 }
 
 } // namespace

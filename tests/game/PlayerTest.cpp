@@ -421,6 +421,8 @@ TEST_F(PlayerTest, CanEquipBySlotTypeAndPermission) {
     EXPECT_THROW(Actor().CanEquip(5, 0), EAssertionFailed);
     EXPECT_THROW(Actor().CanEquip(-1, 0), EAssertionFailed);
     EXPECT_THROW(Actor().SetEquipmentRaw(5, 0), EAssertionFailed);
+    const std::string text = test::ErrorText<EAssertionFailed>([&] { Actor().CanEquip(9, 0); });
+    EXPECT_EQ(text.rfind("Assertion failure (QGD_Player, line ", 0), 0u) << text;
 }
 
 TEST_F(PlayerTest, PermissionByActorOrByClass) {

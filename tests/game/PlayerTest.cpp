@@ -114,8 +114,8 @@ protected:
         AddLearning(knight.Skills, 3, 6);
 
         DbSkill->SetItemCount(6);
-        for (int32_t id = 1; id <= 6; ++id)
-            DbSkill->ItemByID(id)->Name = "S" + std::to_string(id);
+        const char* const skillNames[] = {"S1", "S2", "S3", "S4", "S5", "S6"};
+        for (int32_t id = 1; id <= 6; ++id) DbSkill->ItemByID(id)->Name = skillNames[id - 1];
 
         DbStatus->SetItemCount(4);
         TQyrStatusItem& poison = *DbStatus->ItemByID(Poison);

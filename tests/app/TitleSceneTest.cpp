@@ -34,9 +34,9 @@ std::string Pattern(const TSceneScenario& s, size_t from = 0, size_t to = SIZE_M
     int run = 0;
     auto flush = [&] {
         if (!run) return;
-        text.push_back(last);
-        text.append(std::to_string(run));
-        text.push_back(' ');
+        text += last;
+        text += std::to_string(run);
+        text += ' ';
     };
     for (size_t i = from; i < std::min(to, s.Game.Boards.size()); ++i) {
         const auto& pixels = *s.Game.Boards[i].Pixels;

@@ -114,8 +114,8 @@ protected:
         AddLearning(knight.Skills, 3, 6);
 
         DbSkill->SetItemCount(6);
-        for (int32_t id = 1; id <= 6; ++id)
-            DbSkill->ItemByID(id)->Name.assign(1, 'S').append(std::to_string(id));
+        const char* const skillNames[] = {"S1", "S2", "S3", "S4", "S5", "S6"};
+        for (int32_t id = 1; id <= 6; ++id) DbSkill->ItemByID(id)->Name = skillNames[id - 1];
 
         DbStatus->SetItemCount(4);
         TQyrStatusItem& poison = *DbStatus->ItemByID(Poison);
@@ -421,6 +421,8 @@ TEST_F(PlayerTest, CanEquipBySlotTypeAndPermission) {
     EXPECT_THROW(Actor().CanEquip(5, 0), EAssertionFailed);
     EXPECT_THROW(Actor().CanEquip(-1, 0), EAssertionFailed);
     EXPECT_THROW(Actor().SetEquipmentRaw(5, 0), EAssertionFailed);
+    const std::string text = test::ErrorText<EAssertionFailed>([&] { Actor().CanEquip(9, 0); });
+    EXPECT_EQ(text.rfind("Assertion failure (QGD_Player, line ", 0), 0u) << text;
 }
 
 TEST_F(PlayerTest, PermissionByActorOrByClass) {

@@ -154,8 +154,22 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     FCountBlock.clear();
     FUseBlock.clear();
     // The inherited reading begins with Clear; the blocks read replace the
-    // initial party and the empty inventory.
-    TCatalogBaseItem::LoadFromStream(stream);
+    // initial party and the empty inventory. A record that breaks off still
+    // leaves a party within its bounds.
+    try {
+        TCatalogBaseItem::LoadFromStream(stream);
+    } catch (...) {
+        TakeReadBlocks();
+        throw;
+    }
+    TakeReadBlocks();
+    for (int32_t slot = 0; slot < MaxMembers; slot++)
+        LoadFace(slot);
+    // The walking party's graphic follows the leader once the walking party
+    // exists.
+}
+
+void TQyrgPartyInfo::TakeReadBlocks() {
     MemberIDs.clear();
     for (size_t i = 0; i < FMemberBlock.size() / 2; i++)
         MemberIDs.push_back(WordAt(FMemberBlock, i));
@@ -169,10 +183,6 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     FCountBlock.clear();
     FUseBlock.clear();
     Normalize();
-    for (int32_t slot = 0; slot < MaxMembers; slot++)
-        LoadFace(slot);
-    // The walking party's graphic follows the leader once the walking party
-    // exists.
 }
 
 void TQyrgPartyInfo::SaveToStream(TStream& stream) {

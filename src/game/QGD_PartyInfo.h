@@ -116,7 +116,9 @@ public:
     uint8_t Timer2InBattle = 0;
 
 private:
-    // Brings a loaded record within the invariants.
+    // The blocks read into the fields, then the record brought within the
+    // invariants.
+    void TakeReadBlocks();
     void Normalize();
     int32_t FindEntry(int32_t itemID) const;
     // The byte forms of the heap blocks while a record is read or written.

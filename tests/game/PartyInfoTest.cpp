@@ -507,6 +507,12 @@ TEST_F(PartyInfoTest, ADamagedRecordGivesTheReadError) {
         const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_THROW(test::LoadBytes(*Party, part), EReadError) << cut;
     }
+    // A record that breaks off after a count of 7 and one member's block.
+    EXPECT_THROW(test::LoadBytes(*Party, Hex("01 01 07  02 02 03 00  0B 01 05")), EReadError);
+    EXPECT_EQ(Members(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(Party->MemberCount, 1);
+    EXPECT_EQ(Party->EntryCount, 0);
+    EXPECT_TRUE(Party->EntryItemIDs.empty());
 }
 
 TEST_F(PartyInfoTest, ARecordOutsideTheInvariantsIsBroughtBack) {

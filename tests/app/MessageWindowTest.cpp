@@ -10,6 +10,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Item.h"
 #include "demo/DemoGame.h"
+#include "game/MessagePool.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Scripter.h"
@@ -24,6 +25,7 @@
 #include "platform/KeyState.h"
 #include "support/BoardCheck.h"
 #include "support/ExpectMessage.h"
+#include "support/Harness.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPlatform.h"
 
@@ -651,6 +653,38 @@ TEST_F(MessageTest, TheLinkShowsTheBoxToTheInterpreters) {
     EXPECT_EQ(link.LineCount(), 1);
     link.Close();
     EXPECT_EQ(link.CloseStage(), 1);
+}
+
+// The main form makes the box after the message pool and shows it to the
+// interpreters; a restart hides it and empties the pool.
+TEST(MessageShellTest, TheFormMakesTheBoxAndARestartHidesIt) {
+    test::TGameHarness game;
+    game.WriteGame();
+    bool linked = false, shownBefore = false, shownAfter = true;
+    int32_t pooledAfter = -1;
+    game.OnShown = [&] {
+        FormQyrGameMain->Scenes[scTitle] = nullptr;
+        linked = MessageWindow && MessagePool && ScriptLinks.Message;
+    };
+    game.At(25, [] {
+        MessagePool->Add("Level up!");
+        MessageWindow->Start();
+        MessageWindow->AddLine("Hello");
+    });
+    game.At(28, [&] { shownBefore = ScriptLinks.Message->IsVisible(); });
+    game.KeyDown(30, vkF12);
+    game.KeyUp(32, vkF12);
+    game.At(80, [&] {
+        shownAfter = MessageWindow->IsVisible();
+        pooledAfter = MessagePool->Count();
+    });
+    game.Run(90);
+    EXPECT_TRUE(linked);
+    EXPECT_TRUE(shownBefore);
+    EXPECT_FALSE(shownAfter);
+    EXPECT_EQ(pooledAfter, 0);
+    EXPECT_EQ(MessageWindow, nullptr);
+    EXPECT_EQ(ScriptLinks.Message, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "data/FileSignature.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Panorama.h"
 #include "game/QGD_System.h"
 #include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
@@ -147,6 +149,8 @@ std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});
     objects.push_back({101, GameSystem, nullptr});
+    objects.push_back({111, GameMap, nullptr});
+    objects.push_back({112, GamePanorama, nullptr});
     return objects;
 }
 
@@ -168,6 +172,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
+    GameMap = new TQyrgMap();
+    GamePanorama = new TQyrgPanorama();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
@@ -175,12 +181,18 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameSaveHeader = nullptr;
     delete GameSystem;
     GameSystem = nullptr;
+    delete GameMap;
+    GameMap = nullptr;
+    delete GamePanorama;
+    GamePanorama = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
 void TQyrgSaveData::ResetAll() {
     GameSaveHeader->Clear();
     GameSystem->Clear();
+    GameMap->Clear();
+    GamePanorama->Clear();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -81,12 +81,13 @@ bool MovesUp(int32_t d) {
     return d == drUp || d == drUpRight || d == drUpLeft;
 }
 
-// v brought into lo..lo+size-1 by whole sizes.
-int32_t BringInto(int32_t v, int32_t lo, int32_t size) {
+// v brought into lo..hi by adding or subtracting whole sizes.
+int32_t BringInto(int32_t v, int32_t lo, int32_t hi, int32_t size) {
     if (size <= 0) return v;
-    int64_t r = (int64_t{v} - lo) % size;
-    if (r < 0) r += size;
-    return static_cast<int32_t>(r + lo);
+    int64_t r = v;
+    if (r < lo) r += (lo - r + size - 1) / size * size;
+    if (r > hi) r -= (r - hi + size - 1) / size * size;
+    return static_cast<int32_t>(r);
 }
 
 } // namespace
@@ -275,8 +276,9 @@ void TQyrgCharacter::LoadFromStream(TStream& stream) {
     Transparency = std::clamp(Transparency, 0, 7);
     Remaining = std::clamp(Remaining, 0, 256);
     ForcedIndex = std::max(ForcedIndex, 0);
-    // The frequency a forced route gives back is not in the record.
-    if (SavedFrequency < 1 || SavedFrequency > 8 || !ForcedActive) SavedFrequency = Frequency;
+    // The frequency a forced route gives back is not in the record: the
+    // route keeps the one it runs with.
+    SavedFrequency = Frequency;
 }
 
 // ---- questions ----
@@ -350,7 +352,10 @@ int32_t TQyrgCharacter::ScreenX() const {
         if (r > 0 && MovesRight(MoveDir)) x -= (r + 15) / 16;
         if (r > 0 && MovesLeft(MoveDir)) x += r / 16;
     }
-    if (GameMap->IsLoopHorizontal()) x = BringInto(x, -8, GameMap->GetWidth() * 16);
+    if (GameMap->IsLoopHorizontal()) {
+        const int32_t w = GameMap->GetWidth() * 16;
+        x = BringInto(x, -8, w + 7, w);
+    }
     return x;
 }
 
@@ -366,7 +371,10 @@ int32_t TQyrgCharacter::ScreenY() const {
         if (r > 0 && MovesDown(MoveDir)) y -= (r + 15) / 16;
         if (r > 0 && MovesUp(MoveDir)) y += r / 16;
     }
-    if (GameMap->IsLoopVertical()) y = BringInto(y, 0, GameMap->GetHeight() * 16);
+    if (GameMap->IsLoopVertical()) {
+        const int32_t h = GameMap->GetHeight() * 16;
+        y = BringInto(y, 0, h - 1, h);
+    }
     return y;
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "data/QD_MapTree.h"
+#include "data/StreamUtils.h"
 #include "game/MapWorld.h"
 #include "platform/Exceptions.h"
 #include "support/ExpectMessage.h"
+#include "support/GeneratedSheets.h"
 #include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
+#include "support/ScratchFolder.h"
 
 namespace kivo {
 namespace {
@@ -361,6 +364,67 @@ TEST_F(RunTimeMapTest, WithoutAnEventClassTheTableIsNeitherWrittenNorRead) {
     EXPECT_EQ(test::ChunkCodes(test::SaveBytes(plain)), (std::vector<int32_t>{21, 22}));
     test::LoadBytes(plain, with);
     EXPECT_EQ(plain.GetEventCount(), 0);
+}
+
+} // namespace
+} // namespace kivo
+
+namespace kivo {
+namespace {
+
+// The payload of a top-level record of a save file; empty when absent.
+test::TBytes SavedRecord(const test::TBytes& file, int32_t code) {
+    TMemoryStream s(file);
+    ReadBerInt(s);
+    s.SetPosition(s.GetPosition() + 11);
+    while (s.Remaining() > 0) {
+        const int32_t c = ReadBerInt(s);
+        const int32_t size = ReadBerInt(s);
+        test::TBytes payload(static_cast<size_t>(size));
+        if (size > 0) s.ReadBuffer(payload.data(), size);
+        if (c == code) return payload;
+    }
+    return {};
+}
+
+TEST_F(RunTimeMapTest, MapAndPanoramaAreSavedAndLoadedWithASlot) {
+    GameMap->ScrollX = 640;
+    GameMap->ReplaceTile(1, 4, 8);
+    GameMap->PanoramaOverride = "Sky";
+    GameMap->SetPanoramaLoopH(true);
+    AddEvent(3, 1, 2).Speed = 6;
+    Folder.Write("Panorama/Sky.xyz", test::IndexedXyzFile(test::PatternImage(40, 24)));
+    GameSaveData->SaveSlot(2);
+    const test::TBytes file = test::ReadFileBytes(Folder.Path() + "Save02.qsd");
+    EXPECT_EQ(SavedRecord(file, 111), test::SaveBytes(*GameMap));
+    EXPECT_EQ(SavedRecord(file, 112), (test::TBytes{0x00}));
+
+    GameSaveData->ResetAll();
+    GameMap->Events.Clear();
+    EXPECT_EQ(GameMap->ScrollX, 0);
+    ASSERT_TRUE(GameSaveData->LoadSlot(2));
+    EXPECT_EQ(GameMap->ScrollX, 640);
+    EXPECT_EQ(GameMap->UpperSubst[4], 8);
+    ASSERT_EQ(GameMap->GetEventCount(), 1);
+    EXPECT_EQ(GameMap->GetEvent(0)->Speed, 6);
+    EXPECT_EQ(GamePanorama->Name, "Sky");
+    EXPECT_EQ(GamePanorama->ImageWidth, 40);
+    GameSaveData->SaveSlot(3);
+    const test::TBytes again = test::ReadFileBytes(Folder.Path() + "Save03.qsd");
+    EXPECT_EQ(SavedRecord(again, 111), SavedRecord(file, 111));
+    EXPECT_EQ(SavedRecord(again, 112), SavedRecord(file, 112));
+
+    // A map record cut short is a read error; the slot file stays as it was.
+    test::TBytes record = SavedRecord(file, 111);
+    record.resize(record.size() / 2);
+    TMemoryStream broken;
+    WriteBerString(broken, "QyrSaveData");
+    WriteBerInt(broken, 111);
+    WriteBerInt(broken, static_cast<int32_t>(record.size()));
+    broken.WriteBuffer(record.data(), static_cast<int64_t>(record.size()));
+    test::WriteFileBytes(Folder.Path() + "Save04.qsd", broken.Bytes());
+    EXPECT_THROW(GameSaveData->LoadSlot(4), EReadError);
+    EXPECT_EQ(test::ReadFileBytes(Folder.Path() + "Save04.qsd"), broken.Bytes());
 }
 
 } // namespace

@@ -144,7 +144,8 @@ void TQyrgMap::LoadFromStream(TStream& stream) {
         if (UpperSubst[static_cast<size_t>(i)] >= SubstChips)
             UpperSubst[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     }
-    if (!CurrentMap) return;
+    // Before any map was entered (map 0) there is no tile set to apply.
+    if (!CurrentMap || CurrentMap->ID == 0) return;
     SetupPanorama();
     ApplyChipSet();
 }

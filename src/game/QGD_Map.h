@@ -51,7 +51,8 @@ public:
     // are left as they are.
     void Clear() override;
     // The inherited reading; then the panorama takes the settings in force
-    // and the tile set in force is applied to the map's graphic.
+    // and the tile set in force is applied to the map's graphic, once a map
+    // is loaded (CurrentMap is not map 0).
     void LoadFromStream(TStream& stream) override;
 
     void SetScrollX(int32_t v);

@@ -6,8 +6,12 @@
 #include "data/QD_MoveRoute.h"
 #include "game/MapWorld.h"
 #include "game/QGD_System.h"
+#include "media/GR_CharSet.h"
+#include "media/GR_ChipSet.h"
 #include "media/Sonvera.h"
 #include "platform/Exceptions.h"
+#include "support/BoardCheck.h"
+#include "support/GeneratedSheets.h"
 #include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
 
@@ -686,6 +690,44 @@ TEST_F(MapCharacterTest, TimingTableClampsItsIndex) {
     EXPECT_EQ(CharTimingValue(ctWalkDistance, 7), 128);
     EXPECT_EQ(CharTimingValue(ctJumpDistance, -3), 8);
     EXPECT_EQ(CharTimingValue(ctSpin, 3), 12);
+}
+
+// ---- drawing ----
+
+TEST_F(MapCharacterTest, DrawsItsCellOnTheFootLineAndAgainOnSmallLoopingMaps) {
+    test::TIndexedImage image = test::PatternImage(288, 256);
+    Folder.Write("CharSet/Walker.xyz", test::IndexedXyzFile(image));
+    AttachMapGraphics(*Map);
+    Layout(10, 8, 3);
+    Hero.SetPosition(1, 2, 3);
+    Hero.SetGraphic("Walker", 5);
+    Hero.Facing = drLeft;
+    Hero.Pattern = 2;
+    TNimbraBoard board(320, 240);
+    Hero.Draw(board);
+    auto* sheets = static_cast<TQyrCharSetGraphic*>(Map->CharSetGraphic());
+    const TNimbraSheet* sheet = sheets->GetSheet(sheets->IndexOf("Walker"));
+    ASSERT_NE(sheet, nullptr);
+    // Character 5, facing left, right foot: the sheet's cell at (120, 224);
+    // centre x 40 and foot line 64 put its corner at (28, 32).
+    int32_t wrong = 0, blank = 0;
+    for (auto [ox, oy] :
+         std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {160, 0}, {160, 128}, {0, 128}})
+        for (int32_t j = 0; j < 32; ++j)
+            for (int32_t i = 0; i < 24; ++i)
+                if (board.GetBits()[(32 + oy + j) * 320 + 28 + ox + i] !=
+                    sheet->ColorTable[image.At(120 + i, 224 + j)])
+                    ++wrong;
+    for (int32_t i = 0; i < 320; ++i)
+        blank += board.GetBits()[31 * 320 + i] != 0;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(blank, 0);
+    if (wrong) test::WriteBoardPng(board, test::TestOutputDir() + "character-draw.png");
+    // Nothing while not active.
+    TNimbraBoard empty(320, 240);
+    Hero.Active = 0;
+    Hero.Draw(empty);
+    EXPECT_EQ(test::BoardCrc(empty), test::BoardCrc(TNimbraBoard(320, 240)));
 }
 
 // ---- the save chunks ----

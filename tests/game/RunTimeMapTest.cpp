@@ -120,6 +120,8 @@ TEST_F(RunTimeMapTest, PassabilityByDirection) {
         {"wall top, closed variant 1", 4001, 0x20, 0x1F, {false, false, false, false, false}},
         {"wall top, variant 46", 4146, 0x20, 0x1F, {true, true, true, true, true}},
         {"wall top under one edge", 4021, 0x20, 0x18, {false, false, false, true, true}},
+        {"counter over an open lower chip", 5001, 0x0F, 0x5F, {true, true, true, true, true}},
+        {"counter alone", 5001, 0x0F, 0x40, {false, false, false, false, false}},
     };
     for (const PassCase& c : cases) {
         Layout(5, 5, 0);

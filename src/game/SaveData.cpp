@@ -8,6 +8,8 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Panorama.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
@@ -155,6 +157,8 @@ std::vector<TSavedObject> SavedObjects() {
     objects.push_back({102, GameScreen, nullptr});
     objects.push_back({103, nullptr, GamePicture});
     objects.push_back({110, nullptr, GameTeleport});
+    objects.push_back({111, GameMap, nullptr});
+    objects.push_back({112, GamePanorama, nullptr});
     objects.push_back({113, GameScripter, nullptr});
     objects.push_back({114, nullptr, GameCommonEvent});
     return objects;
@@ -181,6 +185,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GameScreen = new TQyrgScreen();
     GamePicture = new TQyrgPicture();
     GameTeleport = new TQyrgTeleport();
+    GameMap = new TQyrgMap();
+    GamePanorama = new TQyrgPanorama();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
 }
@@ -196,6 +202,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GamePicture = nullptr;
     delete GameTeleport;
     GameTeleport = nullptr;
+    delete GameMap;
+    GameMap = nullptr;
+    delete GamePanorama;
+    GamePanorama = nullptr;
     delete GameScripter;
     GameScripter = nullptr;
     delete GameCommonEvent;
@@ -209,6 +219,8 @@ void TQyrgSaveData::ResetAll() {
     GameScreen->Clear();
     GamePicture->CreateSlots();
     GameTeleport->Reset();
+    GameMap->Clear();
+    GamePanorama->Clear();
     GameScripter->Clear();
     GameCommonEvent->Reset();
 }

@@ -174,9 +174,12 @@ void TQyrgSystem::Clear() {
 }
 
 void TQyrgSystem::LoadFromStream(TStream& stream) {
+    const int64_t bytes = stream.Remaining();
     TCatalogBaseItem::LoadFromStream(stream);
-    // The arrays are read by their counts: a block that does not match is
-    // cut or padded to them.
+    // A count that the record's own bytes cannot hold is not a save's: the
+    // record is broken. Otherwise the arrays are read by their counts, and a
+    // block that does not match is cut or padded to them.
+    if (SwitchCount > bytes || VariableCount > bytes / 4) throw EReadError();
     if (SwitchCount < 0) SwitchCount = 0;
     if (VariableCount < 0) VariableCount = 0;
     Switches.resize(static_cast<size_t>(SwitchCount), 0);

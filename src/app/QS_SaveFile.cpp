@@ -211,7 +211,8 @@ void TQyrSaveFileScene::LoadChosen() {
         throw;
     } catch (const ENimbraDrawReset&) {
         throw;
-    } catch (const Exception&) {
+    } catch (...) {
+        // Any failure, an allocation failure included, is a broken save.
         loaded = false;
     }
     if (!loaded) {

@@ -1,5 +1,5 @@
 // A map file (Map%.4d.qmu): the signature and the map record, then the
-// random dungeon generator over what was read, in every mode.
+// random dungeon generator over what was read, in the map's mode.
 #include "FuzzSupport.h"
 #include "data/FileSignature.h"
 #include "data/QD_Map.h"
@@ -25,11 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         upper[0] = map.GetGeneratorTile(0);
         upper[2] = map.GetGeneratorTile(2);
         for (int32_t i = 6; i < 18; ++i) upper[static_cast<size_t>(i)] = map.GetGeneratorTile(i);
-        for (int32_t mode = 0; mode < 4; ++mode) {
-            map.UpperLayer.Generate(true, mode, -1, -1, map.Events, nullptr, upper);
-            map.LowerLayer.Generate(false, mode, map.Width / 2, map.Height / 2, map.Events, nullptr,
-                                    lower);
-        }
+        // The map's own mode, as any other number.
+        const int32_t mode = map.GenMode;
+        map.UpperLayer.Generate(true, mode, -1, -1, map.Events, nullptr, upper);
+        map.LowerLayer.Generate(false, mode, map.Width / 2, map.Height / 2, map.Events, nullptr, lower);
     }
     kivo::SetRandom(nullptr);
     return 0;

@@ -35,7 +35,8 @@ TBytes PackedRecord(int32_t sizeCode, int32_t blockCode, int32_t size, const TBy
     out.reserve(block.size() + 6);
     for (const int32_t byte : {sizeCode, 1, size, blockCode, static_cast<int32_t>(block.size())})
         out.push_back(static_cast<uint8_t>(byte));
-    for (const uint8_t byte : block) out.push_back(byte);
+    for (const uint8_t byte : block)
+        out.push_back(byte);
     out.push_back(0);
     return out;
 }
@@ -47,8 +48,7 @@ struct TPacked {
     bool operator==(const TPacked&) const = default;
 };
 
-template <class Record>
-TPacked PackedOf(const Record& record) {
+template <class Record> TPacked PackedOf(const Record& record) {
     return {record.PackedSize, record.Packed};
 }
 
@@ -59,10 +59,11 @@ struct TAssignCase {
     std::function<void()> Run;
 };
 
-void PrintTo(const TAssignCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TAssignCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
-template <class Page>
-void CheckPage(int32_t sizeCode, int32_t blockCode) {
+template <class Page> void CheckPage(int32_t sizeCode, int32_t blockCode) {
     Page source(1);
     test::LoadBytes(source, PackedRecord(sizeCode, blockCode, 9, kStaleScript));
     ASSERT_EQ(source.Script.GetCount(), 2);
@@ -128,7 +129,9 @@ const TAssignCase kCases[] = {
 
 class AssignTest : public ::testing::TestWithParam<TAssignCase> {};
 
-TEST_P(AssignTest, CopiesAndLeavesTheSourceAsItWas) { GetParam().Run(); }
+TEST_P(AssignTest, CopiesAndLeavesTheSourceAsItWas) {
+    GetParam().Run();
+}
 
 INSTANTIATE_TEST_SUITE_P(PackingRecords, AssignTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });

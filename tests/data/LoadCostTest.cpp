@@ -56,7 +56,9 @@ struct TCostCase {
     std::function<void()> Check = [] {};
 };
 
-void PrintTo(const TCostCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TCostCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 void Ber(Bytes& out, int32_t value) {
     const Bytes bytes = test::Written([&](TStream& s) { WriteBerInt(s, value); });
@@ -77,7 +79,8 @@ Bytes EmptyRows(const std::vector<int32_t>& ids) {
 
 std::vector<int32_t> Ascending(int32_t n) {
     std::vector<int32_t> ids(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) ids[static_cast<size_t>(i)] = i + 1;
+    for (int32_t i = 0; i < n; ++i)
+        ids[static_cast<size_t>(i)] = i + 1;
     return ids;
 }
 
@@ -104,8 +107,9 @@ Bytes MapTreeFile(const Bytes& table, const std::vector<int32_t>& order) {
     Bytes out = test::Written([](TStream& s) { WriteBerString(s, MapTreeSignature); });
     out.insert(out.end(), table.begin(), table.end());
     Ber(out, static_cast<int32_t>(order.size()));
-    for (const int32_t id : order) Ber(out, id);
-    Ber(out, 0);   // active node
+    for (const int32_t id : order)
+        Ber(out, id);
+    Ber(out, 0);      // active node
     out.push_back(0); // start positions
     return out;
 }
@@ -122,7 +126,9 @@ Bytes MapRecord(const std::vector<std::pair<int32_t, Bytes>>& chunks) {
     return out;
 }
 
-Bytes Int(int32_t value) { return test::Written([&](TStream& s) { WriteBerInt(s, value); }); }
+Bytes Int(int32_t value) {
+    return test::Written([&](TStream& s) { WriteBerInt(s, value); });
+}
 
 // Map chunks that resize both layers again and again: 2048 x 2048 cells,
 // then one cell less, each time with a layer chunk of the wrong length.
@@ -139,7 +145,8 @@ Bytes ResizingMap() {
 // One map event whose page script is n empty lines (four bytes each).
 Bytes MapWithLongScript(int32_t lines) {
     Bytes script;
-    for (int32_t i = 0; i < lines; ++i) script.insert(script.end(), {0x0A, 0, 0, 0});
+    for (int32_t i = 0; i < lines; ++i)
+        script.insert(script.end(), {0x0A, 0, 0, 0});
     Bytes page;
     const Bytes size = Int(static_cast<int32_t>(script.size()));
     // Page chunks 51 (script size) and 52 (script block).
@@ -166,23 +173,27 @@ const std::vector<TCostCase>& Cases() {
     static const std::vector<TCostCase> cases = [] {
         std::vector<TCostCase> list;
         // Rows out of order load at n log n and end in ID order.
-        list.push_back({"switches_descending", TReader::rdDatabase,
-                        [] { return TDatabaseBuilder().AddRaw(23, EmptyRows(Descending(160000))).Bytes(); },
-                        TOutcome::otLoads, [] {
-                            ASSERT_EQ(DbSwitch->Count(), 160000);
-                            EXPECT_EQ(DbSwitch->GetItem(0)->ID, 1);
-                            EXPECT_EQ(DbSwitch->GetItem(159999)->ID, 160000);
-                            EXPECT_EQ(DbSwitch->ItemByID(80000)->ID, 80000);
-                        }});
-        list.push_back({"variables_after_one_large_id", TReader::rdDatabase,
-                        [] {
-                            return TDatabaseBuilder().AddRaw(24, EmptyRows(AfterOneLargeID(160000))).Bytes();
-                        },
-                        TOutcome::otLoads, [] {
-                            ASSERT_EQ(DbVariable->Count(), 160001);
-                            EXPECT_EQ(DbVariable->GetItem(160000)->ID, 1000000000);
-                            EXPECT_EQ(DbVariable->GetItem(159999)->ID, 160000);
-                        }});
+        list.push_back(
+            {"switches_descending", TReader::rdDatabase,
+             [] { return TDatabaseBuilder().AddRaw(23, EmptyRows(Descending(160000))).Bytes(); },
+             TOutcome::otLoads,
+             [] {
+                 ASSERT_EQ(DbSwitch->Count(), 160000);
+                 EXPECT_EQ(DbSwitch->GetItem(0)->ID, 1);
+                 EXPECT_EQ(DbSwitch->GetItem(159999)->ID, 160000);
+                 EXPECT_EQ(DbSwitch->ItemByID(80000)->ID, 80000);
+             }});
+        list.push_back(
+            {"variables_after_one_large_id", TReader::rdDatabase,
+             [] {
+                 return TDatabaseBuilder().AddRaw(24, EmptyRows(AfterOneLargeID(160000))).Bytes();
+             },
+             TOutcome::otLoads,
+             [] {
+                 ASSERT_EQ(DbVariable->Count(), 160001);
+                 EXPECT_EQ(DbVariable->GetItem(160000)->ID, 1000000000);
+                 EXPECT_EQ(DbVariable->GetItem(159999)->ID, 160000);
+             }});
         list.push_back({"variables_one_id_repeated", TReader::rdDatabase,
                         [] {
                             return TDatabaseBuilder()
@@ -190,16 +201,17 @@ const std::vector<TCostCase>& Cases() {
                                 .Bytes();
                         },
                         TOutcome::otLoads, [] { EXPECT_EQ(DbVariable->Count(), 1); }});
-        list.push_back({"map_tree_descending", TReader::rdMapTree,
-                        [] { return MapTreeFile(EmptyRows(Descending(200000)), Descending(200000)); },
-                        TOutcome::otLoads, [] {}});
+        list.push_back(
+            {"map_tree_descending", TReader::rdMapTree,
+             [] { return MapTreeFile(EmptyRows(Descending(200000)), Descending(200000)); },
+             TOutcome::otLoads, [] {}});
         // Empty rows in every table: each builds a whole default row.
         static const std::pair<const char*, int32_t> tables[] = {
-            {"actors", 11},      {"skills", 12},      {"items", 13},        {"enemies", 14},
-            {"troops", 15},      {"terrain", 16},     {"attributes", 17},   {"conditions", 18},
-            {"animations", 19},  {"tile_sets", 20},   {"vocabulary", 21},   {"system", 22},
-            {"switches", 23},    {"variables", 24},   {"common_events", 25}, {"battle", 29},
-            {"classes", 30},     {"battler_sets", 32}};
+            {"actors", 11},     {"skills", 12},      {"items", 13},         {"enemies", 14},
+            {"troops", 15},     {"terrain", 16},     {"attributes", 17},    {"conditions", 18},
+            {"animations", 19}, {"tile_sets", 20},   {"vocabulary", 21},    {"system", 22},
+            {"switches", 23},   {"variables", 24},   {"common_events", 25}, {"battle", 29},
+            {"classes", 30},    {"battler_sets", 32}};
         for (const auto& [name, code] : tables) {
             const int32_t c = code;
             list.push_back({name, TReader::rdDatabase, [c] { return DatabaseOfEmptyRows(c); },
@@ -208,7 +220,9 @@ const std::vector<TCostCase>& Cases() {
         list.push_back({"map_layers_resized", TReader::rdMap, [] { return ResizingMap(); },
                         TOutcome::otLoadsOrFails});
         list.push_back({"map_events_empty", TReader::rdMap,
-                        [] { return MapRecord({{81, EmptyRows(Ascending(70000))}}); },
+                        [] {
+                            return MapRecord({{81, EmptyRows(Ascending(70000))}});
+                        },
                         TOutcome::otLoadsOrFails});
         list.push_back({"map_script_of_empty_lines", TReader::rdMap,
                         [] { return MapWithLongScript(60000); }, TOutcome::otLoadsOrFails});
@@ -231,9 +245,15 @@ TEST_P(LoadCostTest, LoadsOrFailsWithinItsBudget) {
     try {
         TMemoryStream stream(bytes);
         switch (c.Reader) {
-        case TReader::rdDatabase: db.ReadFromStream(stream); break;
-        case TReader::rdMapTree: tree.ReadFromStream(stream); break;
-        case TReader::rdMap: map.LoadFromStream(stream); break;
+        case TReader::rdDatabase:
+            db.ReadFromStream(stream);
+            break;
+        case TReader::rdMapTree:
+            tree.ReadFromStream(stream);
+            break;
+        case TReader::rdMap:
+            map.LoadFromStream(stream);
+            break;
         }
         loaded = true;
     } catch (const EReadError&) {

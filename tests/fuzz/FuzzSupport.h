@@ -48,8 +48,7 @@ inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_
 }
 
 // Runs a read; the player's own exceptions are refusals, not failures.
-template <class F>
-void Refusable(F&& read) {
+template <class F> void Refusable(F&& read) {
     try {
         read();
     } catch (const Exception&) {

@@ -12,9 +12,11 @@ namespace kivo {
 namespace {
 
 std::vector<uint8_t> Riff(const std::vector<uint8_t>& fmt, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> out{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    std::vector<uint8_t> out{'R', 'I', 'F', 'F', 0,   0,   0,   0,
+                             'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const auto u32 = [&](size_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     u32(fmt.size());
     out.insert(out.end(), fmt.begin(), fmt.end());
@@ -22,7 +24,8 @@ std::vector<uint8_t> Riff(const std::vector<uint8_t>& fmt, const std::vector<uin
     u32(data.size());
     out.insert(out.end(), data.begin(), data.end());
     const size_t riff = out.size() - 8;
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
     return out;
 }
 

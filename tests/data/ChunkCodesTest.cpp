@@ -593,7 +593,7 @@ TEST(ChunkCodes, Vocabulary) {
     std::vector<test::TChunkRow<TQyrVocabulary>> rows;
     for (const auto& [from, to] : spans)
         for (int32_t code = from; code <= to; ++code)
-            rows.push_back(test::StrRowBy<TQyrVocabulary>(code, "v" + std::to_string(code),
+            rows.push_back(test::StrRowBy<TQyrVocabulary>(code, std::to_string(100000 + code),
                                                           [code](const TQyrVocabulary& v) { return v.GetTerm(code); }));
     EXPECT_EQ(rows.size(), TQyrVocabulary::Codes().size());
     ExpectChunkTable(rows);

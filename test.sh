@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer (Debug) build and runs every test.
-#   ./test.sh            everything
+#   ./test.sh            everything, the fuzz targets' short runs included
 #   ./test.sh -R Catalog only the tests whose names match (arguments go to ctest)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -10,6 +10,12 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 build=build/debug
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The fuzz targets, each a few seconds on its seed corpus (a clang build of
+# its own in build/fuzz); only for the whole run, not for a subset.
+if [[ $# -eq 0 ]]; then
+    ./tests/fuzz/run.sh 6
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

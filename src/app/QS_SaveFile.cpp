@@ -50,9 +50,11 @@ void TQyrSaveFileWindow::Setup(int32_t slot, bool saveMode) {
     CursorWidth = 6 * static_cast<int32_t>(fileWord.size()) + 15;
     Slot = slot;
 
-    GameSaveData->LoadSlotHeader(slot);
+    // An unreadable slot shows as empty, whatever its header read before the
+    // file broke off.
+    const bool readable = GameSaveData->LoadSlotHeader(slot);
     const TQyrgSaveHeader& header = *GameSaveHeader;
-    Time = header.Time;
+    Time = readable ? header.Time : 0.0;
 
     DrawText(8, 8, fileWord + "\x01" + Formatted("%2d", slot), HoldsSave() || saveMode ? 0 : 3,
              true);

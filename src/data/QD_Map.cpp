@@ -629,8 +629,9 @@ void TQyrMap::CheckSize() const {
 }
 
 void TQyrMap::LoadFromStream(TStream& stream) {
-    TLoadBudget budget(stream.GetSize());
     try {
+        // Closed before a failure clears the map, which builds default layers.
+        TLoadBudget budget(stream.GetSize());
         TQyrBaseMapUnit::LoadFromStream(stream);
         CheckSize();
         // Chunks 2 and 3 may come without layer chunks: the layers take the size.

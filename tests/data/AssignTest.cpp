@@ -31,9 +31,11 @@ const TBytes kStaleRoute{1, 2, 3, 4, 5};
 // Raw record chunks: the size chunk sizeCode holding size, the block chunk
 // blockCode holding block, then the end byte.
 TBytes PackedRecord(int32_t sizeCode, int32_t blockCode, int32_t size, const TBytes& block) {
-    TBytes out{static_cast<uint8_t>(sizeCode), 1, static_cast<uint8_t>(size),
-               static_cast<uint8_t>(blockCode), static_cast<uint8_t>(block.size())};
-    out.insert(out.end(), block.begin(), block.end());
+    TBytes out;
+    out.reserve(block.size() + 6);
+    for (const int32_t byte : {sizeCode, 1, size, blockCode, static_cast<int32_t>(block.size())})
+        out.push_back(static_cast<uint8_t>(byte));
+    for (const uint8_t byte : block) out.push_back(byte);
     out.push_back(0);
     return out;
 }

@@ -249,6 +249,12 @@ TEST_P(LoadCostTest, LoadsOrFailsWithinItsBudget) {
     EXPECT_LE(allocated, 2 * limit + 8 * static_cast<int64_t>(bytes.size()));
     EXPECT_LE(calls, limit / 32);
     if (loaded) c.Check();
+    if (c.Reader == TReader::rdMap && !loaded) {
+        // A failed map is cleared, its default layers built outside the budget.
+        EXPECT_EQ(map.Width, 20);
+        EXPECT_EQ(map.LowerLayer.Width, 20);
+        EXPECT_EQ(map.UpperLayer.Height, 15);
+    }
     if (c.Reader == TReader::rdMapTree && loaded) {
         EXPECT_EQ(tree.Count(), 200000);
         EXPECT_EQ(tree.GetItem(0)->ID, 1);

@@ -46,7 +46,7 @@ TEST(Music, RoundTripAssignAndEquals) {
     EXPECT_FALSE(copy.Equals(m)); // only the fade-in differs
 
     TQyrSound s;
-    s.FileName = "x";
+    s.FileName = std::string("x"); // (a plain literal trips a false -Wrestrict of g++ 12 at -O3)
     copy.Assign(s); // another class: unchanged
     EXPECT_EQ(copy.FileName, "Battle1");
 }

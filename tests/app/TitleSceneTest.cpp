@@ -33,7 +33,10 @@ std::string Pattern(const TSceneScenario& s, size_t from = 0, size_t to = SIZE_M
     char last = 0;
     int run = 0;
     auto flush = [&] {
-        if (run) text += std::string(1, last) + std::to_string(run) + " ";
+        if (!run) return;
+        text += last;
+        text += std::to_string(run);
+        text += ' ';
     };
     for (size_t i = from; i < std::min(to, s.Game.Boards.size()); ++i) {
         const auto& pixels = *s.Game.Boards[i].Pixels;

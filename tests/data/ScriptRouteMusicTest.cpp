@@ -46,7 +46,7 @@ TEST(Music, RoundTripAssignAndEquals) {
     EXPECT_FALSE(copy.Equals(m)); // only the fade-in differs
 
     TQyrSound s;
-    s.FileName = "x";
+    s.FileName.assign(1, 'x');
     copy.Assign(s); // another class: unchanged
     EXPECT_EQ(copy.FileName, "Battle1");
 }

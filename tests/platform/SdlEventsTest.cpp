@@ -88,6 +88,22 @@ TEST(SdlEvents, AltF4AsksToCloseAndF4AloneIsAKey) {
     Drain();
 }
 
+TEST(SdlEvents, AKeyDownAndUpInOneBatchIsReportedAsPressed) {
+    IKeyState& keys = *SdlServices().Keys;
+    keys.TakePressed();
+    SdlPushKey(kZ, true, false, false);
+    SdlPushKey(kZ, false, false, false);
+    Drain();
+    EXPECT_FALSE(keys.IsKeyDown('Z'));
+    const TKeySet pressed = keys.TakePressed();
+    EXPECT_TRUE(pressed['Z']);
+    EXPECT_EQ(pressed.count(), 1u);
+    EXPECT_FALSE(keys.TakePressed()['Z']) << "each press is reported once";
+    SdlPushKey(kLShift, true, false, false, true); // a repeat is no new press
+    Drain();
+    EXPECT_TRUE(keys.TakePressed().none());
+}
+
 TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {
     IKeyState& keys = *SdlServices().Keys;
     SdlPushKey(kZ, true, false, false);

@@ -111,7 +111,8 @@ void TNimbraDraw::Initialize() {
     }
     app.OnIdle = [this](bool& done) { AppIdle(done); };
     IDisplay& display = *FServices.Display;
-    CheckDirectDrawResult(display.Open(FForm ? FForm->Caption : std::string()), display.ErrorName());
+    const int opened = display.Open(FForm ? FForm->Caption : std::string());
+    CheckDirectDrawResult(opened, display.ErrorName());
     FInitialized = true;
     if (FUseMovie) CreateMovieGraph();
     SavedScreenSaver = display.IsScreenSaverEnabled();
@@ -183,7 +184,8 @@ void TNimbraDraw::SetFullScreenPictureRect() {
 void TNimbraDraw::SizeWindow() {
     PictureRect = FScreenZoom ? Rect(0, 0, 640, 480) : Rect(0, 0, 320, 240);
     IDisplay& display = *FServices.Display;
-    CheckDirectDrawResult(display.SetWindowed(PictureRect.Width(), PictureRect.Height()), display.ErrorName());
+    const int result = display.SetWindowed(PictureRect.Width(), PictureRect.Height());
+    CheckDirectDrawResult(result, display.ErrorName());
 }
 
 void TNimbraDraw::SetupDisplayMode() {
@@ -192,7 +194,10 @@ void TNimbraDraw::SetupDisplayMode() {
     try {
         if (FScreenMode == smFullScreen) {
             if (FLowResolution && display.SetFullScreen(320, 240) != kDisplayOk) FLowResolution = false;
-            if (!FLowResolution) CheckDirectDrawResult(display.SetFullScreen(640, 480), display.ErrorName());
+            if (!FLowResolution) {
+                const int result = display.SetFullScreen(640, 480);
+                CheckDirectDrawResult(result, display.ErrorName());
+            }
             SetFullScreenPictureRect();
         } else {
             SizeWindow();

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
+#include "platform/MainQueue.h"
 #include "platform/MessageBox.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Services.h"
@@ -22,6 +24,37 @@ namespace kivo {
 namespace {
 
 std::atomic<bool> gCapture{false};
+
+constexpr const char* kDefaultRenderDriver = "software";
+
+bool DriverShowsNothing(const char* driver) {
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, invisible) == 0) return true;
+    return false;
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool DriverAskedFor(const char* driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked) return false;
+    const std::string list = asked;
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t comma = list.find(',', from);
+        if (comma == std::string::npos) comma = list.size();
+        if (SDL_strcasecmp(list.substr(from, comma - from).c_str(), driver) == 0) return true;
+        from = comma + 1;
+    }
+    return false;
+}
+
+// Makes the main thread's event wait return (a message was posted for it).
+void WakeEventWait() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
 TSdlCapture gLastCapture;
 
 bool InitSubSystem(Uint32 flags) { return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0; }
@@ -43,7 +76,11 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
         // The screen saver is switched off and on by the component, not by SDL's start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The picture is drawn in software and stretched by SDL's software
+        // renderer unless SDL_RENDER_DRIVER names another.
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, kDefaultRenderDriver, SDL_HINT_DEFAULT);
         if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
+        if (!ShowsAWindow()) return kDisplayFailed;
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                    SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();
@@ -223,6 +260,17 @@ private:
         SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
     }
 
+    // A video driver that shows nothing (SDL falls back to one when there
+    // is no display) is taken only when it was asked for by name.
+    bool ShowsAWindow() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || !DriverShowsNothing(driver) || DriverAskedFor(driver)) return true;
+        FError = std::string("no display: the video driver \"") + driver +
+                 "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver + " asks for it)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
     int Fail() {
         FError = SDL_GetError();
         return ResultOfSdlFailure();
@@ -320,7 +368,9 @@ private:
 class TSdlEventSource : public IEventSource {
 public:
     TSdlEventSource(TSdlDisplay& display, TSdlJoystick& joystick, TKeyStateTable& keys)
-        : FDisplay(display), FJoystick(joystick), FKeys(keys) {}
+        : FDisplay(display), FJoystick(joystick), FKeys(keys) {
+        MainQueue().SetWaker(&WakeEventWait);
+    }
 
     bool Poll(TPlatformEvent& event) override {
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
@@ -433,11 +483,10 @@ private:
 
 class TSdlMessageBoxes : public IMessageBoxes {
 public:
-    void ShowError(const std::string& caption, const std::string& text) override {
+    void ShowError(const std::string& caption, const std::string& text, const std::string& fileName) override {
+        ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         const std::string t = MessageTextForDisplay(text);
-        std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-        std::fflush(stderr);
         if (SdlHasVisibleDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
     }
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer (Debug) build and runs every test.
+# Installs what is missing, builds the sanitizer (Debug) build, compiles the
+# Release build and runs every test (of the Debug build).
 #   ./test.sh            everything
 #   ./test.sh -R Catalog only the tests whose names match (arguments go to ctest)
 set -euo pipefail
@@ -13,7 +14,7 @@ cmake --build "$build" -j"$(nproc)"
 
 # The Release build compiles every target too (tests and benchmarks); its
 # binaries are not run here.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=ON -DKIVO_BUILD_BENCH=ON >/dev/null
 cmake --build build/release -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -79,6 +79,10 @@ public:
         // The picture is drawn in software and stretched by SDL's software
         // renderer unless SDL_RENDER_DRIVER names another.
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, kDefaultRenderDriver, SDL_HINT_DEFAULT);
+        // The software renderer shows its picture through the window system's
+        // own shared-memory image, not through a GL texture (which would load
+        // the GL libraries after all).
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
         if (!ShowsAWindow()) return kDisplayFailed;
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
@@ -94,10 +98,12 @@ public:
             return result;
         }
         ChooseTextureFormat();
+        Invalidate();
         return kDisplayOk;
     }
 
     void Close() override {
+        Invalidate();
         DropTexture();
         if (FRenderer) SDL_DestroyRenderer(FRenderer);
         if (FWindow) SDL_DestroyWindow(FWindow);
@@ -117,6 +123,7 @@ public:
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
         SDL_ShowWindow(FWindow);
+        Invalidate();
         return kDisplayOk;
     }
 
@@ -134,6 +141,7 @@ public:
         SDL_ShowWindow(FWindow);
         if (SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail();
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
+        Invalidate();
         return kDisplayOk;
     }
 
@@ -147,6 +155,9 @@ public:
 
     void Present(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) override {
         if (!FRenderer || width <= 0 || height <= 0) return;
+        // The picture on screen already: nothing to do (a still title costs
+        // a comparison a frame, not an upload, a stretch and a present).
+        if (IsOnScreen(pixels, width, height, pitchBytes, dest)) return;
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
             DropTexture();
             FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -178,6 +189,10 @@ public:
         if (gCapture.load()) Capture();
         SDL_RenderPresent(FRenderer);
     }
+
+    // What is shown may have gone (the window was exposed, resized or its
+    // renderer reset): the next present shows its picture whatever it is.
+    void Invalidate() { FShownValid = false; }
 
     bool GetMousePos(TPoint& pos) override {
         if (!FWindow || SDL_GetMouseFocus() != FWindow) return false;
@@ -215,10 +230,34 @@ public:
         return TPoint{static_cast<int32_t>(lx), static_cast<int32_t>(ly)};
     }
     // The renderer lost its textures.
-    void DeviceReset() { FTexture = nullptr; }
+    void DeviceReset() {
+        FTexture = nullptr;
+        Invalidate();
+    }
     SDL_Window* Window() { return FWindow; }
 
 private:
+    // Whether the last present showed these pixels at dest and nothing has
+    // disturbed the window since; if not, remembers them as shown now.
+    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) {
+        const size_t rowBytes = static_cast<size_t>(width) * 2;
+        const auto* from = reinterpret_cast<const uint8_t*>(pixels);
+        bool same = FShownValid && !gCapture.load() && width == FShownWidth && height == FShownHeight &&
+                    dest.Left == FShownDest.Left && dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
+                    dest.Bottom == FShownDest.Bottom;
+        for (int y = 0; same && y < height; ++y)
+            same = std::memcmp(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes) == 0;
+        if (same) return true;
+        FShown.resize(rowBytes * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes);
+        FShownWidth = width;
+        FShownHeight = height;
+        FShownDest = dest;
+        FShownValid = true;
+        return false;
+    }
+
     // The board's RGB565 goes to the texture as it is, unless the renderer
     // draws in software: then its stretch is fast only between pixels of one
     // format, so the texture takes the window's 32-bit format and the upload
@@ -287,6 +326,11 @@ private:
     Uint32 FTextureFormat = SDL_PIXELFORMAT_RGB565;
     std::vector<uint32_t> FExpand; // RGB565 to the texture's format, when it is not RGB565
     std::string FError;
+    // The picture the last present showed, and where.
+    std::vector<uint8_t> FShown;
+    int FShownWidth = 0, FShownHeight = 0;
+    TRect FShownDest;
+    bool FShownValid = false;
 };
 
 // ---------------------------------------------------------------- joystick
@@ -421,11 +465,18 @@ private:
                 ReleaseAll();
                 out.Kind = TEventKind::FocusLost;
                 return true;
-            case SDL_WINDOWEVENT_EXPOSED: out.Kind = TEventKind::Expose; return true;
+            case SDL_WINDOWEVENT_EXPOSED:
+                FDisplay.Invalidate();
+                out.Kind = TEventKind::Expose;
+                return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: FDisplay.Invalidate(); return false;
             default: return false;
             }
         case SDL_QUIT: out.Kind = TEventKind::CloseRequest; return true;
         case SDL_RENDER_DEVICE_RESET: FDisplay.DeviceReset(); return false;
+        case SDL_RENDER_TARGETS_RESET: FDisplay.Invalidate(); return false;
         case SDL_JOYAXISMOTION:
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:

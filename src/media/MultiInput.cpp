@@ -108,7 +108,9 @@ void TMultiInput::Poll() {
     // A key that went down since the last poll counts as held for this one,
     // so a tap between two polls is seen.
     const TKeySet tapped = keys.TakePressed();
-    auto down = [&](uint32_t key) { return key < tapped.size() && (tapped[key] || keys.IsKeyDown(static_cast<int>(key))); };
+    auto down = [&](uint32_t key) {
+        return key < tapped.size() && (tapped[key] || keys.IsKeyDown(static_cast<int>(key)));
+    };
     if (!down(vkMenu))
         for (int button = 0; button < kInputButtonCount; ++button)
             for (uint32_t key : KeyMap[button])

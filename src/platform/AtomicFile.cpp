@@ -69,7 +69,8 @@ bool IsTemporaryOf(const std::string& name, const std::string& ext) {
 }
 
 template <class TError>
-[[noreturn]] void Fail(const std::string& verb, const std::string& path, const std::string& reason) {
+[[noreturn]] void Fail(const std::string& verb, const std::string& path,
+                       const std::string& reason) {
     TError error("Cannot " + verb + " file \"" + path + "\". " + reason);
     error.FileName = path;
     throw error;
@@ -125,7 +126,8 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
     umask(mask);
     fchmod(temp.Handle(), 0666 & ~mask);
     if (fsync(temp.Handle()) != 0 || !temp.Close()) Fail<EWriteError>("write", path, Reason());
-    if (std::rename(temp.Path().c_str(), path.c_str()) != 0) Fail<EFCreateError>("create", path, Reason());
+    if (std::rename(temp.Path().c_str(), path.c_str()) != 0)
+        Fail<EFCreateError>("create", path, Reason());
     temp.Keep();
     // The rename itself reaches the disk with the folder. A folder that
     // cannot be opened for it (no read permission) is left to the system, as

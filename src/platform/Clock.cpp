@@ -25,7 +25,8 @@ void TSystemClock::SleepMs(int ms) {
 
 void TSystemClock::SleepUntilMs(int64_t atMs) {
     using namespace std::chrono;
-    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(milliseconds(atMs))));
+    std::this_thread::sleep_until(
+        steady_clock::time_point(duration_cast<steady_clock::duration>(milliseconds(atMs))));
 }
 
 IClock& GetClock() { return *gClock.load(); }

@@ -20,8 +20,7 @@ public:
 
 // Runs load; an exception of the player that passes it gets fileName as the
 // file it concerns, unless it names one already.
-template <class TLoad>
-decltype(auto) ConcerningFile(const std::string& fileName, TLoad&& load) {
+template <class TLoad> decltype(auto) ConcerningFile(const std::string& fileName, TLoad&& load) {
     try {
         return load();
     } catch (Exception& e) {

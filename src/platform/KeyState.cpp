@@ -30,7 +30,8 @@ void TKeyStateTable::Release(int virtualKey) {
 
 void TKeyStateTable::Clear() {
     for (auto& held : FHeld) held.store(0);
-    for (auto& pressed : FPressed) pressed.store(0);
+    for (auto& pressed : FPressed)
+        pressed.store(0);
 }
 
 namespace {

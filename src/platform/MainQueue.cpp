@@ -79,7 +79,8 @@ bool TMainQueue::HasPending() {
 int64_t TMainQueue::MsUntilTimerDue(int64_t limitMs) {
     const int64_t now = GetClock().NowMs();
     int64_t wait = limitMs;
-    for (auto& [id, timer] : FTimers) wait = std::min(wait, timer.NextDue - now);
+    for (auto& [id, timer] : FTimers)
+        wait = std::min(wait, timer.NextDue - now);
     return std::max<int64_t>(wait, 0);
 }
 

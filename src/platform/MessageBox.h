@@ -23,7 +23,8 @@ public:
     struct TShown {
         std::string Caption, Text, FileName;
     };
-    void ShowError(const std::string& caption, const std::string& text, const std::string& fileName = {}) override;
+    void ShowError(const std::string& caption, const std::string& text,
+                   const std::string& fileName = {}) override;
     std::vector<TShown> Shown();
 
 private:
@@ -33,7 +34,8 @@ private:
 
 // Writes an error to standard error as one report: "caption: text", and the
 // file it concerns on a line of its own when there is one.
-void ReportError(const std::string& caption, const std::string& text, const std::string& fileName = {});
+void ReportError(const std::string& caption, const std::string& text,
+                 const std::string& fileName = {});
 
 // The text as a person should read it: Shift-JIS turned into UTF-8 (bytes that
 // do not convert are kept) and carriage returns into line feeds.

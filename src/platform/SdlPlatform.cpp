@@ -239,18 +239,22 @@ public:
 private:
     // Whether the last present showed these pixels at dest and nothing has
     // disturbed the window since; if not, remembers them as shown now.
-    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) {
+    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
+                    const TRect& dest) {
         const size_t rowBytes = static_cast<size_t>(width) * 2;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
-        bool same = FShownValid && !gCapture.load() && width == FShownWidth && height == FShownHeight &&
-                    dest.Left == FShownDest.Left && dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
+        bool same = FShownValid && !gCapture.load() && width == FShownWidth &&
+                    height == FShownHeight && dest.Left == FShownDest.Left &&
+                    dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
                     dest.Bottom == FShownDest.Bottom;
         for (int y = 0; same && y < height; ++y)
-            same = std::memcmp(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes) == 0;
+            same = std::memcmp(FShown.data() + y * rowBytes,
+                               from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes) == 0;
         if (same) return true;
         FShown.resize(rowBytes * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
-            std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes);
+            std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
+                        rowBytes);
         FShownWidth = width;
         FShownHeight = height;
         FShownDest = dest;
@@ -305,7 +309,8 @@ private:
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || !DriverShowsNothing(driver) || DriverAskedFor(driver)) return true;
         FError = std::string("no display: the video driver \"") + driver +
-                 "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver + " asks for it)";
+                 "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver +
+                 " asks for it)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -471,12 +476,16 @@ private:
                 return true;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN: FDisplay.Invalidate(); return false;
+            case SDL_WINDOWEVENT_SHOWN:
+                FDisplay.Invalidate();
+                return false;
             default: return false;
             }
         case SDL_QUIT: out.Kind = TEventKind::CloseRequest; return true;
         case SDL_RENDER_DEVICE_RESET: FDisplay.DeviceReset(); return false;
-        case SDL_RENDER_TARGETS_RESET: FDisplay.Invalidate(); return false;
+        case SDL_RENDER_TARGETS_RESET:
+            FDisplay.Invalidate();
+            return false;
         case SDL_JOYAXISMOTION:
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
@@ -534,7 +543,8 @@ private:
 
 class TSdlMessageBoxes : public IMessageBoxes {
 public:
-    void ShowError(const std::string& caption, const std::string& text, const std::string& fileName) override {
+    void ShowError(const std::string& caption, const std::string& text,
+                   const std::string& fileName) override {
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         const std::string t = MessageTextForDisplay(text);

@@ -1,29 +1,29 @@
 #include "app/GameMain.h"
 
 #include <cstdio>
+#include <functional>
 #include <grp.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/QS_Base.h"
 #include "data/DataBaseObj.h"
-#include "data/QD_System.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_System.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
-#include "platform/Services.h"
 #include "platform/Registry.h"
+#include "platform/Services.h"
 #include "support/Harness.h"
 
 namespace kivo {
@@ -226,7 +226,8 @@ TEST(GameMainTest, ReadOnlyGameFolder) {
             return readOnly ? 0 : 1;
         },
         user);
-    if (user != 0 && chown(game.Folder.Path().c_str(), 0, 0) != 0) ADD_FAILURE() << "the folder kept its user";
+    if (user != 0 && chown(game.Folder.Path().c_str(), 0, 0) != 0)
+        ADD_FAILURE() << "the folder kept its user";
     ASSERT_NE(code, 77) << "the rights could not be dropped";
     EXPECT_EQ(code, 0) << "the executable's folder was not taken as read-only";
 }
@@ -252,7 +253,8 @@ TEST(GameMainTest, WithoutADisplayTheProgramFailsLoudly) {
     const std::vector<uint8_t> bytes = test::ReadFileBytes(errors);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(code, 1) << text;
-    EXPECT_NE(text.find("DirectDraw Error\n(no display: the video driver"), std::string::npos) << text;
+    EXPECT_NE(text.find("DirectDraw Error\n(no display: the video driver"), std::string::npos)
+        << text;
 }
 
 // ---------------------------------------------------------------- creation order
@@ -500,14 +502,16 @@ TEST(GameMainTest, ABrokenDataFileIsNamedBesideItsBox) {
         const char* File;
         std::string Bytes;
     };
-    for (const TCase& c : {TCase{"KIVO_RT.qdb", "broken"}, TCase{"KIVO_RT.qmt", std::string(3, '\xFF')}}) {
+    for (const TCase& c :
+         {TCase{"KIVO_RT.qdb", "broken"}, TCase{"KIVO_RT.qmt", std::string(3, '\xFF')}}) {
         TGameHarness game;
         game.WriteGame();
         game.Folder.Write(c.File, c.Bytes);
         EXPECT_NE(game.Run(10), 0) << c.File;
         ASSERT_EQ(game.Boxes().size(), 1u) << c.File;
         EXPECT_EQ(game.Boxes()[0].FileName, game.Folder.Path() + c.File);
-        EXPECT_EQ(game.Boxes()[0].Text.find(c.File), std::string::npos) << "the box keeps its own text";
+        EXPECT_EQ(game.Boxes()[0].Text.find(c.File), std::string::npos)
+            << "the box keeps its own text";
     }
 }
 

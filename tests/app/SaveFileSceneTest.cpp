@@ -316,8 +316,10 @@ TEST(SaveFileScene, FailedSaveWritesItsReasonToStandardError) {
     const std::string reported = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
     EXPECT_EQ(scene, scSaveFile);
-    EXPECT_NE(reported.find(": The game could not be saved: Cannot create file"), std::string::npos) << reported;
-    EXPECT_NE(reported.find("  file: " + s.Game.Folder.Path() + "Save01.qsd\n"), std::string::npos) << reported;
+    EXPECT_NE(reported.find(": The game could not be saved: Cannot create file"), std::string::npos)
+        << reported;
+    EXPECT_NE(reported.find("  file: " + s.Game.Folder.Path() + "Save01.qsd\n"), std::string::npos)
+        << reported;
 }
 
 } // namespace

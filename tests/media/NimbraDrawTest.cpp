@@ -104,7 +104,8 @@ TEST_F(NimbraDrawTest, TheWaitSleepsOnEventsInsteadOfSpinning) {
     P.Services.Events = &counting;
     Start();
     const int64_t base = Draw.Base;
-    for (int i = 0; i < 60; ++i) Draw.WaitFrame();
+    for (int i = 0; i < 60; ++i)
+        Draw.WaitFrame();
     EXPECT_EQ(Draw.Now() - base, 984) << "the same frame times as ever";
     // A look before the wait, one after it and one after the last short
     // sleep: a handful of looks a frame, not one a millisecond.

@@ -148,7 +148,8 @@ TEST(ApplicationPump, AMessageThatRaisesLeavesTheRestOfItsBatchQueued) {
     });
     MainQueue().Post([&] { ran.push_back(3); });
     MainQueue().Post([&] { ran.push_back(4); });
-    EXPECT_THROW(Application().ProcessMessages(), Exception) << "the error goes where any other goes";
+    EXPECT_THROW(Application().ProcessMessages(), Exception)
+        << "the error goes where any other goes";
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
     MainQueue().Post([&] { ran.push_back(5); });
     Application().ProcessMessages();
@@ -212,15 +213,15 @@ TEST(ErrorReport, GoesToStandardErrorWithTheFileItConcerns) {
     ::testing::internal::CaptureStderr();
     ReportError("My Game", "Stream read error");
     ReportError("My Game", "DirectDraw Error\r(X)", "/games/one/KIVO_RT.qdb");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "My Game: Stream read error\n"
-              "My Game: DirectDraw Error\n(X)\n"
-              "  file: /games/one/KIVO_RT.qdb\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "My Game: Stream read error\n"
+                                                        "My Game: DirectDraw Error\n(X)\n"
+                                                        "  file: /games/one/KIVO_RT.qdb\n");
 }
 
 TEST(ErrorReport, ConcerningFileNamesTheFirstFileOnly) {
     try {
-        ConcerningFile("outer.qdb", [] { ConcerningFile("inner.png", [] { throw EReadError(); }); });
+        ConcerningFile("outer.qdb",
+                       [] { ConcerningFile("inner.png", [] { throw EReadError(); }); });
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "Stream read error") << "the text stays";

@@ -13,7 +13,8 @@ void TRecordingMessageBoxes::ShowError(const std::string& caption, const std::st
 }
 
 void ReportError(const std::string& caption, const std::string& text, const std::string& fileName) {
-    std::string report = MessageTextForDisplay(caption) + ": " + MessageTextForDisplay(text) + "\n";
+    std::string report = caption.empty() ? std::string() : MessageTextForDisplay(caption) + ": ";
+    report += MessageTextForDisplay(text) + "\n";
     if (!fileName.empty()) report += "  file: " + MessageTextForDisplay(fileName) + "\n";
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);

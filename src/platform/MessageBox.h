@@ -32,8 +32,9 @@ private:
     std::vector<TShown> FShown;
 };
 
-// Writes an error to standard error as one report: "caption: text", and the
-// file it concerns on a line of its own when there is one.
+// Writes an error to standard error as one report: "caption: text" (the text
+// alone without a caption), and the file it concerns on a line of its own
+// when there is one.
 void ReportError(const std::string& caption, const std::string& text,
                  const std::string& fileName = {});
 

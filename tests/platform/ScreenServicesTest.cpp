@@ -213,9 +213,11 @@ TEST(ErrorReport, GoesToStandardErrorWithTheFileItConcerns) {
     ::testing::internal::CaptureStderr();
     ReportError("My Game", "Stream read error");
     ReportError("My Game", "DirectDraw Error\r(X)", "/games/one/KIVO_RT.qdb");
+    ReportError("", "No title yet");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "My Game: Stream read error\n"
                                                         "My Game: DirectDraw Error\n(X)\n"
-                                                        "  file: /games/one/KIVO_RT.qdb\n");
+                                                        "  file: /games/one/KIVO_RT.qdb\n"
+                                                        "No title yet\n");
 }
 
 TEST(ErrorReport, ConcerningFileNamesTheFirstFileOnly) {

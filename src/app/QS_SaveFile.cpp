@@ -12,6 +12,8 @@
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
 
 namespace kivo {
 
@@ -182,8 +184,9 @@ void TQyrSaveFileScene::SaveChosen() {
         GameSaveData->SaveSlot(SelectedSlot);
     } catch (const EAbort&) {
         throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // The slot keeps its old file and the game its state; the scene stays.
+        ReportError(Application().Title, "The game could not be saved: " + e.Message, e.FileName);
         GameSystem->LastSaveSlot = lastSlot;
         GameSystem->SavesMade = saves;
         GameSystem->PlaySound(GameSystem->BuzzerSound());

@@ -227,16 +227,18 @@ void TQyrDataBase::Load(const std::string& gameFolder) {
 void TQyrDataBase::LoadFromFile(const std::string& path) {
     TMemoryStream data;
     int32_t size = 0;
-    {
-        TFileStream file(path, TFileMode::fmOpenRead);
-        size = static_cast<int32_t>(file.GetSize());
-        data.CopyFrom(file, 0);
-    }
-    const int32_t age = FileAgeOf(path);
-    data.SetPosition(0);
     // Everything is read aside first, so a broken file changes nothing.
     auto scratch = std::make_unique<TTables>();
-    scratch->Parse(data);
+    ConcerningFile(path, [&] {
+        {
+            TFileStream file(path, TFileMode::fmOpenRead);
+            size = static_cast<int32_t>(file.GetSize());
+            data.CopyFrom(file, 0);
+        }
+        data.SetPosition(0);
+        scratch->Parse(data);
+    });
+    const int32_t age = FileAgeOf(path);
     if (size != FileSize || age != FileAge) {
         Reset();
         FileSize = size;

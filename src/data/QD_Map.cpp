@@ -490,8 +490,10 @@ void TQyrBaseMapUnit::LoadFromFile(const std::string& fileName) {
     }
     data.SetPosition(0);
     try {
-        ReadSignature(data, MapFileSignature);
-        LoadFromStream(data);
+        ConcerningFile(fileName, [&] {
+            ReadSignature(data, MapFileSignature);
+            LoadFromStream(data);
+        });
     } catch (...) {
         Clear();
         throw;

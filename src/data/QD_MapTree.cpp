@@ -96,13 +96,15 @@ void TQyrMapTree::LoadFromFile(const std::string& path) {
             static_cast<TQyrMapTreeItem&>(*row).TempCopyFlag = 0;
         }
     }
-    TMemoryStream data;
-    {
-        TFileStream file(path, TFileMode::fmOpenRead);
-        data.CopyFrom(file, 0);
-    }
-    data.SetPosition(0);
-    ReadFromStream(data);
+    ConcerningFile(path, [&] {
+        TMemoryStream data;
+        {
+            TFileStream file(path, TFileMode::fmOpenRead);
+            data.CopyFrom(file, 0);
+        }
+        data.SetPosition(0);
+        ReadFromStream(data);
+    });
 }
 
 void TQyrMapTree::ReadFromStream(TStream& stream) {

@@ -300,15 +300,18 @@ bool TQyrgSaveData::LoadSlotHeader(int32_t slot) {
 void TQyrgSaveData::SaveToFile(const std::string& fileName) {
     TMemoryStream image;
     SaveToStream(image);
+    RemoveStaleTemporaryFiles(fileName);
     WriteFileAtomically(fileName, image.Memory(), static_cast<size_t>(image.Size()));
 }
 
 void TQyrgSaveData::LoadFromFile(const std::string& fileName) {
     if (!HeaderOnly) ResetAll();
-    TMemoryStream image;
-    image.LoadFromFile(fileName);
-    image.SetPosition(0);
-    LoadFromStream(image);
+    ConcerningFile(fileName, [&] {
+        TMemoryStream image;
+        image.LoadFromFile(fileName);
+        image.SetPosition(0);
+        LoadFromStream(image);
+    });
 }
 
 void TQyrgSaveData::SaveToStream(TStream& stream) {

@@ -346,6 +346,38 @@ TEST(AtomicFile, ReplacesOnlyWhenComplete) {
                  EFCreateError);
 }
 
+TEST_F(SaveDataTest, ASaveRemovesWhatKilledSavesLeftInItsFolder) {
+    // What a save killed between its temporary file and the rename leaves,
+    // and files that only look alike.
+    const std::vector<std::string> stale{"Save02.qsd.AbC123", "Save07.qsd.x1y2z3"};
+    const std::vector<std::string> kept{"Save02.qsd.bak", "Save02.qsd.abc12", "notes.txt.abcdef",
+                                        "Save05.qsd", "qsd.123456"};
+    for (const std::string& name : stale)
+        Folder.Write(name, Hex("0B 51"));
+    for (const std::string& name : kept)
+        Folder.Write(name, Hex("01"));
+    Folder.MakeFolder("Save03.qsd.ffffff");
+    Data->SaveSlot(2);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(FileExists(Folder.Path() + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(FileExists(Folder.Path() + name)) << name;
+    EXPECT_TRUE(DirectoryExists(Folder.Path() + "Save03.qsd.ffffff"));
+    EXPECT_TRUE(Data->LoadSlotHeader(2));
+}
+
+TEST(AtomicFile, ErrorsNameTheFileTheyConcern) {
+    test::TScratchFolder folder;
+    const std::string path = folder.Path() + "none/file.bin";
+    const Bytes data = Hex("0A");
+    try {
+        WriteFileAtomically(path, data.data(), data.size());
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.FileName, path);
+    }
+}
+
 TEST_F(SaveDataTest, NewGameWithoutPartyStartRaises) {
     TQyrMapTree tree;
     MapTree = &tree;

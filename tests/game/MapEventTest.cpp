@@ -300,6 +300,23 @@ TEST_F(LiveMapTest, EachMoveTypeMovesAsItSaysOverManyFrames) {
     EXPECT_LE(std::abs(toward.X) + std::abs(toward.Y), 2);
 }
 
+TEST_F(LiveMapTest, EventsWaitWhileTheForegroundInterpreterRunsUnlessTheyMayMove) {
+    TRandomGenerator random(5);
+    test::TScopedRandom scoped(random);
+    TQyrEventPageItem& p = Page(1, 1, 5, 5, etActionKey);
+    p.MoveType = emUpDown;
+    p.MoveFrequency = 8;
+    TQyrgEventItem& e = Live(1);
+    GameScripter->Start(0, MakeScript({{10, 0, {1}}, {0}}));
+    Frames(120);
+    EXPECT_EQ(e.Y, 5);
+    EXPECT_EQ(e.StopCount, 1);
+    GameSystem->MoveDuringEvents = 1;
+    Frames(120);
+    EXPECT_NE(e.Y, 5);
+    GameScripter->Clear();
+}
+
 TEST_F(LiveMapTest, ARouteSwitchCommandRechoosesThePagesAndANewRouteWaits) {
     TQyrEventPageItem& p = Page(1, 1, 5, 5, etActionKey);
     p.MoveType = emOwnRoute;

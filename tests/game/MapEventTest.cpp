@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
 #include "data/QD_Event.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Job.h"
@@ -380,6 +381,38 @@ TEST_F(LiveMapTest, TheEventsInsideTheMapRecordComeBackByteForByteOnlyOnTheSameM
     test::LoadBytes(*GameMap, image);
     EXPECT_EQ(Live(1).X, 4);
     EXPECT_FALSE(Live(1).StartRequested());
+}
+
+TEST_F(LiveMapTest, AMapAnimationFlashesItsTargetEventAndNeedsTheEventToExist) {
+    Page(4, 1, 3, 3, etActionKey);
+    TQyrgEventItem& e = Live(4);
+    TQyrAnimationItem* anim = DbAnimation->FindOrAddItem(2);
+    anim->Frames.SetItemCount(3);
+    TQyrAnimationTimingItem* t = anim->Timings.AddItem();
+    t->Frame = 1;
+    t->FlashScope = 1;
+    t->FlashRed = 20;
+    t->FlashGreen = 10;
+    t->FlashBlue = 5;
+    t->FlashStrength = 30;
+    EXPECT_THROW(GameScreen->ShowAnimation(2, 0, 9, false), Exception);
+    GameScreen->ShowAnimation(2, 0, 4, false);
+    EXPECT_EQ(GameScreen->AnimationTarget(), &e);
+    GameScreen->Update();
+    EXPECT_EQ(e.FlashRed, 20);
+    EXPECT_EQ(e.FlashBlue, 5);
+    EXPECT_GT(e.FlashLevel, 0.0);
+    // The party and the vehicles are targets too; a whole-map animation has none.
+    GameScreen->ShowAnimation(2, 0, crParty, false);
+    EXPECT_EQ(GameScreen->AnimationTarget(), GameParty);
+    GameScreen->ShowAnimation(2, 0, crShip3, false);
+    EXPECT_EQ(GameScreen->AnimationTarget(), GameShip3);
+    GameScreen->ShowAnimation(2, 0, 9, true);
+    EXPECT_EQ(GameScreen->AnimationTarget(), nullptr);
+    // After a load on a changed map file the gone event stops the animation.
+    GameScreen->AnimationWholeMap = 0;
+    GameScreen->RestoreAnimation();
+    EXPECT_FALSE(GameScreen->AnimationPlaying);
 }
 
 // ---- the hero ----

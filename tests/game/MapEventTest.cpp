@@ -165,10 +165,21 @@ TEST_F(LiveMapTest, TheHighestPageThatHoldsShowsAndAFailingOneGivesWay) {
     EXPECT_FALSE(e.StartRequested());
 }
 
-TEST_F(LiveMapTest, AMissingEventOrPageRaisesTheLookupError) {
+TEST_F(LiveMapTest, AMissingEventRaisesTheLookupErrorAndAMissingPageShowsNothing) {
     EXPECT_THROW(Live(5), Exception);
     EXPECT_THROW(TQyrgEvent::ItemByID(5), Exception);
     EXPECT_THROW(TQyrgEvent::ItemByIndex(0), Exception);
+    // Pages are numbered 1..n: with only page 2 stored, page 1 is missing
+    // and the event shows no page.
+    Page(2, 2, 0, 0, etActionKey);
+    auto& pages = Map->Events.FindItem(2)->Pages.Items;
+    pages.erase(pages.begin());
+    ASSERT_EQ(Map->Events.FindItem(2)->Pages.Count(), 1);
+    EXPECT_EQ(Live(2).GetPageIndex(), 0);
+    // Pages 2 and 3: the count is 2, so pages 2 and 1 are the ones looked at.
+    Page(2, 3, 0, 0, etActionKey);
+    GameMap->Events.Clear();
+    EXPECT_EQ(Live(2).GetPageIndex(), 2);
 }
 
 // ---- starts ----

@@ -13,6 +13,8 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Attrib.h"
+#include "data/QD_Event.h"
+#include "data/QD_Map.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Item.h"
 #include "data/QD_Job.h"
@@ -301,6 +303,80 @@ TEST(ChunkBlockCodes, SmallBlocks) {
         using T = TQyrStatusItem;
         ExpectChunkTable<T>({ByteRow<T>(2, 1, &T::Persistence), ByteRow<T>(5, 3, &T::Restriction)});
     }
+}
+
+TEST(ChunkBlockCodes, MapTreeItem) {
+    using T = TQyrMapTreeItem;
+    using E = TQyrEncountItem;
+    ExpectChunkTable<T>({
+        IntRow<T>(3, 3007, &T::EditorValue3),
+        IntRow<T>(5, 5007, &T::EditorValue5),
+        IntRow<T>(6, 6007, &T::EditorValue6),
+        ByteRow<T>(7, 1, &T::EditorFlag7),
+        RecordRow<T, TQyrMusic>(12,
+                                {StrRow<TQyrMusic>(1, "m12", &TQyrMusic::FileName),
+                                 IntRow<TQyrMusic>(5, 20, &TQyrMusic::Balance)},
+                                [](const T& o) -> const TQyrMusic& { return o.Music; }),
+        TableRow<T, E, TQyrEncount>(41, {{1, {IntRow<E>(1, 9, &E::TroopID)}}, {2, {IntRow<E>(1, 300, &E::TroopID)}}},
+                                    [](const T& o) -> const TQyrEncount& { return o.Encounters; }),
+        BlockRow<T>(51, LittleEndian({3, -2, 40, 70000}, 4),
+                    [](const T& o) {
+                        return LittleEndian({o.AreaRect.Left, o.AreaRect.Top, o.AreaRect.Right, o.AreaRect.Bottom}, 4);
+                    }),
+    });
+}
+
+// A map of 3 x 2 tiles: its generator blocks, both layers and an event
+// table whose event holds a page table whose page holds two records.
+TEST(ChunkBlockCodes, Map) {
+    using T = TQyrMap;
+    using V = TQyrEventItem;
+    using G = TQyrEventPageItem;
+    using C = TQyrEventCondition;
+    auto tiles = [](const std::array<uint16_t, 18>& a) { return test::BytesOf(a); };
+    auto layer = [](const TQyrMapLayer& l) {
+        TChunkBytes out;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) {
+                const TChunkBytes entry = LittleEndian({l.GetTile(x, y)}, 2);
+                out.insert(out.end(), entry.begin(), entry.end());
+            }
+        return out;
+    };
+    std::vector<TChunkRow<T>> rows = {
+        IntRow<T>(2, 3, &T::Width),
+        IntRow<T>(3, 2, &T::Height),
+        ByteRow<T>(42, 1, &T::GenExtraFlag),
+    };
+    for (int32_t k = 0; k < 5; ++k)
+        rows.push_back(IntRowBy<T>(43 + k, 4300 + k, 4300 + k,
+                                   [k](const T& o) { return o.GenExtra[static_cast<size_t>(k)]; }));
+    rows.push_back(BlockRow<T>(60, LittleEndian({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 2),
+                               [tiles](const T& o) { return tiles(o.GenExtraTiles1); }));
+    rows.push_back(BlockRow<T>(61, LittleEndian({21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4000}, 2),
+                               [tiles](const T& o) { return tiles(o.GenExtraTiles2); }));
+    rows.push_back(BlockRow<T>(62, LittleEndian({5000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 65535}, 2),
+                               [tiles](const T& o) { return tiles(o.GenTiles); }));
+    rows.push_back(BlockRow<T>(71, LittleEndian({1, 2, 3, 300, 5000, 65535}, 2),
+                               [layer](const T& o) { return layer(o.LowerLayer); }));
+    rows.push_back(BlockRow<T>(72, LittleEndian({10001, 10002, 10003, 10004, 10005, 10006}, 2),
+                               [layer](const T& o) { return layer(o.UpperLayer); }));
+    rows.push_back(TableRow<T, V, TQyrEvent>(
+        81,
+        {{4,
+          {StrRow<V>(1, "ev4", &V::Name), IntRow<V>(2, 2, &V::X),
+           TableRow<V, G, TQyrEventPage>(
+               5,
+               {{1,
+                 {RecordRow<G, C>(2, {IntRow<C>(2, 7, &C::SwitchA), IntRow<C>(10, 4, &C::Comparison)},
+                                  [](const G& o) -> const C& { return o.Condition; }),
+                  StrRow<G>(21, "c21", &G::CharsetName),
+                  RecordRow<G, TQyrMoveRoute>(41, {ByteRow<TQyrMoveRoute>(21, 0, &TQyrMoveRoute::Repeating)},
+                                              [](const G& o) -> const TQyrMoveRoute& { return o.MoveRoute; })}},
+                {2, {IntRow<G>(37, 5, &G::MoveSpeed)}}},
+               [](const V& o) -> const TQyrEventPage& { return o.Pages; })}}},
+        [](const T& o) -> const TQyrEvent& { return o.Events; }));
+    ExpectChunkTable(rows);
 }
 
 // The block check itself: a counted array's entries read at the wrong

@@ -13,6 +13,11 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Attrib.h"
+#include "data/QD_Battle.h"
+#include "data/QD_BattleMyCharacter.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_CmnEvent.h"
+#include "data/QD_MoveRoute.h"
 #include "data/QD_Event.h"
 #include "data/QD_Map.h"
 #include "data/QD_Ground.h"
@@ -51,6 +56,52 @@ void ExpectChunkTable(const std::vector<TChunkRow<T>>& rows) {
     for (const std::string& line : test::ChunkTableMismatches(rows)) text += "\n  " + line;
     EXPECT_TRUE(text.empty()) << text;
 }
+
+// One line of an event script as the packed block holds it.
+struct TScriptLine {
+    int32_t Code, Indent;
+    std::string Text;
+    std::vector<int32_t> Params;
+};
+
+std::string ShowLine(int32_t code, int32_t indent, const std::string& text, const std::vector<int32_t>& params) {
+    std::string out = std::to_string(code) + "/" + std::to_string(indent) + "/" + text + "/";
+    for (const int32_t p : params) out += std::to_string(p) + ",";
+    return out + ";";
+}
+
+// The packed-size chunk and the packed block of a script, laid out line by
+// line (code, indent, text, parameter count, parameters), read back through
+// the decoded script.
+template <class T>
+std::vector<TChunkRow<T>> ScriptRows(int32_t sizeCode, int32_t blockCode, const std::vector<TScriptLine>& lines) {
+    TChunkBytes block;
+    std::string expected;
+    for (const TScriptLine& line : lines) {
+        test::PutVarInt(block, static_cast<uint32_t>(line.Code));
+        test::PutVarInt(block, static_cast<uint32_t>(line.Indent));
+        test::PutVarInt(block, static_cast<uint32_t>(line.Text.size()));
+        block.insert(block.end(), line.Text.begin(), line.Text.end());
+        test::PutVarInt(block, static_cast<uint32_t>(line.Params.size()));
+        for (const int32_t p : line.Params) test::PutVarInt(block, static_cast<uint32_t>(p));
+        expected += ShowLine(line.Code, line.Indent, line.Text, line.Params);
+    }
+    const int32_t size = static_cast<int32_t>(block.size());
+    return {IntRowBy<T>(sizeCode, size, size, [](const T& o) { return o.PackedSize; }),
+            {blockCode, block, expected, [](const T& o) {
+                 std::string got;
+                 for (int32_t i = 0; i < o.Script.GetCount(); ++i) {
+                     const TQyrEventScriptLine& l = *o.Script.GetLine(i);
+                     std::vector<int32_t> params;
+                     for (int32_t k = 0; k < l.ParamCount; ++k) params.push_back(l.GetParam(k));
+                     got += ShowLine(l.Code, l.Indent, l.Text, params);
+                 }
+                 return got;
+             }}};
+}
+
+const std::vector<TScriptLine> kScript = {
+    {10110, 0, "Hello", {}}, {10220, 1, "", {0, 5, -3, 70000}}, {12010, 2, "x", {1}}, {0, 0, "", {}}};
 
 // Six curves of 99 levels, curve-major, as the 1188-byte block holds them.
 TChunkBytes CurveBlock() {
@@ -377,6 +428,127 @@ TEST(ChunkBlockCodes, Map) {
                [](const V& o) -> const TQyrEventPage& { return o.Pages; })}}},
         [](const T& o) -> const TQyrEvent& { return o.Events; }));
     ExpectChunkTable(rows);
+}
+
+TEST(ChunkBlockCodes, Animations) {
+    {
+        using T = TQyrAnimationItem;
+        using M = TQyrAnimationTimingItem;
+        using F = TQyrAnimationPatternItem;
+        using L = TQyrAnimationCellItem;
+        ExpectChunkTable<T>({
+            TableRow<T, M, TQyrAnimationTiming>(
+                6,
+                {{1,
+                  {IntRow<M>(1, 4, &M::Frame),
+                   RecordRow<M, TQyrSound>(2, {StrRow<TQyrSound>(1, "hit", &TQyrSound::FileName)},
+                                           [](const M& o) -> const TQyrSound& { return o.Sound; }),
+                   ByteRow<M>(3, 2, &M::FlashScope)}},
+                 {2, {ByteRow<M>(3, 1, &M::FlashScope), IntRow<M>(8, 2, &M::Shake)}}},
+                [](const T& o) -> const TQyrAnimationTiming& { return o.Timings; }),
+            ByteRow<T>(9, 1, &T::Scope),
+            ByteRow<T>(10, 0, &T::Anchor),
+            TableRow<T, F, TQyrAnimationPattern>(
+                12,
+                {{1,
+                  {TableRow<F, L, TQyrAnimationCell>(
+                      1, {{1, {IntRow<L>(2, 7, &L::CellIndex)}}, {2, {IntRow<L>(5, 150, &L::Zoom)}}},
+                      [](const F& o) -> const TQyrAnimationCell& { return o.Cells; })}},
+                 {2, {TableRow<F, L, TQyrAnimationCell>(1, {}, [](const F& o) -> const TQyrAnimationCell& {
+                          return o.Cells;
+                      })}}},
+                [](const T& o) -> const TQyrAnimationPattern& { return o.Frames; }),
+        });
+    }
+    {
+        using T = TQyrAnimation2Item;
+        using P = TQyrBattleMyCharacterItem;
+        using W = TQyrCBAWeaponItem;
+        ExpectChunkTable<T>({
+            TableRow<T, P, TQyrBattleMyCharacter>(
+                10, {{1, {StrRow<P>(1, "p1", &P::Name), IntRow<P>(3, 5, &P::SheetIndex)}}, {2, {IntRow<P>(4, 1, &P::PoseType)}}},
+                [](const T& o) -> const TQyrBattleMyCharacter& { return o.Poses; }),
+            TableRow<T, W, TQyrCBAWeapon>(11, {{1, {StrRow<W>(2, "w1", &W::SheetName)}}},
+                                          [](const T& o) -> const TQyrCBAWeapon& { return o.WeaponPoses; }),
+        });
+    }
+    {
+        using T = TQyrBattle;
+        using C = TQyrBattleCMDItem;
+        ExpectChunkTable<T>({TableRow<T, C, TQyrBattleCMD>(
+            10, {{1, {StrRow<C>(1, "Fight", &C::Name)}}, {2, {StrRow<C>(1, "Run", &C::Name), IntRow<C>(2, 3, &C::CommandType)}}},
+            [](const T& o) -> const TQyrBattleCMD& { return o.Commands; })});
+    }
+}
+
+TEST(ChunkBlockCodes, ChipSetItem) {
+    using T = TQyrChipSetItem;
+    TChunkBytes terrain, lower, upper;
+    for (int i = 0; i < 162; ++i) {
+        const TChunkBytes entry = LittleEndian({1 + i * 3}, 2);
+        terrain.insert(terrain.end(), entry.begin(), entry.end());
+        lower.push_back(static_cast<uint8_t>(i % 64));
+    }
+    for (int i = 0; i < 144; ++i) upper.push_back(static_cast<uint8_t>((i * 7) % 64));
+    ExpectChunkTable<T>({
+        BlockRow<T>(3, terrain,
+                    [](const T& o) {
+                        TChunkBytes out;
+                        for (int chip = 0; chip < 162; ++chip) {
+                            const TChunkBytes entry = LittleEndian({o.GetTerrain(chip)}, 2);
+                            out.insert(out.end(), entry.begin(), entry.end());
+                        }
+                        return out;
+                    }),
+        BlockRow<T>(4, lower,
+                    [](const T& o) {
+                        TChunkBytes out;
+                        for (int chip = 0; chip < 162; ++chip) out.push_back(static_cast<uint8_t>(o.GetLowerPass(chip)));
+                        return out;
+                    }),
+        BlockRow<T>(5, upper,
+                    [](const T& o) {
+                        TChunkBytes out;
+                        for (int chip = 0; chip < 144; ++chip) out.push_back(static_cast<uint8_t>(o.GetUpperPass(chip)));
+                        return out;
+                    }),
+    });
+}
+
+// Packed event scripts and move routes.
+TEST(ChunkBlockCodes, PackedBlocks) {
+    {
+        using T = TQyrCommonEventItem;
+        std::vector<TChunkRow<T>> rows = ScriptRows<T>(21, 22, kScript);
+        rows.push_back(ByteRow<T>(11, 3, &T::Trigger));
+        ExpectChunkTable(rows);
+    }
+    ExpectChunkTable(ScriptRows<TQyrEventPageItem>(51, 52, kScript));
+    ExpectChunkTable(ScriptRows<TQyrBattleEventPageItem>(11, 12, kScript));
+    {
+        using T = TQyrMoveRoute;
+        TChunkBytes block;
+        for (const int b : {1, 32, 0x82, 0x2C, 34, 3, int('a'), int('b'), int('c'), 5, 35, 3, int('s'), int('n'), int('d'), 80,
+                            0x81, 0x00, 50, 2})
+            block.push_back(static_cast<uint8_t>(b));
+        const int32_t size = static_cast<int32_t>(block.size());
+        ExpectChunkTable<T>({
+            IntRowBy<T>(11, size, size, [](const T& o) { return o.PackedSize; }),
+            {12, block, "1;32:300;34:abc,5;35:snd,80,128,50;2;", [](const T& o) {
+                 std::string got;
+                 for (const auto& c : o.Commands) {
+                     got += std::to_string(c->Code);
+                     if (c->Code == 32 || c->Code == 33) got += ":" + std::to_string(c->SwitchID);
+                     if (c->Code == 34) got += ":" + c->GraphicName + "," + std::to_string(c->GraphicIndex);
+                     if (c->Code == 35)
+                         got += ":" + c->SoundName + "," + std::to_string(c->SoundVolume) + "," +
+                                std::to_string(c->SoundTempo) + "," + std::to_string(c->SoundBalance);
+                     got += ";";
+                 }
+                 return got;
+             }},
+        });
+    }
 }
 
 // The block check itself: a counted array's entries read at the wrong

@@ -17,15 +17,15 @@
 #include "data/QD_BattleMyCharacter.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_CmnEvent.h"
-#include "data/QD_MoveRoute.h"
 #include "data/QD_Event.h"
-#include "data/QD_Map.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Item.h"
 #include "data/QD_Job.h"
+#include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_MonGroup.h"
 #include "data/QD_Monster.h"
+#include "data/QD_MoveRoute.h"
 #include "data/QD_Music.h"
 #include "data/QD_Player.h"
 #include "data/QD_Skill.h"
@@ -50,10 +50,10 @@ using test::TChunkBytes;
 using test::TChunkRow;
 using test::TNestedRow;
 
-template <class T>
-void ExpectChunkTable(const std::vector<TChunkRow<T>>& rows) {
+template <class T> void ExpectChunkTable(const std::vector<TChunkRow<T>>& rows) {
     std::string text;
-    for (const std::string& line : test::ChunkTableMismatches(rows)) text += "\n  " + line;
+    for (const std::string& line : test::ChunkTableMismatches(rows))
+        text += "\n  " + line;
     EXPECT_TRUE(text.empty()) << text;
 }
 
@@ -64,9 +64,11 @@ struct TScriptLine {
     std::vector<int32_t> Params;
 };
 
-std::string ShowLine(int32_t code, int32_t indent, const std::string& text, const std::vector<int32_t>& params) {
+std::string ShowLine(int32_t code, int32_t indent, const std::string& text,
+                     const std::vector<int32_t>& params) {
     std::string out = std::to_string(code) + "/" + std::to_string(indent) + "/" + text + "/";
-    for (const int32_t p : params) out += std::to_string(p) + ",";
+    for (const int32_t p : params)
+        out += std::to_string(p) + ",";
     return out + ";";
 }
 
@@ -74,7 +76,8 @@ std::string ShowLine(int32_t code, int32_t indent, const std::string& text, cons
 // line (code, indent, text, parameter count, parameters), read back through
 // the decoded script.
 template <class T>
-std::vector<TChunkRow<T>> ScriptRows(int32_t sizeCode, int32_t blockCode, const std::vector<TScriptLine>& lines) {
+std::vector<TChunkRow<T>> ScriptRows(int32_t sizeCode, int32_t blockCode,
+                                     const std::vector<TScriptLine>& lines) {
     TChunkBytes block;
     std::string expected;
     for (const TScriptLine& line : lines) {
@@ -83,7 +86,8 @@ std::vector<TChunkRow<T>> ScriptRows(int32_t sizeCode, int32_t blockCode, const 
         test::PutVarInt(block, static_cast<uint32_t>(line.Text.size()));
         block.insert(block.end(), line.Text.begin(), line.Text.end());
         test::PutVarInt(block, static_cast<uint32_t>(line.Params.size()));
-        for (const int32_t p : line.Params) test::PutVarInt(block, static_cast<uint32_t>(p));
+        for (const int32_t p : line.Params)
+            test::PutVarInt(block, static_cast<uint32_t>(p));
         expected += ShowLine(line.Code, line.Indent, line.Text, line.Params);
     }
     const int32_t size = static_cast<int32_t>(block.size());
@@ -93,15 +97,18 @@ std::vector<TChunkRow<T>> ScriptRows(int32_t sizeCode, int32_t blockCode, const 
                  for (int32_t i = 0; i < o.Script.GetCount(); ++i) {
                      const TQyrEventScriptLine& l = *o.Script.GetLine(i);
                      std::vector<int32_t> params;
-                     for (int32_t k = 0; k < l.ParamCount; ++k) params.push_back(l.GetParam(k));
+                     for (int32_t k = 0; k < l.ParamCount; ++k)
+                         params.push_back(l.GetParam(k));
                      got += ShowLine(l.Code, l.Indent, l.Text, params);
                  }
                  return got;
              }}};
 }
 
-const std::vector<TScriptLine> kScript = {
-    {10110, 0, "Hello", {}}, {10220, 1, "", {0, 5, -3, 70000}}, {12010, 2, "x", {1}}, {0, 0, "", {}}};
+const std::vector<TScriptLine> kScript = {{10110, 0, "Hello", {}},
+                                          {10220, 1, "", {0, 5, -3, 70000}},
+                                          {12010, 2, "x", {1}},
+                                          {0, 0, "", {}}};
 
 // Six curves of 99 levels, curve-major, as the 1188-byte block holds them.
 TChunkBytes CurveBlock() {
@@ -116,8 +123,7 @@ TChunkBytes CurveBlock() {
 }
 
 // The curve block read back through the class's parameter getter.
-template <class T>
-TChunkBytes CurvesRead(const T& o) {
+template <class T> TChunkBytes CurvesRead(const T& o) {
     TChunkBytes out;
     for (int p = 0; p < 6; ++p)
         for (int level = 1; level <= 99; ++level) {
@@ -128,8 +134,7 @@ TChunkBytes CurvesRead(const T& o) {
     return out;
 }
 
-template <class T>
-TChunkBytes BattleCommandsRead(const T& o) {
+template <class T> TChunkBytes BattleCommandsRead(const T& o) {
     TChunkBytes out;
     for (int slot = 0; slot < 6; ++slot) {
         const TChunkBytes entry = LittleEndian({o.GetBattleCommand(slot)}, 4);
@@ -148,8 +153,12 @@ std::vector<TChunkRow<T>> HeroBlockRows(std::function<const Learning&(const T&)>
         {BlockRow<T>(31, CurveBlock(), [](const T& o) { return CurvesRead(o); }),
          TableRow<T, LearningItem, Learning>(
              63,
-             {{1, {IntRow<LearningItem>(1, 5, &LearningItem::Level), IntRow<LearningItem>(2, 7, &LearningItem::SkillID)}},
-              {4, {IntRow<LearningItem>(1, 12, &LearningItem::Level), IntRow<LearningItem>(2, 300, &LearningItem::SkillID)}}},
+             {{1,
+               {IntRow<LearningItem>(1, 5, &LearningItem::Level),
+                IntRow<LearningItem>(2, 7, &LearningItem::SkillID)}},
+              {4,
+               {IntRow<LearningItem>(1, 12, &LearningItem::Level),
+                IntRow<LearningItem>(2, 300, &LearningItem::SkillID)}}},
              skills)},
         CountedRows<T>(
             71, 72, {1, 0, 3}, 1, [](const T& o) { return o.StateRanks.Count; },
@@ -157,7 +166,8 @@ std::vector<TChunkRow<T>> HeroBlockRows(std::function<const Learning&(const T&)>
         CountedRows<T>(
             73, 74, {4, 0}, 1, [](const T& o) { return o.AttributeRanks.Count; },
             [](const T& o, int32_t id) { return o.GetAttributeRank(id); }),
-        {BlockRow<T>(80, LittleEndian({5, 4, 3, 2, 1, 0, 300}, 4), [](const T& o) { return BattleCommandsRead(o); })},
+        {BlockRow<T>(80, LittleEndian({5, 4, 3, 2, 1, 0, 300}, 4),
+                     [](const T& o) { return BattleCommandsRead(o); })},
     });
 }
 
@@ -220,8 +230,11 @@ TEST(ChunkBlockCodes, System) {
     };
     rows.push_back(TableRow<T, P, TQyrTestPlayer>(
         85,
-        {{1, {IntRow<P>(1, 4, &P::ActorID), IntRow<P>(2, 17, &P::Level), equipment(0, 12), equipment(4, 70001)}},
-         {2, {IntRow<P>(1, 2, &P::ActorID), equipment(1, 65535), equipment(2, 9), equipment(3, 300)}}},
+        {{1,
+          {IntRow<P>(1, 4, &P::ActorID), IntRow<P>(2, 17, &P::Level), equipment(0, 12),
+           equipment(4, 70001)}},
+         {2,
+          {IntRow<P>(1, 2, &P::ActorID), equipment(1, 65535), equipment(2, 9), equipment(3, 300)}}},
         [](const T& o) -> const TQyrTestPlayer& { return o.TestParty; }));
     ExpectChunkTable(rows);
 }
@@ -231,9 +244,12 @@ TEST(ChunkBlockCodes, MapStartPosition) {
     std::vector<TChunkRow<T>> rows;
     for (int32_t kind = 0; kind < 4; ++kind) {
         const int32_t base = 10 * kind + 1;
-        rows.push_back(IntRowBy<T>(base, 100 + kind, 100 + kind, [kind](const T& o) { return o.GetMapID(kind); }));
-        rows.push_back(IntRowBy<T>(base + 1, 200 + kind, 200 + kind, [kind](const T& o) { return o.GetX(kind); }));
-        rows.push_back(IntRowBy<T>(base + 2, 300 + kind, 300 + kind, [kind](const T& o) { return o.GetY(kind); }));
+        rows.push_back(IntRowBy<T>(base, 100 + kind, 100 + kind,
+                                   [kind](const T& o) { return o.GetMapID(kind); }));
+        rows.push_back(IntRowBy<T>(base + 1, 200 + kind, 200 + kind,
+                                   [kind](const T& o) { return o.GetX(kind); }));
+        rows.push_back(IntRowBy<T>(base + 2, 300 + kind, 300 + kind,
+                                   [kind](const T& o) { return o.GetY(kind); }));
     }
     ExpectChunkTable(rows);
 }
@@ -309,9 +325,8 @@ TEST(ChunkBlockCodes, Monster) {
 TEST(ChunkBlockCodes, MonGroupItem) {
     {
         using T = TQyrBattleEventTrigger;
-        ExpectChunkTable<T>({BlockRow<T>(1, LittleEndian({0x0105}, 2), [](const T& o) {
-            return LittleEndian({o.Flags}, 2);
-        })});
+        ExpectChunkTable<T>({BlockRow<T>(1, LittleEndian({0x0105}, 2),
+                                         [](const T& o) { return LittleEndian({o.Flags}, 2); })});
     }
     using T = TQyrMonGroupItem;
     using M = TQyrMonGroupMonsterItem;
@@ -334,7 +349,9 @@ TEST(ChunkBlockCodes, MonGroupItem) {
                                             [](const C& o) { return LittleEndian({o.Flags}, 2); }),
                                 IntRow<C>(4, 12, &C::VariableID)},
                                [](const G& o) -> const C& { return o.Condition; })}},
-             {3, {RecordRow<G, C>(2, {IntRow<C>(23, 5, &C::CommandID)}, [](const G& o) -> const C& { return o.Condition; })}}},
+             {3,
+              {RecordRow<G, C>(2, {IntRow<C>(23, 5, &C::CommandID)},
+                               [](const G& o) -> const C& { return o.Condition; })}}},
             [](const T& o) -> const TQyrBattleEventPage& { return o.Pages; })},
     }));
 }
@@ -342,9 +359,10 @@ TEST(ChunkBlockCodes, MonGroupItem) {
 TEST(ChunkBlockCodes, SmallBlocks) {
     {
         using T = TQyrGroundItem;
-        ExpectChunkTable<T>({ByteRow<T>(11, 2, &T::BushDepth),
-                             RecordRow<T, TQyrSound>(15, {StrRow<TQyrSound>(1, "s15", &TQyrSound::FileName)},
-                                                     [](const T& o) -> const TQyrSound& { return o.StepSound; })});
+        ExpectChunkTable<T>(
+            {ByteRow<T>(11, 2, &T::BushDepth),
+             RecordRow<T, TQyrSound>(15, {StrRow<TQyrSound>(1, "s15", &TQyrSound::FileName)},
+                                     [](const T& o) -> const TQyrSound& { return o.StepSound; })});
     }
     {
         using T = TQyrAttribItem;
@@ -368,11 +386,14 @@ TEST(ChunkBlockCodes, MapTreeItem) {
                                 {StrRow<TQyrMusic>(1, "m12", &TQyrMusic::FileName),
                                  IntRow<TQyrMusic>(5, 20, &TQyrMusic::Balance)},
                                 [](const T& o) -> const TQyrMusic& { return o.Music; }),
-        TableRow<T, E, TQyrEncount>(41, {{1, {IntRow<E>(1, 9, &E::TroopID)}}, {2, {IntRow<E>(1, 300, &E::TroopID)}}},
-                                    [](const T& o) -> const TQyrEncount& { return o.Encounters; }),
+        TableRow<T, E, TQyrEncount>(
+            41, {{1, {IntRow<E>(1, 9, &E::TroopID)}}, {2, {IntRow<E>(1, 300, &E::TroopID)}}},
+            [](const T& o) -> const TQyrEncount& { return o.Encounters; }),
         BlockRow<T>(51, LittleEndian({3, -2, 40, 70000}, 4),
                     [](const T& o) {
-                        return LittleEndian({o.AreaRect.Left, o.AreaRect.Top, o.AreaRect.Right, o.AreaRect.Bottom}, 4);
+                        return LittleEndian(
+                            {o.AreaRect.Left, o.AreaRect.Top, o.AreaRect.Right, o.AreaRect.Bottom},
+                            4);
                     }),
     });
 }
@@ -402,12 +423,15 @@ TEST(ChunkBlockCodes, Map) {
     for (int32_t k = 0; k < 5; ++k)
         rows.push_back(IntRowBy<T>(43 + k, 4300 + k, 4300 + k,
                                    [k](const T& o) { return o.GenExtra[static_cast<size_t>(k)]; }));
-    rows.push_back(BlockRow<T>(60, LittleEndian({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 2),
-                               [tiles](const T& o) { return tiles(o.GenExtraTiles1); }));
-    rows.push_back(BlockRow<T>(61, LittleEndian({21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4000}, 2),
-                               [tiles](const T& o) { return tiles(o.GenExtraTiles2); }));
-    rows.push_back(BlockRow<T>(62, LittleEndian({5000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 65535}, 2),
-                               [tiles](const T& o) { return tiles(o.GenTiles); }));
+    rows.push_back(BlockRow<T>(
+        60, LittleEndian({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 2),
+        [tiles](const T& o) { return tiles(o.GenExtraTiles1); }));
+    rows.push_back(
+        BlockRow<T>(61, LittleEndian({21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4000}, 2),
+                    [tiles](const T& o) { return tiles(o.GenExtraTiles2); }));
+    rows.push_back(BlockRow<T>(
+        62, LittleEndian({5000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 65535}, 2),
+        [tiles](const T& o) { return tiles(o.GenTiles); }));
     rows.push_back(BlockRow<T>(71, LittleEndian({1, 2, 3, 300, 5000, 65535}, 2),
                                [layer](const T& o) { return layer(o.LowerLayer); }));
     rows.push_back(BlockRow<T>(72, LittleEndian({10001, 10002, 10003, 10004, 10005, 10006}, 2),
@@ -419,11 +443,13 @@ TEST(ChunkBlockCodes, Map) {
            TableRow<V, G, TQyrEventPage>(
                5,
                {{1,
-                 {RecordRow<G, C>(2, {IntRow<C>(2, 7, &C::SwitchA), IntRow<C>(10, 4, &C::Comparison)},
+                 {RecordRow<G, C>(2,
+                                  {IntRow<C>(2, 7, &C::SwitchA), IntRow<C>(10, 4, &C::Comparison)},
                                   [](const G& o) -> const C& { return o.Condition; }),
                   StrRow<G>(21, "c21", &G::CharsetName),
-                  RecordRow<G, TQyrMoveRoute>(41, {ByteRow<TQyrMoveRoute>(21, 0, &TQyrMoveRoute::Repeating)},
-                                              [](const G& o) -> const TQyrMoveRoute& { return o.MoveRoute; })}},
+                  RecordRow<G, TQyrMoveRoute>(
+                      41, {ByteRow<TQyrMoveRoute>(21, 0, &TQyrMoveRoute::Repeating)},
+                      [](const G& o) -> const TQyrMoveRoute& { return o.MoveRoute; })}},
                 {2, {IntRow<G>(37, 5, &G::MoveSpeed)}}},
                [](const V& o) -> const TQyrEventPage& { return o.Pages; })}}},
         [](const T& o) -> const TQyrEvent& { return o.Events; }));
@@ -452,11 +478,12 @@ TEST(ChunkBlockCodes, Animations) {
                 12,
                 {{1,
                   {TableRow<F, L, TQyrAnimationCell>(
-                      1, {{1, {IntRow<L>(2, 7, &L::CellIndex)}}, {2, {IntRow<L>(5, 150, &L::Zoom)}}},
+                      1,
+                      {{1, {IntRow<L>(2, 7, &L::CellIndex)}}, {2, {IntRow<L>(5, 150, &L::Zoom)}}},
                       [](const F& o) -> const TQyrAnimationCell& { return o.Cells; })}},
-                 {2, {TableRow<F, L, TQyrAnimationCell>(1, {}, [](const F& o) -> const TQyrAnimationCell& {
-                          return o.Cells;
-                      })}}},
+                 {2,
+                  {TableRow<F, L, TQyrAnimationCell>(
+                      1, {}, [](const F& o) -> const TQyrAnimationCell& { return o.Cells; })}}},
                 [](const T& o) -> const TQyrAnimationPattern& { return o.Frames; }),
         });
     }
@@ -466,17 +493,22 @@ TEST(ChunkBlockCodes, Animations) {
         using W = TQyrCBAWeaponItem;
         ExpectChunkTable<T>({
             TableRow<T, P, TQyrBattleMyCharacter>(
-                10, {{1, {StrRow<P>(1, "p1", &P::Name), IntRow<P>(3, 5, &P::SheetIndex)}}, {2, {IntRow<P>(4, 1, &P::PoseType)}}},
+                10,
+                {{1, {StrRow<P>(1, "p1", &P::Name), IntRow<P>(3, 5, &P::SheetIndex)}},
+                 {2, {IntRow<P>(4, 1, &P::PoseType)}}},
                 [](const T& o) -> const TQyrBattleMyCharacter& { return o.Poses; }),
-            TableRow<T, W, TQyrCBAWeapon>(11, {{1, {StrRow<W>(2, "w1", &W::SheetName)}}},
-                                          [](const T& o) -> const TQyrCBAWeapon& { return o.WeaponPoses; }),
+            TableRow<T, W, TQyrCBAWeapon>(
+                11, {{1, {StrRow<W>(2, "w1", &W::SheetName)}}},
+                [](const T& o) -> const TQyrCBAWeapon& { return o.WeaponPoses; }),
         });
     }
     {
         using T = TQyrBattle;
         using C = TQyrBattleCMDItem;
         ExpectChunkTable<T>({TableRow<T, C, TQyrBattleCMD>(
-            10, {{1, {StrRow<C>(1, "Fight", &C::Name)}}, {2, {StrRow<C>(1, "Run", &C::Name), IntRow<C>(2, 3, &C::CommandType)}}},
+            10,
+            {{1, {StrRow<C>(1, "Fight", &C::Name)}},
+             {2, {StrRow<C>(1, "Run", &C::Name), IntRow<C>(2, 3, &C::CommandType)}}},
             [](const T& o) -> const TQyrBattleCMD& { return o.Commands; })});
     }
 }
@@ -489,7 +521,8 @@ TEST(ChunkBlockCodes, ChipSetItem) {
         terrain.insert(terrain.end(), entry.begin(), entry.end());
         lower.push_back(static_cast<uint8_t>(i % 64));
     }
-    for (int i = 0; i < 144; ++i) upper.push_back(static_cast<uint8_t>((i * 7) % 64));
+    for (int i = 0; i < 144; ++i)
+        upper.push_back(static_cast<uint8_t>((i * 7) % 64));
     ExpectChunkTable<T>({
         BlockRow<T>(3, terrain,
                     [](const T& o) {
@@ -503,13 +536,15 @@ TEST(ChunkBlockCodes, ChipSetItem) {
         BlockRow<T>(4, lower,
                     [](const T& o) {
                         TChunkBytes out;
-                        for (int chip = 0; chip < 162; ++chip) out.push_back(static_cast<uint8_t>(o.GetLowerPass(chip)));
+                        for (int chip = 0; chip < 162; ++chip)
+                            out.push_back(static_cast<uint8_t>(o.GetLowerPass(chip)));
                         return out;
                     }),
         BlockRow<T>(5, upper,
                     [](const T& o) {
                         TChunkBytes out;
-                        for (int chip = 0; chip < 144; ++chip) out.push_back(static_cast<uint8_t>(o.GetUpperPass(chip)));
+                        for (int chip = 0; chip < 144; ++chip)
+                            out.push_back(static_cast<uint8_t>(o.GetUpperPass(chip)));
                         return out;
                     }),
     });
@@ -528,21 +563,25 @@ TEST(ChunkBlockCodes, PackedBlocks) {
     {
         using T = TQyrMoveRoute;
         TChunkBytes block;
-        for (const int b : {1, 32, 0x82, 0x2C, 34, 3, int('a'), int('b'), int('c'), 5, 35, 3, int('s'), int('n'), int('d'), 80,
-                            0x81, 0x00, 50, 2})
+        for (const int b :
+             {1,  32, 0x82,     0x2C,     34,       3,  int('a'), int('b'), int('c'), 5,
+              35, 3,  int('s'), int('n'), int('d'), 80, 0x81,     0x00,     50,       2})
             block.push_back(static_cast<uint8_t>(b));
         const int32_t size = static_cast<int32_t>(block.size());
         ExpectChunkTable<T>({
             IntRowBy<T>(11, size, size, [](const T& o) { return o.PackedSize; }),
-            {12, block, "1;32:300;34:abc,5;35:snd,80,128,50;2;", [](const T& o) {
+            {12, block, "1;32:300;34:abc,5;35:snd,80,128,50;2;",
+             [](const T& o) {
                  std::string got;
                  for (const auto& c : o.Commands) {
                      got += std::to_string(c->Code);
                      if (c->Code == 32 || c->Code == 33) got += ":" + std::to_string(c->SwitchID);
-                     if (c->Code == 34) got += ":" + c->GraphicName + "," + std::to_string(c->GraphicIndex);
+                     if (c->Code == 34)
+                         got += ":" + c->GraphicName + "," + std::to_string(c->GraphicIndex);
                      if (c->Code == 35)
                          got += ":" + c->SoundName + "," + std::to_string(c->SoundVolume) + "," +
-                                std::to_string(c->SoundTempo) + "," + std::to_string(c->SoundBalance);
+                                std::to_string(c->SoundTempo) + "," +
+                                std::to_string(c->SoundBalance);
                      got += ";";
                  }
                  return got;

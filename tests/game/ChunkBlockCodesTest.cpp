@@ -26,7 +26,9 @@ using test::TChunkBytes;
 using test::TChunkRow;
 
 // The music override of system music n (1..8): codes 71..74 and 79..82.
-int32_t MusicOverrideCode(int32_t n) { return n <= 4 ? 70 + n : 74 + n; }
+int32_t MusicOverrideCode(int32_t n) {
+    return n <= 4 ? 70 + n : 74 + n;
+}
 
 std::vector<TChunkRow<TQyrgSystem>> GameSystemBlockRows() {
     using T = TQyrgSystem;
@@ -39,9 +41,9 @@ std::vector<TChunkRow<TQyrgSystem>> GameSystemBlockRows() {
             [](const T& o, int32_t n) { return o.GetVariable(n); }),
     });
     const std::vector<std::pair<int32_t, TQyrMusic T::*>> musics = {{75, &T::CurrentMusic},
-                                                                     {76, &T::VehicleMapMusic},
-                                                                     {77, &T::BattleReturnMusic},
-                                                                     {78, &T::MemorizedMusic}};
+                                                                    {76, &T::VehicleMapMusic},
+                                                                    {77, &T::BattleReturnMusic},
+                                                                    {78, &T::MemorizedMusic}};
     for (const auto& [code, field] : musics)
         rows.push_back(RecordRow<T, TQyrMusic>(
             code,
@@ -53,13 +55,17 @@ std::vector<TChunkRow<TQyrgSystem>> GameSystemBlockRows() {
             MusicOverrideCode(n),
             {StrRow<TQyrMusic>(1, "o" + std::to_string(n), &TQyrMusic::FileName),
              IntRow<TQyrMusic>(2, 100 * n, &TQyrMusic::FadeIn)},
-            [n](const T& o) -> const TQyrMusic& { return o.MusicOverrides[static_cast<size_t>(n - 1)]; }));
+            [n](const T& o) -> const TQyrMusic& {
+                return o.MusicOverrides[static_cast<size_t>(n - 1)];
+            }));
     for (int32_t n = 1; n <= 12; ++n)
         rows.push_back(RecordRow<T, TQyrSound>(
             90 + n,
             {StrRow<TQyrSound>(1, "e" + std::to_string(n), &TQyrSound::FileName),
              IntRow<TQyrSound>(3, 10 + n, &TQyrSound::Volume)},
-            [n](const T& o) -> const TQyrSound& { return o.SoundOverrides[static_cast<size_t>(n - 1)]; }));
+            [n](const T& o) -> const TQyrSound& {
+                return o.SoundOverrides[static_cast<size_t>(n - 1)];
+            }));
     for (int32_t n = 1; n <= 6; ++n)
         rows.push_back(BlockRow<T>(110 + n, {static_cast<uint8_t>(n + 1)}, [n](const T& o) {
             return TChunkBytes{o.TransitionOverrides[static_cast<size_t>(n - 1)]};
@@ -70,7 +76,8 @@ std::vector<TChunkRow<TQyrgSystem>> GameSystemBlockRows() {
 TEST(ChunkBlockCodes, gSystem) {
     TQyrDataBase database; // the game state falls back on the database's system record
     std::string text;
-    for (const std::string& line : test::ChunkTableMismatches(GameSystemBlockRows())) text += "\n  " + line;
+    for (const std::string& line : test::ChunkTableMismatches(GameSystemBlockRows()))
+        text += "\n  " + line;
     EXPECT_TRUE(text.empty()) << text;
 }
 

@@ -22,7 +22,8 @@ struct TControl {
 };
 
 // The colour-table entry of one palette colour.
-uint16_t TableColour(const TPaletteEntry& p, const TControl& own, const TControl& screen, int brightness) {
+uint16_t TableColour(const TPaletteEntry& p, const TControl& own, const TControl& screen,
+                     int brightness) {
     int c[3] = {p.peRed >> 3, p.peGreen >> 2, p.peBlue >> 3};
     const int maxOf[3] = {31, 63, 31};
     auto combine = [](int a, int b) { return std::clamp(a + b - 100, 0, 200); };
@@ -81,12 +82,18 @@ TPaletteEntry RotatedHue(const TPaletteEntry& p, int degrees) {
     const double chroma = v * s / 255.0, base = v - chroma;
     const double step = std::lround((hue / 60.0 - std::floor(hue / 60.0)) * chroma);
     switch (hue / 60) {
-    case 0: return {byte(v), byte(base + step), byte(base), p.peFlags};
-    case 1: return {byte(v - step), byte(v), byte(base), p.peFlags};
-    case 2: return {byte(base), byte(v), byte(base + step), p.peFlags};
-    case 3: return {byte(base), byte(v - step), byte(v), p.peFlags};
-    case 4: return {byte(base + step), byte(base), byte(v), p.peFlags};
-    default: return {byte(v), byte(base), byte(v - step), p.peFlags};
+    case 0:
+        return {byte(v), byte(base + step), byte(base), p.peFlags};
+    case 1:
+        return {byte(v - step), byte(v), byte(base), p.peFlags};
+    case 2:
+        return {byte(base), byte(v), byte(base + step), p.peFlags};
+    case 3:
+        return {byte(base), byte(v - step), byte(v), p.peFlags};
+    case 4:
+        return {byte(base + step), byte(base), byte(v), p.peFlags};
+    default:
+        return {byte(v), byte(base), byte(v - step), p.peFlags};
     }
 }
 
@@ -97,7 +104,8 @@ uint16_t FillColour(int r, int g, int b, int brightness = 100) {
         if (brightness > 100) return c + (255 - c) * (brightness - 100) / 100;
         return c;
     };
-    return static_cast<uint16_t>((adjust(r) >> 3) * 2048 + (adjust(g) >> 2) * 32 + (adjust(b) >> 3));
+    return static_cast<uint16_t>((adjust(r) >> 3) * 2048 + (adjust(g) >> 2) * 32 +
+                                 (adjust(b) >> 3));
 }
 
 uint16_t Blend(uint16_t s, uint16_t d, int opacity) {
@@ -108,8 +116,12 @@ uint16_t Blend(uint16_t s, uint16_t d, int opacity) {
     return static_cast<uint16_t>(ch(11, 31) | ch(5, 63) | ch(0, 31));
 }
 
-double Sine(int angle) { return std::sin((angle & 255) * M_PI / 128); }
-double Cosine(int angle) { return std::cos((angle & 255) * M_PI / 128); }
+double Sine(int angle) {
+    return std::sin((angle & 255) * M_PI / 128);
+}
+double Cosine(int angle) {
+    return std::cos((angle & 255) * M_PI / 128);
+}
 
 struct TExpect {
     int X, Y;
@@ -124,7 +136,8 @@ std::string Differences(const TNimbraBoard& board, const std::vector<TExpect>& p
         const uint16_t got = board.ScanLine(e.Y)[e.X];
         if (got != e.Colour) {
             char line[120];
-            std::snprintf(line, sizeof line, "\n  %s at (%d, %d): %04X, not %04X", e.What, e.X, e.Y, got, e.Colour);
+            std::snprintf(line, sizeof line, "\n  %s at (%d, %d): %04X, not %04X", e.What, e.X, e.Y,
+                          got, e.Colour);
             text += line;
         }
     }
@@ -139,13 +152,15 @@ TEST(NimbraCompositeCheck, Composite) {
     TNimbraSheet sheet;
     sheet.SetSize(24, 24);
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) sheet.ScanLine(y)[x] = static_cast<uint8_t>(1 + y * 24 + x);
+        for (int x = 0; x < 24; ++x)
+            sheet.ScanLine(y)[x] = static_cast<uint8_t>(1 + y * 24 + x);
     for (int i = 0; i < 256; ++i)
         sheet.SetPaletteEntry(i, static_cast<uint8_t>(i * 8), static_cast<uint8_t>(i * 4 + 2),
                               static_cast<uint8_t>(255 - i * 8));
     sheet.UpdateColorTable();
     sheet.Transparent = 1;
-    for (int y = 0; y < 24; ++y) sheet.ScanLine(y)[(y * 5) % 24] = 0;
+    for (int y = 0; y < 24; ++y)
+        sheet.ScanLine(y)[(y * 5) % 24] = 0;
     TNimbraBoard board(96, 64);
     board.FillRect(Rect(0, 0, 96, 64), RGBColor(40, 60, 120));
     board.Draw(2, 2, sheet, sheet.GetBoundsRect());
@@ -166,8 +181,8 @@ TEST(NimbraCompositeCheck, Composite) {
         const uint16_t s = TableColour(sheet.Palette[p], neutral, neutral, brightness);
         return opacity >= 255 ? s : Blend(s, d, opacity);
     };
-    std::vector<TExpect> points = {{0, 0, back, "background"}, {95, 63, back, "background"},
-                                   {70, 30, back, "background"}};
+    std::vector<TExpect> points = {
+        {0, 0, back, "background"}, {95, 63, back, "background"}, {70, 30, back, "background"}};
     // The keyed draw at (2, 2): rows with a key and the pixels next to it.
     for (int sy : {0, 5, 10, 23})
         for (int sx : {0, (sy * 5) % 24, 15, 23})
@@ -175,33 +190,40 @@ TEST(NimbraCompositeCheck, Composite) {
     // The stretch of (4, 4, 16, 16) into (28, 2, 64, 20): 3 across, 1.5 down.
     for (int x : {28, 30, 31, 45, 63})
         for (int y : {2, 3, 4, 11, 19})
-            points.push_back({x, y, source(4 + (x - 28) * 12 / 36, 4 + (y - 2) * 12 / 18, back, 100, 255), "stretch"});
+            points.push_back({x, y,
+                              source(4 + (x - 28) * 12 / 36, 4 + (y - 2) * 12 / 18, back, 100, 255),
+                              "stretch"});
     // The zoom by 0.75 around (80, 14): the box (71, 5, 89, 23).
     for (int x : {71, 72, 80, 88})
         for (int y : {5, 9, 14, 22})
-            points.push_back({x, y, source((x - 71) * 24 / 18, (y - 5) * 24 / 18, back, 100, 255), "zoom"});
+            points.push_back(
+                {x, y, source((x - 71) * 24 / 18, (y - 5) * 24 / 18, back, 100, 255), "zoom"});
     // The rotation by 40 steps at zoom 0.8, (12, 12) on (20, 44).
     {
         const double s = Sine(40), c = Cosine(40), z = 0.8;
         const long x0 = long(20 - z * (12 * c - 12 * s)), x1 = long(z * 24 * c + x0);
         const long x2 = long(x0 - z * 24 * s), x3 = long(x2 + z * 24 * c);
         const long left = std::max(std::min({x0, x1, x2, x3}), 0L);
-        const uint32_t du = uint32_t(int64_t(c * 65536 / z)), dv = uint32_t(int64_t(-s * 65536 / z));
+        const uint32_t du = uint32_t(int64_t(c * 65536 / z)),
+                       dv = uint32_t(int64_t(-s * 65536 / z));
         for (int y : {36, 40, 44, 48, 52})
             for (int x : {10, 14, 18, 20, 24, 28}) {
                 uint32_t u = uint32_t(int64_t((((left - 20) * c + (y - 44) * s) / z + 12) * 65536));
-                uint32_t v = uint32_t(int64_t(((-(left - 20) * s + (y - 44) * c) / z + 12) * 65536));
+                uint32_t v =
+                    uint32_t(int64_t(((-(left - 20) * s + (y - 44) * c) / z + 12) * 65536));
                 u += du * uint32_t(x - left);
                 v += dv * uint32_t(x - left);
                 const uint32_t col = u >> 16, row = v >> 16;
                 const bool inside = col < 24 && row < 24;
-                points.push_back({x, y, inside ? source(int(col), int(row), back, 100, 255) : back, "rotate"});
+                points.push_back(
+                    {x, y, inside ? source(int(col), int(row), back, 100, 255) : back, "rotate"});
             }
     }
     // The wave at opacity 128: box (48, 32, 72, 56), rows shifted by
     // trunc(4 sin((j * 256 / 32 + 16) steps)).
     for (int j = 0; j < 24; ++j) {
-        const int shift = static_cast<int>(std::trunc(Sine((j * 256 * 24 / 24) / 32 + 16) * 4 * 1.0));
+        const int shift =
+            static_cast<int>(std::trunc(Sine((j * 256 * 24 / 24) / 32 + 16) * 4 * 1.0));
         for (int i : {6, 10, 17, 23})
             points.push_back({48 + shift + i, 32 + j, source(i, j, back, 100, 128), "wave"});
         // The row ends where its shift puts it (away from the darkened draw).
@@ -223,7 +245,8 @@ TEST(NimbraCompositeCheck, ColourEffects) {
     TNimbraSheet sheet;
     sheet.SetSize(16, 16);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) sheet.ScanLine(y)[x] = static_cast<uint8_t>(y * 16 + x);
+        for (int x = 0; x < 16; ++x)
+            sheet.ScanLine(y)[x] = static_cast<uint8_t>(y * 16 + x);
     for (int i = 0; i < 256; ++i)
         sheet.SetPaletteEntry(i, uint8_t((i & 15) * 17), uint8_t((i >> 4) * 17), uint8_t(255 - i));
     sheet.Transparent = 1;
@@ -254,22 +277,25 @@ TEST(NimbraCompositeCheck, ColourEffects) {
         copy.Opacity = e.opacity;
         copy.RotateHue(e.hue);
         copy.ToneControl.SetTone(e.tone[0], e.tone[1], e.tone[2], e.tone[3], true);
-        copy.ScreenToneControl.SetAll(e.screen[0], e.screen[1], e.screen[2], e.screen[3], e.flash[0],
-                                      e.flash[1], e.flash[2], e.flash[3], true);
+        copy.ScreenToneControl.SetAll(e.screen[0], e.screen[1], e.screen[2], e.screen[3],
+                                      e.flash[0], e.flash[1], e.flash[2], e.flash[3], true);
         board.Draw(x, 4, copy, copy.GetBoundsRect());
         board.DrawZoom(x + 8, 34, copy, copy.GetBoundsRect(), 8, 8, 1.5);
         x += 18;
     }
 
     auto gradient = [](int column) { return FillColour(2 * column, 40, 255 - 2 * column); };
-    std::vector<TExpect> points = {{0, 0, gradient(0), "gradient"},   {1, 47, gradient(1), "gradient"},
-                                   {127, 10, gradient(127), "gradient"}, {60, 21, gradient(60), "gradient"},
+    std::vector<TExpect> points = {{0, 0, gradient(0), "gradient"},
+                                   {1, 47, gradient(1), "gradient"},
+                                   {127, 10, gradient(127), "gradient"},
+                                   {60, 21, gradient(60), "gradient"},
                                    {2, 4, gradient(2), "key"}};
     x = 2;
     for (const Effect& e : effects) {
         TControl own, screen;
         own.Red = e.tone[0], own.Green = e.tone[1], own.Blue = e.tone[2], own.Gray = e.tone[3];
-        screen.Red = e.screen[0], screen.Green = e.screen[1], screen.Blue = e.screen[2], screen.Gray = e.screen[3];
+        screen.Red = e.screen[0], screen.Green = e.screen[1], screen.Blue = e.screen[2],
+        screen.Gray = e.screen[3];
         screen.FlashRed = e.flash[0], screen.FlashGreen = e.flash[1], screen.FlashBlue = e.flash[2];
         screen.FlashLevel = e.flash[3];
         auto colour = [&](int sx, int sy, int bx) {
@@ -280,7 +306,8 @@ TEST(NimbraCompositeCheck, ColourEffects) {
         const std::string strip = "strip at " + std::to_string(x);
         for (int sy : {0, 3, 9, 15})
             for (int sx : {1, 6, 10, 15})
-                points.push_back({x + sx, 4 + sy, colour(sx, sy, x + sx), e.hue ? "hue draw" : "draw"});
+                points.push_back(
+                    {x + sx, 4 + sy, colour(sx, sy, x + sx), e.hue ? "hue draw" : "draw"});
         // Zoomed into (x - 4, 22, x + 20, 46); the next strip's zoom covers
         // the columns from x + 14.
         for (int dy : {22, 23, 30, 45})

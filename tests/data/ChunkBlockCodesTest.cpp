@@ -206,14 +206,14 @@ TEST(ChunkBlockCodes, System) {
     for (int i = 0; i < T::MusicCount; ++i)
         rows.push_back(RecordRow<T, TQyrMusic>(
             31 + i,
-            {StrRow<TQyrMusic>(1, "m" + std::to_string(31 + i), &TQyrMusic::FileName),
+            {StrRow<TQyrMusic>(1, test::Label("m", 31 + i), &TQyrMusic::FileName),
              IntRow<TQyrMusic>(3, 40 + i, &TQyrMusic::Volume)},
             [i](const T& o) -> const TQyrMusic& { return o.Musics[static_cast<size_t>(i)]; }));
     // System sounds 1..12 under codes 41..52.
     for (int i = 0; i < T::SoundCount; ++i)
         rows.push_back(RecordRow<T, TQyrSound>(
             41 + i,
-            {StrRow<TQyrSound>(1, "e" + std::to_string(41 + i), &TQyrSound::FileName),
+            {StrRow<TQyrSound>(1, test::Label("e", 41 + i), &TQyrSound::FileName),
              IntRow<TQyrSound>(5, 10 + i, &TQyrSound::Balance)},
             [i](const T& o) -> const TQyrSound& { return o.Sounds[static_cast<size_t>(i)]; }));
     // Transitions 1..6 under codes 61..66, one-byte blocks.
@@ -575,7 +575,7 @@ TEST(ChunkBlockCodes, PackedBlocks) {
                  std::string got;
                  for (const auto& c : o.Commands) {
                      got += std::to_string(c->Code);
-                     if (c->Code == 32 || c->Code == 33) got += ":" + std::to_string(c->SwitchID);
+                     if (c->Code == 32 || c->Code == 33) got += test::Label(":", c->SwitchID);
                      if (c->Code == 34)
                          got += ":" + c->GraphicName + "," + std::to_string(c->GraphicIndex);
                      if (c->Code == 35)

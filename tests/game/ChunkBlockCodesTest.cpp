@@ -47,13 +47,13 @@ std::vector<TChunkRow<TQyrgSystem>> GameSystemBlockRows() {
     for (const auto& [code, field] : musics)
         rows.push_back(RecordRow<T, TQyrMusic>(
             code,
-            {StrRow<TQyrMusic>(1, "m" + std::to_string(code), &TQyrMusic::FileName),
+            {StrRow<TQyrMusic>(1, test::Label("m", code), &TQyrMusic::FileName),
              IntRow<TQyrMusic>(4, code, &TQyrMusic::Tempo)},
             [field](const T& o) -> const TQyrMusic& { return o.*field; }));
     for (int32_t n = 1; n <= 8; ++n)
         rows.push_back(RecordRow<T, TQyrMusic>(
             MusicOverrideCode(n),
-            {StrRow<TQyrMusic>(1, "o" + std::to_string(n), &TQyrMusic::FileName),
+            {StrRow<TQyrMusic>(1, test::Label("o", n), &TQyrMusic::FileName),
              IntRow<TQyrMusic>(2, 100 * n, &TQyrMusic::FadeIn)},
             [n](const T& o) -> const TQyrMusic& {
                 return o.MusicOverrides[static_cast<size_t>(n - 1)];
@@ -61,7 +61,7 @@ std::vector<TChunkRow<TQyrgSystem>> GameSystemBlockRows() {
     for (int32_t n = 1; n <= 12; ++n)
         rows.push_back(RecordRow<T, TQyrSound>(
             90 + n,
-            {StrRow<TQyrSound>(1, "e" + std::to_string(n), &TQyrSound::FileName),
+            {StrRow<TQyrSound>(1, test::Label("e", n), &TQyrSound::FileName),
              IntRow<TQyrSound>(3, 10 + n, &TQyrSound::Volume)},
             [n](const T& o) -> const TQyrSound& {
                 return o.SoundOverrides[static_cast<size_t>(n - 1)];

@@ -303,7 +303,6 @@ TEST(NimbraCompositeCheck, ColourEffects) {
             const uint16_t s = TableColour(RotatedHue(sheet.Palette[p], e.hue), own, screen, 130);
             return e.opacity >= 255 ? s : Blend(s, gradient(bx), e.opacity);
         };
-        const std::string strip = "strip at " + std::to_string(x);
         for (int sy : {0, 3, 9, 15})
             for (int sx : {1, 6, 10, 15})
                 points.push_back(

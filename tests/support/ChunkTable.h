@@ -190,6 +190,14 @@ inline std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// A prefix and a number, appended (not inserted) so the optimiser raises
+// no false overlap warning.
+inline std::string Label(const char* prefix, int64_t n) {
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
+}
+
 // Bytes as hex, for blocks.
 inline std::string ShowBytes(const TChunkBytes& bytes) {
     std::string text;
@@ -297,14 +305,14 @@ TChunkRow<T> TableRow(int32_t code, std::vector<TNestedRow<R>> rows, std::functi
         PutVarInt(payload, static_cast<uint32_t>(row.ID));
         const TChunkBytes record = ChunkRecord(row.Rows);
         payload.insert(payload.end(), record.begin(), record.end());
-        expected += " " + std::to_string(row.ID) + ":";
+        expected += Label(" ", row.ID) + ":";
         for (const TChunkRow<R>& field : row.Rows) expected += std::to_string(field.Code) + "=" + field.Expected + ";";
     }
     TChunkRow<T> out{code, payload, expected, [rows, table](const T& o) {
                          const Table& t = table(o);
                          std::string got = std::to_string(t.Count()) + " rows;";
                          for (const TNestedRow<R>& row : rows) {
-                             got += " " + std::to_string(row.ID) + ":";
+                             got += Label(" ", row.ID) + ":";
                              const R* item = t.FindItem(row.ID);
                              if (!item) {
                                  got += "missing";
@@ -319,16 +327,16 @@ TChunkRow<T> TableRow(int32_t code, std::vector<TNestedRow<R>> rows, std::functi
         size_t pos = 0;
         uint32_t count = 0;
         if (!GetVarInt(written, pos, count)) return "no row count";
-        if (count != rows.size()) return "row count " + std::to_string(count);
+        if (count != rows.size()) return Label("row count ", count);
         std::vector<std::string> wrong;
         for (const TNestedRow<R>& row : rows) {
             uint32_t id = 0;
             if (!GetVarInt(written, pos, id)) return "ends early";
-            if (static_cast<int32_t>(id) != row.ID) return "row " + std::to_string(id) + " in place of " +
+            if (static_cast<int32_t>(id) != row.ID) return Label("row ", id) + " in place of " +
                                                            std::to_string(row.ID);
             const auto chunks = ReadRecordChunks(written, pos);
-            if (!chunks) return "row " + std::to_string(id) + " not a record stream";
-            for (const std::string& line : WrittenMismatches(row.Rows, *chunks, "row " + std::to_string(id) + " "))
+            if (!chunks) return Label("row ", id) + " not a record stream";
+            for (const std::string& line : WrittenMismatches(row.Rows, *chunks, Label("row ", id) + " "))
                 wrong.push_back(line);
         }
         if (pos != written.size()) wrong.push_back("bytes after the last row");

@@ -36,7 +36,8 @@ TMidiEvent* TMidiEventList::Items(int index) const {
 }
 
 void TMidiEventList::Clear() {
-    for (auto& list : FLists) list.Clear();
+    for (auto& list : FLists)
+        list.Clear();
     FCount = 0;
 }
 
@@ -49,9 +50,13 @@ void TMidiSysEx::Send() {
 
 namespace {
 
-int64_t Now() { return GetClock().NowMs(); }
+int64_t Now() {
+    return GetClock().NowMs();
+}
 
-int RoundDiv(int64_t a, int64_t b) { return static_cast<int>(std::llround(static_cast<double>(a) / static_cast<double>(b))); }
+int RoundDiv(int64_t a, int64_t b) {
+    return static_cast<int>(std::llround(static_cast<double>(a) / static_cast<double>(b)));
+}
 
 // Reads bytes of a block; every read past its end raises EInvalidMidiFile.
 struct TByteReader {
@@ -65,7 +70,8 @@ struct TByteReader {
     }
     uint32_t BigEndian(int bytes) {
         uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i) v = (v << 8) | Byte();
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | Byte();
         return v;
     }
     // A variable-length quantity: at most four bytes of seven bits.
@@ -114,7 +120,12 @@ TMidiPlayer::TMidiPlayer(IMidiOut* out, bool startTimer)
     }
     FTimerPeriod = TMultimediaTimer::FinestPeriod();
     FPeriodMicros = FTimerPeriod * 1000;
-    if (startTimer) FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod, [this] { TimerTick(); });
+    FPeriodOrigin = Now();
+    // The timer thread sleeps through the periods that have nothing to do.
+    FTimerDriven = startTimer;
+    if (startTimer)
+        FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod,
+                                                    [this](long n) { return RunPeriodsUpTo(n); });
 }
 
 TMidiPlayer::~TMidiPlayer() {
@@ -135,6 +146,7 @@ void TMidiPlayer::SendController(int channel, int controller, int value) {
 }
 
 void TMidiPlayer::StopLocked() {
+    CatchUpLocked();
     ++FGeneration;
     if (FPlaying) {
         FPlaying = false;
@@ -143,7 +155,8 @@ void TMidiPlayer::StopLocked() {
             SendController(ch, 64, 0);
             SendController(ch, 123, 0);
         }
-        for (int i = 0; i < FSysExList.Count(); ++i) FSysExList.Items(i).Unprepare();
+        for (int i = 0; i < FSysExList.Count(); ++i)
+            FSysExList.Items(i).Unprepare();
     }
     FWake.notify_all();
 }
@@ -190,9 +203,11 @@ void TMidiPlayer::Open(const std::string& fileName) {
     std::lock_guard<std::mutex> guard(FLock);
     FDivision = division;
     FDivisionTimesPeriod = division * FPeriodMicros;
-    auto reset = std::make_unique<TMidiSysEx>(*FOut, std::vector<uint8_t>(GMSystemOn, GMSystemOn + 6));
+    auto reset =
+        std::make_unique<TMidiSysEx>(*FOut, std::vector<uint8_t>(GMSystemOn, GMSystemOn + 6));
     FSysExList.Add(std::move(reset));
-    for (int ch = 0; ch < 16; ++ch) SendController(ch, 121, 0);
+    for (int ch = 0; ch < 16; ++ch)
+        SendController(ch, 121, 0);
     try {
         Merge(tracks);
     } catch (const std::exception&) {
@@ -354,6 +369,7 @@ void TMidiPlayer::Play() {
     FLooped = false;
     FStartTime = Now();
     FLastVolumeUpdate = FStartTime;
+    WakeTimerLocked();
 }
 
 void TMidiPlayer::UpdateVolume(int64_t now) {
@@ -374,18 +390,21 @@ void TMidiPlayer::UpdateVolume(int64_t now) {
         }
     }
     for (int ch = 0; ch < 16; ++ch) {
-        const int v = RoundDiv(static_cast<int64_t>(RoundDiv(FChannelVolume[ch] * FVolume, 100)) * FFadeLevel, 100);
+        const int v = RoundDiv(
+            static_cast<int64_t>(RoundDiv(FChannelVolume[ch] * FVolume, 100)) * FFadeLevel, 100);
         SendController(ch, 7, std::clamp(v, 0, 127));
     }
     FLastVolumeUpdate = now;
 }
 
 void TMidiPlayer::UpdatePan() {
-    for (int ch = 0; ch < 16; ++ch) SendController(ch, 10, std::clamp(FChannelPan[ch] + 2 * FBalance - 100, 0, 127));
+    for (int ch = 0; ch < 16; ++ch)
+        SendController(ch, 10, std::clamp(FChannelPan[ch] + 2 * FBalance - 100, 0, 127));
 }
 
 void TMidiPlayer::FadeIn(int ms) {
     std::lock_guard<std::mutex> guard(FLock);
+    CatchUpLocked();
     FFadingIn = true;
     FFadingOut = false;
     FFadeTime = ms;
@@ -397,10 +416,12 @@ void TMidiPlayer::FadeIn(int ms) {
         FFadeLevel = 100;
     }
     if (FVolumesSent) UpdateVolume(Now());
+    WakeTimerLocked();
 }
 
 void TMidiPlayer::FadeOut(int ms) {
     std::lock_guard<std::mutex> guard(FLock);
+    CatchUpLocked();
     FFadingIn = false;
     FFadingOut = true;
     FFadeTime = ms;
@@ -411,6 +432,7 @@ void TMidiPlayer::FadeOut(int ms) {
         FFadeLevel = 0;
     }
     if (FVolumesSent) UpdateVolume(Now());
+    WakeTimerLocked();
 }
 
 void TMidiPlayer::SetVolume(int percent) {
@@ -440,15 +462,18 @@ void TMidiPlayer::PostTempo(uint32_t tempo) {
         if (alive.expired()) return;
         std::lock_guard<std::mutex> guard(FLock);
         if (generation != FGeneration) return;
+        CatchUpLocked();
         FTempo = static_cast<int32_t>(tempo);
         ComputeTickLength();
+        WakeTimerLocked();
     });
 }
 
 // Main thread: sends a prepared system-exclusive message.
 void TMidiPlayer::SendSysEx(int index, int64_t now) {
     if (index < 0 || index >= FSysExList.Count()) return;
-    for (int i = 0; i < FSysExList.Count(); ++i) FSysExList.Items(i).Unprepare();
+    for (int i = 0; i < FSysExList.Count(); ++i)
+        FSysExList.Items(i).Unprepare();
     TMidiSysEx& sysex = FSysExList.Items(index);
     sysex.Prepare();
     sysex.Send();
@@ -477,16 +502,89 @@ void TMidiPlayer::HandOverSysEx(int index, std::unique_lock<std::mutex>& lock) {
         }
         FWake.notify_all();
     });
-    FWake.wait(lock, [&] { return FSysExHandled >= id || FDestroying || FGeneration != generation; });
+    FWake.wait(lock,
+               [&] { return FSysExHandled >= id || FDestroying || FGeneration != generation; });
 }
 
 void TMidiPlayer::TimerTick() {
     std::unique_lock<std::mutex> lock(FLock);
+    ++FLastPeriod;
     try {
         TickLocked(lock);
     } catch (...) {
         // A tick never fails: an output that raised only loses this tick.
     }
+    FNextPeriod = FLastPeriod + 1;
+}
+
+long TMidiPlayer::RunPeriodsUpTo(long n) {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (!FTimerDriven) FPeriodsByCaller = true;
+    while (FLastPeriod < n) {
+        const int64_t idle = PeriodsUntilBusyLocked() - 1;
+        const int64_t skip = std::min<int64_t>(idle, n - FLastPeriod);
+        SkipPeriodsLocked(skip);
+        if (FLastPeriod >= n) break;
+        ++FLastPeriod;
+        try {
+            TickLocked(lock);
+        } catch (...) {
+            // A tick never fails: an output that raised only loses this tick.
+        }
+    }
+    const int64_t until = PeriodsUntilBusyLocked();
+    // Once a second at the least, whatever the state.
+    FNextPeriod = FLastPeriod + static_cast<long>(std::min<int64_t>(until, 1000));
+    return FNextPeriod;
+}
+
+long TMidiPlayer::NextBusyPeriod() const {
+    return Locked([&] { return FNextPeriod; });
+}
+
+// A period has something to do while the start-up messages go out, while a
+// fade runs, at the end of the list (the jump to the loop) and when the
+// sequencer's clock reaches the next event. The clock moves on q ticks a
+// period, q from (division x period + remainder) / tick length: after j
+// periods it has moved floor((j x division x period + remainder) / tick
+// length) ticks.
+int64_t TMidiPlayer::PeriodsUntilBusyLocked() const {
+    if (!FPlaying || FDestroying) return kIdleForever;
+    if (!FPansSent || FFadingIn || FFadingOut || Now() - FStartTime <= 140) return 1;
+    if (FNextIndex >= FEvents.Count()) {
+        const bool silentForever = FLoopTick >= FLastEventTick && FLooped;
+        return silentForever ? kIdleForever : 1;
+    }
+    const TMidiEvent* e = FEvents.Items(FNextIndex);
+    if (e->Tick <= FCurrentTick) return 1;
+    if (FDivisionTimesPeriod <= 0) return kIdleForever;
+    const int64_t need =
+        static_cast<int64_t>(e->Tick - FCurrentTick) * FTickLength - FTickRemainder;
+    return std::max<int64_t>(1, (need + FDivisionTimesPeriod - 1) / FDivisionTimesPeriod);
+}
+
+void TMidiPlayer::SkipPeriodsLocked(int64_t j) {
+    if (j <= 0) return;
+    FLastPeriod += static_cast<long>(j);
+    if (!FPlaying || FDestroying) return;
+    const int64_t a = j * FDivisionTimesPeriod + FTickRemainder;
+    const int64_t q = a / FTickLength;
+    FTickRemainder = static_cast<int32_t>(a - q * FTickLength);
+    FCurrentTick = static_cast<int32_t>(
+        std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
+}
+
+void TMidiPlayer::CatchUpLocked() {
+    if (!FTimer && !FPeriodsByCaller) return;
+    const long passed = FTimer ? FTimer->PeriodsPassed()
+                               : static_cast<long>((Now() - FPeriodOrigin) / FTimerPeriod);
+    if (passed <= FLastPeriod) return;
+    SkipPeriodsLocked(std::min<int64_t>(passed - FLastPeriod, PeriodsUntilBusyLocked() - 1));
+}
+
+void TMidiPlayer::WakeTimerLocked() {
+    FNextPeriod = std::min(FNextPeriod, FLastPeriod + 1);
+    if (FTimer) FTimer->Wake();
 }
 
 void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {
@@ -533,7 +631,8 @@ void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {
     const int64_t a = static_cast<int64_t>(FDivisionTimesPeriod) + FTickRemainder;
     const int64_t q = a / FTickLength;
     FTickRemainder = static_cast<int32_t>(a - q * FTickLength);
-    FCurrentTick = static_cast<int32_t>(std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
+    FCurrentTick = static_cast<int32_t>(
+        std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
 
     if ((FFadingIn || FFadingOut) && now - FLastVolumeUpdate >= 100) UpdateVolume(now);
 
@@ -577,12 +676,24 @@ void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-bool TMidiPlayer::Playing() const { return Locked([&] { return FPlaying; }); }
-bool TMidiPlayer::Looped() const { return Locked([&] { return FLooped; }); }
-int32_t TMidiPlayer::CurrentTick() const { return Locked([&] { return FCurrentTick; }); }
-std::string TMidiPlayer::FileName() const { return Locked([&] { return FFileName; }); }
-int32_t TMidiPlayer::Division() const { return Locked([&] { return FDivision; }); }
-int TMidiPlayer::EventCount() const { return Locked([&] { return FEvents.Count(); }); }
+bool TMidiPlayer::Playing() const {
+    return Locked([&] { return FPlaying; });
+}
+bool TMidiPlayer::Looped() const {
+    return Locked([&] { return FLooped; });
+}
+int32_t TMidiPlayer::CurrentTick() const {
+    return Locked([&] { return FCurrentTick; });
+}
+std::string TMidiPlayer::FileName() const {
+    return Locked([&] { return FFileName; });
+}
+int32_t TMidiPlayer::Division() const {
+    return Locked([&] { return FDivision; });
+}
+int TMidiPlayer::EventCount() const {
+    return Locked([&] { return FEvents.Count(); });
+}
 std::optional<std::pair<int32_t, uint32_t>> TMidiPlayer::EventAt(int index) const {
     return Locked([&]() -> std::optional<std::pair<int32_t, uint32_t>> {
         const TMidiEvent* e = FEvents.Items(index);
@@ -590,12 +701,26 @@ std::optional<std::pair<int32_t, uint32_t>> TMidiPlayer::EventAt(int index) cons
         return std::make_pair(e->Tick, e->ShortMsg);
     });
 }
-int TMidiPlayer::SysExCount() const { return Locked([&] { return FSysExList.Count(); }); }
-int32_t TMidiPlayer::LoopTick() const { return Locked([&] { return FLoopTick; }); }
-int32_t TMidiPlayer::LoopIndex() const { return Locked([&] { return FLoopIndex; }); }
-int32_t TMidiPlayer::LastEventTick() const { return Locked([&] { return FLastEventTick; }); }
-int32_t TMidiPlayer::Tempo() const { return Locked([&] { return FTempo; }); }
-int32_t TMidiPlayer::TickLength() const { return Locked([&] { return FTickLength; }); }
-int TMidiPlayer::FadeLevel() const { return Locked([&] { return FFadeLevel; }); }
+int TMidiPlayer::SysExCount() const {
+    return Locked([&] { return FSysExList.Count(); });
+}
+int32_t TMidiPlayer::LoopTick() const {
+    return Locked([&] { return FLoopTick; });
+}
+int32_t TMidiPlayer::LoopIndex() const {
+    return Locked([&] { return FLoopIndex; });
+}
+int32_t TMidiPlayer::LastEventTick() const {
+    return Locked([&] { return FLastEventTick; });
+}
+int32_t TMidiPlayer::Tempo() const {
+    return Locked([&] { return FTempo; });
+}
+int32_t TMidiPlayer::TickLength() const {
+    return Locked([&] { return FTickLength; });
+}
+int TMidiPlayer::FadeLevel() const {
+    return Locked([&] { return FFadeLevel; });
+}
 
 } // namespace kivo

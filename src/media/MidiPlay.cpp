@@ -36,8 +36,7 @@ TMidiEvent* TMidiEventList::Items(int index) const {
 }
 
 void TMidiEventList::Clear() {
-    for (auto& list : FLists)
-        list.Clear();
+    for (auto& list : FLists) list.Clear();
     FCount = 0;
 }
 
@@ -50,13 +49,9 @@ void TMidiSysEx::Send() {
 
 namespace {
 
-int64_t Now() {
-    return GetClock().NowMs();
-}
+int64_t Now() { return GetClock().NowMs(); }
 
-int RoundDiv(int64_t a, int64_t b) {
-    return static_cast<int>(std::llround(static_cast<double>(a) / static_cast<double>(b)));
-}
+int RoundDiv(int64_t a, int64_t b) { return static_cast<int>(std::llround(static_cast<double>(a) / static_cast<double>(b))); }
 
 // Reads bytes of a block; every read past its end raises EInvalidMidiFile.
 struct TByteReader {
@@ -70,8 +65,7 @@ struct TByteReader {
     }
     uint32_t BigEndian(int bytes) {
         uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | Byte();
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | Byte();
         return v;
     }
     // A variable-length quantity: at most four bytes of seven bits.
@@ -124,8 +118,7 @@ TMidiPlayer::TMidiPlayer(IMidiOut* out, bool startTimer)
     // The timer thread sleeps through the periods that have nothing to do.
     FTimerDriven = startTimer;
     if (startTimer)
-        FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod,
-                                                    [this](long n) { return RunPeriodsUpTo(n); });
+        FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod, [this](long n) { return RunPeriodsUpTo(n); });
 }
 
 TMidiPlayer::~TMidiPlayer() {
@@ -155,8 +148,7 @@ void TMidiPlayer::StopLocked() {
             SendController(ch, 64, 0);
             SendController(ch, 123, 0);
         }
-        for (int i = 0; i < FSysExList.Count(); ++i)
-            FSysExList.Items(i).Unprepare();
+        for (int i = 0; i < FSysExList.Count(); ++i) FSysExList.Items(i).Unprepare();
     }
     FWake.notify_all();
 }
@@ -203,11 +195,9 @@ void TMidiPlayer::Open(const std::string& fileName) {
     std::lock_guard<std::mutex> guard(FLock);
     FDivision = division;
     FDivisionTimesPeriod = division * FPeriodMicros;
-    auto reset =
-        std::make_unique<TMidiSysEx>(*FOut, std::vector<uint8_t>(GMSystemOn, GMSystemOn + 6));
+    auto reset = std::make_unique<TMidiSysEx>(*FOut, std::vector<uint8_t>(GMSystemOn, GMSystemOn + 6));
     FSysExList.Add(std::move(reset));
-    for (int ch = 0; ch < 16; ++ch)
-        SendController(ch, 121, 0);
+    for (int ch = 0; ch < 16; ++ch) SendController(ch, 121, 0);
     try {
         Merge(tracks);
     } catch (const std::exception&) {
@@ -390,16 +380,14 @@ void TMidiPlayer::UpdateVolume(int64_t now) {
         }
     }
     for (int ch = 0; ch < 16; ++ch) {
-        const int v = RoundDiv(
-            static_cast<int64_t>(RoundDiv(FChannelVolume[ch] * FVolume, 100)) * FFadeLevel, 100);
+        const int v = RoundDiv(static_cast<int64_t>(RoundDiv(FChannelVolume[ch] * FVolume, 100)) * FFadeLevel, 100);
         SendController(ch, 7, std::clamp(v, 0, 127));
     }
     FLastVolumeUpdate = now;
 }
 
 void TMidiPlayer::UpdatePan() {
-    for (int ch = 0; ch < 16; ++ch)
-        SendController(ch, 10, std::clamp(FChannelPan[ch] + 2 * FBalance - 100, 0, 127));
+    for (int ch = 0; ch < 16; ++ch) SendController(ch, 10, std::clamp(FChannelPan[ch] + 2 * FBalance - 100, 0, 127));
 }
 
 void TMidiPlayer::FadeIn(int ms) {
@@ -472,8 +460,7 @@ void TMidiPlayer::PostTempo(uint32_t tempo) {
 // Main thread: sends a prepared system-exclusive message.
 void TMidiPlayer::SendSysEx(int index, int64_t now) {
     if (index < 0 || index >= FSysExList.Count()) return;
-    for (int i = 0; i < FSysExList.Count(); ++i)
-        FSysExList.Items(i).Unprepare();
+    for (int i = 0; i < FSysExList.Count(); ++i) FSysExList.Items(i).Unprepare();
     TMidiSysEx& sysex = FSysExList.Items(index);
     sysex.Prepare();
     sysex.Send();
@@ -502,8 +489,7 @@ void TMidiPlayer::HandOverSysEx(int index, std::unique_lock<std::mutex>& lock) {
         }
         FWake.notify_all();
     });
-    FWake.wait(lock,
-               [&] { return FSysExHandled >= id || FDestroying || FGeneration != generation; });
+    FWake.wait(lock, [&] { return FSysExHandled >= id || FDestroying || FGeneration != generation; });
 }
 
 void TMidiPlayer::TimerTick() {
@@ -538,9 +524,7 @@ long TMidiPlayer::RunPeriodsUpTo(long n) {
     return FNextPeriod;
 }
 
-long TMidiPlayer::NextBusyPeriod() const {
-    return Locked([&] { return FNextPeriod; });
-}
+long TMidiPlayer::NextBusyPeriod() const { return Locked([&] { return FNextPeriod; }); }
 
 // A period has something to do while the start-up messages go out, while a
 // fade runs, at the end of the list (the jump to the loop) and when the
@@ -558,8 +542,7 @@ int64_t TMidiPlayer::PeriodsUntilBusyLocked() const {
     const TMidiEvent* e = FEvents.Items(FNextIndex);
     if (e->Tick <= FCurrentTick) return 1;
     if (FDivisionTimesPeriod <= 0) return kIdleForever;
-    const int64_t need =
-        static_cast<int64_t>(e->Tick - FCurrentTick) * FTickLength - FTickRemainder;
+    const int64_t need = static_cast<int64_t>(e->Tick - FCurrentTick) * FTickLength - FTickRemainder;
     return std::max<int64_t>(1, (need + FDivisionTimesPeriod - 1) / FDivisionTimesPeriod);
 }
 
@@ -570,14 +553,12 @@ void TMidiPlayer::SkipPeriodsLocked(int64_t j) {
     const int64_t a = j * FDivisionTimesPeriod + FTickRemainder;
     const int64_t q = a / FTickLength;
     FTickRemainder = static_cast<int32_t>(a - q * FTickLength);
-    FCurrentTick = static_cast<int32_t>(
-        std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
+    FCurrentTick = static_cast<int32_t>(std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
 }
 
 void TMidiPlayer::CatchUpLocked() {
     if (!FTimer && !FPeriodsByCaller) return;
-    const long passed = FTimer ? FTimer->PeriodsPassed()
-                               : static_cast<long>((Now() - FPeriodOrigin) / FTimerPeriod);
+    const long passed = FTimer ? FTimer->PeriodsPassed() : static_cast<long>((Now() - FPeriodOrigin) / FTimerPeriod);
     if (passed <= FLastPeriod) return;
     SkipPeriodsLocked(std::min<int64_t>(passed - FLastPeriod, PeriodsUntilBusyLocked() - 1));
 }
@@ -631,8 +612,7 @@ void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {
     const int64_t a = static_cast<int64_t>(FDivisionTimesPeriod) + FTickRemainder;
     const int64_t q = a / FTickLength;
     FTickRemainder = static_cast<int32_t>(a - q * FTickLength);
-    FCurrentTick = static_cast<int32_t>(
-        std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
+    FCurrentTick = static_cast<int32_t>(std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
 
     if ((FFadingIn || FFadingOut) && now - FLastVolumeUpdate >= 100) UpdateVolume(now);
 
@@ -676,24 +656,12 @@ void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-bool TMidiPlayer::Playing() const {
-    return Locked([&] { return FPlaying; });
-}
-bool TMidiPlayer::Looped() const {
-    return Locked([&] { return FLooped; });
-}
-int32_t TMidiPlayer::CurrentTick() const {
-    return Locked([&] { return FCurrentTick; });
-}
-std::string TMidiPlayer::FileName() const {
-    return Locked([&] { return FFileName; });
-}
-int32_t TMidiPlayer::Division() const {
-    return Locked([&] { return FDivision; });
-}
-int TMidiPlayer::EventCount() const {
-    return Locked([&] { return FEvents.Count(); });
-}
+bool TMidiPlayer::Playing() const { return Locked([&] { return FPlaying; }); }
+bool TMidiPlayer::Looped() const { return Locked([&] { return FLooped; }); }
+int32_t TMidiPlayer::CurrentTick() const { return Locked([&] { return FCurrentTick; }); }
+std::string TMidiPlayer::FileName() const { return Locked([&] { return FFileName; }); }
+int32_t TMidiPlayer::Division() const { return Locked([&] { return FDivision; }); }
+int TMidiPlayer::EventCount() const { return Locked([&] { return FEvents.Count(); }); }
 std::optional<std::pair<int32_t, uint32_t>> TMidiPlayer::EventAt(int index) const {
     return Locked([&]() -> std::optional<std::pair<int32_t, uint32_t>> {
         const TMidiEvent* e = FEvents.Items(index);
@@ -701,26 +669,12 @@ std::optional<std::pair<int32_t, uint32_t>> TMidiPlayer::EventAt(int index) cons
         return std::make_pair(e->Tick, e->ShortMsg);
     });
 }
-int TMidiPlayer::SysExCount() const {
-    return Locked([&] { return FSysExList.Count(); });
-}
-int32_t TMidiPlayer::LoopTick() const {
-    return Locked([&] { return FLoopTick; });
-}
-int32_t TMidiPlayer::LoopIndex() const {
-    return Locked([&] { return FLoopIndex; });
-}
-int32_t TMidiPlayer::LastEventTick() const {
-    return Locked([&] { return FLastEventTick; });
-}
-int32_t TMidiPlayer::Tempo() const {
-    return Locked([&] { return FTempo; });
-}
-int32_t TMidiPlayer::TickLength() const {
-    return Locked([&] { return FTickLength; });
-}
-int TMidiPlayer::FadeLevel() const {
-    return Locked([&] { return FFadeLevel; });
-}
+int TMidiPlayer::SysExCount() const { return Locked([&] { return FSysExList.Count(); }); }
+int32_t TMidiPlayer::LoopTick() const { return Locked([&] { return FLoopTick; }); }
+int32_t TMidiPlayer::LoopIndex() const { return Locked([&] { return FLoopIndex; }); }
+int32_t TMidiPlayer::LastEventTick() const { return Locked([&] { return FLastEventTick; }); }
+int32_t TMidiPlayer::Tempo() const { return Locked([&] { return FTempo; }); }
+int32_t TMidiPlayer::TickLength() const { return Locked([&] { return FTickLength; }); }
+int TMidiPlayer::FadeLevel() const { return Locked([&] { return FFadeLevel; }); }
 
 } // namespace kivo

@@ -172,7 +172,8 @@ private:
     void WakeTimerLocked();
     static constexpr int64_t kIdleForever = INT64_MAX;
     // Reads state under the lock.
-    template <class F> auto Locked(F read) const {
+    template <class F>
+    auto Locked(F read) const {
         std::lock_guard<std::mutex> guard(FLock);
         return read();
     }

@@ -136,8 +136,9 @@ done
 
 for renderer in $renderers; do
     echo "== present benchmark on the X display, renderer: $renderer"
-    driver=(env SDL_VIDEODRIVER=x11)
+    driver=(env)
     [[ "$renderer" == surface ]] && driver+=(-u SDL_RENDER_DRIVER) || driver+=(SDL_RENDER_DRIVER="$renderer")
+    driver+=(SDL_VIDEODRIVER=x11)
     "${driver[@]}" "$build/bench/bench_present" \
         --benchmark_min_time=0.5 2>&1 | grep -E '^BM_'
 done

@@ -165,9 +165,10 @@ public:
         if (!FWindow || width <= 0 || height <= 0) return;
         // The picture on screen already: nothing to do (a still title costs
         // a comparison a frame, not an upload, a stretch and a present).
-        if (IsOnScreen(pixels, width, height, pitchBytes, dest)) return;
+        int firstRow = 0, lastRow = 0;
+        if (IsOnScreen(pixels, width, height, pitchBytes, dest, firstRow, lastRow)) return;
         if (!FRenderer) {
-            PresentToSurface(pixels, width, height, pitchBytes, dest);
+            PresentToSurface(pixels, width, height, pitchBytes, dest, firstRow, lastRow);
             return;
         }
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
@@ -302,11 +303,11 @@ private:
     }
 
     // The picture scaled (nearest neighbour) straight into the window's
-    // surface in its own pixel format. Only the picture's rectangle goes to
-    // the window each frame; the black borders are drawn again only when
-    // the window may have lost them.
+    // surface in its own pixel format. Only the rows of the picture that
+    // changed (firstRow..lastRow) are scaled and go to the window; the
+    // black borders are drawn again only when the window may have lost them.
     void PresentToSurface(const uint16_t* pixels, int width, int height, int pitchBytes,
-                          const TRect& dest) {
+                          const TRect& dest, int firstRow, int lastRow) {
         SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
         if (!surface) return;
         const int bpp = surface->format->BytesPerPixel;
@@ -335,45 +336,57 @@ private:
         const bool borders = FBordersDirty || surface->w != FSurfaceW || surface->h != FSurfaceH ||
                              left != FPictureLeft || top != FPictureTop || right != FPictureRight ||
                              bottom != FPictureBottom;
-        if (borders) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (borders) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            firstRow = 0;
+            lastRow = height - 1;
+        }
+        int updateTop = -1, updateBottom = -1;
         if (outW > 0 && outH > 0 && x0 < x1 && y0 < y1) {
             // Which source column each output column shows.
             FColumns.resize(static_cast<size_t>(x1 - x0));
             for (int x = x0; x < x1; ++x)
                 FColumns[static_cast<size_t>(x - x0)] =
                     static_cast<int>(static_cast<int64_t>(x - left) * width / outW);
+            FExpandedRow.resize(static_cast<size_t>(width));
             auto* base = static_cast<uint8_t*>(surface->pixels);
             const size_t rowBytes = static_cast<size_t>(x1 - x0) * bpp;
             const uint32_t* expand = FSurfaceExpand.data();
+            const int* columns = FColumns.data();
+            uint32_t* expanded = FExpandedRow.data();
+            const int n = x1 - x0;
             int lastSource = -1;
-            uint8_t* lastRow = nullptr;
+            uint8_t* lastOutput = nullptr;
             for (int y = y0; y < y1; ++y) {
-                uint8_t* row = base + static_cast<ptrdiff_t>(y) * surface->pitch + static_cast<ptrdiff_t>(x0) * bpp;
                 const int sy = static_cast<int>(static_cast<int64_t>(y - top) * height / outH);
+                if (sy < firstRow || sy > lastRow) continue;
+                uint8_t* row = base + static_cast<ptrdiff_t>(y) * surface->pitch + static_cast<ptrdiff_t>(x0) * bpp;
+                if (updateTop < 0) updateTop = y;
+                updateBottom = y;
                 if (sy == lastSource) {
-                    std::memcpy(row, lastRow, rowBytes);
+                    std::memcpy(row, lastOutput, rowBytes);
                     continue;
                 }
+                // The source row in the surface's format once, then spread.
                 const auto* src = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
                                                                     static_cast<ptrdiff_t>(sy) * pitchBytes);
-                const int n = x1 - x0;
+                for (int i = 0; i < width; ++i) expanded[i] = expand[src[i]];
                 if (bpp == 4) {
                     auto* out = reinterpret_cast<uint32_t*>(row);
-                    for (int i = 0; i < n; ++i) out[i] = expand[src[FColumns[static_cast<size_t>(i)]]];
+                    for (int i = 0; i < n; ++i) out[i] = expanded[columns[i]];
                 } else if (bpp == 2) {
                     auto* out = reinterpret_cast<uint16_t*>(row);
-                    for (int i = 0; i < n; ++i)
-                        out[i] = static_cast<uint16_t>(expand[src[FColumns[static_cast<size_t>(i)]]]);
+                    for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(expanded[columns[i]]);
                 } else {
                     for (int i = 0; i < n; ++i) {
-                        const uint32_t p = expand[src[FColumns[static_cast<size_t>(i)]]];
+                        const uint32_t p = expanded[columns[i]];
                         row[3 * i] = static_cast<uint8_t>(p);
                         row[3 * i + 1] = static_cast<uint8_t>(p >> 8);
                         row[3 * i + 2] = static_cast<uint8_t>(p >> 16);
                     }
                 }
                 lastSource = sy;
-                lastRow = row;
+                lastOutput = row;
             }
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -387,8 +400,8 @@ private:
         if (gCapture.load()) CaptureSurface(surface);
         if (borders || x0 >= x1 || y0 >= y1) {
             SDL_UpdateWindowSurface(FWindow);
-        } else {
-            const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+        } else if (updateTop >= 0) {
+            const SDL_Rect rect{x0, updateTop, x1 - x0, updateBottom - updateTop + 1};
             SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
         }
     }
@@ -422,28 +435,42 @@ private:
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
     // Whether the last present showed these pixels at dest and nothing has
-    // disturbed the window since; if not, remembers them as shown now.
-    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
-                    const TRect& dest) {
+    // disturbed the window since; if not, remembers them as shown now, and
+    // the rows firstRow..lastRow that differ from what was shown (all of
+    // them when the window may have lost its picture; none, -1, when a
+    // present that is read back shows the same picture).
+    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest,
+                    int& firstRow, int& lastRow) {
         const size_t rowBytes = static_cast<size_t>(width) * 2;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
-        bool same = FShownValid && !gCapture.load() && width == FShownWidth &&
-                    height == FShownHeight && dest.Left == FShownDest.Left &&
-                    dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
-                    dest.Bottom == FShownDest.Bottom;
-        for (int y = 0; same && y < height; ++y)
-            same = std::memcmp(FShown.data() + y * rowBytes,
-                               from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes) == 0;
-        if (same) return true;
-        FShown.resize(rowBytes * static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
-                        rowBytes);
-        FShownWidth = width;
-        FShownHeight = height;
-        FShownDest = dest;
-        FShownValid = true;
-        return false;
+        const bool sameGeometry = FShownValid && width == FShownWidth &&
+                                  height == FShownHeight && dest.Left == FShownDest.Left &&
+                                  dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
+                                  dest.Bottom == FShownDest.Bottom;
+        if (!sameGeometry) {
+            FShown.resize(rowBytes * static_cast<size_t>(height));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
+                            rowBytes);
+            FShownWidth = width;
+            FShownHeight = height;
+            FShownDest = dest;
+            FShownValid = true;
+            firstRow = 0;
+            lastRow = height - 1;
+            return false;
+        }
+        firstRow = lastRow = -1;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* shown = FShown.data() + y * rowBytes;
+            const uint8_t* row = from + static_cast<ptrdiff_t>(y) * pitchBytes;
+            if (std::memcmp(shown, row, rowBytes) == 0) continue;
+            std::memcpy(shown, row, rowBytes);
+            if (firstRow < 0) firstRow = y;
+            lastRow = y;
+        }
+        // While presents are read back, each one is shown (and read).
+        return firstRow < 0 && !gCapture.load();
     }
 
     // The board's RGB565 goes to the texture as it is, unless the renderer
@@ -526,6 +553,7 @@ private:
     Uint32 FSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<uint32_t> FSurfaceExpand;
     std::vector<int> FColumns;
+    std::vector<uint32_t> FExpandedRow;
     bool FBordersDirty = true;
     int FSurfaceW = 0, FSurfaceH = 0;
     int FPictureLeft = 0, FPictureTop = 0, FPictureRight = 0, FPictureBottom = 0;

@@ -146,6 +146,23 @@ TEST_F(SdlPresentTest, TheWindowSurfaceShowsTheScaledPictureAndBlackBorders) {
         const TBlock top = expected(scale, offY, 0, 1);
         EXPECT_EQ(shot.At(offX, top.Last), 0xFFFFFFu);
         EXPECT_EQ(shot.At(offX, top.Last + 1), 0x000000u);
+
+        // The block moves: only its old and new rows change, and the output
+        // shows the new picture whole, nothing left of the old block.
+        draw.Board()->FillRect(Rect(100, 60, 104, 64), RGBColor(0, 0, 0));
+        draw.Board()->FillRect(Rect(250, 200, 252, 203), RGBColor(0, 255, 0));
+        draw.Flip();
+        const TSdlCapture moved = SdlLastCapture();
+        const TBlock greenCols = expected(scale, offX, 250, 252), greenRows = expected(scale, offY, 200, 203);
+        int wrong = 0;
+        for (int y = 0; y < moved.Height; ++y)
+            for (int x = 0; x < moved.Width; ++x) {
+                const bool green = x >= greenCols.First && x <= greenCols.Last && y >= greenRows.First &&
+                                   y <= greenRows.Last;
+                const bool white = y <= top.Last && x >= offX && x < offX + static_cast<int>(320 * scale);
+                wrong += moved.At(x, y) != (green ? 0x00FF00u : white ? 0xFFFFFFu : 0x000000u);
+            }
+        EXPECT_EQ(wrong, 0);
     }
     {
         // 640x480 with the picture in its middle: what the white picture

@@ -321,6 +321,12 @@ private:
                                                static_cast<Uint8>((g << 2) | (g >> 4)),
                                                static_cast<Uint8>((b << 3) | (b >> 2)));
             }
+            // The usual 32-bit 0x??RRGGBB formats are worked out, not looked
+            // up: the table's 256 KB stay out of the cache.
+            FExpandAlpha = FSurfaceExpand[0];
+            FComputedExpand = bpp == 4;
+            for (uint32_t c = 0; FComputedExpand && c < 65536; ++c)
+                FComputedExpand = FSurfaceExpand[c] == Expand8888(static_cast<uint16_t>(c), FExpandAlpha);
             FBordersDirty = true;
         }
         const TViewport v = ViewportIn(surface->w, surface->h);
@@ -343,18 +349,22 @@ private:
         }
         int updateTop = -1, updateBottom = -1;
         if (outW > 0 && outH > 0 && x0 < x1 && y0 < y1) {
-            // Which source column each output column shows.
+            // Which source column each output column shows, and how many
+            // output columns each source column covers from the first shown.
             FColumns.resize(static_cast<size_t>(x1 - x0));
             for (int x = x0; x < x1; ++x)
                 FColumns[static_cast<size_t>(x - x0)] =
                     static_cast<int>(static_cast<int64_t>(x - left) * width / outW);
-            FExpandedRow.resize(static_cast<size_t>(width));
+            const int firstColumn = FColumns.front(), lastColumn = FColumns.back();
+            FSpans.assign(static_cast<size_t>(lastColumn - firstColumn + 1), 0);
+            for (int c : FColumns) ++FSpans[static_cast<size_t>(c - firstColumn)];
+            FExpandedRow.resize(FSpans.size());
             auto* base = static_cast<uint8_t*>(surface->pixels);
             const size_t rowBytes = static_cast<size_t>(x1 - x0) * bpp;
-            const uint32_t* expand = FSurfaceExpand.data();
-            const int* columns = FColumns.data();
-            uint32_t* expanded = FExpandedRow.data();
-            const int n = x1 - x0;
+            const uint32_t* __restrict expand = FSurfaceExpand.data();
+            const int* __restrict columns = FColumns.data();
+            const int* __restrict spans = FSpans.data();
+            const int n = x1 - x0, shownColumns = lastColumn - firstColumn + 1;
             int lastSource = -1;
             uint8_t* lastOutput = nullptr;
             for (int y = y0; y < y1; ++y) {
@@ -367,19 +377,34 @@ private:
                     std::memcpy(row, lastOutput, rowBytes);
                     continue;
                 }
-                // The source row in the surface's format once, then spread.
-                const auto* src = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
-                                                                    static_cast<ptrdiff_t>(sy) * pitchBytes);
-                for (int i = 0; i < width; ++i) expanded[i] = expand[src[i]];
-                if (bpp == 4) {
-                    auto* out = reinterpret_cast<uint32_t*>(row);
-                    for (int i = 0; i < n; ++i) out[i] = expanded[columns[i]];
+                const auto* __restrict src =
+                    reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                      static_cast<ptrdiff_t>(sy) * pitchBytes) +
+                    firstColumn;
+                if (bpp == 4 && FComputedExpand) {
+                    uint32_t* __restrict line = FExpandedRow.data();
+                    const uint32_t alpha = FExpandAlpha;
+                    for (int c = 0; c < shownColumns; ++c) line[c] = Expand8888(src[c], alpha);
+                    auto* __restrict out = reinterpret_cast<uint32_t*>(row);
+                    for (int c = 0; c < shownColumns; ++c) {
+                        const uint32_t p = line[c];
+                        for (int k = spans[c]; k > 0; --k) *out++ = p;
+                    }
+                } else if (bpp == 4) {
+                    auto* __restrict out = reinterpret_cast<uint32_t*>(row);
+                    for (int c = 0; c < shownColumns; ++c) {
+                        const uint32_t p = expand[src[c]];
+                        for (int k = spans[c]; k > 0; --k) *out++ = p;
+                    }
                 } else if (bpp == 2) {
-                    auto* out = reinterpret_cast<uint16_t*>(row);
-                    for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(expanded[columns[i]]);
+                    auto* __restrict out = reinterpret_cast<uint16_t*>(row);
+                    for (int c = 0; c < shownColumns; ++c) {
+                        const auto p = static_cast<uint16_t>(expand[src[c]]);
+                        for (int k = spans[c]; k > 0; --k) *out++ = p;
+                    }
                 } else {
                     for (int i = 0; i < n; ++i) {
-                        const uint32_t p = expanded[columns[i]];
+                        const uint32_t p = expand[src[columns[i] - firstColumn]];
                         row[3 * i] = static_cast<uint8_t>(p);
                         row[3 * i + 1] = static_cast<uint8_t>(p >> 8);
                         row[3 * i + 2] = static_cast<uint8_t>(p >> 16);
@@ -404,6 +429,12 @@ private:
             const SDL_Rect rect{x0, updateTop, x1 - x0, updateBottom - updateTop + 1};
             SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
         }
+    }
+
+    // RGB565 as 0xAARRGGBB, each channel widened by repeating its top bits.
+    static uint32_t Expand8888(uint16_t c, uint32_t alpha) {
+        const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+        return alpha | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
     }
 
     void CaptureSurface(SDL_Surface* surface) {
@@ -553,7 +584,10 @@ private:
     Uint32 FSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<uint32_t> FSurfaceExpand;
     std::vector<int> FColumns;
+    std::vector<int> FSpans;
     std::vector<uint32_t> FExpandedRow;
+    bool FComputedExpand = false; // the table is Expand8888 with FExpandAlpha
+    uint32_t FExpandAlpha = 0;
     bool FBordersDirty = true;
     int FSurfaceW = 0, FSurfaceH = 0;
     int FPictureLeft = 0, FPictureTop = 0, FPictureRight = 0, FPictureBottom = 0;

@@ -159,7 +159,8 @@ TEST_F(SdlPresentTest, TheWindowSurfaceShowsTheScaledPictureAndBlackBorders) {
             for (int x = 0; x < moved.Width; ++x) {
                 const bool green = x >= greenCols.First && x <= greenCols.Last && y >= greenRows.First &&
                                    y <= greenRows.Last;
-                const bool white = y <= top.Last && x >= offX && x < offX + static_cast<int>(320 * scale);
+                const bool white = y >= top.First && y <= top.Last && x >= offX &&
+                                   x < offX + static_cast<int>(320 * scale);
                 wrong += moved.At(x, y) != (green ? 0x00FF00u : white ? 0xFFFFFFu : 0x000000u);
             }
         EXPECT_EQ(wrong, 0);

@@ -72,7 +72,7 @@ TEST(MultimediaTimer, CallsAtTheAnsweredPeriodOrAfterAWake) {
     }
     timer.Wake();
     ASSERT_TRUE(waitFor(3));
-    std::lock_guard<std::mutex> guard(lock);
+    timer.Stop();
     EXPECT_GE(calls[2], before);
     EXPECT_LT(calls[2], 1000000);
     EXPECT_EQ(timer.TickCount(), static_cast<long>(calls.size()));

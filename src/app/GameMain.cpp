@@ -9,6 +9,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "game/MessagePool.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Scripter.h"
 #include "game/SaveData.h"
@@ -115,6 +116,8 @@ void TFormQyrGameMain::FormShow() {
     FSaveData->FolderName = GameFolderName;
     GameScripter->TestPlay = IsTestPlay;
     FSaveData->ResetAll();
+    FMessagePool = std::make_unique<TQyrMessagePool>();
+    MessagePool = FMessagePool.get();
     // The scenes in scene-number order, those that exist so far.
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
     SaveFileScene = FSaveFileScene.get();
@@ -148,6 +151,8 @@ void TFormQyrGameMain::FormDestroy() {
     MapTree = nullptr;
     FDataBase.reset();
     FSaveData.reset();
+    FMessagePool.reset();
+    MessagePool = nullptr;
     Scenes = {};
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
@@ -167,6 +172,7 @@ void TFormQyrGameMain::ResetGame() {
     FDraw->Flip();
 
     GameSaveData->ResetAll();
+    MessagePool->Clear();
     // Every scene but the debug scene, which keeps its page and cursor.
     for (uint8_t scene = scField; scene <= scGameOver; ++scene)
         if (TQyrScene* s = SceneOf(scene)) s->Reset();

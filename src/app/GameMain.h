@@ -22,6 +22,7 @@ class TQyrMapTree;
 class TQyrMap;
 class TQyrDataBase;
 class TQyrgSaveData;
+class TQyrMessagePool;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<TQyrMap> FCurrentMap;
     std::unique_ptr<TQyrDataBase> FDataBase;
     std::unique_ptr<TQyrgSaveData> FSaveData;
+    std::unique_ptr<TQyrMessagePool> FMessagePool;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;

@@ -8,7 +8,9 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
@@ -89,7 +91,19 @@ void TQyrgSaveHeader::Clear() {
 void TQyrgSaveHeader::SaveToStream(TStream& stream) {
     Clear();
     Time = NowDateTime();
-    // The leader and the faces come from the party once it exists.
+    if (GamePartyInfo && GamePartyInfo->MemberCount > 0) {
+        const TQyrgPlayerItem& leader = *GamePartyInfo->Member(0);
+        LeaderName = leader.GetName();
+        LeaderLevel = leader.GetLevel();
+        LeaderHP = leader.HP;
+        std::string* names[] = {&Face1Name, &Face2Name, &Face3Name, &Face4Name};
+        int32_t* indexes[] = {&Face1Index, &Face2Index, &Face3Index, &Face4Index};
+        for (int32_t n = 0; n < GamePartyInfo->MemberCount && n < 4; n++) {
+            const TQyrgPlayerItem& member = *GamePartyInfo->Member(n);
+            *names[n] = member.GetFaceName();
+            *indexes[n] = member.GetFaceIndex();
+        }
+    }
     TCatalogBaseItem::SaveToStream(stream);
 }
 
@@ -154,6 +168,8 @@ std::vector<TSavedObject> SavedObjects() {
     objects.push_back({101, GameSystem, nullptr});
     objects.push_back({102, GameScreen, nullptr});
     objects.push_back({103, nullptr, GamePicture});
+    objects.push_back({108, nullptr, GamePlayer});
+    objects.push_back({109, GamePartyInfo, nullptr});
     objects.push_back({110, nullptr, GameTeleport});
     objects.push_back({113, GameScripter, nullptr});
     objects.push_back({114, nullptr, GameCommonEvent});
@@ -180,6 +196,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSystem = new TQyrgSystem();
     GameScreen = new TQyrgScreen();
     GamePicture = new TQyrgPicture();
+    GamePlayer = new TQyrgPlayer();
+    GamePartyInfo = new TQyrgPartyInfo();
     GameTeleport = new TQyrgTeleport();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
@@ -194,6 +212,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameScreen = nullptr;
     delete GamePicture;
     GamePicture = nullptr;
+    delete GamePlayer;
+    GamePlayer = nullptr;
+    delete GamePartyInfo;
+    GamePartyInfo = nullptr;
     delete GameTeleport;
     GameTeleport = nullptr;
     delete GameScripter;
@@ -208,6 +230,8 @@ void TQyrgSaveData::ResetAll() {
     GameSystem->Clear();
     GameScreen->Clear();
     GamePicture->CreateSlots();
+    GamePlayer->Reset();
+    GamePartyInfo->Clear();
     GameTeleport->Reset();
     GameScripter->Clear();
     GameCommonEvent->Reset();

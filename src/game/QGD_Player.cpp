@@ -1,0 +1,1206 @@
+#include "game/QGD_Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_Attrib.h"
+#include "data/QD_Battle.h"
+#include "data/QD_Item.h"
+#include "data/QD_Job.h"
+#include "data/QD_Player.h"
+#include "data/QD_Skill.h"
+#include "data/QD_Status.h"
+#include "data/QD_System.h"
+#include "data/QD_Vocabulary.h"
+#include "game/MessagePool.h"
+#include "game/QGD_PartyInfo.h"
+#include "platform/Exceptions.h"
+
+namespace kivo {
+
+TQyrgPlayer* GamePlayer = nullptr;
+
+const std::string TQyrgPlayerItem::NoOverride = std::string(1, '\x01');
+
+namespace {
+
+const char* const MissingHero = "Event script referenced a hero that does not exist.";
+constexpr int32_t NoWrite = std::numeric_limits<int32_t>::max();
+constexpr int32_t MaxItemStack = 99;
+
+int32_t Clamp64(int64_t value, int64_t low, int64_t high) {
+    return static_cast<int32_t>(std::max(low, std::min(high, value)));
+}
+
+// The item of an ID, none for 0 or an ID the table does not hold.
+const TQyrItemItem* FindDbItem(int32_t id) {
+    if (id <= 0 || !DbItem) return nullptr;
+    return DbItem->FindItem(id);
+}
+
+bool IsTwoHandedID(int32_t id) {
+    const TQyrItemItem* item = FindDbItem(id);
+    return item && item->IsTwoHanded();
+}
+
+bool IsCursedTwoHandedID(int32_t id) {
+    const TQyrItemItem* item = FindDbItem(id);
+    return item && item->IsTwoHanded() && item->Cursed != 0;
+}
+
+// A condition that lasts after a battle; false for one the table lacks.
+bool IsLasting(int32_t condition) {
+    const TQyrStatusItem* status = DbStatus ? DbStatus->FindItem(condition) : nullptr;
+    return status && status->Persistence == 1;
+}
+
+// The conditions an item or skill lists that the condition table holds.
+std::vector<int32_t> ListedConditions(const TQyrItemItem& item) {
+    std::vector<int32_t> ids;
+    const int32_t n = item.StateFlags.StoredCount();
+    for (int32_t c = 1; c <= n; ++c)
+        if (item.GetStateFlag(c) != 0 && DbStatus && DbStatus->FindItem(c)) ids.push_back(c);
+    return ids;
+}
+
+bool ImposesConditions(const TQyrItemItem* item) {
+    return item && item->IsArmor() && item->ConditionEffect == 1;
+}
+
+int32_t ItemBonus(const TQyrItemItem& item, int32_t parameter) {
+    switch (parameter) {
+    case prAttack:
+        return item.Attack;
+    case prDefense:
+        return item.Defense;
+    case prSpirit:
+        return item.Spirit;
+    case prAgility:
+        return item.Agility;
+    default:
+        return 0;
+    }
+}
+
+// The slot's item type: weapon, shield (a weapon for two weapons), armour,
+// helmet, accessory; -1 outside 0..4.
+int32_t SlotType(int32_t slot, bool twoWeapons) {
+    switch (slot) {
+    case esWeapon:
+        return itWeapon;
+    case esShield:
+        return twoWeapons ? itWeapon : itShield;
+    case esArmor:
+        return itArmor;
+    case esHelmet:
+        return itHelmet;
+    case esAccessory:
+        return itAccessory;
+    default:
+        return -1;
+    }
+}
+
+// The halving and doubling of attack by the active conditions: halved (at
+// least 1) when only halving ones affect it, doubled when only doubling
+// ones, else unchanged.
+int64_t AttackConditionRule(const TQyrgUnitItem& unit, int64_t value) {
+    if (!DbStatus) return value;
+    bool halve = false, twice = false;
+    for (const auto& row : DbStatus->Items) {
+        const auto* status = static_cast<const TQyrStatusItem*>(row.get());
+        if (!status->AffectsAttack || !unit.HasCondition(status->ID)) continue;
+        if (status->ParameterEffect == 0) halve = true;
+        if (status->ParameterEffect == 1) twice = true;
+    }
+    if (halve && !twice) return std::max<int64_t>(1, value / 2);
+    if (twice && !halve) return value * 2;
+    return value;
+}
+
+void AddLine(const std::string& line) {
+    if (MessagePool) MessagePool->Add(line);
+}
+
+const std::string& Term(int32_t code) {
+    static const std::string none;
+    return DbVocabulary ? DbVocabulary->GetTerm(code) : none;
+}
+
+} // namespace
+
+// ---- life cycle and the record ----
+
+TQyrgPlayerItem::TQyrgPlayerItem(int32_t id) : TQyrgUnitItem(id) {
+    Clear();
+}
+
+TQyrgPlayerItem::~TQyrgPlayerItem() = default;
+
+TQyrPlayerItem& TQyrgPlayerItem::DbActor() const {
+    if (!DbPlayer) throw Exception(MissingHero);
+    return *DbPlayer->ItemByID(ID);
+}
+
+const TQyrHeroBaseItem& TQyrgPlayerItem::Source() const {
+    if (ClassOverride >= 1) {
+        Assert(DbJob != nullptr, "QGD_Player", __LINE__);
+        return *DbJob->ItemByID(ClassOverride);
+    }
+    return DbActor();
+}
+
+void TQyrgPlayerItem::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
+    if (Skills.DefineChunk(code, data, 51, 52, NoWrite)) return;
+    switch (code) {
+    case 1:
+        data.DefineString(&NameOverride, false);
+        break;
+    case 2:
+        data.DefineString(&TitleOverride, false);
+        break;
+    case 11:
+        data.DefineString(&CharsetNameOverride, true);
+        break;
+    case 12:
+        data.DefineInteger(&CharsetIndexOverride, 0);
+        break;
+    case 13:
+        data.DefineInteger(&CharsetTransparencyOverride, 0);
+        break;
+    case 21:
+        data.DefineString(&FaceNameOverride, true);
+        break;
+    case 22:
+        data.DefineInteger(&FaceIndexOverride, 0);
+        break;
+    case 31:
+        data.DefineInteger(&Level, NoWrite);
+        break;
+    case 32:
+        data.DefineInteger(&Exp, NoWrite);
+        break;
+    case 33:
+        data.DefineInteger(&ParamModifiers[0], NoWrite);
+        break;
+    case 34:
+        data.DefineInteger(&ParamModifiers[1], NoWrite);
+        break;
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+        data.DefineInteger(&ParamModifiers[static_cast<size_t>(code - 39)], 0);
+        break;
+    case 61:
+        data.Define(ckBlock, Equipment.data(), static_cast<int32_t>(sizeof Equipment));
+        break;
+    case 71:
+        data.DefineInteger(&HP, NoWrite);
+        break;
+    case 72:
+        data.DefineInteger(&SP, NoWrite);
+        break;
+    case 80:
+        data.Define(ckBlock, BattleCommands.data(), static_cast<int32_t>(sizeof BattleCommands));
+        break;
+    case 81:
+        if (!reading) FConditionCount = static_cast<int32_t>(ConditionTurns.size());
+        data.DefineInteger(&FConditionCount, 0);
+        break;
+    case 82:
+        if (!reading) {
+            FConditionBlock.assign(ConditionTurns.size() * 2, 0);
+            for (size_t i = 0; i < ConditionTurns.size(); ++i) {
+                FConditionBlock[i * 2] = static_cast<uint8_t>(ConditionTurns[i] & 0xFF);
+                FConditionBlock[i * 2 + 1] = static_cast<uint8_t>(ConditionTurns[i] >> 8);
+            }
+        }
+        data.Define(&FConditionBlock);
+        break;
+    case 83:
+        data.DefineBoolean(&CustomBattleCommands, 0);
+        break;
+    case 90:
+        data.DefineInteger(&ClassOverride, -1);
+        break;
+    case 91:
+        data.DefineInteger(&Row, 0);
+        break;
+    case 92:
+        data.DefineBoolean(&TwoWeapons, 0);
+        break;
+    case 93:
+        data.DefineBoolean(&LockEquipment, 0);
+        break;
+    case 94:
+        data.DefineBoolean(&AutoBattle, 0);
+        break;
+    case 95:
+        data.DefineBoolean(&StrongGuard, 0);
+        break;
+    case 96:
+        data.DefineInteger(&BattlerAnimationOverride, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgPlayerItem::Clear() {
+    TQyrgUnitItem::Clear();
+    NameOverride = NoOverride;
+    TitleOverride = NoOverride;
+    CharsetNameOverride.clear();
+    CharsetIndexOverride = 0;
+    CharsetTransparencyOverride = 0;
+    FaceNameOverride.clear();
+    FaceIndexOverride = 0;
+    ParamModifiers.fill(0);
+    Skills.Clear();
+    ClassChangeCopy.clear();
+    BattlerAnimationOverride = 0;
+    CustomBattleCommands = 0;
+    BattleCommands.fill(-1);
+    TimeGauge = 0;
+    AttackingHand = 0;
+    ItemListIDs.clear();
+    ItemListCounts.clear();
+    ClassChanged = 0;
+    Equipment.fill(0);
+    FConditionCount = 0;
+    FConditionBlock.clear();
+
+    // A row whose actor the database no longer has keeps these values; its
+    // lookups of the database record fail when used.
+    const TQyrPlayerItem* actor = DbPlayer ? DbPlayer->FindItem(ID) : nullptr;
+    if (!actor) {
+        Level = 1;
+        Exp = 0;
+        TwoWeapons = LockEquipment = AutoBattle = StrongGuard = 0;
+        return;
+    }
+    Level = Clamp64(actor->InitialLevel, 1, MaxLevel);
+    Exp = GetExpForLevel(Level);
+    HP = Clamp64(Curve(prMaxHP, Level), 1, 9999);
+    SP = Clamp64(Curve(prMaxSP, Level), 0, 999);
+    TwoWeapons = actor->TwoWeapons;
+    LockEquipment = actor->FixedEquipment;
+    AutoBattle = actor->AutoBattle;
+    StrongGuard = actor->StrongGuard;
+
+    for (int32_t i = 0; i < actor->Skills.Count(); ++i) {
+        const auto* row = actor->Skills.ItemByIndex(i);
+        if (row->Level <= Level) LearnSkill(row->SkillID);
+    }
+
+    std::array<int32_t, EquipSlotCount> initial{};
+    for (int32_t slot = 0; slot < EquipSlotCount; ++slot)
+        initial[static_cast<size_t>(slot)] = actor->GetInitialEquipment(slot);
+    if (initial[0] != 0 && initial[1] != 0 &&
+        (IsTwoHandedID(initial[0]) || IsTwoHandedID(initial[1])))
+        initial[1] = 0;
+    for (int32_t slot = 0; slot < EquipSlotCount; ++slot) {
+        const int32_t item = initial[static_cast<size_t>(slot)];
+        Equipment[static_cast<size_t>(slot)] =
+            static_cast<uint16_t>(CanEquip(slot, item) ? item : 0);
+    }
+    for (int32_t slot = 0; slot < EquipSlotCount; ++slot)
+        ImposeArmorConditions(Equipment[static_cast<size_t>(slot)], false);
+}
+
+void TQyrgPlayerItem::LoadFromStream(TStream& stream) {
+    TQyrgUnitItem::LoadFromStream(stream);
+    // The saved condition turns, as many as the block holds.
+    const size_t count = static_cast<size_t>(std::max(0, FConditionCount));
+    const size_t stored = std::min(count, FConditionBlock.size() / 2);
+    ConditionTurns.assign(stored, 0);
+    for (size_t i = 0; i < stored; ++i)
+        ConditionTurns[i] =
+            static_cast<uint16_t>(FConditionBlock[i * 2] | (FConditionBlock[i * 2 + 1] << 8));
+    FConditionBlock.clear();
+    // Values of a damaged save brought within their bounds.
+    Level = Clamp64(Level, 1, MaxLevel);
+    Exp = Clamp64(Exp, 0, MaxExp);
+    HP = std::max(0, HP);
+    SP = std::max(0, SP);
+    std::vector<int32_t> skills = SkillList();
+    std::sort(skills.begin(), skills.end());
+    skills.erase(std::unique(skills.begin(), skills.end()), skills.end());
+    skills.erase(std::remove(skills.begin(), skills.end(), 0), skills.end());
+    SetSkillList(skills);
+    AttackingHand = 0;
+    DesiredRow = Row;
+}
+
+// ---- name, title and graphics ----
+
+std::string TQyrgPlayerItem::GetName() const {
+    return NameOverride == NoOverride ? DbActor().Name : NameOverride;
+}
+
+void TQyrgPlayerItem::SetName(const std::string& text) {
+    NameOverride = text == DbActor().Name ? NoOverride : text;
+}
+
+std::string TQyrgPlayerItem::GetTitle() const {
+    return TitleOverride == NoOverride ? DbActor().Title : TitleOverride;
+}
+
+void TQyrgPlayerItem::SetTitle(const std::string& text) {
+    TitleOverride = text == DbActor().Title ? NoOverride : text;
+}
+
+std::string TQyrgPlayerItem::GetCharsetName() const {
+    return CharsetNameOverride.empty() ? DbActor().CharsetName : CharsetNameOverride;
+}
+
+int32_t TQyrgPlayerItem::GetCharsetIndex() const {
+    return CharsetNameOverride.empty() ? DbActor().CharsetIndex : CharsetIndexOverride;
+}
+
+int32_t TQyrgPlayerItem::GetCharsetTransparency() const {
+    if (!CharsetNameOverride.empty()) return CharsetTransparencyOverride;
+    return DbActor().CharsetTransparent ? 3 : 0;
+}
+
+void TQyrgPlayerItem::SetCharset(const std::string& name, int32_t index, bool transparent) {
+    const TQyrPlayerItem& actor = DbActor();
+    const int32_t transparency = transparent ? 3 : 0;
+    if (name == actor.CharsetName && index == actor.CharsetIndex &&
+        transparency == (actor.CharsetTransparent ? 3 : 0)) {
+        CharsetNameOverride.clear();
+        CharsetIndexOverride = 0;
+        CharsetTransparencyOverride = 0;
+        return;
+    }
+    CharsetNameOverride = name;
+    CharsetIndexOverride = index;
+    CharsetTransparencyOverride = transparency;
+}
+
+std::string TQyrgPlayerItem::GetFaceName() const {
+    return FaceNameOverride.empty() ? DbActor().FaceName : FaceNameOverride;
+}
+
+int32_t TQyrgPlayerItem::GetFaceIndex() const {
+    return FaceNameOverride.empty() ? DbActor().FaceIndex : FaceIndexOverride;
+}
+
+void TQyrgPlayerItem::SetFace(const std::string& name, int32_t index) {
+    const TQyrPlayerItem& actor = DbActor();
+    if (name == actor.FaceName && index == actor.FaceIndex) {
+        FaceNameOverride.clear();
+        FaceIndexOverride = 0;
+        return;
+    }
+    FaceNameOverride = name;
+    FaceIndexOverride = index;
+}
+
+int32_t TQyrgPlayerItem::GetBattlerGraphic() const {
+    return BattlerAnimationOverride != 0 ? BattlerAnimationOverride : DbActor().BattlerSet;
+}
+
+void TQyrgPlayerItem::SetBattlerGraphic(int32_t animationSet) {
+    BattlerAnimationOverride = animationSet;
+}
+
+int32_t TQyrgPlayerItem::GetClassID() const {
+    if (ClassOverride != -1) return ClassOverride;
+    const TQyrPlayerItem* actor = DbPlayer ? DbPlayer->FindItem(ID) : nullptr;
+    return actor ? actor->ClassID : 0;
+}
+
+// ---- parameters ----
+
+int32_t TQyrgPlayerItem::Curve(int32_t parameter, int32_t level) const {
+    return Source().GetParameter(parameter, level);
+}
+
+int32_t TQyrgPlayerItem::EquipmentBonus(int32_t parameter) const {
+    int64_t sum = 0;
+    for (uint16_t id : Equipment)
+        if (id != 0) sum += ItemBonus(*DbItem->ItemByID(id), parameter);
+    return Clamp64(sum, -99999, 99999);
+}
+
+int32_t TQyrgPlayerItem::GetMaxHP() const {
+    return Clamp64(int64_t{Curve(prMaxHP, Level)} + ParamModifiers[prMaxHP], 1, 9999);
+}
+
+int32_t TQyrgPlayerItem::GetMaxSP() const {
+    return Clamp64(int64_t{Curve(prMaxSP, Level)} + ParamModifiers[prMaxSP], 0, 999);
+}
+
+int32_t TQyrgPlayerItem::GetBaseAttack() const {
+    return Clamp64(int64_t{Curve(prAttack, Level)} + ParamModifiers[prAttack] +
+                       EquipmentBonus(prAttack),
+                   1, 999);
+}
+
+int32_t TQyrgPlayerItem::GetBaseDefense() const {
+    return Clamp64(int64_t{Curve(prDefense, Level)} + ParamModifiers[prDefense] +
+                       EquipmentBonus(prDefense),
+                   1, 999);
+}
+
+int32_t TQyrgPlayerItem::GetBaseSpirit() const {
+    return Clamp64(int64_t{Curve(prSpirit, Level)} + ParamModifiers[prSpirit] +
+                       EquipmentBonus(prSpirit),
+                   1, 999);
+}
+
+int32_t TQyrgPlayerItem::GetBaseAgility() const {
+    return Clamp64(int64_t{Curve(prAgility, Level)} + ParamModifiers[prAgility] +
+                       EquipmentBonus(prAgility),
+                   1, 999);
+}
+
+int32_t TQyrgPlayerItem::GetParamTotal() const {
+    return GetAttack() + GetDefense() + GetSpirit() + GetAgility();
+}
+
+int32_t TQyrgPlayerItem::GetAttributeRankBase(int32_t attribute) const {
+    int32_t rank = Source().GetAttributeRank(attribute);
+    for (uint16_t id : Equipment) {
+        if (id == 0) continue;
+        const TQyrItemItem* item = DbItem->ItemByID(id);
+        if (!item->IsWeapon() && item->GetAttributeFlag(attribute) != 0) {
+            rank += 1;
+            break;
+        }
+    }
+    return std::clamp(rank, 0, 4);
+}
+
+int32_t TQyrgPlayerItem::GetConditionRank(int32_t condition) const {
+    if (condition < 1) return 2;
+    return Source().GetStateRank(condition);
+}
+
+void TQyrgPlayerItem::ChangeParamModifier(int32_t parameter, int32_t amount) {
+    if (parameter == prMaxHP) {
+        ParamModifiers[0] = Clamp64(int64_t{ParamModifiers[0]} + amount, -9999, 9999);
+    } else if (parameter >= prMaxSP && parameter <= prAgility) {
+        int32_t& mod = ParamModifiers[static_cast<size_t>(parameter)];
+        mod = Clamp64(int64_t{mod} + amount, -999, 999);
+    }
+    CapHPAndSP();
+}
+
+void TQyrgPlayerItem::ChangeParamModifierNeg(int32_t parameter, int32_t amount) {
+    ChangeParamModifier(parameter, Clamp64(-int64_t{amount}, -NoWrite, NoWrite));
+}
+
+bool TQyrgPlayerItem::IsSameKind(const TQyrgUnitItem& other) const {
+    return other.IsActor();
+}
+
+void TQyrgPlayerItem::FullRecover() {
+    TQyrgUnitItem::FullRecover();
+    ReapplyEquipmentConditions();
+}
+
+void TQyrgPlayerItem::CapHPAndSP() {
+    HP = std::min(HP, GetMaxHP());
+    SP = std::min(SP, GetMaxSP());
+}
+
+// ---- equipment ----
+
+bool TQyrgPlayerItem::HasPermission(const TQyrItemItem& item) const {
+    if (DbSystem && DbSystem->EquipByClass != 0) return item.GetClassFlag(GetClassID() + 1) != 0;
+    return item.GetActorFlag(ID) != 0;
+}
+
+int32_t TQyrgPlayerItem::GetEquipment(int32_t slot) const {
+    if (slot < 0 || slot >= EquipSlotCount) return 0;
+    return Equipment[static_cast<size_t>(slot)];
+}
+
+bool TQyrgPlayerItem::IsEquipped(int32_t itemID) const {
+    if (itemID == 0) return false;
+    return std::find(Equipment.begin(), Equipment.end(), itemID) != Equipment.end();
+}
+
+bool TQyrgPlayerItem::CanEquip(int32_t slot, int32_t itemID) const {
+    Assert(slot >= 0 && slot < EquipSlotCount, "QGD_Player", __LINE__);
+    if (itemID == 0) return true;
+    if (itemID < 0 || !DbItem || itemID > DbItem->Count()) return false;
+    const TQyrItemItem* item = DbItem->ItemByID(itemID);
+    if (!HasPermission(*item)) return false;
+    return item->Type == SlotType(slot, TwoWeapons != 0);
+}
+
+void TQyrgPlayerItem::SetEquipmentRaw(int32_t slot, int32_t itemID) {
+    Assert(slot >= 0 && slot < EquipSlotCount, "QGD_Player", __LINE__);
+    Equipment[static_cast<size_t>(slot)] = static_cast<uint16_t>(itemID);
+    if (Equipment[0] != 0 && Equipment[1] != 0 &&
+        (IsTwoHandedID(Equipment[0]) || IsTwoHandedID(Equipment[1]))) {
+        if (slot == esWeapon) Equipment[1] = 0;
+        if (slot == esShield) Equipment[0] = 0;
+    }
+}
+
+void TQyrgPlayerItem::Equip(int32_t slot, int32_t itemID) {
+    EquipSlot(slot, itemID, true);
+}
+
+void TQyrgPlayerItem::EquipSlot(int32_t slot, int32_t itemID, bool refuseCursed) {
+    if (slot < 0 || slot >= EquipSlotCount) return;
+    if (CanEquip(slot, itemID) && itemID != Equipment[static_cast<size_t>(slot)]) {
+        // A cursed two-handed weapon holds the other hand too.
+        if (refuseCursed && ((slot == esWeapon && IsCursedTwoHandedID(Equipment[1])) ||
+                             (slot == esShield && IsCursedTwoHandedID(Equipment[0]))))
+            return;
+        Assert(GamePartyInfo != nullptr, "QGD_Player", __LINE__);
+        const int32_t old = Equipment[static_cast<size_t>(slot)];
+        if (old != 0) GamePartyInfo->GainItem(old, 1);
+        Equipment[static_cast<size_t>(slot)] = static_cast<uint16_t>(itemID);
+        if (itemID != 0) GamePartyInfo->LoseItem(itemID, 1);
+        CureArmorConditions(old);
+        ImposeArmorConditions(itemID, false);
+    }
+    // A two-handed weapon leaves no room for the other hand; the weapon
+    // just worn takes the other hand off even when that one is cursed.
+    if (Equipment[0] != 0 && Equipment[1] != 0 &&
+        (IsTwoHandedID(Equipment[0]) || IsTwoHandedID(Equipment[1]))) {
+        if (slot == esWeapon) EquipSlot(esShield, 0, false);
+        if (slot == esShield) EquipSlot(esWeapon, 0, false);
+    }
+}
+
+void TQyrgPlayerItem::ImposeArmorConditions(int32_t itemID, bool always) {
+    const TQyrItemItem* item = FindDbItem(itemID);
+    if (!ImposesConditions(item)) return;
+    for (int32_t c : ListedConditions(*item))
+        if (always || IsLasting(c) || IsInBattle()) AddCondition(c);
+}
+
+void TQyrgPlayerItem::CureArmorConditions(int32_t itemID) {
+    const TQyrItemItem* item = FindDbItem(itemID);
+    if (!ImposesConditions(item)) return;
+    for (int32_t c : ListedConditions(*item))
+        RemoveCondition(c);
+}
+
+bool TQyrgPlayerItem::ArmorImposesCondition(int32_t condition) const {
+    if (!IsLasting(condition) && !IsInBattle()) return false;
+    for (int32_t slot = esShield; slot < EquipSlotCount; ++slot) {
+        const TQyrItemItem* item = FindDbItem(Equipment[static_cast<size_t>(slot)]);
+        if (ImposesConditions(item) && item->GetStateFlag(condition) != 0) return true;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::Fits(int32_t slot, int32_t itemID) const {
+    const TQyrItemItem* item = FindDbItem(itemID);
+    const int32_t type = SlotType(slot, TwoWeapons != 0);
+    return item && type >= 0 && item->Type == type && HasPermission(*item);
+}
+
+int32_t TQyrgPlayerItem::CountEquippable(int32_t slot) const {
+    int32_t n = 1;
+    if (!GamePartyInfo) return n;
+    for (int32_t e = 0; e < GamePartyInfo->EntryCount; ++e)
+        if (Fits(slot, GamePartyInfo->ItemIDAt(e))) ++n;
+    return n;
+}
+
+int32_t TQyrgPlayerItem::EquippableByIndex(int32_t slot, int32_t n) const {
+    if (!GamePartyInfo || n < 0) return 0;
+    for (int32_t e = 0; e < GamePartyInfo->EntryCount; ++e) {
+        const int32_t id = GamePartyInfo->ItemIDAt(e);
+        if (Fits(slot, id) && n-- == 0) return id;
+    }
+    return 0;
+}
+
+void TQyrgPlayerItem::ReapplyEquipmentConditions() {
+    for (int32_t slot = esShield; slot < EquipSlotCount; ++slot)
+        ImposeArmorConditions(Equipment[static_cast<size_t>(slot)], true);
+}
+
+// ---- items ----
+
+bool TQyrgPlayerItem::CanUseItem(int32_t itemID) const {
+    if (itemID == 0) return false;
+    const TQyrItemItem* item = DbItem->ItemByID(itemID);
+    if (item->Type != itMedicine && !HasPermission(*item)) return false;
+    return GamePartyInfo && GamePartyInfo->ItemUsableNow(itemID);
+}
+
+void TQyrgPlayerItem::AddToItemList(int32_t itemID, int32_t count) {
+    if (itemID <= 0 || count < 1) return;
+    const auto at = std::lower_bound(ItemListIDs.begin(), ItemListIDs.end(), itemID);
+    const size_t i = static_cast<size_t>(at - ItemListIDs.begin());
+    if (at != ItemListIDs.end() && *at == itemID) {
+        ItemListCounts[i] =
+            static_cast<uint8_t>(std::min(MaxItemStack, int32_t{ItemListCounts[i]} + count));
+        return;
+    }
+    ItemListIDs.insert(at, static_cast<uint16_t>(itemID));
+    ItemListCounts.insert(ItemListCounts.begin() + static_cast<std::ptrdiff_t>(i),
+                          static_cast<uint8_t>(std::min(MaxItemStack, count)));
+}
+
+void TQyrgPlayerItem::BuildItemList() {
+    ItemListIDs.clear();
+    ItemListCounts.clear();
+    if (GamePartyInfo)
+        for (int32_t e = 0; e < GamePartyInfo->EntryCount; ++e)
+            AddToItemList(GamePartyInfo->ItemIDAt(e), GamePartyInfo->ItemCountAt(e));
+    for (uint16_t id : Equipment) {
+        const TQyrItemItem* item = FindDbItem(id);
+        if (item && item->UsableAsSkill != 0) AddToItemList(id, 1);
+    }
+}
+
+int32_t TQyrgPlayerItem::ItemListID(int32_t position) const {
+    if (position < 0 || position >= ItemListSize()) return 0;
+    return ItemListIDs[static_cast<size_t>(position)];
+}
+
+int32_t TQyrgPlayerItem::ItemListCount(int32_t position) const {
+    if (position < 0 || position >= ItemListSize()) return 0;
+    return ItemListCounts[static_cast<size_t>(position)];
+}
+
+// ---- weapon properties ----
+
+const TQyrItemItem* TQyrgPlayerItem::AttackingWeapon() const {
+    if (AttackingHand != 0 && AttackingHand != 1) return nullptr;
+    const int32_t id = Equipment[static_cast<size_t>(AttackingHand)];
+    if (id == 0) return nullptr;
+    const TQyrItemItem* item = DbItem->ItemByID(id);
+    return item->IsWeapon() ? item : nullptr;
+}
+
+const TQyrItemItem* TQyrgPlayerItem::HandWeapon(int32_t slot) const {
+    const int32_t id = Equipment[static_cast<size_t>(slot)];
+    if (id == 0) return nullptr;
+    const TQyrItemItem* item = DbItem->ItemByID(id);
+    return item->IsWeapon() ? item : nullptr;
+}
+
+const TQyrItemItem* TQyrgPlayerItem::WornItem(int32_t slot) const {
+    const int32_t id = Equipment[static_cast<size_t>(slot)];
+    return id == 0 ? nullptr : DbItem->ItemByID(id);
+}
+
+bool TQyrgPlayerItem::AttackHasAttribute(int32_t attribute) const {
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        const TQyrItemItem* weapon = HandWeapon(hand);
+        if (weapon && weapon->GetAttributeFlag(attribute) != 0) return true;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::ActiveHandHasAttribute(int32_t attribute) const {
+    const TQyrItemItem* weapon = AttackingWeapon();
+    return weapon && weapon->GetAttributeFlag(attribute) != 0;
+}
+
+int32_t TQyrgPlayerItem::AttackConditionChance(int32_t condition) const {
+    int32_t best = 0;
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        const TQyrItemItem* weapon = HandWeapon(hand);
+        if (weapon && weapon->GetStateFlag(condition) != 0)
+            best = std::max(best, std::max(0, weapon->ConditionChance));
+    }
+    return best;
+}
+
+int32_t TQyrgPlayerItem::WeaponInflictChance(int32_t condition) const {
+    const TQyrItemItem* weapon = AttackingWeapon();
+    if (!weapon || weapon->GetStateFlag(condition) == 0) return 0;
+    return std::max(0, weapon->ConditionChance);
+}
+
+int32_t TQyrgPlayerItem::EquipmentConditionResist(int32_t condition) const {
+    int32_t best = 0;
+    for (int32_t slot = 0; slot < EquipSlotCount; ++slot) {
+        const TQyrItemItem* item = WornItem(slot);
+        if (item && item->IsArmor() && item->ConditionEffect == 0 &&
+            item->GetStateFlag(condition) != 0)
+            best = std::max(best, std::max(0, item->ConditionChance));
+    }
+    return best;
+}
+
+double TQyrgPlayerItem::GetCriticalRate() const {
+    const TQyrPlayerItem& actor = DbActor();
+    // A denominator of 0 gives no critical hits of the actor's own.
+    double rate = 0.0;
+    if (actor.CriticalEnabled != 0 && actor.CriticalChance != 0)
+        rate = 100.0 / actor.CriticalChance;
+    const TQyrItemItem* weapon = AttackingWeapon();
+    return rate + (weapon ? weapon->CriticalBonus : 0);
+}
+
+int32_t TQyrgPlayerItem::GetHitRate() const {
+    const TQyrItemItem* weapon = AttackingWeapon();
+    if (!weapon || weapon->HitRate == -1) return 90;
+    return weapon->HitRate;
+}
+
+bool TQyrgPlayerItem::HasFirstStrike() const {
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        const TQyrItemItem* weapon = HandWeapon(hand);
+        if (weapon && weapon->FirstStrike != 0) return true;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::AttacksAll() const {
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        const TQyrItemItem* weapon = HandWeapon(hand);
+        if (weapon && weapon->AttacksAll != 0) return true;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::AttacksTwice() const {
+    const TQyrItemItem* weapon = AttackingWeapon();
+    return weapon && weapon->AttacksTwice != 0;
+}
+
+bool TQyrgPlayerItem::IgnoresEvasion() const {
+    const TQyrItemItem* weapon = AttackingWeapon();
+    return weapon && weapon->IgnoresEvasion != 0;
+}
+
+bool TQyrgPlayerItem::ArmorHasFlag(uint8_t TQyrItemItem::*flag) const {
+    for (int32_t slot = 0; slot < EquipSlotCount; ++slot) {
+        const TQyrItemItem* item = WornItem(slot);
+        if (item && item->IsArmor() && item->*flag != 0) return true;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::PreventsCritical() const {
+    return ArmorHasFlag(&TQyrItemItem::PreventsCritical);
+}
+
+bool TQyrgPlayerItem::RaisesEvasion() const {
+    return ArmorHasFlag(&TQyrItemItem::RaisesEvasion);
+}
+
+bool TQyrgPlayerItem::HalvesSPCost() const {
+    return ArmorHasFlag(&TQyrItemItem::HalvesSPCost);
+}
+
+bool TQyrgPlayerItem::NoTerrainDamage() const {
+    return ArmorHasFlag(&TQyrItemItem::NoTerrainDamage);
+}
+
+int32_t TQyrgPlayerItem::WeaponSPCost() const {
+    const TQyrItemItem* weapon = AttackingWeapon();
+    return weapon ? weapon->AttackSPCost : 0;
+}
+
+int32_t TQyrgPlayerItem::WeaponAnimation() const {
+    if (Equipment[0] != 0) return DbItem->ItemByID(Equipment[0])->Animation;
+    if (TwoWeapons != 0 && Equipment[1] != 0) return DbItem->ItemByID(Equipment[1])->Animation;
+    return DbActor().UnarmedAnimation;
+}
+
+int32_t TQyrgPlayerItem::SecondWeaponAnimation() const {
+    if (TwoWeapons != 0 && Equipment[0] != 0 && Equipment[1] != 0)
+        return DbItem->ItemByID(Equipment[1])->Animation;
+    return 0;
+}
+
+// The sum of a parameter's bonus over what strikes with this hand: the
+// armour in slots 2..4, a shield in slot 0 or 1, and the attacking weapon.
+int64_t TQyrgPlayerItem::HandBonus(int32_t parameter) const {
+    int64_t sum = 0;
+    for (int32_t slot = 0; slot < EquipSlotCount; ++slot) {
+        const TQyrItemItem* item = WornItem(slot);
+        if (item && (slot >= esArmor || item->IsArmor())) sum += ItemBonus(*item, parameter);
+    }
+    if (const TQyrItemItem* weapon = AttackingWeapon()) sum += ItemBonus(*weapon, parameter);
+    return sum;
+}
+
+int32_t TQyrgPlayerItem::GetAttackWithWeapon() const {
+    const int64_t a = int64_t{Curve(prAttack, Level)} + GetBattleModifier(prAttack) +
+                      ParamModifiers[prAttack] + HandBonus(prAttack);
+    return Clamp64(AttackConditionRule(*this, a), 1, 9999);
+}
+
+int32_t TQyrgPlayerItem::GetAgilityWithWeapon() const {
+    const int64_t a = int64_t{Curve(prAgility, Level)} + GetBattleModifier(prAgility) +
+                      ParamModifiers[prAgility] + HandBonus(prAgility);
+    return Clamp64(a, 1, 999);
+}
+
+int32_t TQyrgPlayerItem::HandAttackDamage(const TQyrgUnitItem& target) const {
+    int32_t d = std::max(0, GetAttackWithWeapon() / 2 - target.GetDefense() / 4);
+    bool bonus = false;
+    switch (BattleCondition) {
+    case bcNormal:
+    case bcInitiative:
+        bonus = Row == 0;
+        break;
+    case bcBackAttack:
+        bonus = Row == 1;
+        break;
+    case bcSurround:
+        bonus = true;
+        break;
+    default:
+        break;
+    }
+    if (bonus) d = d * 125 / 100;
+    std::vector<int32_t> attributes;
+    if (DbAttrib)
+        for (const auto& row : DbAttrib->Items)
+            if (ActiveHandHasAttribute(row->ID)) attributes.push_back(row->ID);
+    d = ApplyAttributeRates(attributes, target, d);
+    if (target.IsActor()) {
+        bool reduced = false;
+        switch (BattleCondition) {
+        case bcNormal:
+        case bcInitiative:
+            reduced = target.Row == 1;
+            break;
+        case bcBackAttack:
+            reduced = target.Row == 0;
+            break;
+        case bcSurround:
+            reduced = true;
+            break;
+        default:
+            break;
+        }
+        if (reduced) d = d * 75 / 100;
+    }
+    return d;
+}
+
+// ---- experience and levels ----
+
+int32_t TQyrgPlayerItem::GetExpForLevel(int32_t level) const {
+    if (level < 2) return 0;
+    const TQyrHeroBaseItem& curve = Source();
+    const double n = static_cast<double>(level) - 1.0;
+    // The pass for k of the running sum k x extra over 1..level-1; its
+    // value moves one way only, so the first and the last pass bound it.
+    const auto pass = [&](double k) {
+        const double sum = curve.ExpExtra * (k * (k + 1.0) / 2.0);
+        return std::trunc(n * curve.ExpCorrection + (n * curve.ExpBase + sum));
+    };
+    const double first = pass(1.0);
+    const double last = pass(n);
+    if (first > MaxExp || last > MaxExp) return MaxExp + 1;
+    return static_cast<int32_t>(std::max(last, -2147483648.0));
+}
+
+int32_t TQyrgPlayerItem::GetMaxLevel() const {
+    for (int32_t level = std::clamp(DbActor().FinalLevel, 1, MaxLevel); level >= 1; --level)
+        if (GetExpForLevel(level) <= MaxExp) return level;
+    return 1;
+}
+
+void TQyrgPlayerItem::AddExp(int32_t amount, bool showMessages) {
+    Exp = Clamp64(int64_t{Exp} + amount, 0, MaxExp);
+    const int32_t oldLevel = Level;
+    const int32_t maxLevel = GetMaxLevel();
+    while (Level < maxLevel && Exp >= GetExpForLevel(Level + 1))
+        ++Level;
+    if (Level > oldLevel || ClassChanged != 0) {
+        if (showMessages)
+            AddLine(GetName() + "  " + Term(vtLevel) + '\x01' + std::to_string(Level) + '\x01' +
+                    Term(vtLevelUp));
+        LearnRows(oldLevel + 1, Level, ClassOverride >= 1 && ClassChanged != 0, showMessages);
+        if (showMessages) AddLine(std::string());
+    }
+    CapHPAndSP();
+}
+
+void TQyrgPlayerItem::LearnRows(int32_t fromLevel, int32_t toLevel, bool levelOne,
+                                bool showMessages) {
+    const TQyrHeroBaseItem& source = Source();
+    const auto learn = [&](const TQyrLearningItem& row) {
+        const bool inRange = row.Level >= fromLevel && row.Level <= toLevel;
+        if (!inRange && !(levelOne && row.Level == 1)) return;
+        LearnSkill(row.SkillID);
+        if (showMessages) AddLine(DbSkill->ItemByID(row.SkillID)->Name + Term(vtSkillLearned));
+    };
+    if (ClassOverride >= 1) {
+        const auto& rows = static_cast<const TQyrJobItem&>(source).Skills;
+        for (int32_t i = 0; i < rows.Count(); ++i)
+            learn(*rows.ItemByIndex(i));
+    } else {
+        const auto& rows = static_cast<const TQyrPlayerItem&>(source).Skills;
+        for (int32_t i = 0; i < rows.Count(); ++i)
+            learn(*rows.ItemByIndex(i));
+    }
+}
+
+void TQyrgPlayerItem::RemoveExp(int32_t amount) {
+    Exp = Clamp64(int64_t{Exp} - amount, 0, MaxExp);
+    while (Level > 1 && Exp < GetExpForLevel(Level))
+        --Level;
+    CapHPAndSP();
+}
+
+void TQyrgPlayerItem::LevelUp(int32_t n, bool showMessages) {
+    const int32_t target = Clamp64(int64_t{Level} + n, -NoWrite, NoWrite);
+    AddExp(GetExpForLevel(target) - Exp, showMessages);
+}
+
+void TQyrgPlayerItem::LevelDown(int32_t n) {
+    const int32_t target = Clamp64(int64_t{Level} - n, 1, MaxLevel);
+    RemoveExp(Exp - GetExpForLevel(target));
+}
+
+// ---- skills ----
+
+std::vector<int32_t> TQyrgPlayerItem::SkillList() const {
+    std::vector<int32_t> skills;
+    const int32_t n = Skills.StoredCount();
+    skills.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        skills.push_back(Skills.GetAt(i, 0));
+    return skills;
+}
+
+void TQyrgPlayerItem::SetSkillList(const std::vector<int32_t>& skills) {
+    Skills.SetEntries(skills);
+}
+
+int32_t TQyrgPlayerItem::SkillByIndex(int32_t position) const {
+    return Skills.GetAt(position, 0);
+}
+
+bool TQyrgPlayerItem::KnowsSkill(int32_t skillID) const {
+    const std::vector<int32_t> skills = SkillList();
+    return std::find(skills.begin(), skills.end(), skillID) != skills.end();
+}
+
+void TQyrgPlayerItem::LearnSkill(int32_t skillID) {
+    std::vector<int32_t> skills = SkillList();
+    if (std::find(skills.begin(), skills.end(), skillID) != skills.end()) return;
+    skills.insert(std::lower_bound(skills.begin(), skills.end(), skillID), skillID);
+    SetSkillList(skills);
+}
+
+void TQyrgPlayerItem::ForgetSkill(int32_t skillID) {
+    std::vector<int32_t> skills = SkillList();
+    const auto at = std::find(skills.begin(), skills.end(), skillID);
+    if (at == skills.end()) return;
+    skills.erase(at);
+    SetSkillList(skills);
+}
+
+// ---- class change ----
+
+void TQyrgPlayerItem::ChangeClass(int32_t classID, int32_t levelRule, int32_t skillRule,
+                                  int32_t paramRule, bool showMessages) {
+    // The class record first, so a class that does not exist changes nothing.
+    const TQyrJobItem* job = nullptr;
+    if (classID >= 1) {
+        Assert(DbJob != nullptr, "QGD_Player", __LINE__);
+        job = DbJob->ItemByID(classID);
+    }
+    const TQyrPlayerItem& actor = DbActor();
+
+    const int32_t oldClass = ClassOverride;
+    const int32_t oldLevel = Level;
+    ClassChangeCopy = SkillList();
+    const int32_t oldHP = HP;
+    const int32_t oldSP = SP;
+    const auto values = [this] {
+        return std::array<int32_t, 6>{GetMaxHP(),   GetMaxSP(),  GetAttack(),
+                                      GetDefense(), GetSpirit(), GetAgility()};
+    };
+    const std::array<int32_t, 6> before = values();
+
+    ClassOverride = classID;
+    ClassChanged = classID != oldClass ? 1 : 0;
+
+    if (classID >= 0) {
+        const TQyrHeroBaseItem& from = job ? static_cast<const TQyrHeroBaseItem&>(*job)
+                                           : static_cast<const TQyrHeroBaseItem&>(actor);
+        TwoWeapons = from.TwoWeapons;
+        LockEquipment = from.FixedEquipment;
+        AutoBattle = from.AutoBattle;
+        StrongGuard = from.StrongGuard;
+        BattlerAnimationOverride = from.BattlerSet;
+        for (int32_t i = 0; i < CommandCount; ++i)
+            BattleCommands[static_cast<size_t>(i)] = from.GetBattleCommand(i);
+        CustomBattleCommands = 1;
+    }
+
+    if (ClassChanged != 0) {
+        for (int32_t slot = 0; slot < EquipSlotCount; ++slot)
+            Unequip(slot);
+        Skills.Clear();
+    }
+
+    LevelDown(MaxLevel - 1);
+
+    if (levelRule == 0) {
+        LevelUp(oldLevel - 1, showMessages && skillRule > 0 && ClassChanged != 0);
+    } else if (skillRule > 0 && ClassChanged != 0) {
+        // The level-1 rows of the new class, or of the actor for no class.
+        LearnRows(1, 1, false, showMessages);
+    }
+
+    if (skillRule == 0) {
+        SetSkillList(ClassChangeCopy);
+    } else if (skillRule == 2) {
+        for (int32_t skill : ClassChangeCopy)
+            LearnSkill(skill);
+    }
+
+    const std::array<int32_t, 6> now = values();
+    switch (paramRule) {
+    case 0:
+        for (size_t p = 0; p < 6; ++p)
+            ParamModifiers[p] =
+                Clamp64(int64_t{ParamModifiers[p]} + before[p] - now[p], -NoWrite, NoWrite);
+        break;
+    case 1:
+        for (size_t p = 0; p < 6; ++p)
+            ParamModifiers[p] =
+                Clamp64(int64_t{ParamModifiers[p]} + before[p] / 2 - now[p], -NoWrite, NoWrite);
+        break;
+    case 2:
+        ParamModifiers.fill(0);
+        // The curve part of each parameter becomes its level-1 value (of
+        // the class, or of the actor for no class).
+        for (int32_t p = 0; p < 6; ++p)
+            ParamModifiers[static_cast<size_t>(p)] = Curve(p, 1) - Curve(p, Level);
+        break;
+    case 3:
+        ParamModifiers.fill(0);
+        break;
+    default:
+        break;
+    }
+
+    HP = Clamp64(oldHP, 1, GetMaxHP());
+    // A dead actor stays dead: HP is 0 exactly while the death condition is set.
+    if (HasCondition(1)) HP = 0;
+    SP = Clamp64(oldSP, 0, GetMaxSP());
+    ClassChanged = 0;
+    ClassChangeCopy.clear();
+}
+
+// ---- battle commands ----
+
+int32_t TQyrgPlayerItem::GetBattleCommand(int32_t position) const {
+    if (position < 0 || position > 5) return -1;
+    if (CustomBattleCommands != 0) return BattleCommands[static_cast<size_t>(position)];
+    return DbActor().GetBattleCommand(position);
+}
+
+void TQyrgPlayerItem::SetBattleCommandRaw(int32_t position, int32_t commandID) {
+    if (position < 0 || position > 5) return;
+    BattleCommands[static_cast<size_t>(position)] = commandID;
+}
+
+void TQyrgPlayerItem::SetBattleCommand(int32_t commandID, bool add) {
+    if (!DbBattle || commandID > DbBattle->Commands.Count()) return;
+    if (CustomBattleCommands == 0) {
+        BattleCommands = DbActor().BattleCommands;
+        CustomBattleCommands = 1;
+    }
+    if (add) {
+        for (size_t pos = 0; pos <= 5; ++pos) {
+            if (BattleCommands[pos] == commandID) return;
+            if (BattleCommands[pos] < 1) {
+                BattleCommands[pos] = commandID;
+                if (pos + 1 <= 5) BattleCommands[pos + 1] = 0;
+                return;
+            }
+        }
+        return;
+    }
+    if (commandID != 0) {
+        for (size_t pos = 0; pos <= 5; ++pos) {
+            if (BattleCommands[pos] != commandID) continue;
+            for (size_t next = pos; next < 5; ++next)
+                BattleCommands[next] = BattleCommands[next + 1];
+            BattleCommands[5] = -1;
+            return;
+        }
+        return;
+    }
+    for (size_t pos = 0; pos <= 5; ++pos)
+        BattleCommands[pos] = -1;
+    BattleCommands[0] = 0;
+}
+
+// ---- the walking party ----
+
+void TQyrgPlayerItem::ApplyStepConditionEffects() {
+    if (!DbStatus) return;
+    const int32_t steps = GamePartyInfo ? GamePartyInfo->StepCount : 0;
+    const auto due = [steps](int32_t interval) { return interval > 0 && steps % interval == 0; };
+    for (const auto& row : DbStatus->Items) {
+        const auto* status = static_cast<const TQyrStatusItem*>(row.get());
+        if (!HasCondition(status->ID)) continue;
+        if (due(status->FieldHPSteps)) {
+            const int32_t amount = std::max(0, status->FieldHPPoints);
+            if (status->HPEffect == 0)
+                DamageHP(amount, false);
+            else if (status->HPEffect == 1)
+                RecoverHP(amount);
+        }
+        if (due(status->FieldSPSteps)) {
+            const int32_t amount = std::max(0, status->FieldSPPoints);
+            if (status->SPEffect == 0)
+                LoseSP(amount);
+            else if (status->SPEffect == 1)
+                RecoverSP(amount);
+        }
+    }
+}
+
+// ---- the table ----
+
+TQyrgPlayer::TQyrgPlayer() {
+    Reset();
+}
+
+TQyrgPlayer::~TQyrgPlayer() = default;
+
+void TQyrgPlayer::Reset() {
+    const int32_t n = DbPlayer ? DbPlayer->Count() : 0;
+    for (int32_t id = 1; id <= n; ++id)
+        FindOrAddItem(id)->Clear();
+}
+
+void TQyrgPlayer::LoadFromStream(TStream& stream) {
+    try {
+        TCatalog::LoadFromStream(stream);
+    } catch (...) {
+        // The table keeps a row for every actor whatever the save held.
+        Reset();
+        throw;
+    }
+    const int32_t n = DbPlayer ? DbPlayer->Count() : 0;
+    for (int32_t id = 1; id <= n; ++id)
+        if (!FindItem(id)) FindOrAddItem(id);
+}
+
+TQyrgPlayerItem* TQyrgPlayer::ItemByIndex(int32_t index) const {
+    TQyrgPlayerItem* row = index >= 0 && index < Count() ? GetItem(index) : nullptr;
+    if (!row) throw Exception(MissingHero);
+    return row;
+}
+
+TQyrgPlayerItem* TQyrgPlayer::ItemByID(int32_t id) const {
+    TQyrgPlayerItem* row = FindItem(id);
+    if (!row) throw Exception(MissingHero);
+    return row;
+}
+
+} // namespace kivo

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_MapTree.h"
+#include "data/QD_Player.h"
+#include "data/QD_System.h"
+#include "data/StreamUtils.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Player.h"
+#include "game/QGD_System.h"
+#include "game/SaveData.h"
+#include "media/RuntimeData.h"
+#include "platform/DateTime.h"
+#include "support/Bytes.h"
+#include "support/RecordBytes.h"
+#include "support/ScratchFolder.h"
+
+namespace kivo {
+namespace {
+
+using test::Bytes;
+
+// Four actors (no faces on file needed: their face names are set only in
+// the header test through the name overrides), the database party 2, 1.
+class PartySaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameFolder = Folder.Path();
+        SetFixedDateTime(46000.25);
+        DbPlayer->SetItemCount(4);
+        for (int32_t id = 1; id <= 4; id++) {
+            TQyrPlayerItem& a = *DbPlayer->ItemByID(id);
+            a.Name = "Hero" + std::to_string(id);
+            a.InitialLevel = id + 2;
+            for (int32_t level = 1; level <= 99; level++)
+                a.SetParameter(prMaxHP, level, 10 * level + id);
+        }
+        DbSystem->PartyMembers.SetEntries({2, 1});
+        Data = std::make_unique<TQyrgSaveData>();
+    }
+    void TearDown() override {
+        Data.reset();
+        MapTree = nullptr;
+        SetFixedDateTime(std::nullopt);
+        GameFolder.clear();
+    }
+    // The top-level records of a save image: code and payload.
+    static std::vector<std::pair<int32_t, Bytes>> Records(const Bytes& image) {
+        TMemoryStream s(image);
+        ReadBerString(s);
+        std::vector<std::pair<int32_t, Bytes>> records;
+        while (s.Remaining() > 0) {
+            const int32_t code = ReadBerInt(s);
+            Bytes payload(static_cast<size_t>(ReadBerInt(s)));
+            if (!payload.empty())
+                s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+            records.emplace_back(code, std::move(payload));
+        }
+        return records;
+    }
+    static Bytes Image() {
+        TMemoryStream s;
+        GameSaveData->SaveToStream(s);
+        return s.Bytes();
+    }
+
+    test::TScratchFolder Folder;
+    TQyrDataBase Database;
+    std::unique_ptr<TQyrgSaveData> Data;
+};
+
+TEST_F(PartySaveTest, ANewGameStartsWithTheDatabasesParty) {
+    TQyrMapTree tree;
+    tree.StartPositions.Positions[0] = {1, 4, 5};
+    MapTree = &tree;
+    GamePartyInfo->AddMember(3);
+    GamePartyInfo->GainGold(50);
+    GamePlayer->ItemByID(2)->SetName("Renamed");
+    Data->NewGame();
+    ASSERT_EQ(GamePartyInfo->MemberCount, 2);
+    EXPECT_EQ(GamePartyInfo->Member(0)->ID, 2);
+    EXPECT_EQ(GamePartyInfo->Member(1)->ID, 1);
+    EXPECT_EQ(GamePartyInfo->Member(0)->GetName(), "Hero2");
+    EXPECT_EQ(GamePartyInfo->Member(0)->GetLevel(), 4);
+    EXPECT_EQ(GamePartyInfo->Member(0)->HP, 42);
+    EXPECT_EQ(GamePartyInfo->Gold, 0);
+}
+
+TEST_F(PartySaveTest, TheHeaderSummarisesTheParty) {
+    GamePartyInfo->AddMember(4);
+    GamePlayer->ItemByID(2)->SetFace("FaceA", 3);
+    GamePlayer->ItemByID(4)->SetFace("FaceB", 6);
+    GamePlayer->ItemByID(2)->DamageHP(10, true);
+    const auto records = Records(Image());
+    ASSERT_GE(records.size(), 4u);
+    EXPECT_EQ(records[0].first, 100);
+    TQyrgSaveHeader header;
+    test::LoadBytes(header, records[0].second);
+    EXPECT_EQ(header.Time, 46000.25);
+    EXPECT_EQ(header.LeaderName, "Hero2");
+    EXPECT_EQ(header.LeaderLevel, 4);
+    EXPECT_EQ(header.LeaderHP, 32);
+    EXPECT_EQ(header.Face1Name, "FaceA");
+    EXPECT_EQ(header.Face1Index, 3);
+    EXPECT_EQ(header.Face2Name, "");
+    EXPECT_EQ(header.Face3Name, "FaceB");
+    EXPECT_EQ(header.Face3Index, 6);
+    EXPECT_EQ(header.Face4Name, "");
+    EXPECT_EQ(header.Face4Index, 0);
+}
+
+TEST_F(PartySaveTest, AnEmptyPartySavesOnlyTheTime) {
+    GamePartyInfo->RemoveMember(1);
+    GamePartyInfo->RemoveMember(2);
+    const auto records = Records(Image());
+    EXPECT_EQ(test::ToHex(records[0].second), "01 08 00 00 00 00 08 76 E6 40 00");
+}
+
+TEST_F(PartySaveTest, ThePartyAndTheActorsComeBackFromAFile) {
+    GamePartyInfo->RemoveMember(2);
+    GamePartyInfo->AddMember(4);
+    GamePartyInfo->AddMember(3);
+    GamePartyInfo->GainItem(2, 7);
+    GamePartyInfo->GainGold(777);
+    GamePartyInfo->CountStep();
+    GamePlayer->ItemByID(4)->DamageHP(5, true);
+    GamePlayer->ItemByID(3)->AddExp(5000, false);
+    const Bytes image = Image();
+    std::vector<int32_t> codes;
+    for (const auto& record : Records(image))
+        codes.push_back(record.first);
+    EXPECT_EQ(codes, (std::vector<int32_t>{100, 101, 108, 109}));
+
+    Data->SaveToFile(Folder.Path() + "Save07.qsd");
+    Data->ResetAll();
+    EXPECT_EQ(GamePartyInfo->Member(0)->ID, 2);
+    ASSERT_TRUE(Data->LoadSlot(7));
+    ASSERT_EQ(GamePartyInfo->MemberCount, 3);
+    EXPECT_EQ(GamePartyInfo->Member(0)->ID, 1);
+    EXPECT_EQ(GamePartyInfo->Member(1)->ID, 4);
+    EXPECT_EQ(GamePartyInfo->Member(2)->ID, 3);
+    EXPECT_EQ(GamePartyInfo->ItemCount(2), 7);
+    EXPECT_EQ(GamePartyInfo->Gold, 777);
+    EXPECT_EQ(GamePartyInfo->StepCount, 1);
+    EXPECT_EQ(GamePlayer->ItemByID(4)->HP, GamePlayer->ItemByID(4)->GetMaxHP() - 5);
+    EXPECT_GT(GamePlayer->ItemByID(3)->GetLevel(), 5);
+    EXPECT_EQ(Image(), image);
+
+    ASSERT_TRUE(Data->LoadSlotHeader(7));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "Hero1");
+    EXPECT_EQ(GameSaveHeader->LeaderLevel, 3);
+    EXPECT_EQ(GameSaveHeader->LeaderHP, 31);
+}
+
+} // namespace
+} // namespace kivo

@@ -210,6 +210,9 @@ public:
 
     // 0 or 1: which of slots 0 and 1 strikes now.
     int32_t AttackingHand = 0;
+    // The battle command the player chose for this turn (set by the battle
+    // scene).
+    int32_t ChosenCommand = 0;
     // The battle item list: IDs ascending, counts 1..99.
     std::vector<uint16_t> ItemListIDs;
     std::vector<uint8_t> ItemListCounts;

@@ -8,6 +8,7 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Player.h"
@@ -201,6 +202,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GameTeleport = new TQyrgTeleport();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
+    GameMonster = new TQyrgMonster();
+    GameBattleScripter = new TQyrgBattleScripter();
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
@@ -222,6 +225,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameScripter = nullptr;
     delete GameCommonEvent;
     GameCommonEvent = nullptr;
+    delete GameMonster;
+    GameMonster = nullptr;
+    delete GameBattleScripter;
+    GameBattleScripter = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
@@ -235,6 +242,8 @@ void TQyrgSaveData::ResetAll() {
     GameTeleport->Reset();
     GameScripter->Clear();
     GameCommonEvent->Reset();
+    GameMonster->Clear();
+    GameBattleScripter->Clear();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -248,7 +248,8 @@ void TQyrgMonsterItem::ChooseFromPatterns() {
         if (!useful) w = 0;
     }
     int32_t sum = 0;
-    for (int32_t w : weights) sum += w;
+    for (int32_t w : weights)
+        sum += w;
     if (sum == 0) return;
     const int32_t r = GetRandom().Random(sum);
     int32_t chosen = -1;
@@ -366,7 +367,8 @@ void TQyrgMonsterItem::DrawBattler(TNimbraBoard& board) {
     }
     const double zoom = BurstTimer > 0 ? (20.0 - BurstTimer) / 20.0 + 1.0 : 1.0;
     int32_t lift = 0;
-    if (DbEnemy().Floating) lift = static_cast<int32_t>(std::trunc(4.0 * Sin256(PoseFrameCounter & 255)));
+    if (DbEnemy().Floating)
+        lift = static_cast<int32_t>(std::trunc(4.0 * Sin256(PoseFrameCounter & 255)));
     TNimbraSheet& sheet = Facing == 1 ? *FMirroredImage : *FImage;
     const int32_t shakeX = GameScreen ? GameScreen->ShakeX : 0;
     const int32_t shakeY = GameScreen ? GameScreen->ShakeY : 0;
@@ -429,8 +431,7 @@ void TQyrgMonster::SetupTroop(int32_t troopID) {
     const bool automatic = DbBattle && DbBattle->AutoPlacement != 0;
     if (BattleCondition == bcSurround && !(automatic && PartyCount() >= 2))
         BattleCondition = bcInitiative;
-    if (BattleCondition == bcPincer && !(automatic && visible >= 2))
-        BattleCondition = bcBackAttack;
+    if (BattleCondition == bcPincer && !(automatic && visible >= 2)) BattleCondition = bcBackAttack;
     const int32_t c = BattleCondition;
     for (int32_t i = 0, k = 0; i < members; ++i) {
         const TQyrMonGroupMonsterItem& member = *troop.Members.ItemByIndex(i);
@@ -505,7 +506,8 @@ void TQyrgMonster::ShowAnimation(int32_t animationID, int32_t mirror, int32_t ta
 }
 
 void TQyrgMonster::UpdateBattle() {
-    for (int32_t i = 0; i < Count(); ++i) GetItem(i)->UpdateBattler();
+    for (int32_t i = 0; i < Count(); ++i)
+        GetItem(i)->UpdateBattler();
     if (!AnimationActive) return;
     ++AnimationCounter;
     if (AnimationID == 0) {
@@ -515,9 +517,8 @@ void TQyrgMonster::UpdateBattle() {
         return;
     }
     const TQyrAnimationItem* animation = FAnimationGraphic->Animation;
-    const int32_t span = AnimationTarget == -2
-                             ? FAnimationGraphic->GetTimingSpan()
-                             : (animation ? animation->GetFrameCount() : 0);
+    const int32_t span = AnimationTarget == -2 ? FAnimationGraphic->GetTimingSpan()
+                                               : (animation ? animation->GetFrameCount() : 0);
     if (AnimationCounter >= 2 * span) {
         AnimationActive = 0;
         return;
@@ -540,7 +541,8 @@ void TQyrgMonster::UpdateBattle() {
 int32_t TQyrgMonster::AverageAgility() const {
     if (Count() == 0) return 1;
     int64_t sum = 0;
-    for (int32_t i = 0; i < Count(); ++i) sum += GetItem(i)->GetAgility();
+    for (int32_t i = 0; i < Count(); ++i)
+        sum += GetItem(i)->GetAgility();
     return std::max<int32_t>(1, static_cast<int32_t>(sum / Count()));
 }
 
@@ -552,7 +554,8 @@ int32_t TQyrgMonster::AliveCount() const {
 }
 
 void TQyrgMonster::ResetTurnCounters() {
-    for (int32_t i = 0; i < Count(); ++i) GetItem(i)->TurnCounter = 0;
+    for (int32_t i = 0; i < Count(); ++i)
+        GetItem(i)->TurnCounter = 0;
 }
 
 } // namespace kivo

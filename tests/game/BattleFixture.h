@@ -18,9 +18,9 @@
 #include "game/QGD_Monster.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
+#include "game/ScripterFixture.h"
 #include "platform/Random.h"
 #include "support/GeneratedSheets.h"
-#include "game/ScripterFixture.h"
 
 namespace kivo::test {
 
@@ -134,7 +134,8 @@ protected:
     void Party(std::initializer_list<int32_t> ids) {
         while (GamePartyInfo->MemberCount > 0)
             GamePartyInfo->RemoveMember(GamePartyInfo->Member(0)->ID);
-        for (int32_t id : ids) GamePartyInfo->AddMember(id);
+        for (int32_t id : ids)
+            GamePartyInfo->AddMember(id);
     }
     TQyrgPlayerItem& Member(int32_t slot) { return *GamePartyInfo->Member(slot); }
     TQyrgMonsterItem& Foe(int32_t index) { return *GameMonster->ItemByIndex(index); }

@@ -18,7 +18,8 @@ using MonsterTest = BattleTest;
 TEST_F(MonsterTest, RandomAppearanceSparesTheFirstVisibleMemberAndSkipsHiddenOnes) {
     // Member 1 hidden, 2 the first visible (no draw), 3 and 4 drawn: 9 is
     // absent (not below 9), 8 present.
-    TQyrMonGroupItem& troop = Troop(1, {{1, 50, 100, true}, {1, 100, 100}, {2, 150, 100}, {1, 200, 100}});
+    TQyrMonGroupItem& troop =
+        Troop(1, {{1, 50, 100, true}, {1, 100, 100}, {2, 150, 100}, {1, 200, 100}});
     troop.RandomAppearance = 1;
     Draws.Values = {9, 8};
     GameMonster->SetupTroop(1);
@@ -82,13 +83,10 @@ TEST_F(MonsterTest, BattleConditionFallbacks) {
         int32_t TroopID;
         TQyrBattleCondition Result;
     } cases[] = {
-        {bcSurround, true, 2, 1, bcSurround},
-        {bcSurround, true, 1, 1, bcInitiative},
-        {bcSurround, false, 2, 1, bcInitiative},
-        {bcPincer, true, 1, 1, bcPincer},
+        {bcSurround, true, 2, 1, bcSurround},    {bcSurround, true, 1, 1, bcInitiative},
+        {bcSurround, false, 2, 1, bcInitiative}, {bcPincer, true, 1, 1, bcPincer},
         {bcPincer, true, 2, 2, bcBackAttack}, // one visible enemy
-        {bcPincer, false, 2, 1, bcBackAttack},
-        {bcNormal, false, 1, 2, bcNormal},
+        {bcPincer, false, 2, 1, bcBackAttack},   {bcNormal, false, 1, 2, bcNormal},
     };
     for (const TCase& c : cases) {
         DbBattle->AutoPlacement = c.Automatic ? 1 : 0;
@@ -143,7 +141,8 @@ TEST_F(MonsterTest, FacingFollowsTheParty) {
     for (const TCase& c : cases) {
         BattleCondition = c.Condition;
         GameMonster->UpdateFacing();
-        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Foe(i).Facing, c.Facing[i]) << c.Condition << i;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(Foe(i).Facing, c.Facing[i]) << c.Condition << i;
     }
 }
 
@@ -242,7 +241,8 @@ TEST_F(MonsterTest, WeightsKeepOnlyPatternsWithinNineOfTheBest) {
         {{72, 80, 78}, 20, 12, baChargeUp},
     };
     for (const TCase& c : cases) {
-        for (int32_t i = 0; i < 3; ++i) enemy.Actions.ItemByIndex(i)->Rating = c.Ratings[i];
+        for (int32_t i = 0; i < 3; ++i)
+            enemy.Actions.ItemByIndex(i)->Rating = c.Ratings[i];
         GameMonster->SetupTroop(1);
         Draws.Asked.clear();
         Draws.Values = {c.Draw};
@@ -251,7 +251,8 @@ TEST_F(MonsterTest, WeightsKeepOnlyPatternsWithinNineOfTheBest) {
         EXPECT_EQ(Foe(0).Action.BasicAction, c.Chosen) << c.Ratings[0] << " r " << c.Draw;
     }
     // Nothing holds: no action, no draw.
-    for (int32_t i = 0; i < 3; ++i) enemy.Actions.ItemByIndex(i)->ConditionType = pcSwitch;
+    for (int32_t i = 0; i < 3; ++i)
+        enemy.Actions.ItemByIndex(i)->ConditionType = pcSwitch;
     Draws.Asked.clear();
     Foe(0).ChooseAction();
     EXPECT_EQ(Foe(0).Action.Kind, akNone);
@@ -259,10 +260,10 @@ TEST_F(MonsterTest, WeightsKeepOnlyPatternsWithinNineOfTheBest) {
 }
 
 TEST_F(MonsterTest, TargetsAndSwitchesOfTheChosenPattern) {
-    TQyrSkillItem& fire = *DbSkill->ItemByID(1);  // one actor
+    TQyrSkillItem& fire = *DbSkill->ItemByID(1); // one actor
     fire.Scope = 0;
     fire.AffectsHP = 1;
-    TQyrSkillItem& cure = *DbSkill->ItemByID(2);  // one ally, cures condition 5
+    TQyrSkillItem& cure = *DbSkill->ItemByID(2); // one ally, cures condition 5
     cure.Scope = 3;
     cure.SetStateCount(5);
     cure.StateFlags.Set(5, 1);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/GR_System.h"
+#include "media/NimbraDraw.h"
 #include "platform/KeyState.h"
 
 namespace kivo {
@@ -113,6 +115,44 @@ TEST(PartySaveList, PopupsOfTheGamesActorsUseTheSystemGraphic) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(textInside, 10);
     EXPECT_EQ(cleared, 0);
+}
+
+// The party's face of a slot is drawn whole onto the screen at the place
+// asked, and nothing else is drawn.
+TEST(PartySaveList, FacesOfThePartyAreDrawnOnTheScreen) {
+    test::TSceneScenario s;
+    s.Game.Arguments = {"TestPlay", "", "Window"};
+    std::vector<uint16_t> row;
+    bool sameAsSheet = true;
+    s.Game.At(10, [&] {
+        TNimbraBoard& board = *GameDraw->Board();
+        const int32_t fade = board.Brightness;
+        board.Brightness = 100;
+        board.Clear();
+        TNimbraSheet& face = GamePartyInfo->FaceSheet(1);
+        GamePartyInfo->DrawFace(1, 100, 50);
+        board.Brightness = fade;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 48; ++x) {
+                const uint8_t index = face.ScanLine(y)[x];
+                const uint16_t pixel = board.ScanLine(50 + y)[100 + x];
+                if (index != 0 && pixel != face.ColorTable[index]) sameAsSheet = false;
+                if (index == 0 && pixel != 0) sameAsSheet = false;
+            }
+        for (int32_t x = 96; x < 152; ++x)
+            row.push_back(board.ScanLine(74)[x]);
+        for (int32_t y = 0; y < 240; ++y) {
+            if (y >= 50 && y < 98) continue;
+            for (int32_t x = 0; x < 320; ++x)
+                if (board.ScanLine(y)[x] != 0) sameAsSheet = false;
+        }
+    });
+    s.Game.Run(12);
+    EXPECT_TRUE(sameAsSheet);
+    ASSERT_EQ(row.size(), 56u);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[55], 0);
+    EXPECT_NE(std::count(row.begin(), row.end(), uint16_t{0}), 56);
 }
 
 } // namespace

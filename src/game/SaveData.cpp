@@ -8,7 +8,9 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Map.h"
 #include "game/QGD_Monster.h"
+#include "game/QGD_Panorama.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Player.h"
@@ -172,6 +174,8 @@ std::vector<TSavedObject> SavedObjects() {
     objects.push_back({108, nullptr, GamePlayer});
     objects.push_back({109, GamePartyInfo, nullptr});
     objects.push_back({110, nullptr, GameTeleport});
+    objects.push_back({111, GameMap, nullptr});
+    objects.push_back({112, GamePanorama, nullptr});
     objects.push_back({113, GameScripter, nullptr});
     objects.push_back({114, nullptr, GameCommonEvent});
     return objects;
@@ -200,6 +204,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GamePlayer = new TQyrgPlayer();
     GamePartyInfo = new TQyrgPartyInfo();
     GameTeleport = new TQyrgTeleport();
+    GameMap = new TQyrgMap();
+    GamePanorama = new TQyrgPanorama();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
     GameMonster = new TQyrgMonster();
@@ -221,6 +227,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GamePartyInfo = nullptr;
     delete GameTeleport;
     GameTeleport = nullptr;
+    delete GameMap;
+    GameMap = nullptr;
+    delete GamePanorama;
+    GamePanorama = nullptr;
     delete GameScripter;
     GameScripter = nullptr;
     delete GameCommonEvent;
@@ -240,6 +250,8 @@ void TQyrgSaveData::ResetAll() {
     GamePlayer->Reset();
     GamePartyInfo->Clear();
     GameTeleport->Reset();
+    GameMap->Clear();
+    GamePanorama->Clear();
     GameScripter->Clear();
     GameCommonEvent->Reset();
     GameMonster->Clear();

@@ -119,8 +119,7 @@ TEST_F(CommonEventTest, RecordGoesOnAfterALoadAndDropsRowsThatTheDatabaseLacks) 
 
 TEST_F(CommonEventTest, AnOlderDatabaseRestartsTheCommonEvents) {
     ScriptLinks.Party = &Party;
-    TQyrMap map(1);
-    CurrentMap = &map;
+    EnterMap(1);
     CommonEvent(1, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}));
     FieldFrame();
     Data->SaveSlot(1);
@@ -134,7 +133,6 @@ TEST_F(CommonEventTest, AnOlderDatabaseRestartsTheCommonEvents) {
     Log.clear();
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
-    CurrentMap = nullptr;
 }
 
 // ---- teleport targets ----

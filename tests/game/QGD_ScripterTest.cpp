@@ -580,8 +580,7 @@ TEST_F(ScripterTest, RecordBytesAndTheKeyVariableOfOlderSaves) {
 
 TEST_F(ScripterTest, InterpreterIsDroppedWhenTheMapFileChanged) {
     ScriptLinks.Party = &Party;
-    TQyrMap map(1);
-    CurrentMap = &map;
+    TQyrMap& map = EnterMap(1);
     map.SaveCounter = 4;
     Party.MapCounter = 4;
     GameScripter->Start(0, MakeScript({{kWait, 0, {1}}, {0}}));
@@ -593,7 +592,6 @@ TEST_F(ScripterTest, InterpreterIsDroppedWhenTheMapFileChanged) {
     ASSERT_TRUE(Data->LoadSlot(1));
     EXPECT_FALSE(GameScripter->IsRunning());
     EXPECT_EQ(GameScripter->WaitFrames, 0);
-    CurrentMap = nullptr;
 }
 
 TEST_F(ScripterTest, DamagedFrameRecordGivesTheReadError) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_Map.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_EventScript.h"
 #include "game/QGD_CmnEvent.h"
@@ -145,11 +147,23 @@ protected:
         UseTestTable();
     }
     void TearDown() override {
+        CurrentMap = nullptr;
         ScriptLinks = TQyrScriptLinks();
         Data.reset();
         GameInput = nullptr;
         GameFolder.clear();
     }
+
+    // A map file in play as CurrentMap (until the test ends), with the tile
+    // set that a load of the run-time map applies.
+    TQyrMap& EnterMap(int32_t id) {
+        DbChipSet->FindOrAddItem(1);
+        MapInPlay = std::make_unique<TQyrMap>(id);
+        MapInPlay->ChipSetID = 1;
+        CurrentMap = MapInPlay.get();
+        return *MapInPlay;
+    }
+    std::unique_ptr<TQyrMap> MapInPlay;
 
     // The common events' interpreters take the test table too.
     void UseTestTable() {

@@ -24,6 +24,7 @@ namespace kivo {
 int32_t BattleFormation = 0;
 int32_t BattleTerrain = 0;
 bool BattleFirstStrike = false;
+bool BattleAutoOption = false;
 TQyrgMonster* GameMonster = nullptr;
 
 namespace {

@@ -22,11 +22,13 @@ class TQyrMonsterItem;
 
 // The battle scene's set-up parameters that the battlers read (besides
 // BattleCondition): the formation value of the automatic layout, the terrain
-// ID and whether the battle was started with the first-strike option. The
-// battle scene sets them when a battle starts.
+// ID, whether the battle was started with the first-strike option and with
+// the auto option (every member chooses by itself). The battle scene sets
+// them when a battle starts.
 extern int32_t BattleFormation;
 extern int32_t BattleTerrain;
 extern bool BattleFirstStrike;
+extern bool BattleAutoOption;
 
 // The conditions of an enemy's action pattern.
 enum TQyrPatternCondition : uint8_t {

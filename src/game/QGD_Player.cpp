@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Battle.h"
 #include "data/QD_Item.h"
@@ -15,8 +17,13 @@
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "game/MessagePool.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_PartyInfo.h"
+#include "game/QGD_Screen.h"
+#include "game/QGD_Scripter.h"
+#include "media/GR_Animation.h"
 #include "platform/Exceptions.h"
+#include "platform/Random.h"
 
 namespace kivo {
 
@@ -1201,6 +1208,367 @@ TQyrgPlayerItem* TQyrgPlayer::ItemByID(int32_t id) const {
     TQyrgPlayerItem* row = FindItem(id);
     if (!row) throw Exception(MissingHero);
     return row;
+}
+
+} // namespace kivo
+
+// ---- actors in battle ----
+
+namespace kivo {
+
+namespace {
+
+int32_t PartySize() {
+    return GamePartyInfo ? GamePartyInfo->MemberCount : 0;
+}
+
+int32_t EnemyCount() {
+    return GameMonster ? GameMonster->Count() : 0;
+}
+
+// The living enemy at the lowest position, or none.
+const TQyrgUnitItem* FirstLivingEnemy() {
+    for (int32_t i = 0; i < EnemyCount(); ++i)
+        if (GameMonster->GetItem(i)->IsAlive()) return GameMonster->GetItem(i);
+    return nullptr;
+}
+
+double RandomPart() {
+    return GetRandom().Random(100) / 100.0;
+}
+
+// The fixed or percent cost of a skill, without the halving.
+int32_t PlainSkillCost(const TQyrSkillItem& skill, int32_t maxSP) {
+    if (skill.SPCostPercent != 0)
+        return static_cast<int32_t>(static_cast<int64_t>(maxSP) * skill.SPPercent / 100);
+    return skill.SPCost;
+}
+
+} // namespace
+
+int32_t TQyrgPlayerItem::GetFacing(int32_t condition, int32_t k) const {
+    auto someEnemy = [this](bool rightOf) {
+        for (int32_t i = 0; i < EnemyCount(); ++i) {
+            const TQyrgMonsterItem& e = *GameMonster->GetItem(i);
+            if (e.Present == 0) continue;
+            if (rightOf ? e.X >= X : e.X <= X) return true;
+        }
+        return false;
+    };
+    switch (condition) {
+    case bcBackAttack:
+        return someEnemy(true) ? 1 : 0;
+    case bcSurround:
+    case bcPincer:
+        return k % 2;
+    default:
+        return someEnemy(false) ? 0 : 1;
+    }
+}
+
+double TQyrgPlayerItem::RateSkillOn(int32_t skillID, const TQyrgUnitItem& target) const {
+    const TQyrSkillItem& skill = *DbSkill->ItemByID(skillID);
+    const int32_t maxSP = GetMaxSP();
+    const double cost = maxSP > 0 ? static_cast<double>(PlainSkillCost(skill, maxSP)) / maxSP : 0.0;
+    if (skill.Scope == 0 || skill.Scope == 1) {
+        if (!target.IsAlive() || !skill.AffectsHP) return 0.0;
+        const int32_t v = std::min(SkillDamage(skillID, target), target.HP);
+        double r = static_cast<double>(v) / target.HP;
+        if (r == 1.0) r = 1.5;
+        if (maxSP > 0) r = std::max(0.0, r - cost * 0.25);
+        if (&target == FirstLivingEnemy()) r = r * 1.5 + 0.5;
+        return r;
+    }
+    if (target.HP > 0) {
+        const int32_t maxHP = target.GetMaxHP();
+        if (!skill.AffectsHP || maxHP <= 0) return 0.0;
+        const int32_t v = std::min(SkillDamage(skillID, target), maxHP - target.HP);
+        double r = static_cast<double>(v) / maxHP;
+        if (maxSP > 0) r = std::max(0.0, r - cost * 0.125);
+        return r;
+    }
+    return skill.GetStateFlag(1) != 0 ? skill.Power / 1000.0 + 1.0 : 0.0;
+}
+
+double TQyrgPlayerItem::RateSkill(int32_t skillID) const {
+    if (!CanUseSkill(skillID)) return 0.0;
+    const TQyrSkillItem& skill = *DbSkill->ItemByID(skillID);
+    if (!skill.IsPlainKind()) return 0.0;
+    double rating = 0.0;
+    switch (skill.Scope) {
+    case 0:
+    case 1:
+        for (int32_t i = 0; i < EnemyCount(); ++i) {
+            const double r = RateSkillOn(skillID, *GameMonster->GetItem(i));
+            rating = skill.Scope == 0 ? std::max(rating, r) : rating + r;
+        }
+        break;
+    case 2:
+        rating = RateSkillOn(skillID, *this);
+        break;
+    case 3:
+    case 4:
+        for (int32_t k = 0; k < PartySize(); ++k) {
+            const double r = RateSkillOn(skillID, *GamePartyInfo->Member(k));
+            rating = skill.Scope == 3 ? std::max(rating, r) : rating + r;
+        }
+        break;
+    default:
+        break;
+    }
+    if (rating > 0.0) rating += RandomPart();
+    return rating;
+}
+
+double TQyrgPlayerItem::RateAttackOn(const TQyrgUnitItem& target) const {
+    if (!target.IsAlive()) return 0.0;
+    const int32_t v = std::min(AttackDamage(target), target.HP);
+    double r = static_cast<double>(v) / target.HP;
+    if (r == 1.0) r = 1.5;
+    if (&target == FirstLivingEnemy()) r = r * 1.5 + 0.5;
+    if (r > 0.0) r = RandomPart() + r * 1.5;
+    return r;
+}
+
+double TQyrgPlayerItem::RateAttack() const {
+    double best = 0.0;
+    for (int32_t i = 0; i < EnemyCount(); ++i)
+        best = std::max(best, RateAttackOn(*GameMonster->GetItem(i)));
+    return best;
+}
+
+void TQyrgPlayerItem::ChooseAction() {
+    Action.Reset();
+    if (!CanAct()) return;
+    if (IsBerserk()) {
+        Action.Kind = akBasic;
+        Action.BasicAction = baAttack;
+        Action.TargetSide = tsOneEnemy;
+        Action.TargetIndex = EnemyCount() > 0 ? GetRandom().Random(EnemyCount()) : 0;
+        return;
+    }
+    if (IsConfused()) {
+        Action.Kind = akBasic;
+        Action.BasicAction = baAttack;
+        Action.TargetSide = tsOneActor;
+        Action.TargetIndex = PartySize() > 0 ? GetRandom().Random(PartySize()) : 0;
+        return;
+    }
+    std::vector<double> ratings;
+    double best = 0.0;
+    for (int32_t i = 0; i < SkillCount(); ++i) {
+        ratings.push_back(RateSkill(SkillByIndex(i)));
+        best = std::max(best, ratings.back());
+    }
+    const double attack = RateAttack();
+    // The first of equal ratings wins: index 0 when every rating is 0.
+    auto bestOf = [](int32_t count, const std::function<double(int32_t)>& rate) {
+        int32_t at = 0;
+        double top = 0.0;
+        for (int32_t i = 0; i < count; ++i) {
+            const double r = rate(i);
+            if (r > top) {
+                top = r;
+                at = i;
+            }
+        }
+        return at;
+    };
+    if (best > attack) {
+        const int32_t at =
+            static_cast<int32_t>(std::find(ratings.begin(), ratings.end(), best) - ratings.begin());
+        const int32_t skillID = SkillByIndex(at);
+        Action.Kind = akSkill;
+        Action.SkillID = skillID;
+        switch (DbSkill->ItemByID(skillID)->Scope) {
+        case 0:
+            Action.TargetSide = tsOneEnemy;
+            Action.TargetIndex = bestOf(EnemyCount(), [&](int32_t i) {
+                return RateSkillOn(skillID, *GameMonster->GetItem(i));
+            });
+            break;
+        case 1:
+            Action.TargetSide = tsAllEnemies;
+            break;
+        case 2: {
+            Action.TargetSide = tsOneActor;
+            for (int32_t k = 0; k < PartySize(); ++k)
+                if (GamePartyInfo->Member(k) == this) Action.TargetIndex = k;
+            break;
+        }
+        case 3:
+            Action.TargetSide = tsOneActor;
+            Action.TargetIndex = bestOf(PartySize(), [&](int32_t k) {
+                return RateSkillOn(skillID, *GamePartyInfo->Member(k));
+            });
+            break;
+        case 4:
+            Action.TargetSide = tsAllActors;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    Action.Kind = akBasic;
+    Action.BasicAction = baAttack;
+    if (AttacksAll()) {
+        Action.TargetSide = tsAllEnemies;
+        return;
+    }
+    Action.TargetSide = tsOneEnemy;
+    Action.TargetIndex =
+        bestOf(EnemyCount(), [&](int32_t i) { return RateAttackOn(*GameMonster->GetItem(i)); });
+}
+
+void TQyrgPlayerItem::PrepareBattle() {
+    QueueState = 0;
+    LastPose = 18;
+    PopupTimer = 0;
+    PendingPose = 0;
+    if (Prepared) return;
+    ActsAutomatically = BattleAutoOption || AutoBattle != 0 ? 1 : 0;
+    DesiredRow = Row;
+    FlashLevel = 0.0;
+    FlashFrames = 0;
+    Prepared = 1;
+}
+
+void TQyrgPlayerItem::UpdateBattler() {
+    if (Present == 0) return;
+    UpdateFlashAndShake();
+    if (GameBattleScripter && GameBattleScripter->IsRunning()) return;
+    if (PopupTimer > 0) PopupTimer = std::max(0, PopupTimer - 4);
+    PoseFrameCounter += 2;
+}
+
+// ---- the party in battle ----
+
+TQyrAnimationGraphic& TQyrgPlayer::AnimationGraphic() {
+    if (!FAnimationGraphic) FAnimationGraphic = std::make_unique<TQyrAnimationGraphic>();
+    return *FAnimationGraphic;
+}
+
+void TQyrgPlayer::PlaceHome(TQyrgPlayerItem& member, int32_t k, int32_t n) const {
+    const int32_t a = member.Row == 0 ? 24 : 0;
+    if (DbBattle && DbBattle->AutoPlacement != 0) {
+        member.HomeX =
+            TQyrBattle::GetPartyX(BattleCondition, BattleFormation, a, k, n, BattleTerrain);
+        member.HomeY =
+            TQyrBattle::GetPartyY(BattleCondition, BattleFormation, k, n, BattleTerrain) - 24;
+        return;
+    }
+    const TQyrPlayerItem& actor = member.DbActor();
+    member.HomeX = BattleCondition == bcBackAttack ? 320 - (actor.BattleX + a) : actor.BattleX - a;
+    member.HomeY = actor.BattleY;
+}
+
+void TQyrgPlayer::SetupBattlers() {
+    const int32_t n = PartySize();
+    bool frontCanFight = false;
+    for (int32_t k = 0; k < n; ++k) {
+        const TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        if (m.Row == 0 && !m.IsIncapacitated()) frontCanFight = true;
+    }
+    if (!frontCanFight)
+        for (int32_t k = 0; k < n; ++k)
+            GamePartyInfo->Member(k)->Row = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        m.Prepared = 0;
+        m.PrepareBattle();
+        PlaceHome(m, k, n);
+        m.HomeX = std::max(m.HomeX, 24);
+        m.X = m.HomeX;
+        m.Y = m.HomeY;
+        m.Facing = BattleCondition == bcSurround && k % 2 == 1 ? 1 : 0;
+        if (m.IsIncapacitated()) continue;
+        switch (BattleCondition) {
+        case bcInitiative:
+        case bcSurround:
+            m.TimeGauge = GaugeMax;
+            break;
+        case bcBackAttack:
+        case bcPincer:
+            m.TimeGauge = 0;
+            break;
+        default:
+            m.TimeGauge = BattleFirstStrike || m.HasFirstStrike() ? GaugeMax : GaugeMax / 2;
+            break;
+        }
+    }
+}
+
+void TQyrgPlayer::UpdateFacing() {
+    for (int32_t k = 0; k < PartySize(); ++k) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        m.Facing = m.GetFacing(BattleCondition, k);
+    }
+}
+
+void TQyrgPlayer::ResetPositions() {
+    const int32_t n = PartySize();
+    for (int32_t k = 0; k < n; ++k) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        if (k == n - 1) m.PrepareBattle();
+        PlaceHome(m, k, n);
+        m.X = m.HomeX;
+        m.Y = m.HomeY;
+        m.Facing = m.GetFacing(BattleCondition, k);
+    }
+}
+
+void TQyrgPlayer::ShowAnimation(int32_t animationID, int32_t mirror, int32_t target) {
+    AnimationID = animationID;
+    AnimationTarget = target;
+    AnimationCounter = 0;
+    if (animationID > 0)
+        AnimationGraphic().Setup(DbAnimation->ItemByID(animationID), mirror, target == -2);
+    else
+        AnimationGraphic().Setup(nullptr, 0, true);
+    AnimationActive = 1;
+}
+
+void TQyrgPlayer::ClearAnimation() {
+    AnimationGraphic().Setup(nullptr, 0, true);
+    AnimationID = 0;
+    AnimationTarget = 0;
+    AnimationCounter = 0;
+    AnimationActive = 0;
+}
+
+void TQyrgPlayer::UpdateBattle() {
+    for (int32_t k = 0; k < PartySize(); ++k)
+        GamePartyInfo->Member(k)->UpdateBattler();
+    if (!AnimationActive) return;
+    ++AnimationCounter;
+    TQyrAnimationGraphic& graphic = AnimationGraphic();
+    const TQyrAnimationItem* animation = AnimationID > 0 ? graphic.Animation : nullptr;
+    const int32_t span = !animation              ? 0
+                         : AnimationTarget == -2 ? graphic.GetTimingSpan()
+                                                 : animation->GetFrameCount();
+    if (AnimationCounter >= 2 * span) {
+        AnimationActive = 0;
+        return;
+    }
+    const int32_t f = AnimationCounter / 2;
+    const TQyrFlash screen = graphic.GetScreenFlash(f);
+    if (GameScreen) GameScreen->Flash(screen.Red, screen.Green, screen.Blue, screen.Level, 0, 0);
+    const TQyrFlash flash = graphic.GetTargetFlash(f);
+    const int16_t shake = graphic.GetShake(f);
+    for (int32_t k = 0; k < PartySize(); ++k) {
+        if (AnimationTarget != -1 && AnimationTarget != k) continue;
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        m.StartFlash(flash.Red, flash.Green, flash.Blue, flash.Level, 0);
+        if (shake == 1) m.StartShake(3, 4, 30);
+    }
+    if (shake == 2 && GameScreen) GameScreen->Shake(3, 4, 0, 30);
+    if (AnimationCounter % 2 == 1) graphic.PlayFrameSounds(f);
+}
+
+void TQyrgPlayer::ResetTurnCounters() {
+    for (int32_t k = 0; k < PartySize(); ++k)
+        GamePartyInfo->Member(k)->TurnCounter = 0;
 }
 
 } // namespace kivo

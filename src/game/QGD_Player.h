@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 namespace kivo {
 
+class TQyrAnimationGraphic;
 class TQyrHeroBaseItem;
 class TQyrPlayerItem;
 
@@ -179,6 +181,26 @@ public:
     // The effects of the active conditions after a step of the party.
     void ApplyStepConditionEffects();
 
+    // ---- in battle ----
+    // 0 or 1: the side the battler faces at party position k under the
+    // battle condition, from the present enemies' places.
+    int32_t GetFacing(int32_t condition, int32_t k) const;
+    // The action of a member on auto battle, berserk or confused.
+    void ChooseAction() override;
+    // The worth of a skill or of a normal attack (each adds a random part
+    // 0..0.99 to a rating above 0).
+    double RateSkill(int32_t skillID) const;
+    double RateSkillOn(int32_t skillID, const TQyrgUnitItem& target) const;
+    double RateAttack() const;
+    double RateAttackOn(const TQyrgUnitItem& target) const;
+    // At a battle start and for an actor joining in battle: the battle
+    // state of the pose and the queue; the once-per-battle state unless the
+    // actor is prepared.
+    void PrepareBattle();
+    // Once per battle frame.
+    void UpdateBattler();
+    int32_t GetDrawOrder() const { return Y + 24; }
+
     // ---- the record ----
     std::string NameOverride;
     std::string TitleOverride;
@@ -213,6 +235,12 @@ public:
     // The battle command the player chose for this turn (set by the battle
     // scene).
     int32_t ChosenCommand = 0;
+    // The pose the pose animation was chosen for (18: none yet).
+    uint8_t LastPose = 18;
+    // The battle's auto option or the actor's auto-battle flag.
+    uint8_t ActsAutomatically = 0;
+    // The battle state of this battle is set up.
+    uint8_t Prepared = 0;
     // The battle item list: IDs ascending, counts 1..99.
     std::vector<uint16_t> ItemListIDs;
     std::vector<uint8_t> ItemListCounts;
@@ -262,6 +290,32 @@ public:
     // Both raise "Event script referenced a hero that does not exist.".
     TQyrgPlayerItem* ItemByIndex(int32_t index) const;
     TQyrgPlayerItem* ItemByID(int32_t id) const;
+
+    // ---- the party in battle ----
+    // Places the party at the start of a battle (after the troop): rows,
+    // home positions, facing and gauges.
+    void SetupBattlers();
+    void UpdateFacing();
+    // After the party changed during a battle.
+    void ResetPositions();
+    // The party-side battle animation: target a party position, -1 every
+    // member, -2 no battler.
+    void ShowAnimation(int32_t animationID, int32_t mirror, int32_t target);
+    void ClearAnimation();
+    // Once per battle frame: every member, then the animation.
+    void UpdateBattle();
+    void ResetTurnCounters();
+    TQyrAnimationGraphic& AnimationGraphic();
+
+    uint8_t AnimationActive = 0;
+    int32_t AnimationID = 0;
+    int32_t AnimationTarget = 0;
+    int32_t AnimationCounter = 0;
+
+private:
+    // The home position of the member at party position k of n.
+    void PlaceHome(TQyrgPlayerItem& member, int32_t k, int32_t n) const;
+    std::unique_ptr<TQyrAnimationGraphic> FAnimationGraphic;
 };
 
 // The actors of the game in play; one for the whole run.

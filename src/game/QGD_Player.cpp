@@ -9,6 +9,7 @@
 #include "data/QD_Animation.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Battle.h"
+#include "data/QD_BattleMyCharacter.h"
 #include "data/QD_Item.h"
 #include "data/QD_Job.h"
 #include "data/QD_Player.h"
@@ -22,6 +23,7 @@
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
 #include "media/GR_Animation.h"
+#include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
 #include "platform/Random.h"
 
@@ -1431,15 +1433,8 @@ void TQyrgPlayerItem::PrepareBattle() {
     DesiredRow = Row;
     FlashLevel = 0.0;
     FlashFrames = 0;
+    BuildBattlerSheets();
     Prepared = 1;
-}
-
-void TQyrgPlayerItem::UpdateBattler() {
-    if (Present == 0) return;
-    UpdateFlashAndShake();
-    if (GameBattleScripter && GameBattleScripter->IsRunning()) return;
-    if (PopupTimer > 0) PopupTimer = std::max(0, PopupTimer - 4);
-    PoseFrameCounter += 2;
 }
 
 // ---- the party in battle ----
@@ -1569,6 +1564,348 @@ void TQyrgPlayer::UpdateBattle() {
 void TQyrgPlayer::ResetTurnCounters() {
     for (int32_t k = 0; k < PartySize(); ++k)
         GamePartyInfo->Member(k)->TurnCounter = 0;
+}
+
+} // namespace kivo
+
+// ---- actor battlers: sheets, poses and drawing ----
+
+namespace kivo {
+
+namespace {
+
+constexpr int32_t PoseCount = 32;
+constexpr int32_t CellSize = 48;
+constexpr int32_t WeaponCellSize = 64;
+
+// Puts the three cells of a sheet in reverse order, then flips the whole
+// sheet, so that every cell is mirrored in place.
+void MirrorCells(TNimbraSheet& sheet, int32_t cell) {
+    for (int32_t y = 0; y < sheet.Height(); ++y) {
+        uint8_t* row = sheet.ScanLine(y);
+        for (int32_t x = 0; x < cell && 2 * cell + x < sheet.Width(); ++x)
+            std::swap(row[x], row[2 * cell + x]);
+    }
+    sheet.FlipHorizontal();
+}
+
+} // namespace
+
+TNimbraSheet& TQyrgPlayerItem::PoseSheet(int32_t index) {
+    if (FPoseSheets.empty())
+        for (int32_t i = 0; i < 2 * PoseCount; ++i) {
+            FPoseSheets.push_back(std::make_unique<TNimbraSheet>());
+            FPoseSheets.back()->SetSize(3 * CellSize, CellSize);
+            FPoseSheets.back()->Transparent = 1;
+        }
+    return *FPoseSheets[static_cast<size_t>(index)];
+}
+
+TNimbraSheet& TQyrgPlayerItem::WeaponSheet(int32_t index) {
+    if (FWeaponSheets.empty())
+        for (int32_t i = 0; i < 8; ++i) {
+            FWeaponSheets.push_back(std::make_unique<TNimbraSheet>());
+            FWeaponSheets.back()->SetSize(3 * WeaponCellSize, WeaponCellSize);
+            FWeaponSheets.back()->Transparent = 1;
+        }
+    return *FWeaponSheets[static_cast<size_t>(index)];
+}
+
+TQyrAnimationGraphic& TQyrgPlayerItem::PoseAnimation() {
+    if (!FPoseAnimation) FPoseAnimation = std::make_unique<TQyrAnimationGraphic>();
+    return *FPoseAnimation;
+}
+
+const TQyrCBADataItem* TQyrgPlayerItem::WeaponSettings(int32_t hand) const {
+    const TQyrItemItem* weapon = HandWeapon(hand);
+    return weapon ? weapon->WeaponAnimations.FindItem(ID) : nullptr;
+}
+
+void TQyrgPlayerItem::BuildBattlerSheets() {
+    ReapplyEquipmentConditions();
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    for (int32_t i = 0; i < PoseCount; ++i) {
+        const TQyrBattleMyCharacterItem* row = set ? set->Poses.GetItem(i) : nullptr;
+        for (int32_t copy = 0; copy < 2; ++copy) {
+            TNimbraSheet& sheet = PoseSheet(copy * PoseCount + i);
+            sheet.Clear();
+            if (row)
+                sheet.LoadFromResourceFile(row->SheetName, "BattleCharSet",
+                                           TPoint{0, row->SheetIndex * CellSize}, false);
+        }
+        MirrorCells(PoseSheet(PoseCount + i), CellSize);
+    }
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        for (int32_t i = 0; i < 4; ++i)
+            WeaponSheet(4 * hand + i).Clear();
+        const TQyrCBADataItem* settings = WeaponSettings(hand);
+        if (!settings || !set) continue;
+        auto load = [&](int32_t first, int32_t pose) {
+            const TQyrCBAWeaponItem* row = set->WeaponPoses.GetItem(pose);
+            if (!row) return;
+            for (int32_t copy = 0; copy < 2; ++copy)
+                WeaponSheet(first + copy)
+                    .LoadFromResourceFile(row->SheetName, "BattleWeapon",
+                                          TPoint{0, row->SheetIndex * WeaponCellSize}, false);
+            MirrorCells(WeaponSheet(first + 1), WeaponCellSize);
+        };
+        if (settings->WeaponPose >= 0) load(4 * hand, settings->WeaponPose);
+        if (settings->Ranged) load(4 * hand + 2, settings->MissilePose);
+    }
+}
+
+void TQyrgPlayerItem::SetConditionPose() {
+    const int32_t worst = GetWorstCondition();
+    if (worst > 0)
+        Pose = worst == 1 ? 7 : 9;
+    else
+        Pose = PendingPose == 1 || PendingPose == 2 || PendingPose == 13 ? PendingPose : 15;
+}
+
+int32_t TQyrgPlayerItem::PoseRow(int32_t pose) const {
+    switch (pose) {
+    case 1:
+        return Facing == 1 ? 2 : 1;
+    case 2:
+        return Facing == 1 ? 1 : 2;
+    case 3:
+        return 1;
+    case 4:
+        return 8;
+    case 5: {
+        const TQyrSkillItem* skill = DbSkill ? DbSkill->FindItem(Action.SkillID) : nullptr;
+        const TQyrCBADataItem* settings = skill ? skill->BattlerAnimations.FindItem(ID) : nullptr;
+        return settings ? settings->Pose : 3;
+    }
+    case 6:
+        return 11;
+    case 7:
+        return 4;
+    case 8:
+        return 5;
+    case 9: {
+        const TQyrStatusItem* c = DbStatus ? DbStatus->FindItem(GetWorstCondition()) : nullptr;
+        return c ? c->BattlerPose : 6;
+    }
+    case 10:
+        return 7;
+    case 12:
+        return 8;
+    case 13:
+    case 16:
+        return 9;
+    case 14:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+void TQyrgPlayerItem::StartPoseAnimation(int32_t animationID, int32_t facing) {
+    if (Pose != LastPose) {
+        LastPose = Pose;
+        PoseAnimationID = -1;
+    }
+    TQyrAnimationGraphic& graphic = PoseAnimation();
+    if (animationID == PoseAnimationID) {
+        graphic.Mirror = facing ? 1 : 0;
+        return;
+    }
+    PoseAnimationID = animationID;
+    PoseAnimationCounter = 0;
+    if (animationID == 0)
+        graphic.Setup(nullptr, facing, true);
+    else
+        graphic.Setup(DbAnimation->ItemByID(animationID), facing, false);
+}
+
+bool TQyrgPlayerItem::PoseUsesAnimation() const {
+    if (Pose == 1 || Pose == 2) {
+        if (const TQyrCBADataItem* s = WeaponSettings(Pose == 1 ? 0 : 1))
+            return s->WeaponDisplay != 0 && (s->WeaponDisplay == 1 || s->WeaponPose >= 0);
+    }
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    const TQyrBattleMyCharacterItem* row = set ? set->Poses.GetItem(PoseRow(Pose)) : nullptr;
+    return row && row->PoseType != 0 && PoseAnimationID > 0;
+}
+
+bool TQyrgPlayerItem::PoseHoldDone() {
+    bool done;
+    if (PoseUsesAnimation()) {
+        const TQyrAnimationItem* a = PoseAnimation().Animation;
+        done = !a || PoseAnimationCounter >= 2 * a->GetFrameCount() - 2;
+    } else {
+        done = PoseFrameCounter >= 60;
+    }
+    if (done) PoseFrameCounter = 0;
+    return done;
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+void TQyrgPlayerItem::UpdateBattler() {
+    if (Present == 0) return;
+    UpdateFlashAndShake();
+    if (GameBattleScripter && GameBattleScripter->IsRunning()) return;
+    if (PopupTimer > 0) PopupTimer = std::max(0, PopupTimer - 4);
+    PoseFrameCounter += 2;
+    if (DesiredRow != Row) {
+        const bool forward =
+            Facing == 0 || BattleCondition == bcBackAttack || BattleCondition == bcPincer;
+        const int32_t toBack = DesiredRow > Row ? 24 : -24;
+        X += forward ? toBack : -toBack;
+        HomeX = X;
+        Row = DesiredRow;
+    }
+    switch (Pose) {
+    case 6:
+        if (PoseHoldDone()) Pose = 15;
+        break;
+    case 8:
+        if (PoseHoldDone())
+            Pose = PendingPose == 1 || PendingPose == 2 || PendingPose == 5 || PendingPose == 13
+                       ? PendingPose
+                       : 15;
+        break;
+    case 9:
+    case 10:
+        if (QueueState == 2) QueueState = 0;
+        break;
+    case 11:
+        Pose = 15;
+        break;
+    default:
+        break;
+    }
+    if (Pose == 15 || Pose == 17) {
+        QueueState = 0;
+        if (GetWorstCondition() > 0)
+            Pose = 9;
+        else if (Action.Kind == akBasic && Action.BasicAction == baDefend)
+            Pose = 10;
+        else
+            Pose = 0;
+    }
+    const int32_t t = PoseFrameCounter;
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    const int32_t speed = set && set->Speed > 0 ? set->Speed : 20;
+    static constexpr int32_t Cycle[4] = {0, 1, 2, 1};
+    static constexpr int32_t Hurt[4] = {0, 1, 2, 2};
+    switch (Pose) {
+    case 1:
+    case 2:
+        PoseCell = std::min(t / speed, 2);
+        break;
+    case 8:
+        PoseCell = Hurt[(t / 20) % 4];
+        break;
+    case 10:
+        PoseCell = std::min(t / 20, 2);
+        break;
+    default:
+        PoseCell = Cycle[(t / 20) % 4];
+        break;
+    }
+    if (PoseAnimationID > 0) {
+        const TQyrAnimationItem* a = PoseAnimation().Animation;
+        const int32_t end = a ? 2 * a->GetFrameCount() : 0;
+        ++PoseAnimationCounter;
+        if (PoseAnimationCounter >= end) {
+            const bool holds = Pose == 1 || Pose == 2 || Pose == 5 || Pose == 7 || Pose == 10;
+            PoseAnimationCounter = holds ? std::max(0, end - 1) : 0;
+        }
+    }
+}
+
+void TQyrgPlayerItem::DrawBody(TNimbraBoard& board, int32_t x, int32_t y, int32_t cell,
+                               int32_t row) {
+    TNimbraSheet& sheet = PoseSheet((Facing == 1 ? PoseCount : 0) + row);
+    sheet.ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue, RoundHalfEven(FlashLevel), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(sheet);
+    const TRect src{cell * CellSize, 0, (cell + 1) * CellSize, CellSize};
+    if (MovementStyle > 0 && Afterimages != 0) {
+        static constexpr int32_t Opacity[3] = {192, 128, 64};
+        for (int32_t i = 2; i >= 0; --i) {
+            const std::array<int32_t, 2> newer =
+                i == 0 ? std::array<int32_t, 2>{X, Y} : Trail[static_cast<size_t>(i - 1)];
+            const std::array<int32_t, 2>& at = Trail[static_cast<size_t>(i)];
+            if (at[0] == newer[0] || at[1] == newer[1]) continue;
+            sheet.Opacity = Opacity[i];
+            board.Draw(at[0] - 24, at[1] - 24, sheet, src);
+        }
+    }
+    sheet.Opacity = 255;
+    board.Draw(x - 24, y - 24, sheet, src);
+    Trail[2] = Trail[1];
+    Trail[1] = Trail[0];
+    Trail[0] = {X, Y};
+}
+
+void TQyrgPlayerItem::DrawWeapon(TNimbraBoard& board, int32_t x, int32_t y) {
+    TNimbraSheet& sheet = WeaponSheet(4 * AttackingHand + (Facing == 1 ? 1 : 0));
+    sheet.ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue, RoundHalfEven(FlashLevel), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(sheet);
+    board.Draw(
+        x - 32, y - 32, sheet,
+        TRect{PoseCell * WeaponCellSize, 0, (PoseCell + 1) * WeaponCellSize, WeaponCellSize});
+}
+
+void TQyrgPlayerItem::DrawBattler(TNimbraBoard& board) {
+    const int32_t x = (GameScreen ? GameScreen->ShakeX : 0) + X + ShakeOffsetX;
+    const int32_t y = (GameScreen ? GameScreen->ShakeY : 0) + Y + ShakeOffsetY;
+    const int32_t row = PoseRow(Pose);
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    const TQyrBattleMyCharacterItem* poseRow = set ? set->Poses.GetItem(row) : nullptr;
+    const bool strike = Pose == 1 || Pose == 2;
+    const TQyrCBADataItem* w = strike ? WeaponSettings(Pose == 1 ? 0 : 1) : nullptr;
+    if (w && !(w->WeaponDisplay == 1 || w->WeaponPose >= 0)) w = nullptr;
+    const bool inFront = (Pose == 2 && Facing == 0) || (Pose == 1 && Facing == 1);
+    TQyrAnimationGraphic& graphic = PoseAnimation();
+    auto drawAnimation = [&] { graphic.DrawFrame(board, x, y, PoseAnimationCounter / 2, false); };
+    if (poseRow && poseRow->PoseType != 0) {
+        if (strike) {
+            if (w && w->WeaponDisplay != 0) {
+                drawAnimation();
+            } else if (w && inFront) {
+                drawAnimation();
+                DrawWeapon(board, x, y);
+            } else if (w) {
+                DrawWeapon(board, x, y);
+                drawAnimation();
+            } else {
+                drawAnimation();
+            }
+        } else {
+            StartPoseAnimation(poseRow->PoseAnimation, Facing);
+            graphic.DrawFrameFlashed(board, x, y, PoseAnimationCounter / 2, FlashRed, FlashGreen,
+                                     FlashBlue, FlashLevel, false);
+        }
+        return;
+    }
+    if (w && w->WeaponDisplay != 0) {
+        drawAnimation();
+    } else if (w && inFront) {
+        DrawBody(board, x, y, PoseCell, row);
+        DrawWeapon(board, x, y);
+    } else if (w) {
+        DrawWeapon(board, x, y);
+        DrawBody(board, x, y, PoseCell, row);
+    } else {
+        DrawBody(board, x, y, PoseCell, row);
+    }
+}
+
+void TQyrgPlayerItem::DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic& graphic,
+                                      int32_t animationID, int32_t frame) {
+    const TQyrAnimationItem& animation = *DbAnimation->ItemByID(animationID);
+    const int32_t y = animation.Anchor == 0 ? Y - 24 : animation.Anchor == 2 ? Y + 24 : Y;
+    graphic.DrawFrame(board, X, y, frame, animation.LargeCells != 0);
 }
 
 } // namespace kivo

@@ -22,7 +22,10 @@
 
 namespace kivo {
 
+class TNimbraBoard;
+class TNimbraSheet;
 class TQyrAnimationGraphic;
+class TQyrCBADataItem;
 class TQyrHeroBaseItem;
 class TQyrPlayerItem;
 
@@ -197,9 +200,31 @@ public:
     // state of the pose and the queue; the once-per-battle state unless the
     // actor is prepared.
     void PrepareBattle();
-    // Once per battle frame.
+    // Once per battle frame: flash and shake, the row change, the pose
+    // transitions, the pose cell and the pose animation (frozen while a
+    // troop page runs).
     void UpdateBattler();
     int32_t GetDrawOrder() const { return Y + 24; }
+    // The pose sheets of the battler animation set (the facing-1 copies
+    // mirrored cell by cell) and the weapon and missile sheets of both hands.
+    void BuildBattlerSheets();
+    // The condition pose (7 dead, 9 another condition), else the pending
+    // pose when it is 1, 2 or 13, else 15.
+    void SetConditionPose();
+    // The battler-set row (0-based) a pose shows at the current facing.
+    int32_t PoseRow(int32_t pose) const;
+    void StartPoseAnimation(int32_t animationID, int32_t facing);
+    bool PoseUsesAnimation() const;
+    void DrawBattler(TNimbraBoard& board);
+    void DrawBody(TNimbraBoard& board, int32_t x, int32_t y, int32_t cell, int32_t row);
+    void DrawWeapon(TNimbraBoard& board, int32_t x, int32_t y);
+    void DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic& graphic, int32_t animationID,
+                         int32_t frame);
+    // Sheet facing x 32 + row; weapon sheet 4 x hand + (0 weapon, 2 missile)
+    // + facing. Both exist after BuildBattlerSheets.
+    TNimbraSheet& PoseSheet(int32_t index);
+    TNimbraSheet& WeaponSheet(int32_t index);
+    TQyrAnimationGraphic& PoseAnimation();
 
     // ---- the record ----
     std::string NameOverride;
@@ -237,6 +262,15 @@ public:
     int32_t ChosenCommand = 0;
     // The pose the pose animation was chosen for (18: none yet).
     uint8_t LastPose = 18;
+    int32_t PoseCell = 0;
+    // 0 in place, 1 step forward, 2 jump forward, 3 to the target (set by the
+    // battle scene for each action), and the afterimages flag.
+    int32_t MovementStyle = 0;
+    int32_t Afterimages = 0;
+    // Afterimage positions, newest first.
+    std::array<std::array<int32_t, 2>, 3> Trail{};
+    int32_t PoseAnimationID = 0;
+    int32_t PoseAnimationCounter = 0;
     // The battle's auto option or the actor's auto-battle flag.
     uint8_t ActsAutomatically = 0;
     // The battle state of this battle is set up.
@@ -269,6 +303,14 @@ private:
     int64_t HandBonus(int32_t parameter) const;
     std::vector<int32_t> SkillList() const;
     void SetSkillList(const std::vector<int32_t>& skills);
+
+    // The weapon's battle settings for this actor in slot 0 or 1; none
+    // without a weapon or a row.
+    const TQyrCBADataItem* WeaponSettings(int32_t hand) const;
+    bool PoseHoldDone();
+    std::vector<std::unique_ptr<TNimbraSheet>> FPoseSheets;
+    std::vector<std::unique_ptr<TNimbraSheet>> FWeaponSheets;
+    std::unique_ptr<TQyrAnimationGraphic> FPoseAnimation;
 
     // The condition turns of the base in their saved form.
     int32_t FConditionCount = 0;

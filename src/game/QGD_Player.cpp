@@ -1778,10 +1778,8 @@ void TQyrgPlayerItem::UpdateBattler() {
     case 11:
         Pose = 15;
         break;
-    default:
-        break;
-    }
-    if (Pose == 15 || Pose == 17) {
+    case 15:
+    case 17:
         QueueState = 0;
         if (GetWorstCondition() > 0)
             Pose = 9;
@@ -1789,6 +1787,9 @@ void TQyrgPlayerItem::UpdateBattler() {
             Pose = 10;
         else
             Pose = 0;
+        break;
+    default:
+        break;
     }
     const int32_t t = PoseFrameCounter;
     const TQyrAnimation2Item* set =

@@ -275,6 +275,9 @@ void TQyrgPlayerItem::Clear() {
     BattleCommands.fill(-1);
     TimeGauge = 0;
     AttackingHand = 0;
+    FlightFrames = 20;
+    ComboCommand = 0;
+    ComboHits = 1;
     ItemListIDs.clear();
     ItemListCounts.clear();
     ClassChanged = 0;
@@ -1753,7 +1756,9 @@ void TQyrgPlayerItem::UpdateBattler() {
     if (GameBattleScripter && GameBattleScripter->IsRunning()) return;
     if (PopupTimer > 0) PopupTimer = std::max(0, PopupTimer - 4);
     PoseFrameCounter += 2;
-    if (DesiredRow != Row) {
+    const bool victory = BattleSceneLink && BattleSceneLink->VictoryPhase();
+    if (victory && GetWorstCondition() != 1) Pose = 14;
+    if (!victory && DesiredRow != Row) {
         const bool forward =
             Facing == 0 || BattleCondition == bcBackAttack || BattleCondition == bcPincer;
         const int32_t toBack = DesiredRow > Row ? 24 : -24;
@@ -1761,7 +1766,7 @@ void TQyrgPlayerItem::UpdateBattler() {
         HomeX = X;
         Row = DesiredRow;
     }
-    switch (Pose) {
+    switch (victory ? -1 : Pose) {
     case 6:
         if (PoseHoldDone()) Pose = 15;
         break;
@@ -1788,9 +1793,13 @@ void TQyrgPlayerItem::UpdateBattler() {
         else
             Pose = 0;
         break;
+    case 16:
+        if (BattleSceneLink && BattleSceneLink->Escaping()) X += Facing == 0 ? 6 : -6;
+        break;
     default:
         break;
     }
+    if (!victory) ActionMachine();
     const int32_t t = PoseFrameCounter;
     const TQyrAnimation2Item* set =
         DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
@@ -1821,6 +1830,18 @@ void TQyrgPlayerItem::UpdateBattler() {
             PoseAnimationCounter = holds ? std::max(0, end - 1) : 0;
         }
     }
+    if (Pose == 1 || Pose == 2) {
+        const TQyrCBADataItem* w = WeaponSettings(Pose == 1 ? 0 : 1);
+        if (w && w->WeaponDisplay != 0 && (w->WeaponDisplay == 1 || w->WeaponPose >= 0)) {
+            StartPoseAnimation(w->WeaponAnimation, Facing);
+        } else {
+            const TQyrBattleMyCharacterItem* row =
+                set ? set->Poses.GetItem(PoseRow(Pose)) : nullptr;
+            StartPoseAnimation(row ? row->PoseAnimation : 0, Facing);
+        }
+    }
+    if (PoseUsesAnimation() && PoseAnimationCounter % 2 == 1)
+        PoseAnimation().PlayFrameSounds(PoseAnimationCounter / 2);
 }
 
 void TQyrgPlayerItem::DrawBody(TNimbraBoard& board, int32_t x, int32_t y, int32_t cell,
@@ -1887,6 +1908,7 @@ void TQyrgPlayerItem::DrawBattler(TNimbraBoard& board) {
             graphic.DrawFrameFlashed(board, x, y, PoseAnimationCounter / 2, FlashRed, FlashGreen,
                                      FlashBlue, FlashLevel, false);
         }
+        DrawMissiles(board);
         return;
     }
     if (w && w->WeaponDisplay != 0) {
@@ -1900,6 +1922,22 @@ void TQyrgPlayerItem::DrawBattler(TNimbraBoard& board) {
     } else {
         DrawBody(board, x, y, PoseCell, row);
     }
+    DrawMissiles(board);
+}
+
+void TQyrgPlayerItem::DrawMissiles(TNimbraBoard& board) {
+    const int32_t t = PoseFrameCounter;
+    if (!Ranged || t <= 1 || t >= FlightFrames || (Pose != 1 && Pose != 2) || IsConfused()) return;
+    const int32_t sx = GameScreen ? GameScreen->ShakeX : 0;
+    const int32_t sy = GameScreen ? GameScreen->ShakeY : 0;
+    if (MissileTargets == 2) {
+        for (int32_t i = 0; i < EnemyCount() && i < static_cast<int32_t>(MissileX.size()); ++i)
+            if (GameMonster->GetItem(i)->IsAlive())
+                DrawMissile(board, MissileX[static_cast<size_t>(i)] + sx,
+                            MissileY[static_cast<size_t>(i)] + sy);
+    } else if (!MissileX.empty()) {
+        DrawMissile(board, MissileX[0] + sx, MissileY[0] + sy);
+    }
 }
 
 void TQyrgPlayerItem::DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic& graphic,
@@ -1907,6 +1945,346 @@ void TQyrgPlayerItem::DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic&
     const TQyrAnimationItem& animation = *DbAnimation->ItemByID(animationID);
     const int32_t y = animation.Anchor == 0 ? Y - 24 : animation.Anchor == 2 ? Y + 24 : Y;
     graphic.DrawFrame(board, X, y, frame, animation.LargeCells != 0);
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+TQyrBattleSceneLink* BattleSceneLink = nullptr;
+
+namespace {
+
+bool AnyBattleAnimation() {
+    return (GamePlayer && GamePlayer->AnimationActive) ||
+           (GameMonster && GameMonster->AnimationActive);
+}
+
+bool SideHasLiving(bool actors) {
+    if (actors) {
+        for (int32_t k = 0; k < PartySize(); ++k)
+            if (GamePartyInfo->Member(k)->IsAlive()) return true;
+        return false;
+    }
+    return GameMonster && GameMonster->AliveCount() > 0;
+}
+
+} // namespace
+
+int32_t TQyrgPlayerItem::HandAnimation() const {
+    const int32_t second = SecondWeaponAnimation();
+    return AttackingHand == 1 && second > 0 ? second : WeaponAnimation();
+}
+
+bool TQyrgPlayerItem::SelectHand(int32_t hand) {
+    AttackingHand = hand;
+    Ranged = 0;
+    ReturnFlight = 0;
+    MissileTargets = 0;
+    ExtraStrikes = 0;
+    if (const TQyrItemItem* weapon = HandWeapon(hand)) {
+        if (Action.TargetSide == tsOneEnemy || Action.TargetSide == tsAllEnemies)
+            Action.TargetSide = weapon->AttacksAll ? tsAllEnemies : tsOneEnemy;
+        const TQyrCBADataItem* s = weapon->WeaponAnimations.FindItem(ID);
+        Ranged = s ? s->Ranged : 0;
+        MissileSpeed = s ? s->MissileSpeed : 0;
+        ExtraStrikes = s ? s->ExtraStrikes : 0;
+        ReturnFlight = weapon->ReturnFlight;
+        MissileTargets = weapon->MissileTargets;
+        if (Ranged && !weapon->AttacksAll && (MissileTargets == 1 || MissileTargets == 2))
+            MissileTargets = 0;
+        FlightFrames = MissileSpeed == 1 ? 80 : MissileSpeed == 2 ? 120 : 40;
+    }
+    if (hand == 0) return HandWeapon(0) != nullptr || Equipment[1] == 0;
+    return HandWeapon(1) == nullptr;
+}
+
+void TQyrgPlayerItem::StartFirstStrike() {
+    PoseFrameCounter = 0;
+    PoseAnimationCounter = 0;
+    StrikeStep = 0;
+    StrikesDone = 0;
+    if (ActingKind == 1) {
+        Pose = 5;
+        return;
+    }
+    if (SelectHand(0)) {
+        Pose = 1;
+    } else {
+        SelectHand(1);
+        Pose = 2;
+    }
+    if (!Ranged) StartHitAnimation(WeaponAnimation());
+}
+
+void TQyrgPlayerItem::FinishAction(uint8_t pose) {
+    Pose = pose;
+    if (MovementStyle >= 1 && MovementStyle <= 3) PoseFrameCounter = 25;
+    if (BattleSceneLink) BattleSceneLink->RunBattleEvents(2, this);
+}
+
+bool TQyrgPlayerItem::StepForward() {
+    const int32_t t = PoseFrameCounter;
+    if (t > 25) {
+        X = StepX;
+        Y = StepY;
+        PoseFrameCounter = 0;
+        PoseAnimationCounter = 0;
+        return true;
+    }
+    if (t < 25) {
+        const int32_t j =
+            MovementStyle == 2 ? static_cast<int32_t>(std::trunc(16.0 * Sin256(t * 128 / 25))) : 0;
+        X = HomeX + (StepX - HomeX) * t / 25;
+        Y = HomeY + (StepY - HomeY) * t / 25 - j;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::StepBack() {
+    const int32_t t = PoseFrameCounter;
+    if (t > 50) {
+        X = HomeX;
+        Y = HomeY;
+        PoseFrameCounter = 0;
+        PoseAnimationCounter = 0;
+        return true;
+    }
+    if (t > 25) {
+        const int32_t j =
+            MovementStyle == 2 ? static_cast<int32_t>(std::trunc(16.0 * Sin256(t * 128 / 25))) : 0;
+        X = HomeX + (StepX - HomeX) * (50 - t) / 25;
+        Y = HomeY + (StepY - HomeY) * (50 - t) / 25 + j;
+    }
+    return false;
+}
+
+void TQyrgPlayerItem::ActionMachine() {
+    const bool inPlace = MovementStyle == 0;
+    switch (Pose) {
+    case 12:
+        if (inPlace || StepForward()) StartFirstStrike();
+        break;
+    case 1:
+        if (!UpdateStrikes()) break;
+        if (SecondWeaponAnimation() > 0) {
+            Pose = 2;
+            PoseFrameCounter = 0;
+            StrikeStep = 0;
+            StrikesDone = 0;
+            SelectHand(1);
+            if (!Ranged) StartHitAnimation(SecondWeaponAnimation());
+        } else {
+            FinishAction(inPlace ? 15 : 13);
+        }
+        break;
+    case 2:
+        if (UpdateStrikes()) FinishAction(inPlace ? 15 : 13);
+        break;
+    case 5:
+        if (UpdateStrikes()) FinishAction(inPlace ? 15 : MovementStyle == 3 ? 13 : 4);
+        break;
+    case 4:
+    case 13:
+        if (!inPlace && StepBack()) Pose = 15;
+        break;
+    default:
+        break;
+    }
+}
+
+bool TQyrgPlayerItem::UpdateStrikes() {
+    const uint8_t side = Action.TargetSide;
+    if ((side == tsOneActor && !SideHasLiving(true)) ||
+        (side == tsOneEnemy && !SideHasLiving(false)))
+        return true;
+    int32_t d = 1;
+    if (ChosenCommand == ComboCommand && ComboCommand > 0 && DbBattle) {
+        const TQyrBattleCMDItem* command = DbBattle->Commands.FindItem(ComboCommand);
+        if (command && command->CommandType < 3) d = ComboHits;
+    }
+    const bool skill = ActingKind == 1;
+    const int32_t t = PoseFrameCounter;
+    bool ready;
+    if (skill) {
+        ready = StrikeStep < StrikeTotal - 1;
+        StrikeTotal = ExtraStrikes * d;
+        if (t == 2 && BattleSceneLink) BattleSceneLink->StartSkillAnimation(*this);
+    } else {
+        ready = false;
+        StrikeTotal = (ExtraStrikes + 1) * d * (AttacksTwice() ? 2 : 1);
+    }
+    bool e = true;
+    if (Ranged) {
+        if (MissileTargets == 3) {
+            const bool actors = IsConfused();
+            const int32_t count = actors ? PartySize() : EnemyCount();
+            StrikeTotal *= count;
+            if (count > 0) {
+                const int32_t k = StrikeStep % count;
+                const TQyrgUnitItem* target =
+                    actors ? static_cast<const TQyrgUnitItem*>(GamePartyInfo->Member(k))
+                           : GameMonster->GetItem(k);
+                Action.TargetIndex = k;
+                if (!target->IsAlive()) {
+                    ++StrikeStep;
+                    return StrikeStep >= StrikeTotal && t < 3;
+                }
+            }
+        }
+        if (StrikeStep >= StrikeTotal && t < 3) return true;
+        if (IsConfused()) {
+            ready = true;
+        } else {
+            e = UpdateMissiles();
+            if (t == (ReturnFlight ? FlightFrames / 2 : FlightFrames))
+                StartHitAnimation(HandAnimation());
+        }
+    }
+    bool shown = t > 59;
+    if (PoseUsesAnimation()) {
+        const TQyrAnimationItem* a = PoseAnimation().Animation;
+        shown = shown && (!a || PoseAnimationCounter >= 2 * a->GetFrameCount() - 2);
+    }
+    if (shown) ready = ready || (e && !(GameMonster && GameMonster->AnimationActive));
+    if (e && t > 59 && !AnyBattleAnimation() && StrikeStep >= StrikesDone) {
+        if (!skill) {
+            ++StrikesDone;
+            ExecuteAttack();
+            if (IsIncapacitated()) return true;
+            if (BattleSceneLink) BattleSceneLink->RetargetIfDead(*this);
+        } else if (!(BattleSceneLink && BattleSceneLink->StartReflectAnimation(*this))) {
+            ++StrikesDone;
+            PendingPose = 5;
+            ApplySkillNow();
+            if (IsIncapacitated()) return true;
+            ready = false;
+        }
+    }
+    if (!ready || StrikeStep >= StrikesDone) return false;
+    ++StrikeStep;
+    PoseFrameCounter = 0;
+    if (skill) {
+        if (StrikeStep >= StrikeTotal) {
+            PendingPose = 15;
+            return true;
+        }
+        return false;
+    }
+    PoseAnimationCounter = 0;
+    if (StrikeStep >= StrikeTotal) return true;
+    if (!Ranged) StartHitAnimation(HandAnimation());
+    return false;
+}
+
+void TQyrgPlayerItem::ExecuteAttack() {
+    int32_t cost = WeaponSPCost();
+    if (HalvesSPCost()) cost = (cost + 1) / 2;
+    LoseSP(cost);
+    if (!BattleSceneLink) return;
+    switch (Action.TargetSide) {
+    case tsOneActor:
+        if (TQyrgPlayerItem* m = GamePartyInfo->Member(Action.TargetIndex))
+            BattleSceneLink->StrikeIfValid(*this, *m);
+        break;
+    case tsOneEnemy:
+        if (Action.TargetIndex >= 0 && Action.TargetIndex < EnemyCount())
+            BattleSceneLink->StrikeIfValid(*this, *GameMonster->GetItem(Action.TargetIndex));
+        break;
+    case tsAllActors:
+        for (int32_t k = 0; k < PartySize(); ++k)
+            BattleSceneLink->StrikeIfValid(*this, *GamePartyInfo->Member(k));
+        break;
+    case tsAllEnemies:
+        for (int32_t i = 0; i < EnemyCount(); ++i)
+            BattleSceneLink->StrikeIfValid(*this, *GameMonster->GetItem(i));
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgPlayerItem::ApplySkillNow() {
+    LoseSP(SkillSPCost(Action.SkillID));
+    if (BattleSceneLink) BattleSceneLink->ApplySkillEffects(*this);
+}
+
+void TQyrgPlayerItem::StartHitAnimation(int32_t animationID) {
+    if (animationID <= 0) return;
+    switch (Action.TargetSide) {
+    case tsOneActor:
+        GamePlayer->ShowAnimation(animationID, Facing, Action.TargetIndex);
+        break;
+    case tsAllActors:
+        GamePlayer->ShowAnimation(animationID, Facing, -1);
+        break;
+    case tsOneEnemy:
+        if (GameMonster) GameMonster->ShowAnimation(animationID, Facing, Action.TargetIndex);
+        break;
+    case tsAllEnemies:
+        if (GameMonster) GameMonster->ShowAnimation(animationID, Facing, -1);
+        break;
+    default:
+        GamePlayer->ShowAnimation(animationID, Facing, -2);
+        break;
+    }
+}
+
+void TQyrgPlayerItem::MoveMissile(int32_t i, int32_t targetX, int32_t targetY) {
+    const int32_t t = PoseFrameCounter;
+    const int32_t f = std::max(1, FlightFrames);
+    if (!ReturnFlight) {
+        MissileX[static_cast<size_t>(i)] = X + (targetX - X) * t / f;
+        MissileY[static_cast<size_t>(i)] = Y + (targetY - Y) * t / f;
+        return;
+    }
+    const double half = 0.5 * std::hypot(targetX - X, targetY - Y);
+    const int32_t a = t * 255 / f;
+    const int32_t midX = (X + targetX) / 2;
+    const int32_t swing = static_cast<int32_t>(std::trunc(Cos256(a) * half));
+    MissileX[static_cast<size_t>(i)] = targetX < X ? midX + swing : midX - swing;
+    MissileY[static_cast<size_t>(i)] =
+        (Y + targetY) / 2 - static_cast<int32_t>(std::trunc(half * Sin256(a) * 0.5));
+}
+
+bool TQyrgPlayerItem::UpdateMissiles() {
+    if (PoseFrameCounter >= FlightFrames) return true;
+    const int32_t n = EnemyCount();
+    MissileX.resize(static_cast<size_t>(std::max(1, n)), X);
+    MissileY.resize(static_cast<size_t>(std::max(1, n)), Y);
+    if (n == 0) return false;
+    switch (MissileTargets) {
+    case 1: {
+        int64_t sx = 0, sy = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const TQyrgMonsterItem& e = *GameMonster->GetItem(i);
+            if (e.Present == 0) continue;
+            sx += e.X;
+            sy += e.Y;
+        }
+        MoveMissile(0, static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n));
+        break;
+    }
+    case 2:
+        for (int32_t i = 0; i < n; ++i)
+            MoveMissile(i, GameMonster->GetItem(i)->X, GameMonster->GetItem(i)->Y);
+        break;
+    default: {
+        const int32_t k = std::clamp(Action.TargetIndex, 0, n - 1);
+        MoveMissile(0, GameMonster->GetItem(k)->X, GameMonster->GetItem(k)->Y);
+        break;
+    }
+    }
+    return false;
+}
+
+void TQyrgPlayerItem::DrawMissile(TNimbraBoard& board, int32_t x, int32_t y) {
+    TNimbraSheet& sheet = WeaponSheet(4 * AttackingHand + 2 + (Facing == 1 ? 1 : 0));
+    sheet.ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue, RoundHalfEven(FlashLevel), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(sheet);
+    board.Draw(
+        x - 32, y - 32, sheet,
+        TRect{PoseCell * WeaponCellSize, 0, (PoseCell + 1) * WeaponCellSize, WeaponCellSize});
 }
 
 } // namespace kivo

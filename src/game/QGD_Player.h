@@ -26,8 +26,30 @@ class TNimbraBoard;
 class TNimbraSheet;
 class TQyrAnimationGraphic;
 class TQyrCBADataItem;
+class TQyrgPlayerItem;
 class TQyrHeroBaseItem;
 class TQyrPlayerItem;
+
+// What the actor battlers hand over to the battle scene, set by the battle
+// scene while it exists.
+class TQyrBattleSceneLink {
+public:
+    virtual ~TQyrBattleSceneLink() = default;
+    // Runs the troop's pages of a timing for the battler to their end.
+    virtual void RunBattleEvents(int32_t timing, TQyrgUnitItem* battler) = 0;
+    virtual void StartSkillAnimation(TQyrgPlayerItem& actor) = 0;
+    // Moves a dead single target of the actor's action to a living one.
+    virtual void RetargetIfDead(TQyrgPlayerItem& actor) = 0;
+    virtual void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) = 0;
+    // True when the skill is reflected (the scene plays the reflection).
+    virtual bool StartReflectAnimation(TQyrgPlayerItem& actor) = 0;
+    virtual void ApplySkillEffects(TQyrgPlayerItem& actor) = 0;
+    // The party is running away / the battle is won.
+    virtual bool Escaping() const = 0;
+    virtual bool VictoryPhase() const = 0;
+};
+
+extern TQyrBattleSceneLink* BattleSceneLink;
 
 class TQyrgPlayerItem : public TQyrgUnitItem {
 public:
@@ -220,6 +242,18 @@ public:
     void DrawWeapon(TNimbraBoard& board, int32_t x, int32_t y);
     void DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic& graphic, int32_t animationID,
                          int32_t frame);
+    void DrawMissile(TNimbraBoard& board, int32_t x, int32_t y);
+    void DrawMissiles(TNimbraBoard& board);
+    // Picks the striking hand and takes its weapon's properties; see the
+    // first strike for the answer's use.
+    bool SelectHand(int32_t hand);
+    // One frame of the strikes of poses 1, 2 and 5; true when they are over.
+    bool UpdateStrikes();
+    void ExecuteAttack();
+    void ApplySkillNow();
+    void StartHitAnimation(int32_t animationID);
+    // Moves the missiles; true when the flight is over.
+    bool UpdateMissiles();
     // Sheet facing x 32 + row; weapon sheet 4 x hand + (0 weapon, 2 missile)
     // + facing. Both exist after BuildBattlerSheets.
     TNimbraSheet& PoseSheet(int32_t index);
@@ -271,6 +305,25 @@ public:
     std::array<std::array<int32_t, 2>, 3> Trail{};
     int32_t PoseAnimationID = 0;
     int32_t PoseAnimationCounter = 0;
+    // The strikes of the current action: begun, handed over, in total.
+    int32_t StrikeStep = 0;
+    int32_t StrikesDone = 0;
+    int32_t StrikeTotal = 0;
+    // Counts of a missile's flight: 40, 80 or 120 by the missile speed.
+    int32_t FlightFrames = 20;
+    // One missile per enemy position.
+    std::vector<int32_t> MissileX;
+    std::vector<int32_t> MissileY;
+    int32_t ExtraStrikes = 0;
+    uint8_t Ranged = 0;
+    int32_t ReturnFlight = 0;
+    // 0 the target, 1 the middle of the enemies, 2 every enemy at once, 3
+    // each enemy in turn.
+    int32_t MissileTargets = 0;
+    int32_t MissileSpeed = 0;
+    // Set by the interpreter's combo command.
+    int32_t ComboCommand = 0;
+    int32_t ComboHits = 1;
     // The battle's auto option or the actor's auto-battle flag.
     uint8_t ActsAutomatically = 0;
     // The battle state of this battle is set up.
@@ -308,6 +361,15 @@ private:
     // without a weapon or a row.
     const TQyrCBADataItem* WeaponSettings(int32_t hand) const;
     bool PoseHoldDone();
+    void StartFirstStrike();
+    void FinishAction(uint8_t pose);
+    // The first and the last half of the walk between home and the step
+    // position; true when done.
+    bool StepForward();
+    bool StepBack();
+    void ActionMachine();
+    int32_t HandAnimation() const;
+    void MoveMissile(int32_t i, int32_t targetX, int32_t targetY);
     std::vector<std::unique_ptr<TNimbraSheet>> FPoseSheets;
     std::vector<std::unique_ptr<TNimbraSheet>> FWeaponSheets;
     std::unique_ptr<TQyrAnimationGraphic> FPoseAnimation;

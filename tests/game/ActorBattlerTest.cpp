@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "data/QD_Animation.h"
 #include "data/QD_BattleMyCharacter.h"
+#include "data/QD_Item.h"
 #include "game/BattleFixture.h"
 #include "game/QGD_Screen.h"
 #include "media/NimbraSheet.h"
@@ -44,6 +46,14 @@ protected:
         GamePlayer->SetupBattlers();
     }
     TQyrgPlayerItem& Hero() { return Member(0); }
+    TQyrSkillItem& Skill(int32_t id, uint8_t scope, int32_t power, int32_t cost) {
+        TQyrSkillItem& s = *DbSkill->ItemByID(id);
+        s.Scope = scope;
+        s.Power = power;
+        s.SPCost = cost;
+        s.Variance = 0;
+        return s;
+    }
     // Runs n battle frames and lists the pose and cell after each.
     std::vector<std::pair<int32_t, int32_t>> Frames(int32_t n) {
         std::vector<std::pair<int32_t, int32_t>> seen;
@@ -261,6 +271,273 @@ TEST_F(ActorBattlerTest, AfterimagesTrailAMovingBattler) {
     drawAt(148, 132);
     EXPECT_EQ(board.ScanLine(128)[126], 0);
     EXPECT_NE(board.ScanLine(120)[110], 0);
+}
+
+} // namespace
+} // namespace kivo::test
+
+namespace kivo::test {
+namespace {
+
+// The battle scene's side of an action, recorded with the frame it came in.
+class TRecordingScene : public TQyrBattleSceneLink {
+public:
+    explicit TRecordingScene(int32_t& frame) : Frame(frame) {}
+    void RunBattleEvents(int32_t timing, TQyrgUnitItem*) override {
+        Log.push_back("events " + std::to_string(timing) + " @" + std::to_string(Frame));
+    }
+    void StartSkillAnimation(TQyrgPlayerItem& actor) override {
+        Log.push_back("skill animation @" + std::to_string(Frame));
+        GameMonster->ShowAnimation(1, actor.Facing, 0);
+    }
+    void RetargetIfDead(TQyrgPlayerItem&) override {}
+    void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) override {
+        Log.push_back("strike " + std::to_string(target.ID) + " hand " +
+                      std::to_string(actor.AttackingHand) + " @" + std::to_string(Frame));
+    }
+    bool StartReflectAnimation(TQyrgPlayerItem&) override { return false; }
+    void ApplySkillEffects(TQyrgPlayerItem&) override {
+        Log.push_back("skill effects @" + std::to_string(Frame));
+    }
+    bool Escaping() const override { return false; }
+    bool VictoryPhase() const override { return Victory; }
+    int32_t& Frame;
+    std::vector<std::string> Log;
+    bool Victory = false;
+};
+
+// Weapons 1 and 2 (animations 1 and 2, three frames each) for actor 1; the
+// hero stands at home (196, 120), the enemy at (60, 100).
+class ActorActionTest : public ActorBattlerTest {
+protected:
+    void SetUp() override {
+        ActorBattlerTest::SetUp();
+        BattleSceneLink = &Scene;
+        DbAnimation->SetItemCount(2);
+        for (int32_t id = 1; id <= 2; ++id)
+            DbAnimation->ItemByID(id)->Frames.SetItemCount(3);
+        DbItem->SetItemCount(2);
+        for (int32_t id = 1; id <= 2; ++id) {
+            TQyrItemItem& w = *DbItem->ItemByID(id);
+            w.Type = itWeapon;
+            w.Animation = id;
+            w.WeaponAnimations.SetItemCount(1);
+            w.WeaponAnimations.ItemByID(1)->WeaponPose = -1;
+        }
+        Troop(1, {{1, 60, 100}});
+        GameMonster->SetupTroop(1);
+        Hero().SetEquipmentRaw(esWeapon, 1);
+        Hero().Action.Kind = akBasic;
+        Hero().Action.BasicAction = baAttack;
+        Hero().Action.TargetSide = tsOneEnemy;
+        Hero().Action.TargetIndex = 0;
+    }
+    void TearDown() override {
+        BattleSceneLink = nullptr;
+        ActorBattlerTest::TearDown();
+    }
+    TQyrCBADataItem& Settings(int32_t item) {
+        return *DbItem->ItemByID(item)->WeaponAnimations.ItemByID(1);
+    }
+    // The battle scene's tick for the battlers: the party, then the enemies.
+    void Tick() {
+        ++FrameNo;
+        GamePlayer->UpdateBattle();
+        GameMonster->UpdateBattle();
+    }
+    // Starts the action (pose 12 with its counter at 0) and runs frames until
+    // the hero rests again; the poses frame by frame.
+    std::vector<int32_t> Act(int32_t limit = 200) {
+        Hero().Pose = 12;
+        Hero().PoseFrameCounter = 0;
+        std::vector<int32_t> poses;
+        for (int32_t i = 0; i < limit; ++i) {
+            Tick();
+            poses.push_back(Hero().Pose);
+            if (Hero().Pose == 0) break;
+        }
+        return poses;
+    }
+    // The frames at which the pose changed, with the new pose.
+    static std::vector<std::pair<int32_t, int32_t>> Changes(const std::vector<int32_t>& poses) {
+        std::vector<std::pair<int32_t, int32_t>> at;
+        for (size_t i = 0; i < poses.size(); ++i)
+            if (i == 0 || poses[i] != poses[i - 1])
+                at.emplace_back(static_cast<int32_t>(i) + 1, poses[i]);
+        return at;
+    }
+    using TChanges = std::vector<std::pair<int32_t, int32_t>>;
+    int32_t FrameNo = 0;
+    TRecordingScene Scene{FrameNo};
+};
+
+// In place: the first strike starts at once with the weapon's animation on
+// the target; the strike lands once the pose has shown 30 frames (t > 59)
+// and no animation plays, then rest.
+TEST_F(ActorActionTest, AttackInPlaceFrameByFrame) {
+    const auto poses = Act();
+    EXPECT_EQ(Changes(poses), (TChanges{{1, 1}, {31, 15}, {32, 0}}));
+    EXPECT_EQ(Scene.Log, (std::vector<std::string>{"strike 1 hand 0 @31", "events 2 @31"}));
+    EXPECT_EQ(GameMonster->AnimationID, 1);
+    EXPECT_EQ(GameMonster->AnimationTarget, 0);
+    // Cells of pose 1: t div 20 (the set's speed), at most 2.
+    Hero().Pose = 12;
+    Hero().PoseFrameCounter = 0;
+    std::vector<int32_t> cells;
+    for (int32_t i = 0; i < 25; ++i) {
+        Tick();
+        cells.push_back(Hero().PoseCell);
+    }
+    EXPECT_EQ(cells[0], 0);  // t 0
+    EXPECT_EQ(cells[9], 0);  // t 18
+    EXPECT_EQ(cells[10], 1); // t 20
+    EXPECT_EQ(cells[20], 2); // t 40
+}
+
+TEST_F(ActorActionTest, TwoWeaponsStrikeWithEachHand) {
+    Hero().TwoWeapons = 1;
+    Hero().SetEquipmentRaw(esShield, 2);
+    const auto poses = Act();
+    EXPECT_EQ(Changes(poses), (TChanges{{1, 1}, {31, 2}, {61, 15}, {62, 0}}));
+    EXPECT_EQ(Scene.Log, (std::vector<std::string>{"strike 1 hand 0 @31", "strike 1 hand 1 @61",
+                                                   "events 2 @61"}));
+    EXPECT_EQ(GameMonster->AnimationID, 2);
+    // A weapon only in the second hand strikes with pose 2.
+    Hero().TwoWeapons = 0;
+    Hero().SetEquipmentRaw(esWeapon, 0);
+    Hero().TwoWeapons = 1;
+    Hero().SetEquipmentRaw(esShield, 2);
+    Scene.Log.clear();
+    EXPECT_EQ(Changes(Act()), (TChanges{{1, 2}, {31, 15}, {32, 0}}));
+}
+
+TEST_F(ActorActionTest, StrikeCountsWithExtraStrikesAttackTwiceAndCombo) {
+    Settings(1).ExtraStrikes = 2;
+    DbItem->ItemByID(1)->AttacksTwice = 1;
+    Hero().Pose = 12;
+    Hero().PoseFrameCounter = 0;
+    Tick();
+    Tick();
+    EXPECT_EQ(Hero().StrikeTotal, 6);
+    DbBattle->Commands.SetItemCount(1);
+    Hero().ChosenCommand = 1;
+    Hero().ComboCommand = 1;
+    Hero().ComboHits = 3;
+    Tick();
+    EXPECT_EQ(Hero().StrikeTotal, 18);
+    // Six strikes, 30 frames apart: each waits for the pose and for the
+    // weapon's animation restarted after the previous strike.
+    Hero().ComboHits = 1;
+    Scene.Log.clear();
+    const auto poses = Act(400);
+    EXPECT_EQ(Changes(poses).back(), std::make_pair(182, 0));
+    ASSERT_EQ(Scene.Log.size(), 7u);
+    EXPECT_EQ(Scene.Log[0], "strike 1 hand 0 @" + std::to_string(FrameNo - 181 + 30));
+}
+
+// Speed 1: 80 counts of flight; the missile moves a straight line toward the
+// enemy and the hit animation starts on arrival (t 80); the strike lands
+// when that animation has played (six enemy frames).
+TEST_F(ActorActionTest, MissileFliesThenStrikes) {
+    Settings(1).Ranged = 1;
+    Settings(1).MissileSpeed = 1;
+    Hero().Pose = 12;
+    Hero().PoseFrameCounter = 0;
+    for (int32_t i = 0; i < 21; ++i)
+        Tick();
+    EXPECT_EQ(Hero().FlightFrames, 80);
+    EXPECT_EQ(Hero().PoseFrameCounter, 40);
+    // 196 + (60 - 196) x 40 div 80, 120 + (100 - 120) x 40 div 80.
+    EXPECT_EQ(Hero().MissileX[0], 128);
+    EXPECT_EQ(Hero().MissileY[0], 110);
+    EXPECT_FALSE(GameMonster->AnimationActive);
+    while (FrameNo < 41)
+        Tick();
+    EXPECT_TRUE(GameMonster->AnimationActive);
+    while (Hero().Pose != 0 && FrameNo < 100)
+        Tick();
+    EXPECT_EQ(Scene.Log, (std::vector<std::string>{"strike 1 hand 0 @47", "events 2 @47"}));
+
+    // With the return flight it hits halfway, at t 40 (frame 21).
+    DbItem->ItemByID(1)->ReturnFlight = 1;
+    Scene.Log.clear();
+    FrameNo = 0;
+    Hero().Pose = 12;
+    Hero().PoseFrameCounter = 0;
+    while (FrameNo < 21)
+        Tick();
+    EXPECT_TRUE(GameMonster->AnimationActive);
+    // At a quarter of the way round (t 20, angle 20 x 255 div 80 = 63), the
+    // enemy left of the hero: the middle x 128 plus cos x half the distance.
+    Hero().Pose = 1;
+    Hero().PoseFrameCounter = 20;
+    Hero().UpdateMissiles();
+    const double half = 0.5 * std::hypot(136.0, 20.0);
+    EXPECT_EQ(Hero().MissileX[0], 128 + static_cast<int32_t>(std::trunc(Cos256(63) * half)));
+    EXPECT_EQ(Hero().MissileY[0], 110 - static_cast<int32_t>(std::trunc(half * Sin256(63) * 0.5)));
+}
+
+// A skill: pose 5; the scene starts the skill's animation at t 2; the
+// effects apply once the pose has shown 30 frames and the animation has
+// played, and the action ends on the next frame.
+TEST_F(ActorActionTest, SkillWithItsAnimation) {
+    Skill(1, 0, 10, 5);
+    Hero().ActingKind = 1;
+    Hero().ExtraStrikes = 1;
+    Hero().Action.Kind = akSkill;
+    Hero().Action.SkillID = 1;
+    const auto poses = Act();
+    EXPECT_EQ(Changes(poses), (TChanges{{1, 5}, {32, 15}, {33, 0}}));
+    EXPECT_EQ(Scene.Log, (std::vector<std::string>{"skill animation @2", "skill effects @31",
+                                                   "events 2 @32"}));
+    EXPECT_EQ(Hero().SP, 35);
+    EXPECT_EQ(Hero().PendingPose, 15);
+}
+
+// Stepping forward 13 frames (t 2..26), striking, stepping back from t 25.
+TEST_F(ActorActionTest, StepForwardStrikeAndBack) {
+    Hero().MovementStyle = 1;
+    Hero().StepX = 150;
+    Hero().StepY = 110;
+    Hero().Pose = 12;
+    Hero().PoseFrameCounter = 0;
+    std::vector<std::pair<int32_t, int32_t>> at;
+    std::vector<int32_t> poses;
+    for (int32_t i = 0; i < 60; ++i) {
+        Tick();
+        at.emplace_back(Hero().X, Hero().Y);
+        poses.push_back(Hero().Pose);
+    }
+    // t 2: 196 + (-46 x 2) div 25 = 193, 120 + (-10 x 2) div 25 = 120.
+    EXPECT_EQ(at[0], std::make_pair(193, 120));
+    // t 24: 196 - 1104 div 25 = 152, 120 - 240 div 25 = 111.
+    EXPECT_EQ(at[11], std::make_pair(152, 111));
+    EXPECT_EQ(at[12], std::make_pair(150, 110));
+    EXPECT_EQ(Changes(poses), (TChanges{{1, 12}, {13, 1}, {43, 13}, {56, 15}, {57, 0}}));
+    // Back from t 27: 196 - 46 x 23 div 25 = 154.
+    EXPECT_EQ(at[43].first, 154);
+    EXPECT_EQ(at[55], std::make_pair(196, 120));
+    EXPECT_EQ(Scene.Log, (std::vector<std::string>{"strike 1 hand 0 @43", "events 2 @43"}));
+}
+
+TEST_F(ActorActionTest, VictoryAndFrozenPoses) {
+    Scene.Victory = true;
+    Member(0).Pose = 8;
+    Tick();
+    EXPECT_EQ(Hero().Pose, 14);
+    Kill(Hero());
+    Hero().Pose = 7;
+    Tick();
+    EXPECT_EQ(Hero().Pose, 7);
+    Scene.Victory = false;
+    Hero().FullRecover();
+    Hero().Pose = 12;
+    Hero().PoseFrameCounter = 0;
+    GameBattleScripter->PushScript(0, MakeScript({{0}}));
+    Tick();
+    EXPECT_EQ(Hero().Pose, 12);
+    EXPECT_EQ(Hero().PoseFrameCounter, 0);
+    GameBattleScripter->Clear();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_Panorama.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -221,6 +222,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GamePanorama = new TQyrgPanorama();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
+    GameMonster = new TQyrgMonster();
+    GameBattleScripter = new TQyrgBattleScripter();
     GameMap->Party = GameParty;
     GameMap->Vehicles = {GameShip1, GameShip2, GameShip3};
     ScriptLinks.Map = &MapEventLink();
@@ -260,6 +263,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameScripter = nullptr;
     delete GameCommonEvent;
     GameCommonEvent = nullptr;
+    delete GameMonster;
+    GameMonster = nullptr;
+    delete GameBattleScripter;
+    GameBattleScripter = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
@@ -279,6 +286,8 @@ void TQyrgSaveData::ResetAll() {
     GamePanorama->Clear();
     GameScripter->Clear();
     GameCommonEvent->Reset();
+    GameMonster->Clear();
+    GameBattleScripter->Clear();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -1,14 +1,17 @@
 #include "app/MenuWindows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "media/MultiInput.h"
 
 namespace kivo {
@@ -26,7 +29,7 @@ std::string Term(int32_t code) {
     return DbVocabulary ? DbVocabulary->GetTerm(code) : std::string();
 }
 
-int32_t MemberCount() {
+int32_t PartySize() {
     if (!GamePartyInfo) return 0;
     const int32_t held = static_cast<int32_t>(GamePartyInfo->MemberIDs.size());
     return std::min({GamePartyInfo->MemberCount, held, TQyrSortWindow::MaxMembers});
@@ -37,7 +40,75 @@ std::string MemberName(int32_t slot) {
     return member ? member->GetName() : std::string();
 }
 
+std::string Format(const char* format, int32_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
+    return buffer;
+}
+
+// Experience and next-level experience; dashes at the maximum level.
+std::string ExpText(const TQyrgPlayerItem& member) {
+    if (member.GetLevel() >= member.GetMaxLevel()) return "-------/-------";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%7d/%7d", static_cast<int>(member.GetExp()),
+                  static_cast<int>(member.GetNextLevelExp()));
+    return buffer;
+}
+
 } // namespace
+
+void TQyrMenuStatusWindow1::Setup() {
+    Hide();
+    TQyrWindow::Setup(88, 0, 232, 240, false);
+    const int32_t count = PartySize();
+    for (int32_t i = 0; i < count; ++i) {
+        TQyrgPlayerItem* member = GamePartyInfo->Member(i);
+        if (!member) continue;
+        const int32_t y = 58 * i + 8;
+        DrawText(64, y, member->GetName(), 0, true);
+        DrawText(152, y, member->GetTitle(), 0, true);
+        DrawText(64, y + 16, Term(vtLevelShort), 1, true);
+        DrawText(76, y + 16, Format("%2d", member->GetLevel()), 0, true);
+        DrawText(106, y + 16, member->GetConditionName(), member->GetConditionColor(), true);
+        DrawText(158, y + 16, Term(vtHPShort), 1, true);
+        DrawText(170, y + 16, Format("%4d", member->HP), member->HPColor(), true);
+        DrawText(194, y + 16, Format("/%4d", member->GetMaxHP()), 0, true);
+        DrawText(64, y + 32, ExpText(*member), 0, true);
+        DrawText(158, y + 32, Term(vtSPShort), 1, true);
+        DrawText(170, y + 32, Format("%4d", member->SP), member->SPColor(), true);
+        DrawText(194, y + 32, Format("/%4d", member->GetMaxSP()), 0, true);
+    }
+    LeftMargin = 64;
+    CursorWidth = 160;
+    CursorHeight = 48;
+    RowHeight = 58;
+    VisibleRows = ItemCount = count;
+}
+
+void TQyrMenuStatusWindow1::Draw() {
+    TQyrWindow::Draw();
+    if (!IsVisible() || !GamePartyInfo) return;
+    const int32_t count = PartySize();
+    for (int32_t i = 0; i < count; ++i) {
+        TQyrgPlayerItem* member = GamePartyInfo->Member(i);
+        const int32_t left = member && member->Row == 1 ? 12 : 4;
+        GamePartyInfo->DrawFace(i, X + left, Y + 58 * i + 8);
+    }
+}
+
+void TQyrTeleportWindow::Setup() {
+    Columns = 2;
+    TQyrWindow::Setup(0, 160, 320, 80, false);
+    ItemCount = GameTeleport ? std::max(GameTeleport->Count() - 1, 0) : 0;
+    SetActive(true);
+    Refresh();
+}
+
+void TQyrTeleportWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
+    if (!GameTeleport || !MapTree) return;
+    const TQyrgTeleportItem& target = *GameTeleport->ItemByIndex(index + 1);
+    DrawText(x, y, MapTree->ItemByID(target.MapID)->Name, 0, false);
+}
 
 void TQyrEndWindow::Setup() {
     const std::string question = Term(vtEndGameQuestion);
@@ -80,7 +151,7 @@ void TQyrSortWindow::Restart() {
     Source.fill(0);
     Picked.fill(0);
     PickedFrom.fill(0);
-    const int32_t count = MemberCount();
+    const int32_t count = PartySize();
     for (int32_t i = 0; i < count; ++i) {
         Source[i] = GamePartyInfo->MemberIDs[i];
     }
@@ -123,7 +194,7 @@ void TQyrSortWindow::UpdateConfirm() {
 }
 
 void TQyrSortWindow::UpdateList() {
-    const int32_t count = MemberCount();
+    const int32_t count = PartySize();
     if (Triggered(ibDecide)) {
         if (Cursor < 0 || Cursor >= count || Source[Cursor] == 0) {
             PlaySystemSound(&TQyrgSystem::BuzzerSound);

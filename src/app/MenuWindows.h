@@ -1,5 +1,6 @@
-// The windows of the party's main menu: the end-game question and the party
-// order screen.
+// The windows of the party's main menu: the party rows of the main screen,
+// the teleport destinations, the end-game question and the party order
+// screen.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,6 +8,23 @@
 #include "app/GameWindows.h"
 
 namespace kivo {
+
+// The party's rows of the main menu screen: name, title, level, condition,
+// HP, experience and SP of each member beside its face (back-row members'
+// faces 8 pixels further right), one cursor per member row.
+class TQyrMenuStatusWindow1 : public TQyrWindow {
+public:
+    void Setup();
+    void Draw() override;
+};
+
+// The teleport destinations (every target but the escape row) in two
+// columns, by the names of their maps in the map tree.
+class TQyrTeleportWindow : public TQyrWindow {
+public:
+    void Setup();
+    void DrawItem(int32_t x, int32_t y, int32_t index) override;
+};
 
 // The end-game question above a yes / no choice (row 0 yes, row 1 no), both
 // centred across the screen.

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,11 +7,14 @@
 
 #include "app/MenuWindows.h"
 #include "data/DataBaseObj.h"
+#include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
 #include "data/QD_Vocabulary.h"
 #include "demo/DemoGame.h"
 #include "game/QGD_PartyInfo.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "game/SaveData.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
@@ -23,6 +27,12 @@
 
 namespace kivo {
 namespace {
+
+std::string Text(const char* format, int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
 
 // The menu's windows over the demo game with a party of three: Ann, Bo, Cy
 // (actors 1, 2, 3, without faces).
@@ -209,6 +219,87 @@ TEST_F(MenuWindowsTest, OrderScreenListsTheUnpickedAndThePickedNames) {
     Board().Clear();
     w.Draw();
     EXPECT_TRUE(test::BoardMatches(Board(), expected, "order_one_picked"));
+}
+
+TEST_F(MenuWindowsTest, TeleportWindowListsTheTargetsByMapName) {
+    TQyrMapTree tree;
+    const char* names[] = {"Town", "Cave", "Tower", "Lake", "Peak"};
+    for (int id = 1; id <= 5; ++id)
+        tree.FindOrAddItem(id)->Name = names[id - 1];
+    TQyrMapTree* saved = MapTree;
+    MapTree = &tree;
+    GameTeleport->EscapePosition().MapID = 1;
+    GameTeleport->SetTarget(2, 1, 1, false, 0);
+    GameTeleport->SetTarget(3, 1, 1, false, 0);
+    GameTeleport->SetTarget(5, 1, 1, false, 0);
+    TQyrTeleportWindow w;
+    w.Setup();
+    // The escape row is not listed.
+    EXPECT_EQ(w.ItemCount, 3);
+    EXPECT_TRUE(w.Active);
+    TQyrWindow ref;
+    ref.Columns = 2;
+    ref.Setup(0, 160, 320, 80, false);
+    ref.DrawText(8, 8, "Cave", 0, true);
+    ref.DrawText(168, 8, "Tower", 0, true);
+    ref.DrawText(8, 24, "Peak", 0, true);
+    Board().Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    w.SetCursorVisible(false);
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "teleport_list"));
+    // A target whose map is not in the tree raises the tree's error.
+    GameTeleport->SetTarget(9, 1, 1, false, 0);
+    TQyrTeleportWindow broken;
+    EXPECT_ANY_THROW(broken.Setup());
+    MapTree = saved;
+}
+
+TEST_F(MenuWindowsTest, MainStatusRowsShowEachMember) {
+    TQyrgPlayerItem& ann = *GamePlayer->ItemByID(1);
+    ann.ParamModifiers[0] = 100 - ann.GetMaxHP();
+    ASSERT_EQ(ann.GetMaxHP(), 100);
+    ann.HP = 20;
+    // Cy at the highest level shows dashes for the experience.
+    TQyrgPlayerItem& cy = *GamePlayer->ItemByID(3);
+    cy.Level = cy.GetMaxLevel();
+    TQyrMenuStatusWindow1 w;
+    w.Setup();
+    EXPECT_EQ(w.ItemCount, 3);
+    EXPECT_EQ(w.VisibleRows, 3);
+    EXPECT_EQ(w.RowHeight, 58);
+    EXPECT_EQ(w.CursorWidth, 160);
+    EXPECT_EQ(w.CursorHeight, 48);
+    TQyrWindow ref;
+    ref.Setup(88, 0, 232, 240, false);
+    for (int i = 0; i < 3; ++i) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(i);
+        const int y = 58 * i + 8;
+        ref.DrawText(64, y, m.GetName(), 0, true);
+        ref.DrawText(152, y, m.GetTitle(), 0, true);
+        ref.DrawText(64, y + 16, DbVocabulary->GetTerm(vtLevelShort), 1, true);
+        ref.DrawText(76, y + 16, Text("%2d", m.GetLevel()), 0, true);
+        ref.DrawText(106, y + 16, m.GetConditionName(), m.GetConditionColor(), true);
+        ref.DrawText(158, y + 16, DbVocabulary->GetTerm(vtHPShort), 1, true);
+        // Ann's HP, a fifth of her maximum, is in the low-HP colour.
+        ref.DrawText(170, y + 16, Text("%4d", m.HP), i == 0 ? 4 : 0, true);
+        ref.DrawText(194, y + 16, Text("/%4d", m.GetMaxHP()), 0, true);
+        const std::string exp = i == 2
+                                    ? "-------/-------"
+                                    : Text("%7d/", m.GetExp()) + Text("%7d", m.GetNextLevelExp());
+        ref.DrawText(64, y + 32, exp, 0, true);
+        ref.DrawText(158, y + 32, DbVocabulary->GetTerm(vtSPShort), 1, true);
+        ref.DrawText(170, y + 32, Text("%4d", m.SP), m.SPColor(), true);
+        ref.DrawText(194, y + 32, Text("/%4d", m.GetMaxSP()), 0, true);
+    }
+    Board().Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "menu_status_rows"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_System.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_ScriptCommands1.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "platform/Exceptions.h"
@@ -283,6 +284,7 @@ TQyrCommandTable MakeScriptCommands() {
     table.Set(12210, CommandMarker);
     table.Set(12220, CommandBreakLoop);
     table.Set(22210, CommandEndLoop);
+    AddDataCommands(table);
     return table;
 }
 

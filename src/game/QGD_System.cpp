@@ -1,5 +1,7 @@
 #include "game/QGD_System.h"
 
+#include <algorithm>
+
 #include "data/DataBaseObj.h"
 #include "data/QD_System.h"
 #include "media/GR_System.h"
@@ -177,8 +179,8 @@ void TQyrgSystem::LoadFromStream(TStream& stream) {
     TCatalogBaseItem::LoadFromStream(stream);
     // The arrays are read by their counts: a block that does not match is
     // cut or padded to them.
-    if (SwitchCount < 0) SwitchCount = 0;
-    if (VariableCount < 0) VariableCount = 0;
+    SwitchCount = std::clamp(SwitchCount, 0, MaxSwitchID);
+    VariableCount = std::clamp(VariableCount, 0, MaxVariableID);
     Switches.resize(static_cast<size_t>(SwitchCount), 0);
     Variables.resize(static_cast<size_t>(VariableCount) * 4, 0);
     LoadSystemGraphics();
@@ -201,7 +203,7 @@ uint8_t TQyrgSystem::GetSwitch(int32_t n) const {
 }
 
 void TQyrgSystem::SetSwitch(int32_t n, uint8_t value) {
-    if (n < 1) return;
+    if (n < 1 || n > MaxSwitchID) return;
     if (n > SwitchCount) SetSwitchCount(n);
     Switches[static_cast<size_t>(n - 1)] = value;
 }
@@ -212,19 +214,19 @@ int32_t TQyrgSystem::GetVariable(int32_t n) const {
 }
 
 void TQyrgSystem::SetVariable(int32_t n, int32_t value) {
-    if (n < 1) return;
+    if (n < 1 || n > MaxVariableID) return;
     if (n > VariableCount) SetVariableCount(n);
     WriteInt32(Variables, static_cast<size_t>(n - 1), value);
 }
 
 void TQyrgSystem::SetSwitchCount(int32_t count) {
-    if (count < 0) count = 0;
+    count = std::clamp(count, 0, MaxSwitchID);
     Switches.resize(static_cast<size_t>(count), 0);
     SwitchCount = count;
 }
 
 void TQyrgSystem::SetVariableCount(int32_t count) {
-    if (count < 0) count = 0;
+    count = std::clamp(count, 0, MaxVariableID);
     Variables.resize(static_cast<size_t>(count) * 4, 0);
     VariableCount = count;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Item.h"
@@ -57,6 +58,134 @@ int32_t RandomBetween(int32_t a, int32_t b) {
     const int64_t n = std::min<int64_t>(span, std::numeric_limits<int32_t>::max());
     return static_cast<int32_t>(low + Random(static_cast<int32_t>(n)));
 }
+
+// ---- messages ----
+
+// The lines a message box holds.
+constexpr int32_t BoxLines = 4;
+
+const TLine* LineAt(const TQyrgScriptData& frame, int32_t index) {
+    if (index < 0 || index >= frame.Lines.GetCount()) return nullptr;
+    return frame.Lines.GetLine(index);
+}
+
+// The choice branch lines of the choices line at index: the lines of its
+// indent that follow it, up to the first line of that indent that is not a
+// choice branch (or not one of choices 0..3 when only those count).
+std::vector<const TLine*> ChoiceBranches(const TQyrgScriptData& frame, int32_t index,
+                                         bool choicesOnly) {
+    std::vector<const TLine*> branches;
+    const int32_t indent = frame.Lines.GetLine(index)->Indent;
+    for (const TLine* next = LineAt(frame, ++index); next; next = LineAt(frame, ++index)) {
+        if (next->Indent != indent) continue;
+        if (next->Code != 20140) break;
+        if (choicesOnly && (next->GetParam(0) < 0 || next->GetParam(0) > 3)) break;
+        branches.push_back(next);
+    }
+    return branches;
+}
+
+// The choices of the line at index fit into the box beside its lines.
+bool ChoicesFit(const TQyrgScriptData& frame, int32_t index, int32_t boxLines) {
+    int32_t choices = static_cast<int32_t>(ChoiceBranches(frame, index, false).size());
+    if (frame.Lines.GetLine(index)->GetParam(0) == 5) --choices;
+    return choices + boxLines <= BoxLines;
+}
+
+// A fresh box unless one is open (the choices or the number join it).
+void StartUnlessOpen(TQyrScriptMessageLink& message) {
+    if (message.IsVisible() && message.CloseStage() == 0) return;
+    if (GameSystem) GameSystem->FaceShown = 1;
+    message.Start();
+}
+
+// 10140, for the line at index of the frame.
+void ShowChoices(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, int32_t index) {
+    TQyrScriptMessageLink* message = ScriptLinks.Message;
+    if (!message) return;
+    const TLine& line = *frame.Lines.GetLine(index);
+    StartUnlessOpen(*message);
+    for (const TLine* choice : ChoiceBranches(frame, index, true))
+        message->AddChoice(choice->Text);
+    message->SetChoiceAnswer(P(line, 0), scripter.BranchResultRef(frame, line.Indent));
+    scripter.MessageWait = 1;
+}
+
+// 10150
+void InputNumber(TQyrgBaseScripter& scripter, const TLine& line) {
+    TQyrScriptMessageLink* message = ScriptLinks.Message;
+    if (!message) return;
+    StartUnlessOpen(*message);
+    message->SetNumberInput(P(line, 0), P(line, 1));
+    scripter.MessageWait = 1;
+}
+
+// 10110: the text and the message lines that follow it; a choice or a
+// number input that follows at once joins the box when it fits.
+void CommandShowMessage(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, const TLine& line) {
+    TQyrScriptMessageLink* message = ScriptLinks.Message;
+    if (message) {
+        if (GameSystem) GameSystem->FaceShown = 1;
+        message->Start();
+        message->AddLine(line.Text);
+    }
+    for (const TLine* next = LineAt(frame, frame.Position); next && next->Code == 20110;
+         next = LineAt(frame, frame.Position)) {
+        if (message) message->AddLine(next->Text);
+        ++frame.Position;
+    }
+    if (!message) return;
+    scripter.MessageWait = 1;
+    const TLine* next = LineAt(frame, frame.Position);
+    if (!next) return;
+    if (next->Code == 10140 && ChoicesFit(frame, frame.Position, message->LineCount())) {
+        ++frame.Position;
+        ShowChoices(scripter, frame, frame.Position - 1);
+    } else if (next->Code == 10150 && message->LineCount() < BoxLines) {
+        ++frame.Position;
+        InputNumber(scripter, *next);
+    }
+}
+
+// 10120
+void CommandMessageOptions(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
+    if (!GameSystem) return;
+    GameSystem->MessageTransparent = P(line, 0);
+    GameSystem->MessagePosition = P(line, 1);
+    GameSystem->MessageAvoidHero = static_cast<uint8_t>(P(line, 2));
+    GameSystem->MoveDuringEvents = static_cast<uint8_t>(P(line, 3));
+}
+
+// 10130: an empty name removes the face.
+void CommandSelectFace(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
+    if (!GameSystem) return;
+    GameSystem->FaceName = line.Text;
+    GameSystem->FaceIndex = P(line, 0);
+    GameSystem->FaceRight = P(line, 1);
+    GameSystem->FaceMirror = static_cast<uint8_t>(P(line, 2));
+    GameSystem->LoadFace();
+}
+
+// 10140
+void CommandShowChoices(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, const TLine&) {
+    ShowChoices(scripter, frame, frame.Position - 1);
+}
+
+// 10150
+void CommandInputNumber(TQyrgBaseScripter& scripter, TQyrgScriptData&, const TLine& line) {
+    InputNumber(scripter, line);
+}
+
+// 20140: the branch of the choice p0 (4 the cancel branch).
+void CommandChoiceBranch(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, const TLine& line) {
+    const int32_t choice = P(line, 0);
+    scripter.TakeBranch(frame, line,
+                        choice >= 0 && choice < BranchNone ? static_cast<uint8_t>(choice)
+                                                           : BranchNone);
+}
+
+// 20110 alone: its message took it already.
+void CommandMessageLine(TQyrgBaseScripter&, TQyrgScriptData&, const TLine&) {}
 
 // ---- switches, variables, timers, gold, items, party ----
 
@@ -438,6 +567,13 @@ int32_t ScriptOperand(const TQyrEventScriptLine& line, int32_t kind, int32_t val
 }
 
 void AddDataCommands(TQyrCommandTable& table) {
+    table.Set(10110, CommandShowMessage);
+    table.Set(10120, CommandMessageOptions);
+    table.Set(10130, CommandSelectFace);
+    table.Set(10140, CommandShowChoices);
+    table.Set(10150, CommandInputNumber);
+    table.Set(20110, CommandMessageLine);
+    table.Set(20140, CommandChoiceBranch);
     table.Set(10210, CommandControlSwitches);
     table.Set(10220, CommandControlVariables);
     table.Set(10230, CommandTimerOperation);

@@ -101,10 +101,12 @@ protected:
     static TQyrgPlayerItem& Actor(int32_t id) { return *GamePlayer->ItemByID(id); }
 
     // Runs one command line (at indent 0) to the end of its script.
+    // (Texts that it leaves in the message pool go to the box first.)
     void Run(int32_t code, std::vector<int32_t> params) {
         TQyrEventScriptList script = MakeScript({{code, 0, params}, {0}});
         GameScripter->Start(0, script);
-        FieldFrame();
+        for (int32_t frame = 0; frame < 4 && GameScripter->IsRunning(); ++frame)
+            FieldFrame();
         ASSERT_FALSE(GameScripter->IsRunning());
     }
     void SetVars(const TVars& vars) {
@@ -527,7 +529,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          none,
          10410,
          {1, 2, 0, 0, 2000, 1},
-         [this](TQyrgPlayerItem&) { EXPECT_GT(Pool->Count(), 0); }},
+         [this](TQyrgPlayerItem&) { EXPECT_FALSE(Message.Lines.empty()); }},
         {"lose experience",
          [](TQyrgPlayerItem& a) { a.AddExp(5000, false); },
          10410,
@@ -652,6 +654,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
         GamePlayer->Reset();
         GameSystem->Clear();
         Pool->Clear();
+        Message.Lines.clear();
         TQyrgPlayerItem& actor = Actor(2);
         c.Before(actor);
         Run(c.Code, c.Params);
@@ -759,6 +762,216 @@ TEST_F(ScriptDataTest, SimulatedAttack) {
     a.FullRecover();
     Run(10500, {1, 1, 99999, 0, 0, 0, 0, 0});
     EXPECT_TRUE(a.HasCondition(Death));
+}
+
+// ---- messages, through a box that tests steer ----
+
+test::TLine Text(int32_t code, int32_t indent, std::vector<int32_t> params = {}) {
+    return {code, indent, std::move(params)};
+}
+
+// A box that is visible and open from its start until the test closes it.
+class TBoxLink : public test::TTestMessageLink {
+public:
+    void Start() override {
+        TTestMessageLink::Start();
+        Visible = true;
+        Stage = 0;
+        StillShown = true;
+    }
+};
+
+class ScriptMessageTest : public ScriptDataTest {
+protected:
+    void SetUp() override {
+        ScriptDataTest::SetUp();
+        ScriptLinks.Message = &Box;
+    }
+    TBoxLink Box;
+    // A script whose lines carry texts: each entry's text is given apart.
+    void Start(std::vector<std::pair<test::TLine, std::string>> lines) {
+        TQyrEventScriptList script;
+        for (const auto& [l, text] : lines) {
+            TQyrEventScriptList one = MakeScript({l});
+            one.Lines[0]->Text = text;
+            script.Add(std::move(one.Lines[0]));
+        }
+        GameScripter->Start(0, script);
+    }
+    // The box as the interpreter leaves it open after its frame.
+    void Open() {
+        Box.Visible = true;
+        Box.Stage = 0;
+    }
+    // The box begins to close (and still counts as shown).
+    void Closing() {
+        Box.Stage = 1;
+        Box.StillShown = true;
+    }
+    void Hidden() {
+        Box.Visible = false;
+        Box.Stage = 0;
+        Box.StillShown = false;
+    }
+};
+
+TEST_F(ScriptMessageTest, AMessageTakesItsLinesAndWaits) {
+    Start({{{10110, 0}, "Hello"},
+           {{20110, 0}, "there"},
+           {{20110, 0}, "friend"},
+           {{test::kLog, 0, {1}}, ""},
+           {{0}, ""}});
+    FieldFrame();
+    EXPECT_EQ(Box.Starts, 1);
+    EXPECT_EQ(Box.Lines, (std::vector<std::string>{"Hello", "there", "friend"}));
+    EXPECT_EQ(GameSystem->FaceShown, 1);
+    EXPECT_EQ(GameScripter->MessageWait, 1);
+    EXPECT_EQ(GameScripter->TopFrame().Position, 3);
+    // The line after the message runs only once the box closes.
+    Open();
+    FieldFrame();
+    EXPECT_TRUE(Log.empty());
+    Closing();
+    FieldFrame();
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(ScriptMessageTest, ChoicesJoinTheMessageWhenTheyFit) {
+    struct TCase {
+        const char* Name;
+        int32_t MessageLines;
+        int32_t Choices;
+        int32_t Cancel;
+        bool Joined;
+    };
+    const TCase cases[] = {
+        {"two and two", 2, 2, 0, true},
+        {"three and two", 3, 2, 0, false},
+        {"one and four", 1, 4, 0, false},
+        {"two and two with a cancel branch", 2, 2, 5, true},
+        {"three and one with a cancel branch", 3, 1, 5, true},
+        {"three and two with a cancel branch", 3, 2, 5, false},
+        {"four and none", 4, 0, 0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Hidden();
+        Box.Pages.clear();
+        Box.Starts = 0;
+        std::vector<std::pair<test::TLine, std::string>> lines;
+        lines.push_back({Text(10110, 0), "Q1"});
+        for (int32_t i = 1; i < c.MessageLines; ++i)
+            lines.push_back({Text(20110, 0), "Q" + std::to_string(i + 1)});
+        lines.push_back({Text(10140, 0, {c.Cancel}), ""});
+        for (int32_t i = 0; i < c.Choices; ++i) {
+            lines.push_back({Text(20140, 0, {i}), "A" + std::to_string(i)});
+            lines.push_back({Text(test::kLog, 1, {i}), ""});
+        }
+        if (c.Cancel == 5) {
+            lines.push_back({Text(20140, 0, {4}), "cancel"});
+            lines.push_back({Text(test::kLog, 1, {4}), ""});
+        }
+        lines.push_back({Text(20141, 0), ""});
+        lines.push_back({Text(0, 0), ""});
+        Start(lines);
+        FieldFrame();
+        const size_t shown = static_cast<size_t>(c.MessageLines + (c.Joined ? c.Choices : 0));
+        EXPECT_EQ(Box.Lines.size(), shown);
+        EXPECT_EQ(Box.Choices, c.Joined ? c.Choices : 0);
+        EXPECT_EQ(Box.Result.IsValid(), c.Joined);
+        if (!c.Joined) {
+            // The choices open their own box once the message closes.
+            Open();
+            FieldFrame();
+            EXPECT_EQ(Box.Starts, 1);
+            Closing();
+            FieldFrame();
+            EXPECT_EQ(Box.Starts, 2);
+            EXPECT_EQ(Box.Choices, c.Choices);
+            EXPECT_EQ(Box.Lines.size(), static_cast<size_t>(c.Choices));
+            EXPECT_TRUE(Box.Result.IsValid());
+        }
+        EXPECT_EQ(Box.CancelChoice, c.Cancel);
+        GameScripter->Clear();
+    }
+}
+
+TEST_F(ScriptMessageTest, TheAnswerPicksItsBranch) {
+    struct TCase {
+        int32_t Answer;
+        std::vector<int32_t> Logged;
+    };
+    const TCase cases[] = {{0, {0, 9}}, {1, {1, 9}}, {4, {4, 9}}, {BranchNone, {9}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        Hidden();
+        Log.clear();
+        Start({{Text(10140, 2, {5}), ""},
+               {Text(20140, 2, {0}), "Yes"},
+               {Text(test::kLog, 3, {0}), ""},
+               {Text(20140, 2, {1}), "No"},
+               {Text(test::kLog, 3, {1}), ""},
+               {Text(20140, 2, {4}), ""},
+               {Text(test::kLog, 3, {4}), ""},
+               {Text(20141, 2), ""},
+               {Text(test::kLog, 0, {9}), ""},
+               {Text(0, 0), ""}});
+        FieldFrame();
+        EXPECT_EQ(Box.Lines, (std::vector<std::string>{"  Yes", "  No"}));
+        ASSERT_TRUE(Box.Result.IsValid());
+        Box.Result.Write(static_cast<uint8_t>(c.Answer));
+        Open();
+        Closing();
+        FieldFrame();
+        EXPECT_EQ(Logged(), c.Logged);
+    }
+}
+
+TEST_F(ScriptMessageTest, NumberInputJoinsAMessageOfFewerThanFourLines) {
+    for (int32_t lines : {3, 4}) {
+        SCOPED_TRACE(lines);
+        Hidden();
+        Box.Starts = 0;
+        std::vector<std::pair<test::TLine, std::string>> script{{Text(10110, 0), "How many?"}};
+        for (int32_t i = 1; i < lines; ++i)
+            script.push_back({Text(20110, 0), "..."});
+        script.push_back({Text(10150, 0, {3, 12}), ""});
+        script.push_back({Text(0, 0), ""});
+        Start(script);
+        FieldFrame();
+        EXPECT_EQ(Box.Digits, lines < 4 ? 3 : 0);
+        if (lines == 4) {
+            Open();
+            Closing();
+            FieldFrame();
+            EXPECT_EQ(Box.Starts, 2);
+            EXPECT_EQ(Box.Digits, 3);
+        }
+        EXPECT_EQ(Box.NumberVariable, 12);
+        GameScripter->Clear();
+    }
+}
+
+TEST_F(ScriptMessageTest, OptionsAndFaceGoToTheSystemState) {
+    Start({{Text(10120, 0, {1, 0, 0, 1}), ""},
+           {Text(10130, 0, {5, 1, 1}), "NoSuchFace"},
+           {Text(0, 0), ""}});
+    // A face that is not there raises when it is loaded.
+    EXPECT_THROW(FieldFrame(), Exception);
+    EXPECT_EQ(GameSystem->MessageTransparent, 1);
+    EXPECT_EQ(GameSystem->MessagePosition, 0);
+    EXPECT_EQ(GameSystem->MessageAvoidHero, 0);
+    EXPECT_EQ(GameSystem->MoveDuringEvents, 1);
+    EXPECT_EQ(GameSystem->FaceIndex, 5);
+    EXPECT_EQ(GameSystem->FaceRight, 1);
+    EXPECT_EQ(GameSystem->FaceMirror, 1);
+    EXPECT_EQ(GameSystem->FaceName, "NoSuchFace");
+    GameScripter->Clear();
+    // An empty name removes the face.
+    Start({{Text(10130, 0, {0, 0, 0}), ""}, {Text(0, 0), ""}});
+    FieldFrame();
+    EXPECT_TRUE(GameSystem->FaceName.empty());
+    EXPECT_FALSE(GameSystem->FaceVisible());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
 #include "data/QD_Music.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
+#include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
@@ -614,7 +616,9 @@ void TQyrgCharacter::Update() {
     FlashLevel -= FlashLevel / (FlashFrames + 1);
     if (Remaining > 0)
         Step(CharTimingValue(Jumping ? ctJumpDistance : ctWalkDistance, Speed));
-    else if (ForcedActive || !Started)
+    else if (ForcedActive ||
+             (!Started && (!(GameScripter && GameScripter->IsRunning()) ||
+                           (GameSystem && GameSystem->MoveDuringEvents))))
         ++StopCount;
     else if (StopCount == 0)
         StopCount = 1;
@@ -758,7 +762,9 @@ void TQyrgCharacter::RunMoveRoute(TQyrMoveRoute& route, int32_t& index, bool for
             if (index == start) return;
         }
         const int32_t before = index;
+        StopRouteFrame = false;
         RunCommand(route, index);
+        if (StopRouteFrame) return;
         if (index == before || index == start) return;
         if (forced && !ForcedActive) return;
     }
@@ -936,7 +942,12 @@ void TQyrgCharacter::RunCommand(TQyrMoveRoute& route, int32_t& index) {
     case 32:
     case 33:
         if (GameSystem) GameSystem->SetSwitch(command.SwitchID, code == 32 ? 1 : 0);
-        break;
+        ++index;
+        // The switch can change this character's own page, which may start
+        // its route over: the new route waits for the next frame.
+        TQyrgEvent::RefreshPages();
+        if (index == 0) StopRouteFrame = true;
+        return;
     case 34:
         SetGraphic(command.GraphicName, command.GraphicIndex);
         break;

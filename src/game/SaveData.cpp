@@ -1,20 +1,25 @@
 #include "game/SaveData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "data/FileSignature.h"
+#include "data/LoadBudget.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Panorama.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
 #include "media/HelperUtils.h"
@@ -91,6 +96,7 @@ void TQyrgSaveHeader::Clear() {
 }
 
 void TQyrgSaveHeader::SaveToStream(TStream& stream) {
+    if (IsCatalogCopying()) return TCatalogBaseItem::SaveToStream(stream);
     Clear();
     Time = NowDateTime();
     if (GamePartyInfo && GamePartyInfo->MemberCount > 0) {
@@ -170,6 +176,10 @@ std::vector<TSavedObject> SavedObjects() {
     objects.push_back({101, GameSystem, nullptr});
     objects.push_back({102, GameScreen, nullptr});
     objects.push_back({103, nullptr, GamePicture});
+    objects.push_back({104, GameParty, nullptr});
+    objects.push_back({105, GameShip1, nullptr});
+    objects.push_back({106, GameShip2, nullptr});
+    objects.push_back({107, GameShip3, nullptr});
     objects.push_back({108, nullptr, GamePlayer});
     objects.push_back({109, GamePartyInfo, nullptr});
     objects.push_back({110, nullptr, GameTeleport});
@@ -200,6 +210,10 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSystem = new TQyrgSystem();
     GameScreen = new TQyrgScreen();
     GamePicture = new TQyrgPicture();
+    GameParty = new TQyrgParty();
+    GameShip1 = new TQyrgShip(1);
+    GameShip2 = new TQyrgShip(2);
+    GameShip3 = new TQyrgShip(3);
     GamePlayer = new TQyrgPlayer();
     GamePartyInfo = new TQyrgPartyInfo();
     GameTeleport = new TQyrgTeleport();
@@ -207,6 +221,10 @@ TQyrgSaveData::TQyrgSaveData() {
     GamePanorama = new TQyrgPanorama();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
+    GameMap->Party = GameParty;
+    GameMap->Vehicles = {GameShip1, GameShip2, GameShip3};
+    ScriptLinks.Map = &MapEventLink();
+    ScriptLinks.Party = GameParty;
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
@@ -218,6 +236,16 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameScreen = nullptr;
     delete GamePicture;
     GamePicture = nullptr;
+    if (ScriptLinks.Party == GameParty) ScriptLinks.Party = nullptr;
+    if (ScriptLinks.Map == &MapEventLink()) ScriptLinks.Map = nullptr;
+    delete GameParty;
+    GameParty = nullptr;
+    delete GameShip1;
+    GameShip1 = nullptr;
+    delete GameShip2;
+    GameShip2 = nullptr;
+    delete GameShip3;
+    GameShip3 = nullptr;
     delete GamePlayer;
     GamePlayer = nullptr;
     delete GamePartyInfo;
@@ -240,6 +268,10 @@ void TQyrgSaveData::ResetAll() {
     GameSystem->Clear();
     GameScreen->Clear();
     GamePicture->CreateSlots();
+    GameParty->Clear();
+    GameShip1->Clear();
+    GameShip2->Clear();
+    GameShip3->Clear();
     GamePlayer->Reset();
     GamePartyInfo->Clear();
     GameTeleport->Reset();
@@ -297,15 +329,18 @@ bool TQyrgSaveData::LoadSlotHeader(int32_t slot) {
 void TQyrgSaveData::SaveToFile(const std::string& fileName) {
     TMemoryStream image;
     SaveToStream(image);
+    RemoveStaleTemporaryFiles(fileName);
     WriteFileAtomically(fileName, image.Memory(), static_cast<size_t>(image.Size()));
 }
 
 void TQyrgSaveData::LoadFromFile(const std::string& fileName) {
     if (!HeaderOnly) ResetAll();
-    TMemoryStream image;
-    image.LoadFromFile(fileName);
-    image.SetPosition(0);
-    LoadFromStream(image);
+    ConcerningFile(fileName, [&] {
+        TMemoryStream image;
+        image.LoadFromFile(fileName);
+        image.SetPosition(0);
+        LoadFromStream(image);
+    });
 }
 
 void TQyrgSaveData::SaveToStream(TStream& stream) {
@@ -322,17 +357,20 @@ void TQyrgSaveData::SaveToStream(TStream& stream) {
 
 void TQyrgSaveData::LoadFromStream(TStream& stream) {
     ReadSignature(stream, SaveDataSignature);
+    TLoadBudget budget(stream.GetSize());
     const std::vector<TSavedObject> objects = SavedObjects();
     while (stream.Remaining() > 0) {
         const int32_t code = ReadBerInt(stream);
         const int32_t size = ReadBerInt(stream);
         if (size < 0) throw EReadError();
-        CheckLength(stream, size);
         const int64_t start = stream.GetPosition();
         const TSavedObject* object = SavedObject(objects, code);
         if (object && (!HeaderOnly || code == 100)) {
-            std::vector<uint8_t> payload(static_cast<size_t>(size));
-            stream.ReadBuffer(payload.data(), size);
+            // A last record whose size runs past the end reads the bytes that
+            // exist; the position then lies past the end and the loop ends.
+            const int64_t held = std::min<int64_t>(size, stream.Remaining());
+            std::vector<uint8_t> payload(static_cast<size_t>(held));
+            stream.ReadBuffer(payload.data(), held);
             TMemoryStream record(std::move(payload));
             object->Load(record);
         }

@@ -7,6 +7,8 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Item.h"
 #include "data/QD_Skill.h"
+#include "game/QGD_Character.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
@@ -283,8 +285,34 @@ int32_t OtherValue(int32_t which) {
     }
 }
 
+// A value of a map character for the variable command; the facing as a
+// keypad number.
+int32_t CharacterValue(const TQyrgBaseScripter& scripter, const TQyrgScriptData& frame,
+                       int32_t reference, int32_t which) {
+    const TQyrgCharacter* character = scripter.GetCharacter(reference, frame);
+    if (!character) return 0;
+    static constexpr int32_t Keypad[8] = {8, 6, 2, 4, 9, 3, 1, 7};
+    switch (which) {
+    case 0:
+        return character->MapID;
+    case 1:
+        return character->X;
+    case 2:
+        return character->Y;
+    case 3:
+        return character->Facing < 8 ? Keypad[character->Facing] : 0;
+    case 4:
+        return character->ScreenX();
+    case 5:
+        return character->ScreenY();
+    default:
+        return 0;
+    }
+}
+
 // The operand of the variable command, read afresh for every variable.
-int32_t VariableOperand(const TLine& line) {
+int32_t VariableOperand(const TQyrgBaseScripter& scripter, const TQyrgScriptData& frame,
+                        const TLine& line) {
     const int32_t a = P(line, 5);
     const int32_t b = P(line, 6);
     switch (P(line, 4)) {
@@ -302,6 +330,8 @@ int32_t VariableOperand(const TLine& line) {
         return 0;
     case 5:
         return ActorValue(a, b);
+    case 6:
+        return CharacterValue(scripter, frame, a, b);
     case 7:
         return OtherValue(a);
     default:
@@ -310,11 +340,12 @@ int32_t VariableOperand(const TLine& line) {
 }
 
 // 10220
-void CommandControlVariables(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
+void CommandControlVariables(TQyrgBaseScripter& scripter, TQyrgScriptData& frame,
+                             const TLine& line) {
     const int32_t operation = P(line, 3);
     const TNumberRange range = TargetNumbers(line, TQyrgSystem::MaxVariableID);
     for (int32_t v = range.First; GameSystem && v <= range.Last; ++v) {
-        int64_t operand = VariableOperand(line);
+        int64_t operand = VariableOperand(scripter, frame, line);
         int64_t x = GameSystem->GetVariable(v);
         if ((operation == 4 || operation == 5) && operand == 0) operand = 1;
         switch (operation) {
@@ -398,6 +429,7 @@ void CommandChangePartyMembers(TQyrgBaseScripter&, TQyrgScriptData&, const TLine
         Party().AddMember(actor);
     else if (P(line, 0) == 1)
         Party().RemoveMember(actor);
+    if (GameParty) GameParty->RefreshGraphic();
     RefreshPages();
     CheckGameOver();
 }

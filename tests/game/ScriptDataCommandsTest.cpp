@@ -19,9 +19,12 @@
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "game/MessagePool.h"
+#include "game/QGD_Character.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_ScriptCommands1.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "game/ScripterFixture.h"
 #include "support/ExpectMessage.h"
@@ -294,6 +297,36 @@ TEST_F(ScriptDataTest, VariablesReadTheGameState) {
             Run(10220, {0, 1, 0, 0, 5, 9, 0});
         },
         "Event script referenced a hero that does not exist."));
+}
+
+TEST_F(ScriptDataTest, VariablesReadTheMapCharacters) {
+    ASSERT_NE(GameParty, nullptr);
+    GameParty->MapID = 4;
+    GameParty->X = 12;
+    GameParty->Y = 7;
+    GameShip2->X = 30;
+    struct TCase {
+        int32_t Reference, Which, Facing, Expected;
+    };
+    const TCase cases[] = {
+        {crParty, 0, drDown, 4},     {crParty, 1, drDown, 12},   {crParty, 2, drDown, 7},
+        {crParty, 3, drUp, 8},       {crParty, 3, drRight, 6},   {crParty, 3, drDown, 2},
+        {crParty, 3, drLeft, 4},     {crParty, 3, drUpRight, 9}, {crParty, 3, drDownRight, 3},
+        {crParty, 3, drDownLeft, 1}, {crParty, 3, drUpLeft, 7},  {crParty, 6, drDown, 0},
+        {crShip2, 1, drDown, 30},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Reference << " " << c.Which << " " << c.Facing);
+        GameParty->Facing = static_cast<uint8_t>(c.Facing);
+        GameSystem->SetVariable(1, -1);
+        Run(10220, {0, 1, 0, 0, 6, c.Reference, c.Which});
+        EXPECT_EQ(GameSystem->GetVariable(1), c.Expected);
+    }
+    EXPECT_TRUE(test::RaisesMessage(
+        [this] {
+            Run(10220, {0, 1, 0, 0, 6, crThisEvent, 1});
+        },
+        "Event script referenced an event that does not exist."));
 }
 
 TEST_F(ScriptDataTest, VariableRangesStopAtTheHighestVariable) {

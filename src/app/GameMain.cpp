@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/GameWindows.h"
 #include "app/QS_Base.h"
 #include "app/QS_GameOver.h"
 #include "app/QS_SaveFile.h"
@@ -118,6 +119,10 @@ void TFormQyrGameMain::FormShow() {
     FSaveData->ResetAll();
     FMessagePool = std::make_unique<TQyrMessagePool>();
     MessagePool = FMessagePool.get();
+    FMessageWindow = std::make_unique<TQyrMessageWindow>();
+    MessageWindow = FMessageWindow.get();
+    FMessageLink = std::make_unique<TQyrMessageWindowLink>(*FMessageWindow);
+    ScriptLinks.Message = FMessageLink.get();
     // The scenes in scene-number order, those that exist so far.
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
     SaveFileScene = FSaveFileScene.get();
@@ -153,6 +158,10 @@ void TFormQyrGameMain::FormDestroy() {
     FSaveData.reset();
     FMessagePool.reset();
     MessagePool = nullptr;
+    if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
+    FMessageLink.reset();
+    FMessageWindow.reset();
+    MessageWindow = nullptr;
     Scenes = {};
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
@@ -173,6 +182,7 @@ void TFormQyrGameMain::ResetGame() {
 
     GameSaveData->ResetAll();
     MessagePool->Clear();
+    MessageWindow->Hide();
     // Every scene but the debug scene, which keeps its page and cursor.
     for (uint8_t scene = scField; scene <= scGameOver; ++scene)
         if (TQyrScene* s = SceneOf(scene)) s->Reset();

@@ -23,6 +23,8 @@ class TQyrMap;
 class TQyrDataBase;
 class TQyrgSaveData;
 class TQyrMessagePool;
+class TQyrMessageWindow;
+class TQyrMessageWindowLink;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
@@ -95,6 +97,8 @@ private:
     std::unique_ptr<TQyrDataBase> FDataBase;
     std::unique_ptr<TQyrgSaveData> FSaveData;
     std::unique_ptr<TQyrMessagePool> FMessagePool;
+    std::unique_ptr<TQyrMessageWindow> FMessageWindow;
+    std::unique_ptr<TQyrMessageWindowLink> FMessageLink;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;

@@ -7,6 +7,7 @@
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Map.h"
 #include "data/QD_System.h"
+#include "game/MessagePool.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
@@ -647,6 +648,24 @@ bool TQyrgScripter::StartWaitingScripts() {
     return IsRunning();
 }
 
+void TQyrgScripter::ShowPooledMessages() {
+    TQyrScriptMessageLink& message = *ScriptLinks.Message;
+    if (message.IsVisible() && message.CloseStage() != 1) return;
+    if (GameSystem) GameSystem->FaceShown = 0;
+    message.Start();
+    while (MessagePool->Count() > 0 && message.LineCount() < MaxPooledLines) {
+        const std::string line = MessagePool->Take();
+        if (!line.empty())
+            message.AddLine(line);
+        else if (message.LineCount() > 0)
+            break;
+    }
+    if (message.LineCount() > 0)
+        MessageWait = 1;
+    else
+        message.Close();
+}
+
 void TQyrgScripter::UpdateField() {
     TakeStopRequest();
     for (int32_t budget = LineBudget;;) {
@@ -660,6 +679,10 @@ void TQyrgScripter::UpdateField() {
                 if (ScriptLinks.Party) ScriptLinks.Party->CancelMoveRoute();
                 EndFrame();
             }
+            return;
+        }
+        if (MessagePool && MessagePool->Count() > 0 && ScriptLinks.Message) {
+            ShowPooledMessages();
             return;
         }
         if (!IsRunning() && !StartWaitingScripts()) return;

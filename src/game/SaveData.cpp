@@ -8,6 +8,7 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/FieldSceneLink.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Panorama.h"
 #include "game/QGD_PartyInfo.h"
@@ -26,6 +27,8 @@
 namespace kivo {
 
 const char* const SaveDataSignature = "QyrSaveData";
+
+TQyrFieldSceneLink* FieldSceneLink = nullptr;
 
 TQyrgSaveHeader* GameSaveHeader = nullptr;
 TQyrgSaveData* GameSaveData = nullptr;
@@ -253,6 +256,11 @@ void TQyrgSaveData::NewGame() {
     ResetAll();
     if (!MapTree || MapTree->StartPositions.GetMapID(0) == 0)
         throw Exception("You must set a starting party position.");
+    if (!FieldSceneLink) return;
+    FieldSceneLink->RequestTransfer(MapTree->StartPositions.GetMapID(0),
+                                    MapTree->StartPositions.GetX(0),
+                                    MapTree->StartPositions.GetY(0), 0);
+    FieldSceneLink->DoTransfer();
 }
 
 std::string TQyrgSaveData::SaveFolder() const {

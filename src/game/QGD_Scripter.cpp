@@ -9,6 +9,9 @@
 #include "data/QD_System.h"
 #include "game/MessagePool.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "platform/Exceptions.h"
@@ -39,12 +42,13 @@ TQyrScriptEventLink& EventByID(int32_t id) {
 
 bool SavedMapMatches() {
     if (!ScriptLinks.Party) return true;
-    return CurrentMap && ScriptLinks.Party->MapSaveCounter() == CurrentMap->SaveCounter;
+    // The party stores 0 while no map file is loaded.
+    return ScriptLinks.Party->MapSaveCounter() == (CurrentMap ? CurrentMap->SaveCounter : 0);
 }
 
 bool SavedDatabaseMatches() {
     if (!ScriptLinks.Party) return true;
-    return DbSystem && ScriptLinks.Party->DatabaseSaveCounter() == DbSystem->SaveCount;
+    return ScriptLinks.Party->DatabaseSaveCounter() == (DbSystem ? DbSystem->SaveCount : 0);
 }
 
 // ---- frames ----
@@ -443,6 +447,23 @@ TQyrCharacterTarget TQyrgBaseScripter::ResolveCharacter(int32_t reference,
     const int32_t id = reference == crThisEvent ? frame.EventID : reference;
     EventByID(id);
     return {TQyrCharacterTarget::Event, id};
+}
+
+TQyrgCharacter* TQyrgBaseScripter::GetCharacter(int32_t reference,
+                                                const TQyrgScriptData& frame) const {
+    const TQyrCharacterTarget target = ResolveCharacter(reference, frame);
+    switch (target.Kind) {
+    case TQyrCharacterTarget::Party:
+        return GameParty;
+    case TQyrCharacterTarget::Ship1:
+        return GameShip1;
+    case TQyrCharacterTarget::Ship2:
+        return GameShip2;
+    case TQyrCharacterTarget::Ship3:
+        return GameShip3;
+    default:
+        return TQyrgEvent::ItemByID(target.EventID);
+    }
 }
 
 int32_t TQyrgBaseScripter::ReadKey(bool newPresses) const {

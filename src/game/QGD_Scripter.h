@@ -26,6 +26,7 @@
 namespace kivo {
 
 class TQyrgBaseScripter;
+class TQyrgCharacter;
 
 // ---- the links to the objects around the interpreters ----
 
@@ -272,6 +273,9 @@ public:
     // does not exist (also crThisEvent in a frame of no event) raises "Event
     // script referenced an event that does not exist.".
     TQyrCharacterTarget ResolveCharacter(int32_t reference, const TQyrgScriptData& frame) const;
+    // The map character a reference names (the party, a vehicle, a map
+    // event); raises as ResolveCharacter.
+    TQyrgCharacter* GetCharacter(int32_t reference, const TQyrgScriptData& frame) const;
     // The key code of the counted keys: newly pressed ones with newPresses,
     // else the held ones; 0 when none.
     int32_t ReadKey(bool newPresses) const;

@@ -17,6 +17,7 @@
 #include "game/QGD_System.h"
 #include "game/QGD_Scripter.h"
 #include "game/SaveData.h"
+#include "media/GR_ChipSet.h"
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
@@ -112,6 +113,7 @@ void TFormQyrGameMain::FormShow() {
     MapTree = FMapTree.get();
     FCurrentMap = std::make_unique<TQyrMap>(0);
     CurrentMap = FCurrentMap.get();
+    AttachMapGraphics(*FCurrentMap);
     FMapTree->Load(GameFolder);
     FDataBase = std::make_unique<TQyrDataBase>();
     FDataBase->Load(GameFolder);

@@ -12,6 +12,7 @@
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Panorama.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Player.h"
@@ -70,12 +71,13 @@ bool MessageClosing() {
     return MessageWindow && MessageWindow->CloseStage > 0;
 }
 
-// The hero is stepping off a vehicle.
 bool HeroSteppingOff() {
-    return false;
+    return GameParty && GameParty->Leaving;
 }
 
-void ResetHeroAnimation() {}
+void ResetHeroAnimation() {
+    if (GameParty) GameParty->ResetAnimation();
+}
 
 } // namespace
 

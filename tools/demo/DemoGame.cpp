@@ -1013,7 +1013,10 @@ void MakeMeadow(const std::string& folder) {
             map.LowerLayer.SetTile(x, y, 5000 + chSky);
             map.UpperLayer.SetTile(x, y, 10000 + upNone);
         }
-    for (int x = 1; x < 29; ++x) map.LowerLayer.SetTile(x, 10, 5000 + chPath);
+    for (int x = 1; x < 29; ++x) {
+        map.LowerLayer.SetTile(x, 10, 5000 + chPath);
+        map.UpperLayer.SetTile(x, 10, 10000 + upNone);
+    }
     PaintArea(map, 0, 14, 12, 9, 6);
     PaintArea(map, 1000, 17, 14, 3, 2);
     PaintArea(map, 4100, 3, 4, 6, 4);

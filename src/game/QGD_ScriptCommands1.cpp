@@ -7,6 +7,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Item.h"
 #include "data/QD_Skill.h"
+#include "game/FieldSceneLink.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -17,8 +18,6 @@
 #include "platform/Random.h"
 
 namespace kivo {
-
-std::function<void()> FieldGameOverCheck;
 
 namespace {
 
@@ -40,8 +39,9 @@ bool OnField() {
     return GameSystem && GameSystem->Scene == scField;
 }
 
+// On the map, the field scene ends the game when the whole party is dead.
 void CheckGameOver() {
-    if (OnField() && FieldGameOverCheck) FieldGameOverCheck();
+    if (OnField() && FieldSceneLink) FieldSceneLink->CheckGameOver();
 }
 
 int32_t ClampToVariables(int64_t value) {

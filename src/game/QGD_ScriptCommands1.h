@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "game/QGD_Scripter.h"
 
@@ -24,9 +23,5 @@ inline constexpr int32_t MaxScriptValue = 9999999;
 // The value of an operand pair of a script line: the constant p[value] when
 // p[kind] is 0, variable p[value] when it is 1, else 0.
 int32_t ScriptOperand(const TQyrEventScriptLine& line, int32_t kind, int32_t value);
-
-// The field scene's game-over check, run on the map after a command that can
-// kill the whole party; the field scene sets it while it exists.
-extern std::function<void()> FieldGameOverCheck;
 
 } // namespace kivo

@@ -18,6 +18,7 @@
 #include "data/QD_Skill.h"
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
+#include "game/FieldSceneLink.h"
 #include "game/MessagePool.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Party.h"
@@ -54,6 +55,18 @@ enum : int32_t { Death = 1, Poison = 2 };
 
 using TVars = std::map<int32_t, int32_t>;
 
+// The field scene as the commands see it: it counts the game-over checks.
+class TCountingField : public TQyrFieldSceneLink {
+public:
+    void RequestTransfer(int32_t, int32_t, int32_t, int32_t) override {}
+    void DoTransfer() override {}
+    void RefreshEvents() override {}
+    void StartBattle() override {}
+    void Inn() override {}
+    void CheckGameOver() override { ++Checks; }
+    int32_t Checks = 0;
+};
+
 class ScriptDataTest : public test::ScripterTest {
 protected:
     void SetUp() override {
@@ -88,10 +101,10 @@ protected:
         test::ScripterTest::SetUp();
         Pool = std::make_unique<TQyrMessagePool>();
         MessagePool = Pool.get();
-        FieldGameOverCheck = [this] { ++GameOverChecks; };
+        FieldSceneLink = &Field;
     }
     void TearDown() override {
-        FieldGameOverCheck = nullptr;
+        FieldSceneLink = nullptr;
         MessagePool = nullptr;
         test::ScripterTest::TearDown();
     }
@@ -118,7 +131,8 @@ protected:
     }
 
     std::unique_ptr<TQyrMessagePool> Pool;
-    int32_t GameOverChecks = 0;
+    TCountingField Field;
+    const int32_t& GameOverChecks = Field.Checks;
 };
 
 // ---- switches ----

@@ -825,6 +825,7 @@ struct TLine {
     int32_t Code;
     std::vector<int32_t> Params;
     std::string Text;
+    int32_t Indent = 0;
 };
 
 void SetScript(TQyrEventPageItem& page, const std::vector<TLine>& lines) {
@@ -833,6 +834,7 @@ void SetScript(TQyrEventPageItem& page, const std::vector<TLine>& lines) {
         auto line = std::make_unique<TQyrEventScriptLine>();
         line->Code = l.Code;
         line->Text = l.Text;
+        line->Indent = l.Indent;
         line->SetParamCount(static_cast<int32_t>(l.Params.size()));
         for (size_t i = 0; i < l.Params.size(); ++i)
             line->SetParam(static_cast<int32_t>(i), l.Params[i]);
@@ -861,8 +863,13 @@ TQyrEventPageItem& AddEvent(TQyrMap& map, int32_t id, const char* name, int32_t 
     return *event.Pages.FindOrAddItem(1);
 }
 
-TLine Message(const char* text) {
-    return {10110, {}, text};
+TLine Message(const char* text, int32_t indent = 0) {
+    return {10110, {}, text, indent};
+}
+
+// The face of the messages that follow: a cell of the demo's face set.
+TLine Face(int32_t index) {
+    return {10130, {index, 0, 0}, "Faces"};
 }
 
 TLine Transfer(int32_t map, int32_t x, int32_t y, int32_t direction) {
@@ -927,7 +934,7 @@ void MakeTown(const std::string& folder) {
     villager.CharsetIndex = 2;
     villager.MoveType = 1; // random
     villager.Layer = 1;
-    SetScript(villager, {Message("Lovely weather in Kivo today!")});
+    SetScript(villager, {Face(3), Message("Lovely weather in Kivo today!")});
 
     auto& guard = AddEvent(map, 2, "Guard", 9, 6);
     guard.CharsetName = "Heroes";
@@ -947,8 +954,8 @@ void MakeTown(const std::string& folder) {
     chest.CharsetIndex = 0;
     chest.AnimationType = 4; // a fixed graphic
     chest.Layer = 1;
-    SetScript(chest, {Message("You found a Herb!"), {10320, {0, 0, 1, 0, 1}, ""},
-                      {10210, {0, 1, 1, 0}, ""}});
+    SetScript(chest, {Message("You found a Herb and 50 gold!"), {10320, {0, 0, 1, 0, 1}, ""},
+                      {10310, {0, 0, 50}, ""}, {10210, {0, 1, 1, 0}, ""}});
     auto& opened = *map.Events.FindOrAddItem(4)->Pages.FindOrAddItem(2);
     opened.Condition.Flags = ecSwitchA;
     opened.Condition.SwitchA = 1;
@@ -978,7 +985,39 @@ void MakeTown(const std::string& folder) {
     walker.CharsetIndex = 3;
     walker.MoveType = 3; // left and right
     walker.Layer = 1;
-    SetScript(walker, {Message("I walk this road all day.")});
+    SetScript(walker, {Face(6), Message("I walk this road all day.")});
+    // After the elder's question is answered yes, the walker knows.
+    auto& told = *map.Events.FindOrAddItem(7)->Pages.FindOrAddItem(2);
+    told.Condition.Flags = ecSwitchA;
+    told.Condition.SwitchA = 3;
+    told.CharsetName = "Heroes";
+    told.CharsetIndex = 3;
+    told.MoveType = 3;
+    told.Layer = 1;
+    SetScript(told, {Face(6), Message("You will look for the elder's cat? Thank you!")});
+
+    // The elder stands by the path below the start; a yes turns switch 3 on.
+    auto& elder = AddEvent(map, 9, "Elder", 10, 11);
+    elder.CharsetName = "Heroes";
+    elder.CharsetIndex = 4;
+    elder.Layer = 1;
+    SetScript(elder, {Face(9),
+                      Message("Welcome to Kivo, traveller."),
+                      {20110, {}, "Will you look for my lost cat?"},
+                      {10140, {2}, ""},
+                      {20140, {0}, "Yes", 0},
+                      {10210, {0, 3, 0, 0}, "", 1},
+                      {20140, {1}, "No", 0},
+                      Message("Oh... perhaps another day.", 1),
+                      {20141, {}, "", 0}});
+
+    // The healer by the fountain restores the whole party.
+    auto& healer = AddEvent(map, 10, "Healer", 14, 8);
+    healer.CharsetName = "Heroes";
+    healer.CharsetIndex = 6;
+    healer.Layer = 1;
+    SetScript(healer,
+              {Face(12), Message("Rest a moment. Your wounds are healed."), {10490, {0}, ""}});
 
     // Once the chest is open: a word from the shopkeeper, once.
     auto& note = AddEvent(map, 8, "Shopkeeper's note", 18, 2);

@@ -57,8 +57,8 @@ public:
     // sounds preloaded and the face sheet cleared.
     void Clear() override;
     // Reads the record (Clear first), then loads the graphics and the face
-    // again. A count whose block is shorter or longer than it says is
-    // brought to its count (missing entries 0).
+    // again. A count that its block does not match raises the read error;
+    // numbers above MaxSwitchID / MaxVariableID are dropped.
     void LoadFromStream(TStream& stream) override;
 
     // Switches and variables, numbered from 1: a number below 1 or above the

@@ -184,14 +184,18 @@ TEST(FieldScene, WalkingMovesTheHeroAndScrollsTheView) {
     SavePng(*b->Pixels, "field_walked");
 }
 
+// A marker line of the scenarios' scripts: no command claims the code, so it
+// does nothing until the stand-ins log it.
+constexpr int32_t kMark = 9001;
+
 // A command table with stand-ins for script commands that the tests' events
 // use and that later work builds: the transfer (the door's line: request,
 // then carry out at once), the switch command (one switch on, then the
-// pages chosen again), and the message line as a marker that notes which
-// event ran at which frame.
+// pages chosen again), and the marker line, which notes which event ran at
+// which frame.
 struct TStandIns {
     TStandIns() {
-        Table.Set(10110, [this](TQyrgBaseScripter&, TQyrgScriptData& frame,
+        Table.Set(kMark, [this](TQyrgBaseScripter&, TQyrgScriptData& frame,
                                 const TQyrEventScriptLine&) {
             Runs.push_back({frame.EventID, GameDraw->FrameWaits});
         });
@@ -287,12 +291,12 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     key.CharsetName = "Heroes";
     key.CharsetIndex = 1;
     key.Layer = 1;
-    SetLines(key, {{10110}, {10210, 0, 1, 1, 0}});
+    SetLines(key, {{kMark}, {10210, 0, 1, 1, 0}});
     // 2 hero touch, below the characters, two tiles to the hero's right.
     auto& touch = AddEvent(map, 2, 12, 9);
     touch.Trigger = 1;
     touch.Layer = 0;
-    SetLines(touch, {{10110}});
+    SetLines(touch, {{kMark}});
     // 3 event touch: walks to the hero from the left and touches it.
     auto& walker = AddEvent(map, 3, 4, 9);
     walker.CharsetName = "Heroes";
@@ -301,21 +305,21 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     walker.Layer = 1;
     walker.MoveType = 4;
     walker.MoveFrequency = 8;
-    SetLines(walker, {{10110}});
+    SetLines(walker, {{kMark}});
     // 4 auto-start once switch 1 is on; its own line turns switch 2 on,
     // whose page has nothing to run.
     auto& autostart = AddEvent(map, 4, 18, 1);
     autostart.Trigger = 3;
     autostart.Condition.Flags = ecSwitchA;
     autostart.Condition.SwitchA = 1;
-    SetLines(autostart, {{10110}, {10210, 0, 2, 2, 0}});
+    SetLines(autostart, {{kMark}, {10210, 0, 2, 2, 0}});
     auto& quiet = AddEvent(map, 4, 18, 1, 2);
     quiet.Condition.Flags = ecSwitchA;
     quiet.Condition.SwitchA = 2;
     // 5 parallel: once every frame.
     auto& parallel = AddEvent(map, 5, 1, 1);
     parallel.Trigger = 4;
-    SetLines(parallel, {{10110}});
+    SetLines(parallel, {{kMark}});
     map.SaveToFile(s.Game.Folder.Path() + MapFileName(1));
 
     TStandIns standIns;

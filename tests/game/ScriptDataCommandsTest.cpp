@@ -30,6 +30,7 @@
 #include "game/ScripterFixture.h"
 #include "support/ExpectMessage.h"
 #include "support/MapBuilder.h"
+#include "support/RecordBytes.h"
 
 namespace kivo {
 namespace {
@@ -349,6 +350,24 @@ TEST_F(ScriptDataTest, VariableRangesStopAtTheHighestVariable) {
     EXPECT_EQ(GameSystem->GetVariable(TQyrgSystem::MaxVariableID), 5);
     Run(10220, {0, TQyrgSystem::MaxVariableID + 1, 0, 0, 0, 5});
     EXPECT_EQ(GameSystem->VariableCount, TQyrgSystem::MaxVariableID);
+}
+
+TEST_F(ScriptDataTest, ASavedCountAboveTheHighestNumberIsCut) {
+    GameSystem->SetSwitch(TQyrgSystem::MaxSwitchID, 1);
+    GameSystem->SetVariable(TQyrgSystem::MaxVariableID, 9);
+    // A save made by another program, with more numbers than this one keeps.
+    GameSystem->Switches.resize(TQyrgSystem::MaxSwitchID + 5, 1);
+    GameSystem->SwitchCount = TQyrgSystem::MaxSwitchID + 5;
+    GameSystem->Variables.resize((TQyrgSystem::MaxVariableID + 2) * 4, 0);
+    GameSystem->VariableCount = TQyrgSystem::MaxVariableID + 2;
+    const test::TBytes bytes = test::SaveBytes(*GameSystem);
+    TQyrgSystem loaded;
+    test::LoadBytes(loaded, bytes);
+    EXPECT_EQ(loaded.SwitchCount, TQyrgSystem::MaxSwitchID);
+    EXPECT_EQ(loaded.Switches.size(), static_cast<size_t>(TQyrgSystem::MaxSwitchID));
+    EXPECT_EQ(loaded.GetSwitch(TQyrgSystem::MaxSwitchID), 1);
+    EXPECT_EQ(loaded.VariableCount, TQyrgSystem::MaxVariableID);
+    EXPECT_EQ(loaded.GetVariable(TQyrgSystem::MaxVariableID), 9);
 }
 
 // ---- timers, gold, items, party ----

@@ -924,13 +924,15 @@ TEST_F(ScriptMessageTest, ChoicesJoinTheMessageWhenTheyFit) {
         Hidden();
         Box.Pages.clear();
         Box.Starts = 0;
+        const char* const questions[] = {"Q1", "Q2", "Q3", "Q4"};
+        const char* const answers[] = {"A0", "A1", "A2", "A3"};
         std::vector<std::pair<test::TLine, std::string>> lines;
-        lines.push_back({Text(10110, 0), "Q1"});
+        lines.push_back({Text(10110, 0), questions[0]});
         for (int32_t i = 1; i < c.MessageLines; ++i)
-            lines.push_back({Text(20110, 0), "Q" + std::to_string(i + 1)});
+            lines.push_back({Text(20110, 0), questions[i]});
         lines.push_back({Text(10140, 0, {c.Cancel}), ""});
         for (int32_t i = 0; i < c.Choices; ++i) {
-            lines.push_back({Text(20140, 0, {i}), "A" + std::to_string(i)});
+            lines.push_back({Text(20140, 0, {i}), answers[i]});
             lines.push_back({Text(test::kLog, 1, {i}), ""});
         }
         if (c.Cancel == 5) {

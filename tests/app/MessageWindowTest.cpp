@@ -146,6 +146,10 @@ protected:
     TMultiInput Input{P.Services};
 };
 
+void ClearSheet(TNimbraSheet& sheet) {
+    sheet.FillRect(sheet.GetBoundsRect(), 0);
+}
+
 struct TTypingCase {
     const char* Name;
     const char* Text;
@@ -627,6 +631,73 @@ TEST_F(MessageTest, NumberInputWrapsDigitsAndStoresTheNumber) {
     Press(w, vkReturn);
     EXPECT_EQ(GameSystem->GetVariable(7), 191);
     EXPECT_EQ(w.CloseStage, 1);
+}
+
+TEST_F(MessageTest, WithTransparentMessagesOnlyTheTextShows) {
+    GameSystem->MessageTransparent = 1;
+    TQyrMessageWindow w;
+    StartShown(w, "AB");
+    Frame(w);
+    Frame(w);
+    TQyrWindow ref;
+    ref.Setup(0, 160, 320, 80, false);
+    ClearSheet(ref.Image);
+    ref.DrawText(8, 8, "AB", 0, true);
+    Board().Clear();
+    ref.Draw();
+    Graphic().DrawDownArrow(Board(), 152, 232);
+    EXPECT_TRUE(BoxLooks(w, test::BoardCrc(Board()), "message_transparent"));
+}
+
+// The arrow blinks in steps of 20 frames while the box waits for a key, and
+// not while it types.
+TEST_F(MessageTest, DownArrowBlinksWhileTheBoxWaitsForAKey) {
+    TQyrMessageWindow w;
+    StartShown(w, "A\\!BCDEFGHIJ");
+    const auto arrowShown = [&] {
+        Board().Clear();
+        w.Draw();
+        const uint16_t shown = Board().ScanLine(234)[160];
+        w.FrameCounter += 20;
+        Board().Clear();
+        w.Draw();
+        w.FrameCounter -= 20;
+        return shown != Board().ScanLine(234)[160];
+    };
+    Frame(w);
+    EXPECT_FALSE(arrowShown()) << "typing";
+    Frame(w);
+    EXPECT_TRUE(w.WaitingForKey);
+    EXPECT_EQ(w.FrameCounter, 0);
+    std::string blink;
+    for (int f = 0; f < 80; ++f) {
+        if (f % 10 == 0) blink += (w.FrameCounter / 20) % 2 == 0 ? '1' : '0';
+        Frame(w);
+    }
+    EXPECT_EQ(blink, "11001100");
+    EXPECT_TRUE(arrowShown());
+    Press(w, vkReturn);
+    EXPECT_FALSE(arrowShown()) << "typing again";
+}
+
+TEST_F(MessageTest, AGoldWindowThatJustBeganToCloseReopensAtOnce) {
+    TQyrMessageWindow w;
+    w.Shown = 1;
+    w.Start();
+    w.ShowGold();
+    for (int f = 0; f < 8; ++f)
+        Frame(w);
+    EXPECT_TRUE(w.GoldWindow.IsOpen());
+    w.ShowGold();
+    EXPECT_TRUE(w.GoldWindow.IsOpen());
+    w.GoldWindow.Close();
+    w.ShowGold();
+    EXPECT_EQ(w.GoldWindow.OpenStage, 8);
+    EXPECT_EQ(w.GoldWindow.CloseStage, 0);
+    w.GoldWindow.Close();
+    w.GoldWindow.Update();
+    w.ShowGold();
+    EXPECT_EQ(w.GoldWindow.OpenStage, 1);
 }
 
 TEST_F(MessageTest, InTheBattleSceneTheBoxHidesAtOnce) {

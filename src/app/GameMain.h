@@ -25,6 +25,7 @@ class TQyrgSaveData;
 class TQyrMessagePool;
 class TQyrMessageWindow;
 class TQyrMessageWindowLink;
+class TQyrFieldScene;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<TQyrMessagePool> FMessagePool;
     std::unique_ptr<TQyrMessageWindow> FMessageWindow;
     std::unique_ptr<TQyrMessageWindowLink> FMessageLink;
+    std::unique_ptr<TQyrFieldScene> FFieldScene;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;

@@ -218,6 +218,15 @@ public:
     void Start() override { FWindow.Start(); }
     void AddLine(const std::string& text) override { FWindow.AddLine(text); }
     int32_t LineCount() const override { return FWindow.LineCount(); }
+    void AddChoice(const std::string& text) override { FWindow.AddChoice(text); }
+    void SetChoiceAnswer(int32_t cancelChoice, const TQyrBranchResultRef& result) override {
+        FWindow.CancelChoice = cancelChoice;
+        FWindow.ChoiceResult = result;
+    }
+    void SetNumberInput(int32_t digits, int32_t variable) override {
+        FWindow.NumberDigits = digits;
+        FWindow.NumberVariable = variable;
+    }
 
 private:
     TQyrMessageWindow& FWindow;

@@ -14,6 +14,8 @@
 #include "media/GR_ChipSet.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Screen.h"
 
 namespace kivo {
 
@@ -176,6 +178,8 @@ bool TQyrgMap::ScrollDown(int32_t d) {
     SetScrollY(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} + d, INT32_MIN, INT32_MAX)));
     if (ScrollY == old) return false;
     if (GamePanorama) GamePanorama->ScrollDown(d);
+    if (GamePicture) GamePicture->ShiftUp(d);
+    if (GameScreen) GameScreen->PanUp(d);
     return true;
 }
 
@@ -184,6 +188,8 @@ bool TQyrgMap::ScrollUp(int32_t d) {
     SetScrollY(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} - d, INT32_MIN, INT32_MAX)));
     if (ScrollY == old) return false;
     if (GamePanorama) GamePanorama->ScrollUp(d);
+    if (GamePicture) GamePicture->ShiftDown(d);
+    if (GameScreen) GameScreen->PanDown(d);
     return true;
 }
 
@@ -192,6 +198,8 @@ bool TQyrgMap::ScrollRight(int32_t d) {
     SetScrollX(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} + d, INT32_MIN, INT32_MAX)));
     if (ScrollX == old) return false;
     if (GamePanorama) GamePanorama->ScrollRight(d);
+    if (GamePicture) GamePicture->ShiftLeft(d);
+    if (GameScreen) GameScreen->PanRight(d);
     return true;
 }
 
@@ -200,6 +208,8 @@ bool TQyrgMap::ScrollLeft(int32_t d) {
     SetScrollX(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} - d, INT32_MIN, INT32_MAX)));
     if (ScrollX == old) return false;
     if (GamePanorama) GamePanorama->ScrollLeft(d);
+    if (GamePicture) GamePicture->ShiftRight(d);
+    if (GameScreen) GameScreen->PanLeft(d);
     return true;
 }
 

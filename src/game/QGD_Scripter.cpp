@@ -16,6 +16,7 @@
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
+#include "game/QGD_ScriptCommands1.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
@@ -293,6 +294,7 @@ TQyrCommandTable MakeScriptCommands() {
     table.Set(12210, CommandMarker);
     table.Set(12220, CommandBreakLoop);
     table.Set(22210, CommandEndLoop);
+    AddDataCommands(table);
     return table;
 }
 

@@ -27,6 +27,7 @@ namespace kivo {
 
 class TQyrgBaseScripter;
 class TQyrBattleEventTrigger;
+class TQyrBranchResultRef;
 class TQyrgCharacter;
 
 // ---- the links to the objects around the interpreters ----
@@ -47,6 +48,13 @@ public:
     // Appends a text line (a line beyond the box's four is dropped).
     virtual void AddLine(const std::string& text) = 0;
     virtual int32_t LineCount() const = 0;
+    // Appends a choice line.
+    virtual void AddChoice(const std::string& text) = 0;
+    // What the cancel key answers (0 nothing, n: n - 1) and the result byte
+    // that receives the answer.
+    virtual void SetChoiceAnswer(int32_t cancelChoice, const TQyrBranchResultRef& result) = 0;
+    // A number input of that many digits into the variable.
+    virtual void SetNumberInput(int32_t digits, int32_t variable) = 0;
 };
 
 // A run-time map event as the interpreters see it.

@@ -191,6 +191,9 @@ void TQyrgSystem::LoadFromStream(TStream& stream) {
         TDynBlock().swap(Variables);
         throw EReadError();
     }
+    // Numbers above the highest kept are dropped.
+    SetSwitchCount(SwitchCount);
+    SetVariableCount(VariableCount);
     LoadSystemGraphics();
     LoadFace();
 }
@@ -211,7 +214,7 @@ uint8_t TQyrgSystem::GetSwitch(int32_t n) const {
 }
 
 void TQyrgSystem::SetSwitch(int32_t n, uint8_t value) {
-    if (n < 1) return;
+    if (n < 1 || n > MaxSwitchID) return;
     if (n > SwitchCount) SetSwitchCount(n);
     Switches[static_cast<size_t>(n - 1)] = value;
 }
@@ -222,19 +225,19 @@ int32_t TQyrgSystem::GetVariable(int32_t n) const {
 }
 
 void TQyrgSystem::SetVariable(int32_t n, int32_t value) {
-    if (n < 1) return;
+    if (n < 1 || n > MaxVariableID) return;
     if (n > VariableCount) SetVariableCount(n);
     WriteInt32(Variables, static_cast<size_t>(n - 1), value);
 }
 
 void TQyrgSystem::SetSwitchCount(int32_t count) {
-    if (count < 0) count = 0;
+    count = std::clamp(count, 0, MaxSwitchID);
     Switches.resize(static_cast<size_t>(count), 0);
     SwitchCount = count;
 }
 
 void TQyrgSystem::SetVariableCount(int32_t count) {
-    if (count < 0) count = 0;
+    count = std::clamp(count, 0, MaxVariableID);
     Variables.resize(static_cast<size_t>(count) * 4, 0);
     VariableCount = count;
 }

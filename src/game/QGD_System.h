@@ -41,6 +41,11 @@ public:
     // A transition override that leaves the choice to the database.
     static constexpr uint8_t DatabaseTransition = 255;
     static constexpr int32_t FaceSize = 48;
+    // The highest switch and variable numbers kept: writes above them are
+    // ignored and a saved count above them is cut, so the blocks stay within
+    // 100 KB and 400 KB whatever a script or a save holds.
+    static constexpr int32_t MaxSwitchID = 100000;
+    static constexpr int32_t MaxVariableID = 100000;
 
     // Creates the system graphic and the 48x48 face sheet, then Clear (which
     // reads the database's system record: the database must exist).
@@ -52,13 +57,13 @@ public:
     // sounds preloaded and the face sheet cleared.
     void Clear() override;
     // Reads the record (Clear first), then loads the graphics and the face
-    // again. A count whose block is shorter or longer than it says is
-    // brought to its count (missing entries 0).
+    // again. A count that its block does not match raises the read error;
+    // numbers above MaxSwitchID / MaxVariableID are dropped.
     void LoadFromStream(TStream& stream) override;
 
     // Switches and variables, numbered from 1: a number below 1 or above the
-    // count reads 0; a write below 1 is ignored, above the count grows the
-    // array first (new entries 0).
+    // count reads 0; a write below 1 or above MaxSwitchID / MaxVariableID is
+    // ignored, above the count grows the array first (new entries 0).
     uint8_t GetSwitch(int32_t n) const;
     void SetSwitch(int32_t n, uint8_t value);
     int32_t GetVariable(int32_t n) const;

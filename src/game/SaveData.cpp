@@ -10,6 +10,7 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/FieldSceneLink.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Monster.h"
@@ -32,6 +33,8 @@
 namespace kivo {
 
 const char* const SaveDataSignature = "QyrSaveData";
+
+TQyrFieldSceneLink* FieldSceneLink = nullptr;
 
 TQyrgSaveHeader* GameSaveHeader = nullptr;
 TQyrgSaveData* GameSaveData = nullptr;
@@ -294,6 +297,11 @@ void TQyrgSaveData::NewGame() {
     ResetAll();
     if (!MapTree || MapTree->StartPositions.GetMapID(0) == 0)
         throw Exception("You must set a starting party position.");
+    if (!FieldSceneLink) return;
+    FieldSceneLink->RequestTransfer(MapTree->StartPositions.GetMapID(0),
+                                    MapTree->StartPositions.GetX(0),
+                                    MapTree->StartPositions.GetY(0), 0);
+    FieldSceneLink->DoTransfer();
 }
 
 std::string TQyrgSaveData::SaveFolder() const {

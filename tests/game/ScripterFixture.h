@@ -73,11 +73,25 @@ public:
         ++Starts;
         if (!Lines.empty()) Pages.push_back(Lines);
         Lines.clear();
+        Choices = CancelChoice = Digits = NumberVariable = 0;
+        Result = TQyrBranchResultRef();
     }
     void AddLine(const std::string& text) override {
         if (Lines.size() < 4) Lines.push_back(text);
     }
     int32_t LineCount() const override { return static_cast<int32_t>(Lines.size()); }
+    void AddChoice(const std::string& text) override {
+        ++Choices;
+        AddLine("  " + text);
+    }
+    void SetChoiceAnswer(int32_t cancelChoice, const TQyrBranchResultRef& result) override {
+        CancelChoice = cancelChoice;
+        Result = result;
+    }
+    void SetNumberInput(int32_t digits, int32_t variable) override {
+        Digits = digits;
+        NumberVariable = variable;
+    }
     bool Visible = false;
     int32_t Stage = 0;
     bool StillShown = false;
@@ -85,6 +99,11 @@ public:
     int32_t Starts = 0;
     std::vector<std::string> Lines;
     std::vector<std::vector<std::string>> Pages;
+    int32_t Choices = 0;
+    int32_t CancelChoice = 0;
+    TQyrBranchResultRef Result;
+    int32_t Digits = 0;
+    int32_t NumberVariable = 0;
 };
 
 class TTestEventLink : public TQyrScriptEventLink {

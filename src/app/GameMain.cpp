@@ -5,6 +5,7 @@
 #include "app/GameWindows.h"
 #include "app/QS_Base.h"
 #include "app/QS_GameOver.h"
+#include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Title.h"
 #include "data/DataBaseObj.h"
@@ -133,6 +134,7 @@ void TFormQyrGameMain::FormShow() {
     FGameOverScene = std::make_unique<TQyrGameOverScene>();
     GameOverScene = FGameOverScene.get();
     Scenes[scGameOver] = GameOverScene;
+    Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -169,6 +171,7 @@ void TFormQyrGameMain::FormDestroy() {
     TitleScene = nullptr;
     FGameOverScene.reset();
     GameOverScene = nullptr;
+    FNameScene.reset(), NameScene = nullptr;
 }
 
 void TFormQyrGameMain::ResetGame() {

@@ -28,6 +28,7 @@ class TQyrMessageWindowLink;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
+class TQyrNameScene;
 class TQyrScene;
 class TAudioMixer;
 class IMidiOut;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;
+    std::unique_ptr<TQyrNameScene> FNameScene;
     bool FDestroyed = false;
 };
 

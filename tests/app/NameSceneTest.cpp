@@ -1,5 +1,6 @@
 #include "app/QS_Name.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "app/SceneScenario.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
+#include "media/NimbraSheet.h"
 #include "platform/KeyState.h"
 #include "platform/ShiftJis.h"
 #include "support/BoardCheck.h"
@@ -174,6 +176,55 @@ TEST(NameScene, DoneOnAnEmptyNameShowsTheCurrentNameAgain) {
     EXPECT_EQ(after.Column, 8);
     EXPECT_EQ(after.Name, current);
     EXPECT_EQ(after.ViewMargin, 80);
+}
+
+// The window as shown, cursor hidden, against a plain window of the same
+// rectangle with the texts drawn by hand, each on a cleared screen board.
+::testing::AssertionResult WindowLooks(TQyrWindow& w, const std::function<void(TQyrWindow&)>& texts,
+                                       const std::string& name) {
+    TQyrWindow ref;
+    ref.Setup(w.X, w.Y, w.Width, w.Height, false);
+    texts(ref);
+    TNimbraBoard& board = ScreenBoard();
+    board.Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(board);
+    const uint8_t visible = w.CursorVisible;
+    w.SetCursorVisible(false);
+    w.DrawCursorCell(0, false);
+    board.Clear();
+    w.Draw();
+    const ::testing::AssertionResult result = test::BoardMatches(board, expected, name);
+    w.SetCursorVisible(visible != 0);
+    return result;
+}
+
+TEST(NameScene, TheNameAndTheGridLookAsLaidOut) {
+    TNameRun s(1, false);
+    s.Press(Ready, vkReturn);
+    s.Game.At(Ready + Gap, [&] {
+        EXPECT_TRUE(WindowLooks(
+            NameScene->ViewWindow,
+            [](TQyrWindow& ref) {
+                ref.DrawText(48, 8, "\x82\x60", 0, true);
+                for (int i = 1; i < 6; ++i)
+                    ref.DrawText(48 + 16 * i, 8, "\x81\x51", 0, true);
+            },
+            "name_view"));
+        EXPECT_TRUE(WindowLooks(
+            NameScene->InputWindow,
+            [](TQyrWindow& ref) {
+                for (int row = 0; row < 9; ++row)
+                    for (int column = 0; column < 10; ++column) {
+                        const char* entry =
+                            NameCharacters[static_cast<size_t>(90 + 10 * row + column)];
+                        ref.DrawText(24 * column + (column < 5 ? 8 : 14), 16 * row + 8, entry, 0,
+                                     true);
+                    }
+            },
+            "name_grid_page_1"));
+    });
+    s.Game.Run(Ready + Gap + 1);
 }
 
 TEST(NameScene, TheShownNameKeepsTheTwoByteCellsBeforeAOneByteCharacter) {

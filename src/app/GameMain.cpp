@@ -4,6 +4,7 @@
 
 #include "app/GameWindows.h"
 #include "app/QS_Base.h"
+#include "app/QS_Debug.h"
 #include "app/QS_GameOver.h"
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
@@ -135,6 +136,7 @@ void TFormQyrGameMain::FormShow() {
     GameOverScene = FGameOverScene.get();
     Scenes[scGameOver] = GameOverScene;
     Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
+    Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -172,6 +174,7 @@ void TFormQyrGameMain::FormDestroy() {
     FGameOverScene.reset();
     GameOverScene = nullptr;
     FNameScene.reset(), NameScene = nullptr;
+    FDebugScene.reset(), DebugScene = nullptr;
 }
 
 void TFormQyrGameMain::ResetGame() {

@@ -29,6 +29,7 @@ class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
 class TQyrNameScene;
+class TQyrDebugScene;
 class TQyrScene;
 class TAudioMixer;
 class IMidiOut;
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;
     std::unique_ptr<TQyrNameScene> FNameScene;
+    std::unique_ptr<TQyrDebugScene> FDebugScene;
     bool FDestroyed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/QS_Debug.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -115,7 +116,9 @@ void TQyrDebugValueWindow::Setup() {
 
 std::string TQyrDebugValueWindow::Digits() const {
     const long long magnitude = std::llabs(static_cast<long long>(Value));
-    return (Value < 0 ? "-" : "+") + Formatted("%.7lld", magnitude);
+    std::string text(1, Value < 0 ? '-' : '+');
+    text += Formatted("%.7lld", magnitude);
+    return text;
 }
 
 void TQyrDebugValueWindow::Update() {
@@ -126,7 +129,7 @@ void TQyrDebugValueWindow::Update() {
     if (!down && !up) return;
     GameSystem->PlaySound(GameSystem->CursorSound());
     if (Cursor == 0) {
-        Value = -Value;
+        Value = Value == INT32_MIN ? INT32_MAX : -Value;
         return;
     }
     std::string text = Digits();

@@ -1,5 +1,6 @@
 #include "app/QS_Debug.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ namespace {
 
 using test::TSceneScenario;
 
+std::string Text(const char* format, int a, int b = 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
 // In test play the title's window is open from frame 61; the debug scene is
 // asked for then and needs no fade.
 constexpr int64_t TitleOpen = 62;
@@ -31,9 +38,9 @@ struct TDebugRun : TSceneScenario {
     TDebugRun()
         : TSceneScenario([] {
               for (int id = 1; id <= 250; ++id)
-                  DbSwitch->FindOrAddItem(id)->Name = "S" + std::to_string(id);
+                  DbSwitch->FindOrAddItem(id)->Name = Text("S%d", id);
               for (int id = 1; id <= 30; ++id)
-                  DbVariable->FindOrAddItem(id)->Name = "V" + std::to_string(id);
+                  DbVariable->FindOrAddItem(id)->Name = Text("V%d", id);
           }) {
         Game.Arguments = {"TestPlay", "", "Window"};
         Game.At(TitleOpen, [] {
@@ -181,8 +188,7 @@ TEST(DebugScene, TheRangesAndTheLastSwitchesLookAsLaidOut) {
             [](TQyrWindow& ref) {
                 for (int i = 0; i < 10; ++i) {
                     const int a = 200 + 10 * i + 1;
-                    const std::string line =
-                        "S\001[\0010" + std::to_string(a) + "-0" + std::to_string(a + 9) + "\001]";
+                    const std::string line = Text("S\001[\001%.4d-%.4d\001]", a, a + 9);
                     ref.DrawText(8, 16 * i + 8, line, 0, true);
                 }
             },
@@ -205,8 +211,7 @@ TEST(DebugScene, TheRangesAndTheLastSwitchesLookAsLaidOut) {
             [](TQyrWindow& ref) {
                 for (int i = 0; i < 10; ++i) {
                     const int id = 141 + i;
-                    ref.DrawText(8, 16 * i + 8,
-                                 "0" + std::to_string(id) + ":S" + std::to_string(id), 0, true);
+                    ref.DrawText(8, 16 * i + 8, Text("%.4d:S%d", id, id), 0, true);
                     ref.DrawText(180, 16 * i + 8, "[\001OFF\001]", 0, true);
                 }
             },

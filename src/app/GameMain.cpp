@@ -4,8 +4,10 @@
 
 #include "app/GameWindows.h"
 #include "app/QS_Base.h"
+#include "app/QS_Debug.h"
 #include "app/QS_Field.h"
 #include "app/QS_GameOver.h"
+#include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Title.h"
 #include "data/DataBaseObj.h"
@@ -144,6 +146,8 @@ void TFormQyrGameMain::FormShow() {
     FGameOverScene = std::make_unique<TQyrGameOverScene>();
     GameOverScene = FGameOverScene.get();
     Scenes[scGameOver] = GameOverScene;
+    Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
+    Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -182,6 +186,8 @@ void TFormQyrGameMain::FormDestroy() {
     TitleScene = nullptr;
     FGameOverScene.reset();
     GameOverScene = nullptr;
+    FNameScene.reset(), NameScene = nullptr;
+    FDebugScene.reset(), DebugScene = nullptr;
 }
 
 void TFormQyrGameMain::ResetGame() {

@@ -29,6 +29,8 @@ class TQyrFieldScene;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
+class TQyrNameScene;
+class TQyrDebugScene;
 class TQyrScene;
 class TAudioMixer;
 class IMidiOut;
@@ -104,6 +106,8 @@ private:
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;
+    std::unique_ptr<TQyrNameScene> FNameScene;
+    std::unique_ptr<TQyrDebugScene> FDebugScene;
     bool FDestroyed = false;
 };
 

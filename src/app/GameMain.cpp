@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "app/GameWindows.h"
 #include "app/QS_Base.h"
+#include "app/QS_Field.h"
 #include "app/QS_GameOver.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Title.h"
@@ -10,9 +12,12 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "game/MessagePool.h"
+#include "game/QGD_Character.h"
+#include "game/QGD_Map.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Scripter.h"
 #include "game/SaveData.h"
+#include "media/GR_ChipSet.h"
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
@@ -108,6 +113,7 @@ void TFormQyrGameMain::FormShow() {
     MapTree = FMapTree.get();
     FCurrentMap = std::make_unique<TQyrMap>(0);
     CurrentMap = FCurrentMap.get();
+    AttachMapGraphics(*FCurrentMap);
     FMapTree->Load(GameFolder);
     FDataBase = std::make_unique<TQyrDataBase>();
     FDataBase->Load(GameFolder);
@@ -118,7 +124,17 @@ void TFormQyrGameMain::FormShow() {
     FSaveData->ResetAll();
     FMessagePool = std::make_unique<TQyrMessagePool>();
     MessagePool = FMessagePool.get();
+    FMessageWindow = std::make_unique<TQyrMessageWindow>();
+    MessageWindow = FMessageWindow.get();
+    FMessageLink = std::make_unique<TQyrMessageWindowLink>(*FMessageWindow);
+    ScriptLinks.Message = FMessageLink.get();
     // The scenes in scene-number order, those that exist so far.
+    FFieldScene = std::make_unique<TQyrFieldScene>();
+    FieldScene = FFieldScene.get();
+    Scenes[scField] = FieldScene;
+    MessageWindow->HeroScreenY = [] {
+        return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
+    };
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
     SaveFileScene = FSaveFileScene.get();
     Scenes[scSaveFile] = SaveFileScene;
@@ -153,7 +169,13 @@ void TFormQyrGameMain::FormDestroy() {
     FSaveData.reset();
     FMessagePool.reset();
     MessagePool = nullptr;
+    if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
+    FMessageLink.reset();
+    FMessageWindow.reset();
+    MessageWindow = nullptr;
     Scenes = {};
+    FFieldScene.reset();
+    FieldScene = nullptr;
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
     FTitleScene.reset();
@@ -173,6 +195,7 @@ void TFormQyrGameMain::ResetGame() {
 
     GameSaveData->ResetAll();
     MessagePool->Clear();
+    MessageWindow->Hide();
     // Every scene but the debug scene, which keeps its page and cursor.
     for (uint8_t scene = scField; scene <= scGameOver; ++scene)
         if (TQyrScene* s = SceneOf(scene)) s->Reset();
@@ -195,7 +218,8 @@ void TFormQyrGameMain::NimbraDrawMain() {
         GameInput->Update();
         if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
         if (GameSystem->Scene != old) continue;
-        if (FDraw->GetLag() < FDraw->MaxLag() / 2) {
+        if (FDraw->GetLag() < FDraw->MaxLag() / 2 ||
+            (GameSystem->Scene == scField && FieldScene && FieldScene->ForcedDraw)) {
             if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Draw();
             FDraw->Flip();
         }

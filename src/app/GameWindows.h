@@ -11,8 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "game/QGD_Scripter.h"
 #include "media/NimbraSheet.h"
 
 namespace kivo {
@@ -116,6 +120,160 @@ public:
 
 private:
     std::string FText;
+};
+
+// The party's gold and the currency word; the text shows once the window is
+// fully open and stays while it closes. Owners open it with their own
+// rectangle.
+class TQyrGoldWindow : public TQyrWindow {
+public:
+    void Refresh() override;
+    void Update() override;
+};
+
+// The one message box: up to four lines with inline control codes, typed
+// at a speed with waits, colours and a face, closed by a key or by itself,
+// or answered by a choice or a number.
+class TQyrMessageWindow : public TQyrWindow {
+public:
+    static constexpr int32_t MaxLines = 4;
+
+    // Position from GameSystem's message position.
+    TQyrMessageWindow();
+
+    // Begins a message: on the field in the box of the message position
+    // (opening in 7 frames unless the box is still shown), elsewhere at the
+    // top without animation.
+    void Start();
+    // The battle layout: one line's box across the top.
+    void SetupBattle();
+    // Expands the variable, actor-name and narrow-space codes and appends
+    // the line; a fifth line is dropped. An actor that does not exist
+    // raises.
+    void AddLine(const std::string& text);
+    // A choice line (indented by two blanks); the first one puts the cursor
+    // rows on its line.
+    void AddChoice(const std::string& text);
+    int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
+    // Opens the gold display (on the field only).
+    void ShowGold();
+
+    void Hide() override;
+    void Close() override;
+    void Update() override;
+    void Draw() override;
+
+    // A face is shown (GameSystem's face name and shown flag), and on which
+    // side.
+    static bool FaceShownNow();
+    static bool FaceOnLeft();
+
+    TQyrGoldWindow GoldWindow;
+    std::vector<std::string> Lines;
+    int32_t Line = 0;
+    int32_t Pos = 0;
+    int32_t TextX = 0;
+    int32_t Position = 0;
+    int32_t Colour = 0;
+    int32_t Speed = 1;
+    int32_t WaitCounter = 0;
+    uint8_t WaitingForKey = 0;
+    uint8_t CloseWithoutKey = 0;
+    int32_t CancelChoice = 0;
+    // Where the chosen index goes; none until the choice command sets it.
+    std::optional<TQyrBranchResultRef> ChoiceResult;
+    int32_t NumberValue = 0;
+    int32_t NumberDigits = 0;
+    int32_t NumberVariable = 0;
+    uint8_t InnCheck = 0;
+    int32_t InnPrice = 0;
+    uint8_t Shown = 0;
+    // The bottom of the hero's sprite on the screen, for the rule that keeps
+    // the box off the hero; set by the owner of the hero (without it the
+    // box stays where the message position puts it).
+    std::function<int32_t()> HeroScreenY;
+
+private:
+    // The resets of a new message.
+    void ResetMessage();
+    // Reads "[digits]" at Pos (moving past it); -1 without a bracket.
+    int32_t ReadCodeParameter(const std::string& text);
+    // The typing loop of one frame; false when the frame stops here.
+    void TypeText();
+    // Number input and choice keys.
+    void UpdateNumber();
+    void UpdateChoice();
+    // The digit string of the number input.
+    std::string NumberText() const;
+};
+
+// The message box as the interpreters reach it.
+class TQyrMessageWindowLink : public TQyrScriptMessageLink {
+public:
+    explicit TQyrMessageWindowLink(TQyrMessageWindow& window) : FWindow(window) {}
+    bool IsVisible() const override { return FWindow.IsVisible(); }
+    int32_t CloseStage() const override { return FWindow.CloseStage; }
+    bool Shown() const override { return FWindow.Shown != 0; }
+    void Close() override { FWindow.Close(); }
+    void Start() override { FWindow.Start(); }
+    void AddLine(const std::string& text) override { FWindow.AddLine(text); }
+    int32_t LineCount() const override { return FWindow.LineCount(); }
+
+private:
+    TQyrMessageWindow& FWindow;
+};
+
+// The one message box; created by the main form after the message pool.
+extern TQyrMessageWindow* MessageWindow;
+
+// The two-column item list with its help line following the cursor: the
+// party's inventory in the menu, an actor's battle item list elsewhere.
+class TQyrItemWindow : public TQyrWindow {
+public:
+    // actor 0 or less: the party inventory.
+    void Setup(int32_t actor);
+    // The item ID under the cursor; 0 outside the list.
+    int32_t SelectedItem() const;
+    bool CursorOnItem(int32_t itemID) const;
+    void UpdateHelp();
+
+    void Hide() override;
+    void Update() override;
+    void Draw() override;
+    void DrawItem(int32_t x, int32_t y, int32_t index) override;
+
+    TQyrHelpWindow HelpWindow;
+    int32_t Actor = 0;
+    int32_t EntryCount = 0;
+
+private:
+    int32_t ItemIDAt(int32_t index) const;
+    int32_t CountAt(int32_t index) const;
+};
+
+// The two-column skill list of an actor with its help line, the actor's
+// status line (menu) and the SP display (battle).
+class TQyrSkillWindow : public TQyrWindow {
+public:
+    void Setup(int32_t actor, int32_t battleCommand);
+    // The skill of a list entry; 0 for none.
+    int32_t SkillAt(int32_t index) const;
+    int32_t SelectedSkill() const { return SkillAt(Cursor); }
+    // The cursor to the entry of that skill, when it is listed.
+    void SelectSkill(int32_t skillID);
+    void UpdateHelp();
+
+    void Hide() override;
+    void Update() override;
+    void Draw() override;
+    void DrawItem(int32_t x, int32_t y, int32_t index) override;
+
+    TQyrHelpWindow HelpWindow;
+    TQyrWindow StatusWindow;
+    TQyrWindow SPWindow;
+    int32_t Actor = 0;
+    std::vector<int32_t> SubsetSkills;
+    uint8_t SubsetOnly = 0;
 };
 
 } // namespace kivo

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/QGD_Character.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_System.h"
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
@@ -272,8 +275,13 @@ void TQyrScene::DrawWhole(uint8_t kind, bool show, int32_t i) {
 }
 
 void TQyrScene::DrawZoom(bool show, int32_t i) {
-    // The centre of the zoom is the screen's.
-    const int32_t cx = 160, cy = 120;
+    // The centre of the zoom: the bottom of the hero's sprite on the field,
+    // else the screen's.
+    int32_t cx = 160, cy = 120;
+    if (GameSystem && GameSystem->Scene == scField && GameMap && GameMap->Party) {
+        cx = GameMap->Party->ScreenX();
+        cy = GameMap->Party->ScreenY();
+    }
     TRect source;
     if (show) {
         const int32_t x = (2 * (40 - i) * cx + 160 * i) / (80 - i);

@@ -6,6 +6,7 @@
 #include "app/GameMain.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Vocabulary.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/GR_System.h"
@@ -232,6 +233,7 @@ void TQyrSaveFileScene::LoadChosen() {
     music.Assign(GameSystem->CurrentMusic);
     music.FadeIn = 0;
     GameSystem->PlayMusic(music, true);
+    TQyrgEvent::RefreshPages();
     if (FormQyrGameMain)
         if (TQyrScene* field = FormQyrGameMain->Scenes[scField]) field->FadeIn(3);
 }

@@ -9,6 +9,7 @@
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
 #include "data/QD_Music.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
@@ -758,7 +759,9 @@ void TQyrgCharacter::RunMoveRoute(TQyrMoveRoute& route, int32_t& index, bool for
             if (index == start) return;
         }
         const int32_t before = index;
+        StopRouteFrame = false;
         RunCommand(route, index);
+        if (StopRouteFrame) return;
         if (index == before || index == start) return;
         if (forced && !ForcedActive) return;
     }
@@ -936,7 +939,12 @@ void TQyrgCharacter::RunCommand(TQyrMoveRoute& route, int32_t& index) {
     case 32:
     case 33:
         if (GameSystem) GameSystem->SetSwitch(command.SwitchID, code == 32 ? 1 : 0);
-        break;
+        ++index;
+        // The switch can change this character's own page, which may start
+        // its route over: the new route waits for the next frame.
+        TQyrgEvent::RefreshPages();
+        if (index == 0) StopRouteFrame = true;
+        return;
     case 34:
         SetGraphic(command.GraphicName, command.GraphicIndex);
         break;

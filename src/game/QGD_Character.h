@@ -187,6 +187,8 @@ private:
     // The direction change of codes 8..10 and 12..22 applied to MoveDir.
     void ApplyTurn(int32_t code);
     void MoveCommand(int32_t code, TQyrMoveRoute& route, int32_t& index);
+    // A switch command of the route changed the page and restarted its route.
+    bool StopRouteFrame = false;
 };
 
 } // namespace kivo

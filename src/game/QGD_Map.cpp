@@ -7,11 +7,15 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "game/QGD_Character.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_Panorama.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Screen.h"
 
 namespace kivo {
 
@@ -65,10 +69,11 @@ bool WallTopOpen(int32_t tile) {
 } // namespace
 
 TQyrgMap::TQyrgMap() {
+    Events.ItemClass = &CreateCatalogItem<TQyrgEventItem>;
     Clear();
 }
 
-void TQyrgMap::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
+void TQyrgMap::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
     switch (code) {
     case 1:
         data.DefineInteger(&ScrollX, 0);
@@ -83,7 +88,9 @@ void TQyrgMap::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
         data.DefineInteger(&ChipSetOverride, 0);
         break;
     case 11:
-        if (Events.ItemClass) data.Define(&Events);
+        // A stored list is read only into the map file it was saved on;
+        // otherwise the events stay as Setup made them.
+        if (Events.ItemClass && (!reading || TQyrgEvent::RestoreAllowed())) data.Define(&Events);
         break;
     case 21:
         data.Define(ckBlock, LowerSubst.data(), SubstChips);
@@ -171,6 +178,8 @@ bool TQyrgMap::ScrollDown(int32_t d) {
     SetScrollY(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} + d, INT32_MIN, INT32_MAX)));
     if (ScrollY == old) return false;
     if (GamePanorama) GamePanorama->ScrollDown(d);
+    if (GamePicture) GamePicture->ShiftUp(d);
+    if (GameScreen) GameScreen->PanUp(d);
     return true;
 }
 
@@ -179,6 +188,8 @@ bool TQyrgMap::ScrollUp(int32_t d) {
     SetScrollY(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} - d, INT32_MIN, INT32_MAX)));
     if (ScrollY == old) return false;
     if (GamePanorama) GamePanorama->ScrollUp(d);
+    if (GamePicture) GamePicture->ShiftDown(d);
+    if (GameScreen) GameScreen->PanDown(d);
     return true;
 }
 
@@ -187,6 +198,8 @@ bool TQyrgMap::ScrollRight(int32_t d) {
     SetScrollX(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} + d, INT32_MIN, INT32_MAX)));
     if (ScrollX == old) return false;
     if (GamePanorama) GamePanorama->ScrollRight(d);
+    if (GamePicture) GamePicture->ShiftLeft(d);
+    if (GameScreen) GameScreen->PanRight(d);
     return true;
 }
 
@@ -195,6 +208,8 @@ bool TQyrgMap::ScrollLeft(int32_t d) {
     SetScrollX(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} - d, INT32_MIN, INT32_MAX)));
     if (ScrollX == old) return false;
     if (GamePanorama) GamePanorama->ScrollLeft(d);
+    if (GamePicture) GamePicture->ShiftRight(d);
+    if (GameScreen) GameScreen->PanLeft(d);
     return true;
 }
 
@@ -323,6 +338,11 @@ void TQyrgMap::Setup(bool reset) {
     if (auto* sheets = dynamic_cast<TQyrCharSetGraphic*>(CurrentMap->CharSetGraphic()))
         sheets->Transparent = 1;
     if (TQyrChipSetGraphic* tiles = ChipSetGraphicOf(*CurrentMap)) tiles->SetSheetFlag(true);
+    if (auto* hero = dynamic_cast<TQyrgParty*>(Party)) {
+        hero->RefreshGraphic();
+        hero->SetPanX(PanHomeX);
+        hero->SetPanY(PanHomeY);
+    }
     SetScrollX(static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{Party->X} * TileUnits - PanHomeX, INT32_MIN, INT32_MAX)));
     SetScrollY(static_cast<int32_t>(

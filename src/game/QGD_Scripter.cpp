@@ -7,7 +7,11 @@
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Map.h"
 #include "data/QD_System.h"
+#include "game/MessagePool.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "platform/Exceptions.h"
@@ -38,12 +42,13 @@ TQyrScriptEventLink& EventByID(int32_t id) {
 
 bool SavedMapMatches() {
     if (!ScriptLinks.Party) return true;
-    return CurrentMap && ScriptLinks.Party->MapSaveCounter() == CurrentMap->SaveCounter;
+    // The party stores 0 while no map file is loaded.
+    return ScriptLinks.Party->MapSaveCounter() == (CurrentMap ? CurrentMap->SaveCounter : 0);
 }
 
 bool SavedDatabaseMatches() {
     if (!ScriptLinks.Party) return true;
-    return DbSystem && ScriptLinks.Party->DatabaseSaveCounter() == DbSystem->SaveCount;
+    return ScriptLinks.Party->DatabaseSaveCounter() == (DbSystem ? DbSystem->SaveCount : 0);
 }
 
 // ---- frames ----
@@ -444,6 +449,23 @@ TQyrCharacterTarget TQyrgBaseScripter::ResolveCharacter(int32_t reference,
     return {TQyrCharacterTarget::Event, id};
 }
 
+TQyrgCharacter* TQyrgBaseScripter::GetCharacter(int32_t reference,
+                                                const TQyrgScriptData& frame) const {
+    const TQyrCharacterTarget target = ResolveCharacter(reference, frame);
+    switch (target.Kind) {
+    case TQyrCharacterTarget::Party:
+        return GameParty;
+    case TQyrCharacterTarget::Ship1:
+        return GameShip1;
+    case TQyrCharacterTarget::Ship2:
+        return GameShip2;
+    case TQyrCharacterTarget::Ship3:
+        return GameShip3;
+    default:
+        return TQyrgEvent::ItemByID(target.EventID);
+    }
+}
+
 int32_t TQyrgBaseScripter::ReadKey(bool newPresses) const {
     if (!GameInput) return 0;
     const TInputButtons keys = newPresses ? GameInput->Triggered.load() : GameInput->Pressed.load();
@@ -647,6 +669,24 @@ bool TQyrgScripter::StartWaitingScripts() {
     return IsRunning();
 }
 
+void TQyrgScripter::ShowPooledMessages() {
+    TQyrScriptMessageLink& message = *ScriptLinks.Message;
+    if (message.IsVisible() && message.CloseStage() != 1) return;
+    if (GameSystem) GameSystem->FaceShown = 0;
+    message.Start();
+    while (MessagePool->Count() > 0 && message.LineCount() < MaxPooledLines) {
+        const std::string line = MessagePool->Take();
+        if (!line.empty())
+            message.AddLine(line);
+        else if (message.LineCount() > 0)
+            break;
+    }
+    if (message.LineCount() > 0)
+        MessageWait = 1;
+    else
+        message.Close();
+}
+
 void TQyrgScripter::UpdateField() {
     TakeStopRequest();
     for (int32_t budget = LineBudget;;) {
@@ -660,6 +700,10 @@ void TQyrgScripter::UpdateField() {
                 if (ScriptLinks.Party) ScriptLinks.Party->CancelMoveRoute();
                 EndFrame();
             }
+            return;
+        }
+        if (MessagePool && MessagePool->Count() > 0 && ScriptLinks.Message) {
+            ShowPooledMessages();
             return;
         }
         if (!IsRunning() && !StartWaitingScripts()) return;

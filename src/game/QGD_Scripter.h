@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 namespace kivo {
 
 class TQyrgBaseScripter;
+class TQyrgCharacter;
 
 // ---- the links to the objects around the interpreters ----
 
@@ -39,6 +41,11 @@ public:
     virtual bool Shown() const = 0;
     // Closes the box.
     virtual void Close() = 0;
+    // Begins a message (the box opens unless it is still shown).
+    virtual void Start() = 0;
+    // Appends a text line (a line beyond the box's four is dropped).
+    virtual void AddLine(const std::string& text) = 0;
+    virtual int32_t LineCount() const = 0;
 };
 
 // A run-time map event as the interpreters see it.
@@ -266,6 +273,9 @@ public:
     // does not exist (also crThisEvent in a frame of no event) raises "Event
     // script referenced an event that does not exist.".
     TQyrCharacterTarget ResolveCharacter(int32_t reference, const TQyrgScriptData& frame) const;
+    // The map character a reference names (the party, a vehicle, a map
+    // event); raises as ResolveCharacter.
+    TQyrgCharacter* GetCharacter(int32_t reference, const TQyrgScriptData& frame) const;
     // The key code of the counted keys: newly pressed ones with newPresses,
     // else the held ones; 0 when none.
     int32_t ReadKey(bool newPresses) const;
@@ -360,6 +370,11 @@ public:
     bool TestPlay = false;
 
 private:
+    // The lines of one box.
+    static constexpr int32_t MaxPooledLines = 4;
+    // Moves the message pool's next page into the message box: the lines
+    // up to four, or up to an empty line; the box closes when none came.
+    void ShowPooledMessages();
     // Pushes the ready auto-start common event and the first map event that
     // asked to start; false when the stack is still empty.
     bool StartWaitingScripts();

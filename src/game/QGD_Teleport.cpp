@@ -1,10 +1,28 @@
 #include "game/QGD_Teleport.h"
 
+#include "data/QD_MapTree.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_System.h"
 #include "platform/Exceptions.h"
 
 namespace kivo {
 
 TQyrgTeleport* GameTeleport = nullptr;
+
+void TQyrgTeleportItem::Execute() const {
+    if (!GameParty) return;
+    GameParty->LeaveVehicle();
+    int32_t map = MapID;
+    if (MapTree)
+        if (const TQyrMapTreeItem* node = MapTree->FindItem(MapID); node && node->IsArea())
+            map = node->ParentID;
+    GameParty->SetPosition(map, X, Y);
+    GameParty->MoveDir = drDown;
+    GameParty->Facing = drDown;
+    if (SwitchOn && GameSystem) GameSystem->SetSwitch(SwitchID, 1);
+    TQyrgEvent::RefreshPages();
+}
 
 void TQyrgTeleportItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
     switch (code) {

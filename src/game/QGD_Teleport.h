@@ -15,6 +15,9 @@ public:
     explicit TQyrgTeleportItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
+    // Sends the party to the target (an area's parent map for an area),
+    // out of its vehicle, facing down; the switch; the pages re-chosen.
+    void Execute() const;
 
     int32_t MapID = 0;
     int32_t X = 0;

@@ -10,13 +10,17 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/FieldSceneLink.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Panorama.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
 #include "media/HelperUtils.h"
@@ -28,6 +32,8 @@
 namespace kivo {
 
 const char* const SaveDataSignature = "QyrSaveData";
+
+TQyrFieldSceneLink* FieldSceneLink = nullptr;
 
 TQyrgSaveHeader* GameSaveHeader = nullptr;
 TQyrgSaveData* GameSaveData = nullptr;
@@ -173,6 +179,10 @@ std::vector<TSavedObject> SavedObjects() {
     objects.push_back({101, GameSystem, nullptr});
     objects.push_back({102, GameScreen, nullptr});
     objects.push_back({103, nullptr, GamePicture});
+    objects.push_back({104, GameParty, nullptr});
+    objects.push_back({105, GameShip1, nullptr});
+    objects.push_back({106, GameShip2, nullptr});
+    objects.push_back({107, GameShip3, nullptr});
     objects.push_back({108, nullptr, GamePlayer});
     objects.push_back({109, GamePartyInfo, nullptr});
     objects.push_back({110, nullptr, GameTeleport});
@@ -203,6 +213,10 @@ TQyrgSaveData::TQyrgSaveData() {
     GameSystem = new TQyrgSystem();
     GameScreen = new TQyrgScreen();
     GamePicture = new TQyrgPicture();
+    GameParty = new TQyrgParty();
+    GameShip1 = new TQyrgShip(1);
+    GameShip2 = new TQyrgShip(2);
+    GameShip3 = new TQyrgShip(3);
     GamePlayer = new TQyrgPlayer();
     GamePartyInfo = new TQyrgPartyInfo();
     GameTeleport = new TQyrgTeleport();
@@ -210,6 +224,10 @@ TQyrgSaveData::TQyrgSaveData() {
     GamePanorama = new TQyrgPanorama();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
+    GameMap->Party = GameParty;
+    GameMap->Vehicles = {GameShip1, GameShip2, GameShip3};
+    ScriptLinks.Map = &MapEventLink();
+    ScriptLinks.Party = GameParty;
 }
 
 TQyrgSaveData::~TQyrgSaveData() {
@@ -221,6 +239,16 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameScreen = nullptr;
     delete GamePicture;
     GamePicture = nullptr;
+    if (ScriptLinks.Party == GameParty) ScriptLinks.Party = nullptr;
+    if (ScriptLinks.Map == &MapEventLink()) ScriptLinks.Map = nullptr;
+    delete GameParty;
+    GameParty = nullptr;
+    delete GameShip1;
+    GameShip1 = nullptr;
+    delete GameShip2;
+    GameShip2 = nullptr;
+    delete GameShip3;
+    GameShip3 = nullptr;
     delete GamePlayer;
     GamePlayer = nullptr;
     delete GamePartyInfo;
@@ -243,6 +271,10 @@ void TQyrgSaveData::ResetAll() {
     GameSystem->Clear();
     GameScreen->Clear();
     GamePicture->CreateSlots();
+    GameParty->Clear();
+    GameShip1->Clear();
+    GameShip2->Clear();
+    GameShip3->Clear();
     GamePlayer->Reset();
     GamePartyInfo->Clear();
     GameTeleport->Reset();
@@ -256,6 +288,11 @@ void TQyrgSaveData::NewGame() {
     ResetAll();
     if (!MapTree || MapTree->StartPositions.GetMapID(0) == 0)
         throw Exception("You must set a starting party position.");
+    if (!FieldSceneLink) return;
+    FieldSceneLink->RequestTransfer(MapTree->StartPositions.GetMapID(0),
+                                    MapTree->StartPositions.GetX(0),
+                                    MapTree->StartPositions.GetY(0), 0);
+    FieldSceneLink->DoTransfer();
 }
 
 std::string TQyrgSaveData::SaveFolder() const {

@@ -71,8 +71,8 @@ public:
     // Resets every state object in its order.
     void ResetAll();
     // ResetAll; raises Exception "You must set a starting party position."
-    // when the map tree has no party start (map ID 0). The move of the party
-    // to its start belongs to the field scene.
+    // when the map tree has no party start (map ID 0). Otherwise the field
+    // scene (when there is one) transfers the party to its start at once.
     void NewGame();
 
     // The folder of the slot files with its trailing '/': the game folder,

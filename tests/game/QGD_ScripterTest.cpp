@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/QD_Map.h"
+#include "game/MessagePool.h"
 #include "game/ScripterFixture.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
@@ -119,6 +120,47 @@ TEST_F(ScripterTest, MessageGatesHoldTheirLines) {
         EXPECT_EQ(scripter.ExecuteCommand(), c.Runs) << c.Code << " " << c.Stage;
         EXPECT_EQ(scripter.TopFrame().Position, c.Runs ? 1 : 0) << c.Code;
     }
+}
+
+// Pooled lines come in pages of up to four, an empty line ending a page
+// early; each page waits for the box, and the script waits for the pool.
+TEST_F(ScripterTest, MessagePoolFeedsTheBoxPageByPageBeforeTheScriptRuns) {
+    TQyrMessagePool pool;
+    MessagePool = &pool;
+    for (const char* line : {"", "A", "B", "", "C", "D", "E", "F", "G", "", ""})
+        pool.Add(line);
+    GameSystem->FaceShown = 1;
+    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {0}}));
+    FieldFrame();
+    EXPECT_EQ(Message.Lines, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(GameSystem->FaceShown, 0);
+    EXPECT_EQ(GameScripter->MessageWait, 1);
+    EXPECT_EQ(pool.Count(), 7);
+    // Open, or closing past its first frame: the next page waits.
+    Message.Visible = true;
+    for (int32_t stage : {0, 2}) {
+        Message.Stage = stage;
+        FieldFrame();
+        EXPECT_EQ(Message.Starts, 1) << stage;
+    }
+    // In the frame it began to close the next page starts at once.
+    Message.Stage = 1;
+    FieldFrame();
+    EXPECT_EQ(Message.Lines, (std::vector<std::string>{"C", "D", "E", "F"}));
+    Message.Visible = false;
+    Message.Stage = 0;
+    FieldFrame();
+    EXPECT_EQ(Message.Lines, (std::vector<std::string>{"G"}));
+    EXPECT_TRUE(Log.empty());
+    // Only an empty line is left: a box opens and closes again.
+    EXPECT_EQ(pool.Count(), 1);
+    FieldFrame();
+    EXPECT_EQ(Message.Starts, 4);
+    EXPECT_EQ(Message.Closes, 1);
+    EXPECT_TRUE(Log.empty());
+    FieldFrame();
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+    MessagePool = nullptr;
 }
 
 TEST_F(ScripterTest, ParallelMessageWaitHoldsUntilTheBoxCloses) {

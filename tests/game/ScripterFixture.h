@@ -68,10 +68,23 @@ public:
     int32_t CloseStage() const override { return Stage; }
     bool Shown() const override { return StillShown; }
     void Close() override { ++Closes; }
+    // A new box: the lines of the one before go to Pages.
+    void Start() override {
+        ++Starts;
+        if (!Lines.empty()) Pages.push_back(Lines);
+        Lines.clear();
+    }
+    void AddLine(const std::string& text) override {
+        if (Lines.size() < 4) Lines.push_back(text);
+    }
+    int32_t LineCount() const override { return static_cast<int32_t>(Lines.size()); }
     bool Visible = false;
     int32_t Stage = 0;
     bool StillShown = false;
     int32_t Closes = 0;
+    int32_t Starts = 0;
+    std::vector<std::string> Lines;
+    std::vector<std::vector<std::string>> Pages;
 };
 
 class TTestEventLink : public TQyrScriptEventLink {

@@ -11,6 +11,7 @@
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Party.h"
+#include "game/QGD_ScriptCommands2.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
@@ -282,6 +283,7 @@ void CommandBreakLoop(TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEven
 
 TQyrCommandTable MakeScriptCommands() {
     TQyrCommandTable table;
+    AddWorldCommands(table);
     table.Set(0, CommandEnd);
     table.Set(12110, CommandMarker);
     table.Set(12120, CommandJumpToLabel);

@@ -331,12 +331,13 @@ TEST_F(ScripterTest, LabelsAndLoops) {
 }
 
 TEST_F(ScripterTest, UnknownCodesArePassedOver) {
-    GameScripter->Start(0, MakeScript({{10310, 0, {0, 0, 5}}, {20110}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{1, 0, {0, 0, 5}}, {20000}, {kLog, 0, {1}}, {0}}));
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
-    // The engine's own commands are all that the shared table holds so far.
-    EXPECT_EQ(ScriptCommands().Codes(),
-              (std::vector<int32_t>{0, 12110, 12120, 12210, 12220, 22210}));
+    for (int32_t code : {0, 12110, 12120, 12210, 12220, 22210})
+        EXPECT_TRUE(ScriptCommands().Contains(code)) << code;
+    EXPECT_FALSE(ScriptCommands().Contains(1));
+    EXPECT_FALSE(ScriptCommands().Contains(20000));
 }
 
 TEST_F(ScripterTest, ParallelScriptsRunOncePerFrameBesideTheForeground) {

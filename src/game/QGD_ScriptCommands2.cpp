@@ -364,9 +364,8 @@ void ShowPicture(Scripter&, Frame&, const Line& line) {
     int32_t x = 0, y = 0;
     PictureCentre(line, x, y);
     const int32_t bottom = line.ParamCount >= 16 ? P(line, 14) : P(line, 6);
-    picture->Show(line.Text, x, y, P(line, 4) != 0, P(line, 5), P(line, 6), bottom,
-                  P(line, 7) != 0, P(line, 8), P(line, 9), P(line, 10), P(line, 11), P(line, 12),
-                  P(line, 13));
+    picture->Show(line.Text, x, y, P(line, 4) != 0, P(line, 5), P(line, 6), bottom, P(line, 7) != 0,
+                  P(line, 8), P(line, 9), P(line, 10), P(line, 11), P(line, 12), P(line, 13));
 }
 
 void MovePicture(Scripter& s, Frame&, const Line& line) {
@@ -714,8 +713,7 @@ void ConditionalBranch(Scripter& s, Frame& frame, const Line& line) {
     s.TakeBranch(frame, line, 0);
 }
 
-template <uint8_t Value>
-void ResultBranch(Scripter& s, Frame& frame, const Line& line) {
+template <uint8_t Value> void ResultBranch(Scripter& s, Frame& frame, const Line& line) {
     s.TakeBranch(frame, line, Value);
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ScripterFixture.h"
+#include "data/QD_Animation.h"
+#include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
 #include "data/QD_Item.h"
 #include "data/QD_MapTree.h"
@@ -16,6 +18,7 @@
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "game/FieldSceneLink.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -743,6 +746,84 @@ TEST_F(WorldCommandsTest, EndCommentAndReturnToTitle) {
     GameScripter->Start(0, Script({{12510}, {kLog, 0, {3}}, {0}}));
     EXPECT_THROW(FieldFrame(), ENimbraDrawReset);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+}
+
+} // namespace
+} // namespace kivo
+
+namespace kivo {
+namespace {
+
+// The commands on the run-time events of a map in play.
+class WorldEventCommandsTest : public WorldCommandsTest {
+protected:
+    void SetUp() override {
+        WorldCommandsTest::SetUp();
+        TQyrMap& map = EnterMap(1);
+        map.Width = 20;
+        map.Height = 15;
+        map.LowerLayer.Resize(20, 15);
+        map.UpperLayer.Resize(20, 15);
+        Chips = DbChipSet->FindOrAddItem(1);
+        Chips->Terrain.fill(3);
+        GameMap->ChipSet = Chips;
+        GameMap->Events.ItemClass = &CreateCatalogItem<TQyrgEventItem>;
+        for (int32_t id : {5, 6}) {
+            TQyrEventItem& event = *map.Events.FindOrAddItem(id);
+            event.X = id;
+            event.Y = 2;
+            event.Pages.FindOrAddItem(1)->Script.Assign(test::MakeScript({{0}}));
+            Map.Add(id);
+        }
+        GameMap->Events.FindOrAddItem(5);
+        GameMap->Events.FindOrAddItem(6);
+    }
+    TQyrgEventItem& Live(int32_t id) { return *TQyrgEvent::ItemByID(id); }
+    TQyrChipSetItem* Chips = nullptr;
+};
+
+TEST_F(WorldEventCommandsTest, EventPositionsAndQueries) {
+    Run(Script({{10860, 0, {crThisEvent, 0, 8, 9, 2}}, {0}}), 5);
+    EXPECT_EQ(Live(5).X, 8);
+    EXPECT_EQ(Live(5).Y, 9);
+    EXPECT_EQ(Live(5).MoveDir, drRight);
+
+    GameSystem->SetVariable(1, 3);
+    GameSystem->SetVariable(2, 4);
+    Run(Script({{10860, 0, {6, 1, 1, 2}}, {0}}));
+    EXPECT_EQ(Live(6).X, 3);
+    EXPECT_EQ(Live(6).Y, 4);
+
+    Run(Script({{10870, 0, {5, 6}}, {10920, 0, {0, 3, 4, 7}}, {10910, 0, {1, 1, 2, 8}}, {0}}));
+    EXPECT_EQ(Live(5).X, 3);
+    EXPECT_EQ(Live(6).X, 8);
+    EXPECT_EQ(GameSystem->GetVariable(7), 5);
+    EXPECT_EQ(GameSystem->GetVariable(8), 3);
+
+    // A tile off the map leaves the variable.
+    Run(Script({{10910, 0, {0, 40, 40, 8}}, {0}}));
+    EXPECT_EQ(GameSystem->GetVariable(8), 3);
+}
+
+TEST_F(WorldEventCommandsTest, EraseEventMakesTheFrameEventInactiveAndGoesOn) {
+    Run(Script({{12320}, {kLog, 0, {1}}, {0}}), 6);
+    EXPECT_EQ(Live(6).Active, 0);
+    EXPECT_EQ(Live(5).Active, 1);
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+    // Without an event nothing is erased.
+    Run(Script({{12320}, {0}}));
+    EXPECT_EQ(Live(5).Active, 1);
+}
+
+TEST_F(WorldEventCommandsTest, AnimationOnTheFrameEventAndItsWait) {
+    TQyrAnimationItem& animation = *DbAnimation->FindOrAddItem(2);
+    animation.Frames.FindOrAddItem(1);
+    animation.Frames.FindOrAddItem(2);
+    Run(Script({{11210, 0, {2, crThisEvent, 1, 0}}, {kLog, 0, {1}}, {0}}), 5);
+    EXPECT_EQ(GameScreen->AnimationPlaying, 1);
+    EXPECT_EQ(GameScreen->AnimationTargetID, 5);
+    EXPECT_GT(animation.GetFrameCount(), 0);
+    EXPECT_EQ(WaitLeft(), 2 * animation.GetFrameCount());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/QS_GameOver.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Title.h"
+#include "app/ScriptSceneLink.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -144,6 +145,7 @@ void TFormQyrGameMain::FormShow() {
     FGameOverScene = std::make_unique<TQyrGameOverScene>();
     GameOverScene = FGameOverScene.get();
     Scenes[scGameOver] = GameOverScene;
+    ScriptSceneLink = &AppScriptSceneLink();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -170,6 +172,7 @@ void TFormQyrGameMain::FormDestroy() {
     FMessagePool.reset();
     MessagePool = nullptr;
     if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
+    ScriptSceneLink = nullptr;
     FMessageLink.reset();
     FMessageWindow.reset();
     MessageWindow = nullptr;

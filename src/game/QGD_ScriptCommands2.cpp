@@ -32,6 +32,8 @@
 
 namespace kivo {
 
+TQyrScriptSceneLink* ScriptSceneLink = nullptr;
+
 namespace {
 
 using Line = TQyrEventScriptLine;
@@ -267,6 +269,35 @@ void GetEventID(Scripter&, Frame&, const Line& line) {
 }
 
 // ---- screen ----
+
+// A script's transition: p < 0 the one in force, else 0..20.
+bool ScriptTransition(int32_t value, uint8_t inForce, uint8_t& transition) {
+    if (value < 0) {
+        transition = inForce;
+        return true;
+    }
+    if (value > 20) return false;
+    transition = static_cast<uint8_t>(value);
+    return true;
+}
+
+void EraseScreen(Scripter&, Frame&, const Line& line) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    ScriptSceneLink->HideMessage();
+    uint8_t transition = 0;
+    if (ScriptSceneLink->ScreenDark() ||
+        !ScriptTransition(P(line, 0), GameSystem->TeleportEraseTransition(), transition))
+        return;
+    ScriptSceneLink->EraseScreen(transition);
+}
+
+void ShowScreen(Scripter&, Frame&, const Line& line) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    ScriptSceneLink->HideMessage();
+    uint8_t transition = 0;
+    if (!ScriptTransition(P(line, 0), GameSystem->TeleportShowTransition(), transition)) return;
+    ScriptSceneLink->ShowScreen(transition);
+}
 
 void TintScreen(Scripter& s, Frame&, const Line& line) {
     if (!GameScreen) return;
@@ -752,6 +783,20 @@ void Comment(Scripter&, Frame& frame, const Line&) {
         ++frame.Position;
 }
 
+void GameOver(Scripter&, Frame&, const Line&) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    TQyrMusic music;
+    music.Assign(GameSystem->GameOverMusic());
+    GameSystem->PlayMusic(music);
+    ScriptSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
+    GameSystem->Scene = scGameOver;
+}
+
+void OpenSaveMenu(Scripter&, Frame&, const Line&) {
+    if (ScriptSceneLink && GameSystem && ScriptSceneLink->PrepareSaveScene())
+        GameSystem->Scene = scSaveFile;
+}
+
 void ReturnToTitle(Scripter&, Frame&, const Line&) {
     SonveraStopMusic();
     SonveraStopAllSounds();
@@ -780,6 +825,8 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(10870, SwapEventLocations);
     table.Set(10910, GetTerrainID);
     table.Set(10920, GetEventID);
+    table.Set(11010, EraseScreen);
+    table.Set(11020, ShowScreen);
     table.Set(11030, TintScreen);
     table.Set(11040, FlashScreen);
     table.Set(11050, ShakeScreen);
@@ -810,6 +857,7 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(11820, EnablePermission<&TQyrgSystem::CanTeleport>);
     table.Set(11830, SetEscapeTarget);
     table.Set(11840, EnablePermission<&TQyrgSystem::CanEscape>);
+    table.Set(11910, OpenSaveMenu);
     table.Set(11930, EnablePermission<&TQyrgSystem::CanSave>);
     table.Set(11960, EnablePermission<&TQyrgSystem::CanOpenMenu>);
     table.Set(12010, ConditionalBranch);
@@ -818,6 +866,7 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(12330, CallEventCommand);
     table.Set(1005, CallCommonEventDirect);
     table.Set(12410, Comment);
+    table.Set(12420, GameOver);
     table.Set(12510, ReturnToTitle);
     table.Set(20710, ResultBranch<0>);
     table.Set(20711, ResultBranch<1>);

@@ -25,6 +25,7 @@
 #include "game/QGD_Picture.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
+#include "game/QGD_ScriptCommands2.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_Teleport.h"
 #include "media/NimbraDraw.h"
@@ -824,6 +825,93 @@ TEST_F(WorldEventCommandsTest, AnimationOnTheFrameEventAndItsWait) {
     EXPECT_EQ(GameScreen->AnimationTargetID, 5);
     EXPECT_GT(animation.GetFrameCount(), 0);
     EXPECT_EQ(WaitLeft(), 2 * animation.GetFrameCount());
+}
+
+} // namespace
+} // namespace kivo
+
+namespace kivo {
+namespace {
+
+class TTestSceneLink : public TQyrScriptSceneLink {
+public:
+    bool ScreenDark() const override { return Dark; }
+    void EraseScreen(uint8_t transition) override {
+        Calls.push_back("erase " + std::to_string(transition));
+        Dark = true;
+    }
+    void ShowScreen(uint8_t transition) override {
+        Calls.push_back("show " + std::to_string(transition));
+        Dark = false;
+    }
+    void FadeOut(uint8_t scene, double step) override {
+        Calls.push_back("fade " + std::to_string(scene) + " " + std::to_string(int(step)));
+    }
+    void HideMessage() override { Calls.push_back("hide"); }
+    bool PrepareSaveScene() override {
+        Calls.push_back("save");
+        return HasSaveScene;
+    }
+    bool Dark = false;
+    bool HasSaveScene = true;
+    std::vector<std::string> Calls;
+};
+
+class WorldSceneCommandsTest : public WorldCommandsTest {
+protected:
+    void SetUp() override {
+        WorldCommandsTest::SetUp();
+        ScriptSceneLink = &Scenes;
+    }
+    void TearDown() override {
+        ScriptSceneLink = nullptr;
+        WorldCommandsTest::TearDown();
+    }
+    TTestSceneLink Scenes;
+};
+
+TEST_F(WorldSceneCommandsTest, EraseAndShowTheScreen) {
+    GameSystem->SetTeleportEraseTransition(4);
+    GameSystem->SetTeleportShowTransition(6);
+    // The second erase finds the screen dark; a transition past 20 is none
+    // the scenes know.
+    Run(Script({{11010, 0, {-1}},
+                {11010, 0, {2}},
+                {11020, 0, {3}},
+                {11020, 0, {-1}},
+                {11020, 0, {21}},
+                {0}}));
+    EXPECT_EQ(Scenes.Calls, (std::vector<std::string>{"hide", "erase 4", "hide", "hide", "show 3",
+                                                      "hide", "show 6", "hide"}));
+}
+
+TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
+    TQyrMusic music;
+    music.FileName = "Lost";
+    GameSystem->SetGameOverMusic(music);
+    GameScripter->Start(0, Script({{12420}, {kLog, 0, {1}}, {0}}));
+    FieldFrame();
+    EXPECT_EQ(Scenes.Calls, (std::vector<std::string>{"fade 0 3"}));
+    EXPECT_EQ(GameSystem->Scene, scGameOver);
+    EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Lost");
+    // The scene switch stops the run for the frame.
+    EXPECT_TRUE(Logged().empty());
+
+    Scenes.Calls.clear();
+    GameSystem->Scene = scField;
+    Run(Script({{11910}, {0}}));
+    EXPECT_EQ(GameSystem->Scene, scSaveFile);
+    GameSystem->Scene = scField;
+    Scenes.HasSaveScene = false;
+    Run(Script({{11910}, {0}}));
+    EXPECT_EQ(GameSystem->Scene, scField);
+}
+
+TEST_F(WorldSceneCommandsTest, WithoutScenesTheCommandsWait) {
+    ScriptSceneLink = nullptr;
+    Run(Script({{11010, 0, {1}}, {12420}, {11910}, {kLog, 0, {1}}, {0}}));
+    EXPECT_EQ(GameSystem->Scene, scField);
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 }
 
 } // namespace

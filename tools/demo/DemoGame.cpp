@@ -1046,6 +1046,8 @@ void MakeMeadow(const std::string& folder) {
 void MakePass(const std::string& folder) {
     TQyrMap map(3);
     map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
     map.LowerLayer.Resize(20, 15);
     map.UpperLayer.Resize(20, 15);
     LayGround(map, 297, 9);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer (Debug) build and runs every test.
-#   ./test.sh            everything
+# Installs what is missing, builds the sanitizer (Debug) build, compiles the
+# Release build and runs every test (of the Debug build).
+#   ./test.sh            everything, the fuzz targets' short runs included
 #   ./test.sh -R Catalog only the tests whose names match (arguments go to ctest)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -10,6 +11,17 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 build=build/debug
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The Release build compiles every target too (tests and benchmarks); its
+# binaries are not run here.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=ON -DKIVO_BUILD_BENCH=ON >/dev/null
+cmake --build build/release -j"$(nproc)"
+
+# The fuzz targets, each a few seconds on its seed corpus (a clang build of
+# its own in build/fuzz); only for the whole run, not for a subset.
+if [[ $# -eq 0 ]]; then
+    ./tests/fuzz/run.sh 6
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,9 +1,14 @@
-// Loading the battle-animation table: a first load parses every row; a load
-// of unchanged bytes into the loaded table only compares each row's stored
-// bytes. Beside them, copying the same bytes.
+// Loading the battle-animation table the way the player does: a database
+// file holding it, read by TQyrDataBase::LoadFromFile (a first load, and a
+// load of the unchanged file, which parses every row again). Beside them,
+// the table stream alone and a copy of its bytes.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
+#include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
+#include "support/DatabaseBuilder.h"
 
 namespace {
 
@@ -55,21 +60,43 @@ void BM_AnimationFirstLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimationFirstLoad)->Unit(benchmark::kMillisecond);
 
-void BM_AnimationReloadUnchanged(benchmark::State& state) {
-    const auto& bytes = TableBytes();
-    TQyrAnimation table;
-    {
-        TMemoryStream stream(bytes);
-        table.LoadFromStream(stream);
-    }
-    for (auto _ : state) {
-        TMemoryStream stream(bytes);
-        table.LoadFromStream(stream);
-        benchmark::DoNotOptimize(table.Count());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+// A database file whose only table is the animation table above.
+const std::string& DatabaseFile() {
+    static const std::string path = [] {
+        const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-bench";
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/animations.qdb";
+        TDatabaseBuilder builder;
+        builder.AddRaw(19, TableBytes());
+        builder.SaveToFile(file);
+        return file;
+    }();
+    return path;
 }
-BENCHMARK(BM_AnimationReloadUnchanged)->Unit(benchmark::kMillisecond);
+
+void BM_DatabaseFirstLoad(benchmark::State& state) {
+    const std::string& path = DatabaseFile();
+    TQyrDataBase db;
+    for (auto _ : state) {
+        db.Reset();
+        db.LoadFromFile(path);
+        benchmark::DoNotOptimize(DbAnimation->Count());
+    }
+    state.SetBytesProcessed(state.iterations() * db.FileSize);
+}
+BENCHMARK(BM_DatabaseFirstLoad)->Unit(benchmark::kMillisecond);
+
+void BM_DatabaseReloadUnchanged(benchmark::State& state) {
+    const std::string& path = DatabaseFile();
+    TQyrDataBase db;
+    db.LoadFromFile(path);
+    for (auto _ : state) {
+        db.LoadFromFile(path);
+        benchmark::DoNotOptimize(DbAnimation->Count());
+    }
+    state.SetBytesProcessed(state.iterations() * db.FileSize);
+}
+BENCHMARK(BM_DatabaseReloadUnchanged)->Unit(benchmark::kMillisecond);
 
 void BM_CopyBytes(benchmark::State& state) {
     const auto& bytes = TableBytes();

@@ -1,9 +1,12 @@
-// Load and save of a large synthetic table, beside a plain copy of its bytes.
+// Load and save of a large synthetic table, beside a plain copy of its bytes;
+// and loads of 160,000 empty rows whose IDs come in order, in reverse, and
+// after one large ID.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "data/Catalog.h"
+#include "data/StreamUtils.h"
 
 namespace kivo {
 namespace {
@@ -108,6 +111,34 @@ void BM_PlainCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
+
+// 160,000 empty rows (ID, end byte): ascending (0), descending (1), and
+// ascending after one large ID (2).
+std::vector<uint8_t> OrderBytes(int64_t order) {
+    constexpr int32_t n = 160000;
+    std::vector<int32_t> ids;
+    if (order == 2) ids.push_back(1000000000);
+    for (int32_t i = 1; i <= n; ++i) ids.push_back(order == 1 ? n + 1 - i : i);
+    TMemoryStream s;
+    WriteBerInt(s, static_cast<int32_t>(ids.size()));
+    for (const int32_t id : ids) {
+        WriteBerInt(s, id);
+        s.WriteByte(0);
+    }
+    return s.Bytes();
+}
+
+void BM_RowOrderLoad(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = OrderBytes(state.range(0));
+    for (auto _ : state) {
+        TCatalogOf<SubRow> t;
+        TMemoryStream s(bytes);
+        t.LoadFromStream(s);
+        benchmark::DoNotOptimize(t.Count());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_RowOrderLoad)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kivo

@@ -255,7 +255,7 @@ int GameProgram(int argc, const char* const* argv, const TGameMainOptions& optio
     if (options.OnDestroying) options.OnDestroying();
     form.FormDestroy();
     FormQyrGameMain = nullptr;
-    return 0;
+    return Application().ExitCode();
 }
 
 } // namespace kivo

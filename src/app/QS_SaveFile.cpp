@@ -13,6 +13,8 @@
 #include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
 
 namespace kivo {
 
@@ -51,9 +53,11 @@ void TQyrSaveFileWindow::Setup(int32_t slot, bool saveMode) {
     CursorWidth = 6 * static_cast<int32_t>(fileWord.size()) + 15;
     Slot = slot;
 
-    GameSaveData->LoadSlotHeader(slot);
+    // An unreadable slot shows as empty, whatever its header read before the
+    // file broke off.
+    const bool readable = GameSaveData->LoadSlotHeader(slot);
     const TQyrgSaveHeader& header = *GameSaveHeader;
-    Time = header.Time;
+    Time = readable ? header.Time : 0.0;
 
     DrawText(8, 8, fileWord + "\x01" + Formatted("%2d", slot), HoldsSave() || saveMode ? 0 : 3,
              true);
@@ -181,8 +185,9 @@ void TQyrSaveFileScene::SaveChosen() {
         GameSaveData->SaveSlot(SelectedSlot);
     } catch (const EAbort&) {
         throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // The slot keeps its old file and the game its state; the scene stays.
+        ReportError(Application().Title, "The game could not be saved: " + e.Message, e.FileName);
         GameSystem->LastSaveSlot = lastSlot;
         GameSystem->SavesMade = saves;
         GameSystem->PlaySound(GameSystem->BuzzerSound());
@@ -212,7 +217,8 @@ void TQyrSaveFileScene::LoadChosen() {
         throw;
     } catch (const ENimbraDrawReset&) {
         throw;
-    } catch (const Exception&) {
+    } catch (...) {
+        // Any failure, an allocation failure included, is a broken save.
         loaded = false;
     }
     if (!loaded) {

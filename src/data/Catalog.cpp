@@ -1,5 +1,6 @@
 #include "data/Catalog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/StreamUtils.h"
@@ -147,12 +148,14 @@ void TCatalogBaseItem::LoadFromStream(TStream& stream) {
             if (length == data.Size) stream.ReadBuffer(data.Address, length);
             break;
         case ckDynBlock:
+            ChargeLoad(length);
             data.DynBlock->assign(static_cast<size_t>(length), 0);
             data.DynBlock->shrink_to_fit();
             if (length > 0) stream.ReadBuffer(data.DynBlock->data(), length);
             break;
         case ckString: {
             auto* s = static_cast<std::string*>(data.Address);
+            ChargeLoad(length);
             s->assign(static_cast<size_t>(length), '\0');
             if (length > 0) stream.ReadBuffer(s->data(), length);
             break;
@@ -264,12 +267,20 @@ TCatalogItem* TCatalog::GetItem(int32_t index) const {
     return Items[static_cast<size_t>(index)].get();
 }
 
+size_t TCatalog::LowerBound(int32_t id) const {
+    const auto it = std::lower_bound(Items.begin(), Items.end(), id,
+                                     [](const auto& row, int32_t key) { return row->ID < key; });
+    return static_cast<size_t>(it - Items.begin());
+}
+
+// The rows are in strictly ascending ID order, so a binary search finds the
+// same row as a walk from the first.
 TCatalogItem* TCatalog::FindItem(int32_t id) const {
-    if (!Items.empty() && id > Items.back()->ID) return nullptr;
+    if (Items.empty() || id > Items.back()->ID) return nullptr;
     if (id >= 1 && id <= Count() && Items[static_cast<size_t>(id - 1)]->ID == id)
         return Items[static_cast<size_t>(id - 1)].get();
-    for (const auto& row : Items)
-        if (row->ID == id) return row.get();
+    const size_t at = LowerBound(id);
+    if (at < Items.size() && Items[at]->ID == id) return Items[at].get();
     return nullptr;
 }
 
@@ -278,16 +289,48 @@ TCatalogItem* TCatalog::FindOrAddItem(int32_t id) {
         // Dense tables hit the row at index id-1 directly.
         if (id >= 1 && id <= Count() && Items[static_cast<size_t>(id - 1)]->ID == id)
             return Items[static_cast<size_t>(id - 1)].get();
-        for (size_t i = 0; i < Items.size(); ++i) {
-            if (Items[i]->ID == id) return Items[i].get();
-            if (Items[i]->ID > id) {
-                auto it = Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(i), NewItem(id));
-                return it->get();
-            }
-        }
+        const size_t at = LowerBound(id);
+        if (Items[at]->ID == id) return Items[at].get();
+        auto it = Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(at), NewItem(id));
+        return it->get();
     }
     Items.push_back(NewItem(id));
     return Items.back().get();
+}
+
+TCatalogItem* TCatalog::TRowCollector::Find(int32_t id) const {
+    if (TCatalogItem* row = FTable.FindItem(id)) return row;
+    const auto it = FWaiting.find(id);
+    return it == FWaiting.end() ? nullptr : it->second.get();
+}
+
+TCatalogItem* TCatalog::TRowCollector::Add(std::unique_ptr<TCatalogItem> row) {
+    TCatalogItem* added = row.get();
+    if (FTable.Items.empty() || row->ID > FTable.Items.back()->ID)
+        FTable.Items.push_back(std::move(row));
+    else
+        FWaiting[added->ID] = std::move(row);
+    return added;
+}
+
+TCatalogItem* TCatalog::TRowCollector::FindOrAdd(int32_t id) {
+    if (TCatalogItem* row = Find(id)) return row;
+    return Add(FTable.NewItem(id));
+}
+
+void TCatalog::TRowCollector::Finish() {
+    if (FWaiting.empty()) return;
+    std::vector<std::unique_ptr<TCatalogItem>> merged;
+    merged.reserve(FTable.Items.size() + FWaiting.size());
+    auto waiting = FWaiting.begin();
+    for (auto& row : FTable.Items) {
+        while (waiting != FWaiting.end() && waiting->first < row->ID)
+            merged.push_back(std::move((waiting++)->second));
+        merged.push_back(std::move(row));
+    }
+    for (; waiting != FWaiting.end(); ++waiting) merged.push_back(std::move(waiting->second));
+    FWaiting.clear();
+    FTable.Items.swap(merged);
 }
 
 TCatalogItem* TCatalog::AddItem() {
@@ -331,11 +374,13 @@ void TCatalog::Assign(const TCatalog& source) {
 void TCatalog::LoadFromStream(TStream& stream) {
     Clear();
     try {
+        TRowCollector rows(*this);
         const int32_t n = ReadBerInt(stream);
         for (int32_t k = 0; k < n; ++k) {
             const int32_t id = ReadBerInt(stream);
-            FindOrAddItem(id)->LoadFromStream(stream);
+            rows.FindOrAdd(id)->LoadFromStream(stream);
         }
+        rows.Finish();
     } catch (...) {
         Clear();
         throw;

@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/LoadBudget.h"
 #include "platform/Stream.h"
 
 namespace kivo {
@@ -113,8 +115,10 @@ public:
 // The row class of a table: the virtual constructor Create(id).
 using TCatalogItemClass = std::unique_ptr<TCatalogItem> (*)(int32_t id);
 
+// A row built while a file loads is charged to the load's budget.
 template <class Row>
 std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id) {
+    ChargeLoadRow(sizeof(Row));
     return std::make_unique<Row>(id);
 }
 
@@ -149,8 +153,28 @@ public:
     TCatalogItemClass ItemClass;
     std::vector<std::unique_ptr<TCatalogItem>> Items;
 
-private:
+protected:
+    // Gathers the rows of a load in any ID order at n log n cost: rows whose
+    // IDs ascend are appended, the others wait aside and join the table in
+    // order at Finish. Until then the table holds only the appended rows.
+    class TRowCollector {
+    public:
+        explicit TRowCollector(TCatalog& table) : FTable(table) {}
+        // The row with that ID, among the table's rows or the waiting ones.
+        TCatalogItem* Find(int32_t id) const;
+        // Adds a row whose ID the table and the waiting rows lack.
+        TCatalogItem* Add(std::unique_ptr<TCatalogItem> row);
+        TCatalogItem* FindOrAdd(int32_t id);
+        void Finish();
+
+    private:
+        TCatalog& FTable;
+        std::map<int32_t, std::unique_ptr<TCatalogItem>> FWaiting;
+    };
+
     std::unique_ptr<TCatalogItem> NewItem(int32_t id) const;
+    // Index of the first row whose ID is not below id (Count when none).
+    size_t LowerBound(int32_t id) const;
 };
 
 // A table whose rows are of class Row, with typed access.

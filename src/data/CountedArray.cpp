@@ -39,11 +39,11 @@ void TCountedArray::SetEntries(const std::vector<int32_t>& values) {
 }
 
 void TCountedArray::Trim(int32_t rowLimit, int32_t trailing) {
-    // Cut to the table's rows first, then drop the trailing values, so the
-    // cut never leaves trailing values behind and a second save is identical.
-    int32_t last = std::max(0, std::min(rowLimit, StoredCount()));
+    // The smaller of the two: entries past the table's rows go even when the
+    // cut leaves trailing values before them.
+    int32_t last = StoredCount();
     while (last > 0 && Get(last, trailing) == trailing) --last;
-    SetCount(last, trailing);
+    SetCount(std::max(0, std::min(rowLimit, last)), trailing);
 }
 
 bool TCountedArray::DefineChunk(int32_t code, TCatalogVarData& data, int32_t countCode,

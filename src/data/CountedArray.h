@@ -42,7 +42,8 @@ public:
     // Empties the array (count 0, no block).
     void Clear() { SetCount(0, 0); }
     // Cuts the array to the smaller of rowLimit and the position of its last
-    // entry that is not trailing, so trailing values are never stored.
+    // entry that is not trailing. Trailing values before a cut at rowLimit
+    // stay (ranks 2,2,2,2,2,2,2,0 cut at 5 rows keep five entries).
     void Trim(int32_t rowLimit, int32_t trailing);
     // The same with the row count of a table as the limit; no limit without
     // a table.

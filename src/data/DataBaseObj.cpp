@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "data/FileSignature.h"
+#include "data/LoadBudget.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Battle.h"
@@ -112,14 +113,18 @@ struct TQyrDataBase::TTables {
     std::array<bool, 18> Present{};
 
     // Checks the signature, then reads every top-level chunk into these
-    // objects. A later chunk of the same code replaces the earlier one.
+    // objects. A later chunk of the same code replaces the earlier one. The
+    // whole read is charged to one budget of the stream's size.
     void Parse(TStream& stream) {
         ReadSignature(stream, DataBaseSignature);
+        TLoadBudget budget(stream.GetSize());
         std::array<TEntry, 18> entries = Entries();
         while (stream.GetPosition() < stream.GetSize()) {
             const int32_t code = ReadBerInt(stream);
             const int32_t length = ReadBerInt(stream);
-            CheckLength(stream, length);
+            if (length < 0) throw EReadError();
+            // A chunk whose length runs past the end of the file is the last:
+            // its object reads what the bytes hold, and the loop ends.
             const int64_t start = stream.GetPosition();
             const int32_t index = IndexOf(code);
             if (index >= 0) {
@@ -222,16 +227,18 @@ void TQyrDataBase::Load(const std::string& gameFolder) {
 void TQyrDataBase::LoadFromFile(const std::string& path) {
     TMemoryStream data;
     int32_t size = 0;
-    {
-        TFileStream file(path, TFileMode::fmOpenRead);
-        size = static_cast<int32_t>(file.GetSize());
-        data.CopyFrom(file, 0);
-    }
-    const int32_t age = FileAgeOf(path);
-    data.SetPosition(0);
     // Everything is read aside first, so a broken file changes nothing.
     auto scratch = std::make_unique<TTables>();
-    scratch->Parse(data);
+    ConcerningFile(path, [&] {
+        {
+            TFileStream file(path, TFileMode::fmOpenRead);
+            size = static_cast<int32_t>(file.GetSize());
+            data.CopyFrom(file, 0);
+        }
+        data.SetPosition(0);
+        scratch->Parse(data);
+    });
+    const int32_t age = FileAgeOf(path);
     if (size != FileSize || age != FileAge) {
         Reset();
         FileSize = size;

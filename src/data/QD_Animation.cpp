@@ -1,26 +1,9 @@
 #include "data/QD_Animation.h"
 
-#include <unordered_set>
-
 #include "data/DbTable.h"
 #include "data/StreamUtils.h"
 
 namespace kivo {
-
-namespace {
-
-// True when the stream holds exactly these bytes from its position on. The
-// position is left where it was.
-bool StreamRepeats(TStream& stream, const std::vector<uint8_t>& bytes) {
-    const int64_t start = stream.GetPosition();
-    if (bytes.empty() || stream.Remaining() < static_cast<int64_t>(bytes.size())) return false;
-    std::vector<uint8_t> held(bytes.size());
-    stream.ReadBuffer(held.data(), static_cast<int64_t>(held.size()));
-    stream.SetPosition(start);
-    return held == bytes;
-}
-
-} // namespace
 
 // --- timings, cells and frames ----------------------------------------------
 
@@ -125,12 +108,9 @@ void TQyrAnimationItem::Clear() {
 
 void TQyrAnimationItem::LoadFromStream(TStream& stream) {
     const int64_t start = stream.GetPosition();
-    if (!Dirty && StreamRepeats(stream, Stored)) {
-        stream.SetPosition(start + static_cast<int64_t>(Stored.size()));
-        return;
-    }
     TCatalogItem::LoadFromStream(stream); // starts from Clear: Dirty, nothing stored
     const int64_t end = stream.GetPosition();
+    ChargeLoad(end - start);
     Stored.resize(static_cast<size_t>(end - start));
     stream.SetPosition(start);
     stream.ReadBuffer(Stored.data(), end - start);
@@ -153,27 +133,6 @@ void TQyrAnimationItem::SaveToStream(TStream& stream) {
 }
 
 // --- the animation table ----------------------------------------------------
-
-void TQyrAnimation::LoadFromStream(TStream& stream) {
-    try {
-        const int32_t n = ReadBerInt(stream);
-        while (Count() > (n > 0 ? n : 0)) Items.pop_back();
-        std::unordered_set<int32_t> loaded;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t id = ReadBerInt(stream);
-            FindOrAddItem(id)->LoadFromStream(stream);
-            loaded.insert(id);
-        }
-        // Rows the stream does not hold (possible only with gaps in the IDs)
-        // go, so the table ends as a fresh load would leave it.
-        if (static_cast<int32_t>(loaded.size()) != Count()) {
-            std::erase_if(Items, [&](const auto& row) { return !loaded.contains(row->ID); });
-        }
-    } catch (...) {
-        Clear();
-        throw;
-    }
-}
 
 void TQyrAnimation::LoadItem(int32_t index, TStream& stream) {
     if (TQyrAnimationItem* row = RowAtIndex(*this, index)) row->Dirty = true;

@@ -4,10 +4,11 @@
 // carries.
 //
 // A battle animation row keeps the exact bytes of its record stream as last
-// read or written (Stored) and a Dirty flag. A clean row whose stored bytes
-// equal the bytes at the stream's position is not parsed again on a load,
-// and a clean row is saved by copying its stored bytes. Whoever changes the
-// fields of a loaded row sets Dirty so that the next save serialises it.
+// read or written (Stored) and a Dirty flag. A clean row is saved by copying
+// its stored bytes; whoever changes the fields of a loaded row sets Dirty so
+// that the next save serialises it. Every load parses the row: the database
+// is read into a fresh set of tables (a broken file changes nothing), so
+// there is never a loaded row to keep.
 #pragma once
 
 #include <cstdint>
@@ -112,10 +113,6 @@ class TQyrAnimation : public TQyrTable<TQyrAnimationItem> {
 public:
     TQyrAnimation()
         : TQyrTable("Event script referenced a battle animation that does not exist.") {}
-    // Keeps the clean rows whose stored bytes the stream repeats (their bytes
-    // are skipped), parses the others and drops the rows the stream lacks.
-    // On a failure the table is cleared and the failure passes on.
-    void LoadFromStream(TStream& stream) override;
     // Clipboard transfers parse and serialise the row afresh.
     void LoadItem(int32_t index, TStream& stream) override;
     void SaveItem(int32_t index, TStream& stream) override;

@@ -36,9 +36,27 @@ void TQyrBaseEventPageItem::LoadFromStream(TStream& stream) {
 void TQyrBaseEventPageItem::SaveToStream(TStream& stream) {
     TMemoryStream scratch;
     Script.Encode(scratch);
-    Packed = scratch.Bytes();
-    PackedSize = static_cast<int32_t>(Packed.size());
-    TCatalogBaseItem::SaveToStream(stream);
+    if (!IsCatalogCopying()) {
+        Packed = scratch.Bytes();
+        PackedSize = static_cast<int32_t>(Packed.size());
+        TCatalogBaseItem::SaveToStream(stream);
+        return;
+    }
+    // A copy leaves its source as it was: the encoded script is written and
+    // the source's own size and block are put back.
+    TDynBlock block = scratch.Bytes();
+    int32_t size = static_cast<int32_t>(block.size());
+    Packed.swap(block);
+    std::swap(PackedSize, size);
+    try {
+        TCatalogBaseItem::SaveToStream(stream);
+    } catch (...) {
+        Packed.swap(block);
+        PackedSize = size;
+        throw;
+    }
+    Packed.swap(block);
+    PackedSize = size;
 }
 
 // --- TQyrEventCondition -------------------------------------------------

@@ -1,5 +1,6 @@
 #include "data/QD_EventScript.h"
 
+#include "data/LoadBudget.h"
 #include "data/StreamUtils.h"
 
 namespace kivo {
@@ -32,6 +33,7 @@ void TQyrEventScriptList::Add(std::unique_ptr<TQyrEventScriptLine> line) {
 void TQyrEventScriptList::Decode(TStream& stream) {
     Clear();
     while (stream.GetPosition() < stream.GetSize()) {
+        ChargeLoadRow(sizeof(TQyrEventScriptLine));
         auto line = std::make_unique<TQyrEventScriptLine>();
         line->Code = ReadBerInt(stream);
         line->Indent = ReadBerInt(stream);
@@ -39,6 +41,7 @@ void TQyrEventScriptList::Decode(TStream& stream) {
         const int32_t n = ReadBerInt(stream);
         // Every parameter takes at least one byte.
         CheckLength(stream, n);
+        ChargeLoad(static_cast<int64_t>(n) * 4);
         line->SetParamCount(n);
         for (int32_t i = 0; i < n; ++i) line->Params[static_cast<size_t>(i)] = ReadBerInt(stream);
         Lines.push_back(std::move(line));

@@ -70,6 +70,7 @@ void TQyrMapLayer::SetTile(int32_t x, int32_t y, int32_t tile) {
 void TQyrMapLayer::Resize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
+    ChargeLoad(int64_t{2} * width * height);
     std::vector<uint16_t> old = std::move(Tiles);
     Tiles.assign(static_cast<size_t>(width) * static_cast<size_t>(height),
                  static_cast<uint16_t>(FillTile));
@@ -489,8 +490,10 @@ void TQyrBaseMapUnit::LoadFromFile(const std::string& fileName) {
     }
     data.SetPosition(0);
     try {
-        ReadSignature(data, MapFileSignature);
-        LoadFromStream(data);
+        ConcerningFile(fileName, [&] {
+            ReadSignature(data, MapFileSignature);
+            LoadFromStream(data);
+        });
     } catch (...) {
         Clear();
         throw;
@@ -629,6 +632,8 @@ void TQyrMap::CheckSize() const {
 
 void TQyrMap::LoadFromStream(TStream& stream) {
     try {
+        // Closed before a failure clears the map, which builds default layers.
+        TLoadBudget budget(stream.GetSize());
         TQyrBaseMapUnit::LoadFromStream(stream);
         CheckSize();
         // Chunks 2 and 3 may come without layer chunks: the layers take the size.

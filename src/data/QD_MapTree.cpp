@@ -1,6 +1,7 @@
 #include "data/QD_MapTree.h"
 
 #include "data/FileSignature.h"
+#include "data/LoadBudget.h"
 #include "data/QD_Map.h"
 #include "data/StreamUtils.h"
 
@@ -42,12 +43,11 @@ void TQyrMapTreeItem::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
     }
 }
 
+// The parent, the editor's values, the kind and the area rectangle (chunks
+// 2..7 and 51) are not reset: a fresh node has them 0, and a node read twice
+// keeps what the first read gave unless the second holds them.
 void TQyrMapTreeItem::Clear() {
     Name.clear();
-    ParentID = 0;
-    EditorValue3 = EditorValue5 = EditorValue6 = 0;
-    EditorFlag7 = 0;
-    NodeKind = 0;
     MusicMode = 0;
     Music.Clear();
     BackdropMode = 0;
@@ -55,7 +55,6 @@ void TQyrMapTreeItem::Clear() {
     TeleportMode = EscapeMode = SaveMode = 0;
     Encounters.Clear();
     EncounterSteps = 25;
-    AreaRect = TQyrAreaRect{};
 }
 
 bool TQyrMapTreeItem::AreaContains(int32_t x, int32_t y) const {
@@ -97,19 +96,22 @@ void TQyrMapTree::LoadFromFile(const std::string& path) {
             static_cast<TQyrMapTreeItem&>(*row).TempCopyFlag = 0;
         }
     }
-    TMemoryStream data;
-    {
-        TFileStream file(path, TFileMode::fmOpenRead);
-        data.CopyFrom(file, 0);
-    }
-    data.SetPosition(0);
-    ReadFromStream(data);
+    ConcerningFile(path, [&] {
+        TMemoryStream data;
+        {
+            TFileStream file(path, TFileMode::fmOpenRead);
+            data.CopyFrom(file, 0);
+        }
+        data.SetPosition(0);
+        ReadFromStream(data);
+    });
 }
 
 void TQyrMapTree::ReadFromStream(TStream& stream) {
     // Read aside, so a broken file leaves the tree as it was.
     TQyrMapTree fresh;
     ReadSignature(stream, MapTreeSignature);
+    TLoadBudget budget(stream.GetSize());
     fresh.TCatalog::LoadFromStream(stream);
     const int32_t n = ReadBerInt(stream);
     if (n < 0) throw EReadError();

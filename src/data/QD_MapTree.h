@@ -52,8 +52,9 @@ public:
 
     explicit TQyrMapTreeItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
-    // Resets every field, the parent, the editor's values, the kind and the
-    // area rectangle included.
+    // Resets the name, the modes, the music, the backdrop, the encounters and
+    // the steps; leaves the parent, the editor's values, the kind and the
+    // area rectangle as they are.
     void Clear() override;
 
     bool IsArea() const { return NodeKind == AreaKind; }

@@ -87,8 +87,25 @@ void TQyrMoveRoute::LoadFromStream(TStream& stream) {
 }
 
 void TQyrMoveRoute::SaveToStream(TStream& stream) {
-    Pack();
-    TCatalogBaseItem::SaveToStream(stream);
+    if (!IsCatalogCopying()) {
+        Pack();
+        TCatalogBaseItem::SaveToStream(stream);
+        return;
+    }
+    // A copy leaves its source as it was: the packed form is written and the
+    // source's own size and block are put back.
+    TDynBlock block = Packed;
+    const int32_t size = PackedSize;
+    try {
+        Pack();
+        TCatalogBaseItem::SaveToStream(stream);
+    } catch (...) {
+        Packed.swap(block);
+        PackedSize = size;
+        throw;
+    }
+    Packed.swap(block);
+    PackedSize = size;
 }
 
 void TQyrMoveRoute::Unpack() {
@@ -99,6 +116,7 @@ void TQyrMoveRoute::Unpack() {
     if (size > 0) scratch.WriteBuffer(Packed.data(), size);
     scratch.SetPosition(0);
     while (scratch.GetPosition() < scratch.GetSize()) {
+        ChargeLoadRow(sizeof(TQyrMoveRouteItem));
         auto item = std::make_unique<TQyrMoveRouteItem>();
         item->ReadFrom(scratch);
         Commands.push_back(std::move(item));

@@ -11,6 +11,7 @@
 #include "data/QD_Music.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
+#include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
@@ -615,7 +616,9 @@ void TQyrgCharacter::Update() {
     FlashLevel -= FlashLevel / (FlashFrames + 1);
     if (Remaining > 0)
         Step(CharTimingValue(Jumping ? ctJumpDistance : ctWalkDistance, Speed));
-    else if (ForcedActive || !Started)
+    else if (ForcedActive ||
+             (!Started && (!(GameScripter && GameScripter->IsRunning()) ||
+                           (GameSystem && GameSystem->MoveDuringEvents))))
         ++StopCount;
     else if (StopCount == 0)
         StopCount = 1;

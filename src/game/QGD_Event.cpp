@@ -161,8 +161,10 @@ void TQyrgEventItem::RefreshPage() {
     TQyrEventPageItem* chosen = nullptr;
     if (MapEvent)
         for (int32_t n = MapEvent->Pages.Count(); n >= 1; --n) {
-            TQyrEventPageItem* page = MapEvent->Pages.ItemByID(n);
-            if (PageConditionsHold(page->Condition)) {
+            // A map file with a gap in its page numbers does not show the
+            // missing page.
+            TQyrEventPageItem* page = MapEvent->Pages.FindItem(n);
+            if (page && PageConditionsHold(page->Condition)) {
                 chosen = page;
                 break;
             }

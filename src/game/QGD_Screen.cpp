@@ -5,6 +5,10 @@
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_Ship.h"
 #include "media/HelperUtils.h"
 #include "platform/Random.h"
 
@@ -278,6 +282,10 @@ void TQyrgScreen::Update() {
             const int32_t f = AnimationCounter / 2;
             const TQyrFlash flash = AnimationGraphic.GetScreenFlash(f);
             Flash(flash.Red, flash.Green, flash.Blue, flash.Level, 0, 0);
+            if (TQyrgCharacter* target = AnimationTarget()) {
+                const TQyrFlash own = AnimationGraphic.GetTargetFlash(f);
+                target->Flash(own.Red, own.Green, own.Blue, own.Level, 0);
+            }
             if (AnimationCounter % 2 == 1) AnimationGraphic.PlayFrameSounds(f);
         } else {
             AnimationPlaying = 0;
@@ -356,6 +364,25 @@ void TQyrgScreen::ShowAnimation(int32_t animationID, int32_t mirror, int32_t tar
     AnimationGraphic.Setup(animation, mirror, false);
     AnimationPlaying = 1;
     AnimationWholeMap = wholeMap ? 1 : 0;
+    // A map event that is not there raises the event lookup's error.
+    if (!wholeMap && targetID != crParty && (targetID < crShip1 || targetID > crShip3))
+        TQyrgEvent::ItemByID(targetID);
+}
+
+TQyrgCharacter* TQyrgScreen::AnimationTarget() const {
+    if (AnimationWholeMap) return nullptr;
+    switch (AnimationTargetID) {
+    case crParty:
+        return GameParty;
+    case crShip1:
+    case crShip2:
+    case crShip3:
+        return ShipOfKind(AnimationTargetID - crShip1 + 1);
+    default:
+        if (!GameMap || GameMap->Events.ItemClass != &CreateCatalogItem<TQyrgEventItem>)
+            return nullptr;
+        return static_cast<TQyrgEventItem*>(GameMap->Events.FindItem(AnimationTargetID));
+    }
 }
 
 void TQyrgScreen::RestoreAnimation() {
@@ -366,6 +393,11 @@ void TQyrgScreen::RestoreAnimation() {
         return;
     }
     AnimationGraphic.Setup(animation, 0, false);
+    // A save whose map event is gone (the map file changed) still loads:
+    // the animation stops.
+    if (!AnimationWholeMap && !AnimationTarget() && AnimationTargetID != crParty &&
+        (AnimationTargetID < crShip1 || AnimationTargetID > crShip3))
+        AnimationPlaying = 0;
 }
 
 void TQyrgScreen::DrawAnimation(TNimbraBoard& board) {
@@ -381,6 +413,10 @@ void TQyrgScreen::DrawAnimation(TNimbraBoard& board) {
                 AnimationGraphic.DrawFrame(board, px + 320 * j + sx, py + 160 * i + sy, f, large);
     } else if (animation->Scope == 1) {
         AnimationGraphic.DrawFrame(board, 160 + sx, 120 + sy, f, large);
+    } else if (const TQyrgCharacter* target = AnimationTarget()) {
+        const int32_t h = animation->Anchor == 0 ? 24 : animation->Anchor == 1 ? 12 : 0;
+        AnimationGraphic.DrawFrame(board, target->ScreenX() + sx, target->ScreenY() + sy - h, f,
+                                   large);
     }
 }
 

@@ -24,6 +24,8 @@
 
 namespace kivo {
 
+class TQyrgCharacter;
+
 enum TQyrWeather : int32_t {
     wkNone = 0,
     wkRain = 1,
@@ -96,6 +98,10 @@ public:
     void RestoreAnimation();
 
     void DrawAnimation(TNimbraBoard& board);
+    // The map character the animation plays on: the party (10001), a
+    // vehicle (10002..10004) or the map event of that ID; none for a
+    // whole-map animation or a character that is no longer on the map.
+    TQyrgCharacter* AnimationTarget() const;
     void DrawWeather(TNimbraBoard& board);
 
     // Strength outside 0..2 is taken as the nearest of them.

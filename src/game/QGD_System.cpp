@@ -1,5 +1,8 @@
 #include "game/QGD_System.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "data/DataBaseObj.h"
 #include "data/QD_System.h"
 #include "media/GR_System.h"
@@ -101,7 +104,10 @@ void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool /*readin
     case 31: data.DefineInteger(&SwitchCount, 0); break;
     case 32: data.Define(&Switches, SwitchCount > 0 ? SwitchCount : 0); break;
     case 33: data.DefineInteger(&VariableCount, 0); break;
-    case 34: data.Define(&Variables, VariableCount > 0 ? VariableCount * 4 : 0); break;
+    case 34:
+        data.Define(&Variables, static_cast<int32_t>(std::clamp<int64_t>(int64_t{VariableCount} * 4, 0,
+                                                                          INT32_MAX)));
+        break;
     case 41: data.DefineInteger(&MessageTransparent, 0); break;
     case 42: data.DefineInteger(&MessagePosition, 2); break;
     case 43: data.DefineBoolean(&MessageAvoidHero, 1); break;
@@ -175,12 +181,16 @@ void TQyrgSystem::Clear() {
 
 void TQyrgSystem::LoadFromStream(TStream& stream) {
     TCatalogBaseItem::LoadFromStream(stream);
-    // The arrays are read by their counts: a block that does not match is
-    // cut or padded to them.
-    if (SwitchCount < 0) SwitchCount = 0;
-    if (VariableCount < 0) VariableCount = 0;
-    Switches.resize(static_cast<size_t>(SwitchCount), 0);
-    Variables.resize(static_cast<size_t>(VariableCount) * 4, 0);
+    // Every save holds each array in a block of exactly its count: a count
+    // that its block does not match (a count of 2^31 over a few bytes) makes
+    // the record broken, and nothing is sized by the count.
+    if (SwitchCount < 0 || static_cast<size_t>(SwitchCount) != Switches.size() ||
+        VariableCount < 0 || static_cast<size_t>(VariableCount) * 4 != Variables.size()) {
+        SwitchCount = VariableCount = 0;
+        TDynBlock().swap(Switches);
+        TDynBlock().swap(Variables);
+        throw EReadError();
+    }
     LoadSystemGraphics();
     LoadFace();
 }

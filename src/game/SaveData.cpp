@@ -1,10 +1,12 @@
 #include "game/SaveData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "data/FileSignature.h"
+#include "data/LoadBudget.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
@@ -97,6 +99,7 @@ void TQyrgSaveHeader::Clear() {
 }
 
 void TQyrgSaveHeader::SaveToStream(TStream& stream) {
+    if (IsCatalogCopying()) return TCatalogBaseItem::SaveToStream(stream);
     Clear();
     Time = NowDateTime();
     if (GamePartyInfo && GamePartyInfo->MemberCount > 0) {
@@ -334,15 +337,18 @@ bool TQyrgSaveData::LoadSlotHeader(int32_t slot) {
 void TQyrgSaveData::SaveToFile(const std::string& fileName) {
     TMemoryStream image;
     SaveToStream(image);
+    RemoveStaleTemporaryFiles(fileName);
     WriteFileAtomically(fileName, image.Memory(), static_cast<size_t>(image.Size()));
 }
 
 void TQyrgSaveData::LoadFromFile(const std::string& fileName) {
     if (!HeaderOnly) ResetAll();
-    TMemoryStream image;
-    image.LoadFromFile(fileName);
-    image.SetPosition(0);
-    LoadFromStream(image);
+    ConcerningFile(fileName, [&] {
+        TMemoryStream image;
+        image.LoadFromFile(fileName);
+        image.SetPosition(0);
+        LoadFromStream(image);
+    });
 }
 
 void TQyrgSaveData::SaveToStream(TStream& stream) {
@@ -359,17 +365,20 @@ void TQyrgSaveData::SaveToStream(TStream& stream) {
 
 void TQyrgSaveData::LoadFromStream(TStream& stream) {
     ReadSignature(stream, SaveDataSignature);
+    TLoadBudget budget(stream.GetSize());
     const std::vector<TSavedObject> objects = SavedObjects();
     while (stream.Remaining() > 0) {
         const int32_t code = ReadBerInt(stream);
         const int32_t size = ReadBerInt(stream);
         if (size < 0) throw EReadError();
-        CheckLength(stream, size);
         const int64_t start = stream.GetPosition();
         const TSavedObject* object = SavedObject(objects, code);
         if (object && (!HeaderOnly || code == 100)) {
-            std::vector<uint8_t> payload(static_cast<size_t>(size));
-            stream.ReadBuffer(payload.data(), size);
+            // A last record whose size runs past the end reads the bytes that
+            // exist; the position then lies past the end and the loop ends.
+            const int64_t held = std::min<int64_t>(size, stream.Remaining());
+            std::vector<uint8_t> payload(static_cast<size_t>(held));
+            stream.ReadBuffer(payload.data(), held);
             TMemoryStream record(std::move(payload));
             object->Load(record);
         }

@@ -97,8 +97,9 @@ public:
     void LoadFromFile(const std::string& fileName);
     void SaveToStream(TStream& stream);
     // Reads a save image. Every record is read from its own payload only,
-    // so a record cannot read into the next; a payload size past the end of
-    // the stream raises EReadError.
+    // so a record cannot read into the next; a last record whose size runs
+    // past the end reads the bytes that exist. The read is charged to one
+    // budget of the stream's size (data/LoadBudget.h).
     void LoadFromStream(TStream& stream);
 
     // True while a slot is read for its header only.

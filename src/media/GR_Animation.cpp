@@ -13,6 +13,8 @@ constexpr int32_t CellsPerRow = 5;
 constexpr int32_t SpareFrames = 10;
 constexpr int32_t FlashFrames = 6;
 
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 template <class T>
 T EntryOrZero(const std::vector<T>& table, int32_t f) {
     if (f < 0 || f >= static_cast<int32_t>(table.size())) return T{};
@@ -113,12 +115,14 @@ void TQyrAnimationGraphic::DrawCells(TNimbraBoard& board, int32_t x, int32_t y, 
     for (int32_t i = 0; i < frame->Cells.Count(); ++i) {
         const TQyrAnimationCellItem* cell = frame->Cells.GetItem(i);
         if (!cell->Visible) continue;
-        // A cell past the sheet draws nothing.
-        if (cell->CellIndex < 0) continue;
-        const TRect src = Bounds((cell->CellIndex % CellsPerRow) * c, (cell->CellIndex / CellsPerRow) * c, c, c);
-        if (src.Right > s.Width() || src.Bottom > s.Height()) continue;
-        const int32_t cx = Mirror ? x - cell->X : x + cell->X;
-        const int32_t cy = y + cell->Y;
+        // A cell reaching past the sheet draws the part inside it (the
+        // board clips the source); one wholly outside draws nothing.
+        const int64_t left = static_cast<int64_t>(cell->CellIndex % CellsPerRow) * c;
+        const int64_t top = static_cast<int64_t>(cell->CellIndex / CellsPerRow) * c;
+        if (left + c <= 0 || top + c <= 0 || left >= s.Width() || top >= s.Height()) continue;
+        const TRect src = Bounds(static_cast<int32_t>(left), static_cast<int32_t>(top), c, c);
+        const int32_t cx = Clamp32(Mirror ? int64_t{x} - cell->X : int64_t{x} + cell->X);
+        const int32_t cy = Clamp32(int64_t{y} + cell->Y);
         if (f >= 0 && f < static_cast<int32_t>(ScreenFlashes.size())) {
             const TQyrFlash& sf = ScreenFlashes[static_cast<size_t>(f)];
             s.ScreenToneControl.SetFlash(sf.Red, sf.Green, sf.Blue, sf.Level, true);

@@ -82,20 +82,20 @@ void TQyrSystemGraphic::DrawWindow(TNimbraSheet& target, int32_t x, int32_t y, i
 void TQyrSystemGraphic::DrawWindowBackground(TNimbraSheet& target, int32_t x, int32_t y,
                                              int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
-    // Only the part inside the target is written.
-    const int32_t j0 = std::max(0, -x), j1 = std::min(width, target.Width() - x);
-    const int32_t i0 = std::max(0, -y), i1 = std::min(height, target.Height() - y);
+    // Only the part inside the target is written (in 64 bits: the place may
+    // lie anywhere).
+    const int64_t j0 = std::max<int64_t>(0, -int64_t{x}), j1 = std::min<int64_t>(width, target.Width() - int64_t{x});
+    const int64_t i0 = std::max<int64_t>(0, -int64_t{y}), i1 = std::min<int64_t>(height, target.Height() - int64_t{y});
     if (j0 >= j1 || i0 >= i1) return;
     const bool stretch = BackgroundMode == 0;
     std::vector<int32_t> columns(static_cast<size_t>(j1 - j0));
-    for (int32_t j = j0; j < j1; ++j)
-        columns[static_cast<size_t>(j - j0)] =
-            stretch ? static_cast<int32_t>(int64_t{j} * SkinCell / width) : j % SkinCell;
-    for (int32_t i = i0; i < i1; ++i) {
-        const int32_t sy = stretch ? static_cast<int32_t>(int64_t{i} * SkinCell / height) : i % SkinCell;
+    for (int64_t j = j0; j < j1; ++j)
+        columns[static_cast<size_t>(j - j0)] = static_cast<int32_t>(stretch ? j * SkinCell / width : j % SkinCell);
+    for (int64_t i = i0; i < i1; ++i) {
+        const int32_t sy = static_cast<int32_t>(stretch ? i * SkinCell / height : i % SkinCell);
         const uint8_t* src = System.ScanLine(sy);
-        uint8_t* dst = target.ScanLine(y + i) + x;
-        for (int32_t j = j0; j < j1; ++j) dst[j] = src[columns[static_cast<size_t>(j - j0)]];
+        uint8_t* dst = target.ScanLine(static_cast<int32_t>(y + i)) + (x + j0);
+        for (size_t k = 0; k < columns.size(); ++k) dst[k] = src[columns[k]];
     }
 }
 
@@ -139,6 +139,8 @@ void TQyrSystemGraphic::DrawCursor(TNimbraSheet& target, const TRect& rect, int3
 
 void TQyrSystemGraphic::DrawText(TNimbraSheet& target, int32_t x, int32_t y,
                                  const std::string& text, int32_t color) {
+    // The pen moves in 64 bits: a place near the end of the range must not wrap.
+    int64_t pen = x;
     // Colours outside 0..19 are taken modulo 20.
     const int32_t c = ((color % TextColorCount) + TextColorCount) % TextColorCount;
     const int32_t texX = 16 * (c % 10) + 2, texY = 48 + 16 * (c / 10) + 4;
@@ -150,7 +152,7 @@ void TQyrSystemGraphic::DrawText(TNimbraSheet& target, int32_t x, int32_t y,
         const uint8_t b = static_cast<uint8_t>(text[p]);
         if (b == 1) {
             p += 1;
-            x += 3;
+            pen += 3;
             continue;
         }
         const uint8_t next = p + 1 < len ? static_cast<uint8_t>(text[p + 1]) : 0;
@@ -175,16 +177,18 @@ void TQyrSystemGraphic::DrawText(TNimbraSheet& target, int32_t x, int32_t y,
                 blank = true;
             }
         }
-        const int32_t right = x + ByteWidth * cells + ByteWidth;
+        const int64_t right = pen + ByteWidth * cells + ByteWidth;
         const bool visible = right < targetW || (right == targetW && punctuation);
         if (visible && !blank) {
+            // Visible means the pen lies left of the target's right edge.
+            const int32_t at = static_cast<int32_t>(pen);
             if (glyph)
-                DrawMask(target, x, y, GlyphMask(static_cast<char>(next)), texX, texY, shadow);
+                DrawMask(target, at, y, GlyphMask(static_cast<char>(next)), texX, texY, shadow);
             else
-                DrawMask(target, x, y, Font.Glyph(Face, code), texX, texY, shadow);
+                DrawMask(target, at, y, Font.Glyph(Face, code), texX, texY, shadow);
         }
         p += bytes;
-        x += ByteWidth * cells;
+        pen += ByteWidth * cells;
     }
 }
 
@@ -212,12 +216,12 @@ void TQyrSystemGraphic::DrawMask(TNimbraSheet& target, int32_t x, int32_t y, con
     for (int32_t i = 0; i < GlyphSize; ++i) {
         const uint16_t bits = mask.Rows[i];
         if (bits == 0) continue;
-        const int32_t ty = y + i + 2, sy = ty + 1;
+        const int64_t ty = int64_t{y} + i + 2, sy = ty + 1;
         const uint8_t* tex = skin + static_cast<ptrdiff_t>(texY + i) * skinW + texX;
         const bool rowIn = ty >= 0 && ty < targetH, shadowIn = shadow != 0 && sy >= 0 && sy < targetH;
         for (int32_t j = 0; j < GlyphSize; ++j) {
             if (!((bits >> j) & 1)) continue;
-            const int32_t tx = x + j;
+            const int64_t tx = int64_t{x} + j;
             if (shadowIn && tx + 1 >= 0 && tx + 1 < targetW)
                 pixels[static_cast<ptrdiff_t>(sy) * targetW + tx + 1] = shadow;
             if (rowIn && tx >= 0 && tx < targetW) pixels[static_cast<ptrdiff_t>(ty) * targetW + tx] = tex[j];

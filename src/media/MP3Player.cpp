@@ -152,7 +152,9 @@ int TMP3Player::VolumeToHundredthsDb(int volume, int fadeLevel) {
 int TMP3Player::BalanceToPan(int balance) { return balance * 60 - 3000; }
 
 int TMP3Player::TempoToFrequency(int tempo, int sampleRate) {
-    return static_cast<int>(std::clamp<int64_t>(int64_t(tempo) * sampleRate / 100, 100, 100000));
+    return static_cast<int>(
+        std::clamp<int64_t>(int64_t(tempo) * sampleRate / 100, TSoundBuffer::MinFrequency,
+                            int64_t(sampleRate) * TSoundBuffer::MaxStreamSpeedUp));
 }
 
 } // namespace kivo

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <utility>
 
 #include "platform/AudioMixer.h"
 #include "platform/Clock.h"
@@ -254,13 +257,14 @@ void TMidiPlayer::ReadEvent(TTrack& track) {
     }
 
     const int index = FEvents.Count();
+    if (index == 0 || FEvents.Items(index - 1)->Tick != event->Tick) FTickStart = index;
     TMidiEvent* added = event.get();
     FEvents.Add(std::move(event));
     if ((added->ShortMsg & 0xF0) == 0xB0 && ((added->ShortMsg >> 8) & 0xFF) == 111) {
+        // The merged list runs in tick order: the loop starts at the first
+        // event of the mark's tick.
         FLoopTick = added->Tick;
-        int i = index;
-        while (i > 0 && FEvents.Items(i - 1)->Tick >= FLoopTick) --i;
-        FLoopIndex = i;
+        FLoopIndex = FTickStart;
     }
     if (!added->Data.empty() && added->Data[0] == 0xF0) {
         auto sysex = std::make_unique<TMidiSysEx>(*FOut, added->Data);
@@ -270,13 +274,19 @@ void TMidiPlayer::ReadEvent(TTrack& track) {
 }
 
 void TMidiPlayer::Merge(std::vector<TTrack>& tracks) {
-    for (;;) {
-        TTrack* next = nullptr;
-        for (TTrack& t : tracks)
-            if (t.HasData() && (!next || t.NextTick < next->NextTick)) next = &t;
-        if (!next) break;
+    // The track with the earliest next event goes first; of equal ticks the
+    // lowest track number.
+    using TKey = std::pair<int64_t, size_t>;
+    std::priority_queue<TKey, std::vector<TKey>, std::greater<TKey>> queue;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].HasData()) queue.emplace(tracks[i].NextTick, i);
+    FTickStart = 0;
+    while (!queue.empty()) {
+        const size_t i = queue.top().second;
+        queue.pop();
         if (FEvents.Count() >= TMidiEventList::MaxEvents) throw EInvalidMidiFile();
-        ReadEvent(*next);
+        ReadEvent(tracks[i]);
+        if (tracks[i].HasData()) queue.emplace(tracks[i].NextTick, i);
     }
     if (FEvents.Count() == 0) throw EInvalidMidiFile();
     FLastEventTick = FEvents.Items(FEvents.Count() - 1)->Tick;
@@ -573,6 +583,13 @@ int32_t TMidiPlayer::CurrentTick() const { return Locked([&] { return FCurrentTi
 std::string TMidiPlayer::FileName() const { return Locked([&] { return FFileName; }); }
 int32_t TMidiPlayer::Division() const { return Locked([&] { return FDivision; }); }
 int TMidiPlayer::EventCount() const { return Locked([&] { return FEvents.Count(); }); }
+std::optional<std::pair<int32_t, uint32_t>> TMidiPlayer::EventAt(int index) const {
+    return Locked([&]() -> std::optional<std::pair<int32_t, uint32_t>> {
+        const TMidiEvent* e = FEvents.Items(index);
+        if (!e) return std::nullopt;
+        return std::make_pair(e->Tick, e->ShortMsg);
+    });
+}
 int TMidiPlayer::SysExCount() const { return Locked([&] { return FSysExList.Count(); }); }
 int32_t TMidiPlayer::LoopTick() const { return Locked([&] { return FLoopTick; }); }
 int32_t TMidiPlayer::LoopIndex() const { return Locked([&] { return FLoopIndex; }); }

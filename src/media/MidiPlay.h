@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/ObjList.h"
@@ -120,6 +122,8 @@ public:
     std::string FileName() const;
     int32_t Division() const;
     int EventCount() const;
+    // The merged event at index (tick and channel message), none outside the list.
+    std::optional<std::pair<int32_t, uint32_t>> EventAt(int index) const;
     int SysExCount() const;
     int32_t LoopTick() const;
     int32_t LoopIndex() const;
@@ -163,6 +167,7 @@ private:
     int32_t FLastEventTick = 0;
     int32_t FLoopTick = 0;
     int32_t FLoopIndex = 0;
+    int32_t FTickStart = 0; // while merging: the first event of the last event's tick
     int FTimerPeriod = 1;
     int32_t FPeriodMicros = 1000;
     int32_t FDivisionTimesPeriod = 0;

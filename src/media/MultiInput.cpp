@@ -88,6 +88,7 @@ void TMultiInput::Poll() {
         Pressed.store(0);
         Triggered.store(0);
         Repeated.store(0);
+        FServices.Keys->TakePressed(); // presses made meanwhile do not carry over
         return;
     }
     const TInputButtons old = Current.load();
@@ -104,17 +105,23 @@ void TMultiInput::Poll() {
         if (joy.Buttons & 0x38) now |= ButtonBit(ibShift);
     }
     IKeyState& keys = *FServices.Keys;
-    if (!keys.IsKeyDown(vkMenu))
+    // A key that went down since the last poll counts as held for this one,
+    // so a tap between two polls is seen.
+    const TKeySet tapped = keys.TakePressed();
+    auto down = [&](uint32_t key) {
+        return key < tapped.size() && (tapped[key] || keys.IsKeyDown(static_cast<int>(key)));
+    };
+    if (!down(vkMenu))
         for (int button = 0; button < kInputButtonCount; ++button)
             for (uint32_t key : KeyMap[button])
-                if (key != 0 && keys.IsKeyDown(static_cast<int>(key))) {
+                if (key != 0 && down(key)) {
                     now |= ButtonBit(button);
                     break;
                 }
-    if (keys.IsKeyDown(vkLButton)) now |= ButtonBit(ibMouseLeft);
-    if (keys.IsKeyDown(vkRButton)) now |= ButtonBit(ibMouseRight);
-    if (keys.IsKeyDown(vkShift)) now |= ButtonBit(ibShift);
-    if (keys.IsKeyDown(vkControl)) now |= ButtonBit(ibCtrl);
+    if (down(vkLButton)) now |= ButtonBit(ibMouseLeft);
+    if (down(vkRButton)) now |= ButtonBit(ibMouseRight);
+    if (down(vkShift)) now |= ButtonBit(ibShift);
+    if (down(vkControl)) now |= ButtonBit(ibCtrl);
     Current.store(now);
     NewlyPressed.fetch_or(now & ~old);
 }

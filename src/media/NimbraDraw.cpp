@@ -18,6 +18,8 @@ constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 // The longest wait of the movie loop between two looks at the window.
 constexpr int kMovieWaitMs = 100;
+// The frame wait stops waiting for events this long before the frame is due.
+constexpr int64_t kFrameWaitMarginMs = 1;
 // A movie's rectangle lies within this many pixels of the picture.
 constexpr int32_t kMovieCoordLimit = 32767;
 // Frames are decoded at the movie window's size up to this (twice the
@@ -109,7 +111,8 @@ void TNimbraDraw::Initialize() {
     }
     app.OnIdle = [this](bool& done) { AppIdle(done); };
     IDisplay& display = *FServices.Display;
-    CheckDirectDrawResult(display.Open(FForm ? FForm->Caption : std::string()), display.ErrorName());
+    const int opened = display.Open(FForm ? FForm->Caption : std::string());
+    CheckDirectDrawResult(opened, display.ErrorName());
     FInitialized = true;
     if (FUseMovie) CreateMovieGraph();
     SavedScreenSaver = display.IsScreenSaverEnabled();
@@ -181,7 +184,8 @@ void TNimbraDraw::SetFullScreenPictureRect() {
 void TNimbraDraw::SizeWindow() {
     PictureRect = FScreenZoom ? Rect(0, 0, 640, 480) : Rect(0, 0, 320, 240);
     IDisplay& display = *FServices.Display;
-    CheckDirectDrawResult(display.SetWindowed(PictureRect.Width(), PictureRect.Height()), display.ErrorName());
+    const int result = display.SetWindowed(PictureRect.Width(), PictureRect.Height());
+    CheckDirectDrawResult(result, display.ErrorName());
 }
 
 void TNimbraDraw::SetupDisplayMode() {
@@ -190,7 +194,10 @@ void TNimbraDraw::SetupDisplayMode() {
     try {
         if (FScreenMode == smFullScreen) {
             if (FLowResolution && display.SetFullScreen(320, 240) != kDisplayOk) FLowResolution = false;
-            if (!FLowResolution) CheckDirectDrawResult(display.SetFullScreen(640, 480), display.ErrorName());
+            if (!FLowResolution) {
+                const int result = display.SetFullScreen(640, 480);
+                CheckDirectDrawResult(result, display.ErrorName());
+            }
             SetFullScreenPictureRect();
         } else {
             SizeWindow();
@@ -282,8 +289,17 @@ void TNimbraDraw::WaitFrame() {
         const int64_t start = Now();
         for (;;) {
             ProcessMessages();
-            if (Now() > Base + Count * FrameTime) break;
-            GetClock().SleepMs(0);
+            const double due = Base + Count * FrameTime;
+            const int64_t now = Now();
+            if (now > due) break;
+            // Events and messages are handled as they come until shortly
+            // before the frame is due; the last stretch is one exact sleep
+            // to the first millisecond past the due time.
+            const int64_t returnAt = static_cast<int64_t>(std::floor(due)) + 1;
+            if (returnAt - now > kFrameWaitMarginMs)
+                Application().WaitMessageFor(returnAt - now - kFrameWaitMarginMs);
+            else
+                GetClock().SleepUntilMs(StartTick + returnAt);
         }
         if (++Count >= FFrameRate) {
             Base += 1000;
@@ -328,7 +344,7 @@ void TNimbraDraw::AppIdle(bool& done) {
 }
 
 void TNimbraDraw::AppException(const std::exception_ptr& error) {
-    std::string text;
+    std::string text, fileName;
     bool show = true;
     try {
         std::rethrow_exception(error);
@@ -338,6 +354,9 @@ void TNimbraDraw::AppException(const std::exception_ptr& error) {
         text = "Insufficient memory.";
     } catch (const EAbort&) {
         show = false;
+    } catch (const Exception& e) {
+        text = e.Message;
+        fileName = e.FileName;
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {
@@ -350,7 +369,10 @@ void TNimbraDraw::AppException(const std::exception_ptr& error) {
             // The box is shown all the same.
         }
     }
-    if (show) FServices.MessageBoxes->ShowError(Application().Title, text);
+    if (show) {
+        FServices.MessageBoxes->ShowError(Application().Title, text, fileName);
+        Application().SetExitCode(1);
+    }
     Application().Terminate();
 }
 

@@ -96,15 +96,19 @@ public:
         if (colorType != 2 && colorType != 3) Unsupported();
         if (depth != 8) Unsupported();
         if (interlace != 0) Unsupported();
-        if (static_cast<uint64_t>(width) * height > static_cast<uint64_t>(MaxBitmapPixels) ||
-            width > 0x7FFFFFFF || height > 0x7FFFFFFF)
-            Invalid();
+        // Each side on its own first, so that a zero height cannot let a huge
+        // width through; then the bitmap and its two row buffers together.
+        const uint64_t step = colorType == 2 ? 3 : 1;
+        const uint64_t limit = static_cast<uint64_t>(MaxBitmapPixels);
+        if (width > limit || height > limit || (width * step + 1) * (height + 2) > limit) Invalid();
         FHaveHeader = true;
         FStep = colorType == 2 ? 3 : 1;
         FHeight = static_cast<int>(height);
         FRowBytes = static_cast<size_t>(width) * FStep;
         FBitmap.SetPixelFormat(colorType == 2 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit);
         FBitmap.SetSize(static_cast<int>(width), FHeight);
+        if (!FBitmap.Empty()) // rows the data never reaches read index 0
+            std::memset(FBitmap.Pixels(), 0, static_cast<size_t>(FBitmap.RowBytes()) * height);
         FCurrent.assign(FRowBytes + 1, 0);
         FPrevious.assign(FRowBytes + 1, 0);
     }
@@ -116,33 +120,27 @@ public:
         FBitmap.SetPalette(entries, count);
     }
 
+    // Inflates into the rows not yet filled. Once every row is filled the
+    // rest of the data is not looked at; once the compressed stream ends or
+    // breaks nothing more is inflated, and the rows not reached stay at 0.
     void Data(uint8_t* data, uint32_t length) {
         if (!FHaveHeader) Invalid();
-        if (FStreamEnded) return;
         z_stream& z = FInflater.Z;
         z.next_in = data;
         z.avail_in = length;
-        uint8_t scratch[256];
-        for (;;) {
-            const bool rowsLeft = FRow < FHeight;
-            uint8_t* out = rowsLeft ? FCurrent.data() + FFilled : scratch;
-            const size_t room = rowsLeft ? FCurrent.size() - FFilled : sizeof scratch;
-            z.next_out = out;
-            z.avail_out = static_cast<uInt>(room);
+        while (!FStreamEnded && FRow < FHeight) {
+            z.next_out = FCurrent.data() + FFilled;
+            z.avail_out = static_cast<uInt>(FCurrent.size() - FFilled);
             const uInt inBefore = z.avail_in;
             const int result = inflate(&z, Z_NO_FLUSH);
-            if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR)
-                Invalid();
-            const size_t produced = room - z.avail_out;
-            if (!rowsLeft && produced > 0) Invalid();  // more rows than the height
+            const size_t produced = FCurrent.size() - FFilled - z.avail_out;
             FFilled += produced;
-            if (rowsLeft && FFilled == FCurrent.size()) FinishRow();
-            if (result == Z_STREAM_END) {
-                if (FRow < FHeight || FFilled > 0) Invalid();  // the data ends early
-                FStreamEnded = true;
+            if (FFilled == FCurrent.size()) FinishRow();
+            if (result != Z_OK && result != Z_BUF_ERROR) FStreamEnded = true;
+            if (produced == 0 && z.avail_in == inBefore) {
+                if (z.avail_in > 0) FStreamEnded = true; // stuck: nothing more will come
                 return;
             }
-            if (produced == 0 && (z.avail_in == 0 || z.avail_in == inBefore)) return;
         }
     }
 
@@ -152,7 +150,7 @@ public:
     }
 
     void End() const {
-        if (!FHaveHeader || FRow < FHeight || FFilled > 0) Invalid();
+        if (!FHaveHeader || FFilled > 0) Invalid();
     }
 
 private:

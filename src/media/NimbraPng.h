@@ -20,10 +20,12 @@ public:
 // type or interlacing; "Invalid PNG Image" for a wrong signature, a broken
 // chunk structure (IHDR not of 13 bytes, missing or repeated, IDAT before
 // IHDR, a PLTE of more than 256 entries, a chunk length past the end of the
-// stream, a non-empty IEND), a size beyond MaxBitmapPixels, compressed data
-// that is broken, ends early or holds more rows than the height; EReadError
-// when the stream ends between chunks; Exception "Zlib Error" when zlib
-// cannot start.
+// stream, a non-empty IEND), a size beyond MaxBitmapPixels (each side, and
+// the image with its two row buffers in bytes), a row left incomplete at a
+// chunk other than IDAT; EReadError when the stream ends between chunks;
+// Exception "Zlib Error" when zlib cannot start. Compressed data that ends or
+// breaks at the end of a row leaves the remaining rows at index 0; data past
+// the last row is ignored.
 void ReadPng(TBitmap& Bitmap, TStream& Stream);
 // Writes Bitmap: an 8-bit bitmap as colour type 3 with all 256 palette
 // entries, a 24-bit one as colour type 2. Raises "Zlib Error" when

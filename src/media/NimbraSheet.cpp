@@ -674,17 +674,19 @@ const uint8_t* TNimbraSheet::ScanLine(int32_t y) const {
 // ---- loading ---------------------------------------------------------------
 
 void LoadImageFile(TBitmap& bitmap, const std::string& fileName) {
-    TFileStream stream(fileName, TFileMode::fmOpenRead);
-    uint8_t head[4] = {0, 0, 0, 0};
-    stream.Read(head, 4);
-    stream.SetPosition(0);
-    if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
-        ReadPng(bitmap, stream);
-    else if (std::memcmp(head, "XYZ1", 4) == 0)
-        ReadXyz(bitmap, stream);
-    else
-        ReadBmp(bitmap, stream);
-    if (bitmap.Empty()) throw EInvalidGraphic("Invalid Bitmap Image.");
+    ConcerningFile(fileName, [&] {
+        TFileStream stream(fileName, TFileMode::fmOpenRead);
+        uint8_t head[4] = {0, 0, 0, 0};
+        stream.Read(head, 4);
+        stream.SetPosition(0);
+        if (head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+            ReadPng(bitmap, stream);
+        else if (std::memcmp(head, "XYZ1", 4) == 0)
+            ReadXyz(bitmap, stream);
+        else
+            ReadBmp(bitmap, stream);
+        if (bitmap.Empty()) throw EInvalidGraphic("Invalid Bitmap Image.");
+    });
 }
 
 void TNimbraSheet::LoadFromBitmap(const TBitmap& bitmap, TPoint origin) {

@@ -11,9 +11,6 @@ namespace {
 
 const char* const InvalidXyz = "Invalid XYZ Image";
 constexpr int64_t PaletteBytes = 768;
-// Deflate packs at most about 1032 bytes into one; a declared size beyond
-// that many times the data (plus the stream's framing) cannot be real.
-constexpr int64_t MaxInflateRatio = 1032;
 
 [[noreturn]] void ZlibError() { throw Exception("Zlib Error"); }
 
@@ -32,38 +29,39 @@ void ReadXyz(TBitmap& bitmap, TStream& stream) {
     const int height = header[6] | (header[7] << 8);
     const int64_t pixels = static_cast<int64_t>(width) * height;
     const int64_t packed = stream.Remaining();
-    const int64_t expected = PaletteBytes + pixels;
-    if (pixels > MaxBitmapPixels || packed > INT32_MAX || expected > packed * MaxInflateRatio + 64)
-        throw EInvalidGraphic(InvalidXyz);
+    if (pixels > MaxBitmapPixels || packed > INT32_MAX) throw EInvalidGraphic(InvalidXyz);
 
     bitmap.SetPixelFormat(TPixelFormat::pf8bit);
     bitmap.SetSize(width, height);
+    // The pixels inflate straight into the bitmap's rows, which follow each
+    // other as in the file; data that ends before the last row leaves the
+    // rest at 0.
+    if (pixels > 0) std::memset(bitmap.Pixels(), 0, static_cast<size_t>(pixels));
 
     std::vector<uint8_t> input(static_cast<size_t>(packed));
     stream.ReadBuffer(input.data(), packed);
-    std::vector<uint8_t> output(static_cast<size_t>(expected), 0);
+    uint8_t colours[PaletteBytes] = {};
 
     z_stream z{};
     if (inflateInit(&z) != Z_OK) ZlibError();
     z.next_in = input.data();
     z.avail_in = static_cast<uInt>(input.size());
-    z.next_out = output.data();
-    z.avail_out = static_cast<uInt>(output.size());
-    const int result = inflate(&z, Z_FINISH);
-    const uLong produced = z.total_out;
+    z.next_out = colours;
+    z.avail_out = PaletteBytes;
+    int result = inflate(&z, Z_NO_FLUSH);
+    if (result == Z_OK || result == Z_BUF_ERROR) {
+        uint8_t none = 0; // zlib wants somewhere to write even when there is no room
+        z.next_out = pixels > 0 ? bitmap.Pixels() : &none;
+        z.avail_out = static_cast<uInt>(pixels);
+        result = inflate(&z, Z_FINISH);
+    }
     inflateEnd(&z);
-    // Data that runs out before the declared size is filled.
-    if (static_cast<int64_t>(produced) < expected && (result == Z_STREAM_END || result == Z_BUF_ERROR))
-        throw EInvalidGraphic(InvalidXyz);
     if (result < 0) ZlibError();
 
     TPaletteEntry palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = TPaletteEntry{output[i * 3], output[i * 3 + 1], output[i * 3 + 2], 0};
+        palette[i] = TPaletteEntry{colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2], 0};
     bitmap.SetPalette(palette, 256);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bitmap.ScanLine(y), output.data() + PaletteBytes + static_cast<int64_t>(y) * width,
-                    static_cast<size_t>(width));
 }
 
 void WriteXyz(const TBitmap& source, TStream& stream) {

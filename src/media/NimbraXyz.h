@@ -18,10 +18,11 @@ public:
 
 // Reads an XYZ image that begins at the stream's position into Bitmap, using
 // the rest of the stream as its data. Errors: EInvalidGraphic
-// "Invalid XYZ Image" for a wrong signature, a size beyond MaxBitmapPixels or
-// beyond what the data can hold, or data that ends before the declared size;
-// Exception "Zlib Error" for broken compressed data; EReadError when the
-// header is cut short.
+// "Invalid XYZ Image" for a wrong signature or a size beyond MaxBitmapPixels;
+// Exception "Zlib Error" for compressed data that is broken, cut short or
+// holds more than the declared size; EReadError when the header is cut
+// short. A complete stream that holds less than the declared size leaves the
+// rest of the rows (and palette) at 0.
 void ReadXyz(TBitmap& Bitmap, TStream& Stream);
 // Writes Bitmap (converted to 8 bits per pixel on a copy) as XYZ. Raises
 // EInvalidGraphic "Invalid XYZ Image" for an image wider or taller than

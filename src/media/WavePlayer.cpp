@@ -74,6 +74,8 @@ struct TRiffReader {
     }
 };
 
+constexpr uint32_t MaxAdpcmRate = 0x7FFFFFFF / 4;
+
 // The MS-ADPCM view of a parsed file's format (already checked).
 TAdpcmFormat AdpcmFormat(const TWaveFile& file) {
     TAdpcmFormat f;
@@ -90,6 +92,9 @@ TAdpcmFormat AdpcmFormat(const TWaveFile& file) {
 void CheckAdpcm(const TWaveFile& file) {
     const TWaveFormat& f = file.Format;
     if (f.BitsPerSample != 4 || f.BlockAlign < 7 * f.Channels || file.Extra.size() < 4) throw EInvalidWaveFile();
+    // The decoded sound's bytes per second (rate x 4 at most) must fit; a
+    // rate of 0 is the decoder's to refuse.
+    if (f.SamplesPerSec > MaxAdpcmRate) throw EInvalidWaveFile();
     const int count = file.Extra[2] | file.Extra[3] << 8;
     if (count < 7 || count > 256 || file.Extra.size() < 4 + 4 * static_cast<size_t>(count)) throw EInvalidWaveFile();
     // Every block starts with one predictor index per channel.

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/Exceptions.h"
 #include "platform/MainQueue.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
@@ -27,6 +28,15 @@ void TApplication::WaitMessage() {
         if (events.Wait(10)) return;
 }
 
+void TApplication::WaitMessageFor(int64_t timeoutMs) {
+    TMainQueue& queue = MainQueue();
+    // A message posted from now on wakes the event source's wait.
+    queue.SetWaiting(true);
+    const int64_t wait = queue.HasPending() ? 0 : queue.MsUntilTimerDue(timeoutMs);
+    if (wait > 0 && !Terminated()) Services().Events->Wait(static_cast<int>(wait));
+    queue.SetWaiting(false);
+}
+
 void TApplication::Run() {
     while (!Terminated()) {
         try {
@@ -50,8 +60,11 @@ void TApplication::HandleException(const std::exception_ptr& error) {
         OnException(error);
         return;
     }
+    SetExitCode(1);
     try {
         std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        Services().MessageBoxes->ShowError(Title, e.Message, e.FileName);
     } catch (const std::exception& e) {
         Services().MessageBoxes->ShowError(Title, e.what());
     } catch (...) {
@@ -68,6 +81,7 @@ void TApplication::Close() {
 void TApplication::Reset() {
     FActive.store(true);
     FTerminated.store(false);
+    FExitCode.store(0);
     Title.clear();
     MainForm = nullptr;
     OnIdle = nullptr;

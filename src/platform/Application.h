@@ -45,16 +45,25 @@ public:
     void ProcessMessages();
     // Blocks until an event is pending or a queued message or timer is due.
     void WaitMessage();
+    // The same, for at most timeoutMs.
+    void WaitMessageFor(int64_t timeoutMs);
     // The message loop: events, idle calls and waits until Terminated.
     void Run();
     // Passes an exception to OnException or shows it.
     void HandleException(const std::exception_ptr& error);
     // A close request: runs the main form's close query and terminates unless refused.
     void Close();
-    // Back to the start state (active, not terminated, no handlers); for tests.
+    // Back to the start state (active, not terminated, no handlers, exit
+    // code 0); for tests.
     void Reset();
 
+    // The process's exit code once the loop has ended: 0 for a normal end,
+    // non-zero after a fatal error.
+    int ExitCode() const { return FExitCode.load(); }
+    void SetExitCode(int code) { FExitCode.store(code); }
+
 private:
+    std::atomic<int> FExitCode{0};
     std::atomic<bool> FActive{true};
     std::atomic<bool> FTerminated{false};
 };

@@ -160,7 +160,9 @@ TMixerResult TSoundBuffer::SetPan(int hundredthsDb) {
 }
 
 TMixerResult TSoundBuffer::SetFrequency(int hz) {
-    if (hz < 100 || hz > 100000) return TMixerResult::mrInvalidParam;
+    const int64_t max =
+        FVoice->Source ? int64_t(FVoice->Format.SamplesPerSec) * MaxStreamSpeedUp : MaxFrequency;
+    if (hz < MinFrequency || hz > max) return TMixerResult::mrInvalidParam;
     std::lock_guard<std::mutex> guard(FMixer.FLock);
     FVoice->Frequency = hz;
     return TMixerResult::mrOk;

@@ -10,8 +10,9 @@
 //              silence, otherwise the gain is 10^(volume/2000);
 //   pan        hundredths of a decibel, -10000..10000; negative values lower
 //              the right channel by |pan|, positive values the left one;
-//   frequency  playback rate in Hz, 100..100000, resampled to the mixer's
-//              rate with four-point cubic interpolation;
+//   frequency  playback rate in Hz, 100..100000 (a stream: up to 100 times
+//              its format's rate), resampled to the mixer's rate with
+//              four-point cubic interpolation;
 //   play/stop, loop flag, play cursor in bytes, status flags.
 //
 // Locking: every control call takes the mixer's lock for a few assignments.
@@ -65,13 +66,18 @@ struct TMixerVoice;
 // One voice of the mixer. Destroying it removes it from the mixer.
 class TSoundBuffer {
 public:
+    static constexpr int MinFrequency = 100;
+    static constexpr int MaxFrequency = 100000;
+    // A stream plays at up to this many times its format's rate.
+    static constexpr int MaxStreamSpeedUp = 100;
+
     ~TSoundBuffer();
     TSoundBuffer(const TSoundBuffer&) = delete;
     TSoundBuffer& operator=(const TSoundBuffer&) = delete;
 
     TMixerResult SetVolume(int hundredthsDb); // -10000..0
     TMixerResult SetPan(int hundredthsDb);    // -10000..10000
-    TMixerResult SetFrequency(int hz);        // 100..100000
+    TMixerResult SetFrequency(int hz);        // 100..100000; a stream up to 100 x its rate
     int GetVolume() const;
     int GetPan() const;
     int GetFrequency() const;

@@ -23,6 +23,12 @@ void TSystemClock::SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void TSystemClock::SleepUntilMs(int64_t atMs) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(
+        steady_clock::time_point(duration_cast<steady_clock::duration>(milliseconds(atMs))));
+}
+
 IClock& GetClock() { return *gClock.load(); }
 
 void SetClock(IClock* clock) { gClock.store(clock ? clock : &gSystemClock); }

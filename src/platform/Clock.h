@@ -15,12 +15,18 @@ public:
     virtual int64_t NowMs() = 0;
     // Sleeps about ms milliseconds (ms <= 0 yields).
     virtual void SleepMs(int ms) = 0;
+    // Sleeps until NowMs() reaches atMs (returns at once when it has).
+    virtual void SleepUntilMs(int64_t atMs) {
+        const int64_t left = atMs - NowMs();
+        if (left > 0) SleepMs(static_cast<int>(left));
+    }
 };
 
 class TSystemClock : public IClock {
 public:
     int64_t NowMs() override;
     void SleepMs(int ms) override;
+    void SleepUntilMs(int64_t atMs) override;
 };
 
 // A clock that moves only when told to or when somebody sleeps on it.
@@ -29,6 +35,11 @@ public:
     explicit TVirtualClock(int64_t start = 0) : FNow(start) {}
     int64_t NowMs() override { return FNow.load(); }
     void SleepMs(int ms) override { FNow += ms > 0 ? ms : 1; }
+    void SleepUntilMs(int64_t atMs) override {
+        int64_t now = FNow.load();
+        while (now < atMs && !FNow.compare_exchange_weak(now, atMs)) {
+        }
+    }
     void Advance(int64_t ms) { FNow += ms; }
     void Set(int64_t ms) { FNow = ms; }
 

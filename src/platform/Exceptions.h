@@ -13,7 +13,21 @@ public:
     explicit Exception(std::string message) : Message(std::move(message)) {}
     const char* what() const noexcept override { return Message.c_str(); }
     std::string Message;
+    // The file the failure concerns (its path), where there is one; the
+    // message text stays as it is, error reports add this.
+    std::string FileName;
 };
+
+// Runs load; an exception of the player that passes it gets fileName as the
+// file it concerns, unless it names one already.
+template <class TLoad> decltype(auto) ConcerningFile(const std::string& fileName, TLoad&& load) {
+    try {
+        return load();
+    } catch (Exception& e) {
+        if (e.FileName.empty()) e.FileName = fileName;
+        throw;
+    }
+}
 
 // A silent abort: unwinds like any other exception but shows nothing.
 class EAbort : public Exception {

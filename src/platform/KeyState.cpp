@@ -7,9 +7,20 @@ bool TKeyStateTable::IsKeyDown(int virtualKey) {
     return FHeld[virtualKey].load() > 0;
 }
 
+TKeySet TKeyStateTable::TakePressed() {
+    TKeySet keys;
+    for (size_t word = 0; word < FPressed.size(); ++word) {
+        const uint64_t bits = FPressed[word].exchange(0);
+        for (size_t bit = 0; bit < 64; ++bit)
+            if (bits & (uint64_t{1} << bit)) keys.set(word * 64 + bit);
+    }
+    return keys;
+}
+
 void TKeyStateTable::Press(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 255) return;
     if (FHeld[virtualKey].load() < 255) FHeld[virtualKey].fetch_add(1);
+    FPressed[static_cast<size_t>(virtualKey) / 64].fetch_or(uint64_t{1} << (virtualKey % 64));
 }
 
 void TKeyStateTable::Release(int virtualKey) {
@@ -19,6 +30,8 @@ void TKeyStateTable::Release(int virtualKey) {
 
 void TKeyStateTable::Clear() {
     for (auto& held : FHeld) held.store(0);
+    for (auto& pressed : FPressed)
+        pressed.store(0);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
 namespace kivo {
@@ -75,11 +76,18 @@ enum TVirtualKey : int {
     vkOem102 = 0xE2,
 };
 
+// A set of virtual keys, bit n for key n.
+using TKeySet = std::bitset<256>;
+
 class IKeyState {
 public:
     virtual ~IKeyState() = default;
     // Thread-safe: true while the key (or mouse button) is held.
     virtual bool IsKeyDown(int virtualKey) = 0;
+    // Thread-safe, for one reader (the input poll): the keys that went down
+    // since the previous call, also those that are up again by now; each
+    // press is reported once.
+    virtual TKeySet TakePressed() { return {}; }
 };
 
 // The table of held keys. Several physical keys may hold one virtual key
@@ -88,13 +96,16 @@ public:
 class TKeyStateTable : public IKeyState {
 public:
     bool IsKeyDown(int virtualKey) override;
+    TKeySet TakePressed() override;
     void Press(int virtualKey);
     void Release(int virtualKey);
-    // Every key up (focus lost).
+    // Every key up, and no press left to report (focus lost).
     void Clear();
 
 private:
     std::array<std::atomic<uint8_t>, 256> FHeld{};
+    // Bit k of word k / 64: key k went down since the last TakePressed.
+    std::array<std::atomic<uint64_t>, 4> FPressed{};
 };
 
 // The virtual keys a physical key (a USB usage number, as SDL's scancodes are)

@@ -1,6 +1,8 @@
 #include "platform/MainQueue.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -13,6 +15,8 @@ void TMainQueue::Post(TMessage message) {
         FMessages.push_back(std::move(message));
     }
     FPosted.notify_all();
+    if (FWaiting.load())
+        if (void (*waker)() = FWaker.load()) waker();
 }
 
 int TMainQueue::SetTimer(int intervalMs, TMessage tick) {
@@ -35,7 +39,15 @@ bool TMainQueue::Serve() {
         TMessage m = std::move(messages.front());
         messages.pop_front();
         ran = true;
-        if (m) m();
+        try {
+            if (m) m();
+        } catch (...) {
+            // The rest run at the next serve, ahead of what came meanwhile.
+            std::lock_guard<std::mutex> guard(FLock);
+            FMessages.insert(FMessages.begin(), std::make_move_iterator(messages.begin()),
+                             std::make_move_iterator(messages.end()));
+            throw;
+        }
     }
     const int64_t now = GetClock().NowMs();
     std::vector<int> due;
@@ -62,6 +74,14 @@ bool TMainQueue::HasPending() {
     for (auto& [id, timer] : FTimers)
         if (timer.NextDue <= now) return true;
     return false;
+}
+
+int64_t TMainQueue::MsUntilTimerDue(int64_t limitMs) {
+    const int64_t now = GetClock().NowMs();
+    int64_t wait = limitMs;
+    for (auto& [id, timer] : FTimers)
+        wait = std::min(wait, timer.NextDue - now);
+    return std::max<int64_t>(wait, 0);
 }
 
 void TMainQueue::WaitForPost(int timeoutMs) {

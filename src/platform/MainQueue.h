@@ -5,6 +5,7 @@
 // freedom as any other main-thread code (it may raise).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,10 +26,22 @@ public:
     int SetTimer(int intervalMs, TMessage tick);
     void KillTimer(int id);
     // Main thread: runs every queued message and every due timer once.
-    // Returns true when anything ran.
+    // Returns true when anything ran. A message that raises passes its
+    // exception on; the messages queued behind it stay queued, in order, for
+    // the next call.
     bool Serve();
     // True when a message is queued or a timer is due.
     bool HasPending();
+    // Main thread: milliseconds (at most limitMs, at least 0) until the next
+    // timer is due.
+    int64_t MsUntilTimerDue(int64_t limitMs);
+
+    // The main thread is about to block in the event source (Waiting true)
+    // or is back (false). A message posted while it blocks calls the waker,
+    // which must make the event source's wait return; it is set once by the
+    // event source and called on any thread.
+    void SetWaiting(bool waiting) { FWaiting.store(waiting); }
+    void SetWaker(void (*waker)()) { FWaker.store(waker); }
     // Blocks up to timeoutMs of real time for a posted message.
     void WaitForPost(int timeoutMs);
     // Drops every message and timer.
@@ -45,6 +58,8 @@ private:
     std::deque<TMessage> FMessages;
     std::map<int, TTimer> FTimers; // main thread only
     int FNextTimerId = 1;
+    std::atomic<bool> FWaiting{false};
+    std::atomic<void (*)()> FWaker{nullptr};
 };
 
 TMainQueue& MainQueue();

@@ -1,12 +1,23 @@
 #include "platform/MessageBox.h"
 
+#include <cstdio>
+
 #include <iconv.h>
 
 namespace kivo {
 
-void TRecordingMessageBoxes::ShowError(const std::string& caption, const std::string& text) {
+void TRecordingMessageBoxes::ShowError(const std::string& caption, const std::string& text,
+                                       const std::string& fileName) {
     std::lock_guard<std::mutex> guard(FLock);
-    FShown.push_back({caption, text});
+    FShown.push_back({caption, text, fileName});
+}
+
+void ReportError(const std::string& caption, const std::string& text, const std::string& fileName) {
+    std::string report = caption.empty() ? std::string() : MessageTextForDisplay(caption) + ": ";
+    report += MessageTextForDisplay(text) + "\n";
+    if (!fileName.empty()) report += "  file: " + MessageTextForDisplay(fileName) + "\n";
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::vector<TRecordingMessageBoxes::TShown> TRecordingMessageBoxes::Shown() {

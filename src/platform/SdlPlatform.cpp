@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
+#include "platform/MainQueue.h"
 #include "platform/MessageBox.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Services.h"
@@ -22,6 +24,37 @@ namespace kivo {
 namespace {
 
 std::atomic<bool> gCapture{false};
+
+constexpr const char* kDefaultRenderDriver = "software";
+
+bool DriverShowsNothing(const char* driver) {
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, invisible) == 0) return true;
+    return false;
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool DriverAskedFor(const char* driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked) return false;
+    const std::string list = asked;
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t comma = list.find(',', from);
+        if (comma == std::string::npos) comma = list.size();
+        if (SDL_strcasecmp(list.substr(from, comma - from).c_str(), driver) == 0) return true;
+        from = comma + 1;
+    }
+    return false;
+}
+
+// Makes the main thread's event wait return (a message was posted for it).
+void WakeEventWait() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
 TSdlCapture gLastCapture;
 
 bool InitSubSystem(Uint32 flags) { return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0; }
@@ -43,7 +76,15 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
         // The screen saver is switched off and on by the component, not by SDL's start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The picture is drawn in software and stretched by SDL's software
+        // renderer unless SDL_RENDER_DRIVER names another.
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, kDefaultRenderDriver, SDL_HINT_DEFAULT);
+        // The software renderer shows its picture through the window system's
+        // own shared-memory image, not through a GL texture (which would load
+        // the GL libraries after all).
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
+        if (!ShowsAWindow()) return kDisplayFailed;
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                    SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();
@@ -57,10 +98,12 @@ public:
             return result;
         }
         ChooseTextureFormat();
+        Invalidate();
         return kDisplayOk;
     }
 
     void Close() override {
+        Invalidate();
         DropTexture();
         if (FRenderer) SDL_DestroyRenderer(FRenderer);
         if (FWindow) SDL_DestroyWindow(FWindow);
@@ -80,6 +123,7 @@ public:
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
         SDL_ShowWindow(FWindow);
+        Invalidate();
         return kDisplayOk;
     }
 
@@ -97,6 +141,7 @@ public:
         SDL_ShowWindow(FWindow);
         if (SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail();
         if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
+        Invalidate();
         return kDisplayOk;
     }
 
@@ -110,6 +155,9 @@ public:
 
     void Present(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) override {
         if (!FRenderer || width <= 0 || height <= 0) return;
+        // The picture on screen already: nothing to do (a still title costs
+        // a comparison a frame, not an upload, a stretch and a present).
+        if (IsOnScreen(pixels, width, height, pitchBytes, dest)) return;
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
             DropTexture();
             FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -141,6 +189,10 @@ public:
         if (gCapture.load()) Capture();
         SDL_RenderPresent(FRenderer);
     }
+
+    // What is shown may have gone (the window was exposed, resized or its
+    // renderer reset): the next present shows its picture whatever it is.
+    void Invalidate() { FShownValid = false; }
 
     bool GetMousePos(TPoint& pos) override {
         if (!FWindow || SDL_GetMouseFocus() != FWindow) return false;
@@ -178,10 +230,38 @@ public:
         return TPoint{static_cast<int32_t>(lx), static_cast<int32_t>(ly)};
     }
     // The renderer lost its textures.
-    void DeviceReset() { FTexture = nullptr; }
+    void DeviceReset() {
+        FTexture = nullptr;
+        Invalidate();
+    }
     SDL_Window* Window() { return FWindow; }
 
 private:
+    // Whether the last present showed these pixels at dest and nothing has
+    // disturbed the window since; if not, remembers them as shown now.
+    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
+                    const TRect& dest) {
+        const size_t rowBytes = static_cast<size_t>(width) * 2;
+        const auto* from = reinterpret_cast<const uint8_t*>(pixels);
+        bool same = FShownValid && !gCapture.load() && width == FShownWidth &&
+                    height == FShownHeight && dest.Left == FShownDest.Left &&
+                    dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
+                    dest.Bottom == FShownDest.Bottom;
+        for (int y = 0; same && y < height; ++y)
+            same = std::memcmp(FShown.data() + y * rowBytes,
+                               from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes) == 0;
+        if (same) return true;
+        FShown.resize(rowBytes * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
+                        rowBytes);
+        FShownWidth = width;
+        FShownHeight = height;
+        FShownDest = dest;
+        FShownValid = true;
+        return false;
+    }
+
     // The board's RGB565 goes to the texture as it is, unless the renderer
     // draws in software: then its stretch is fast only between pixels of one
     // format, so the texture takes the window's 32-bit format and the upload
@@ -223,6 +303,18 @@ private:
         SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
     }
 
+    // A video driver that shows nothing (SDL falls back to one when there
+    // is no display) is taken only when it was asked for by name.
+    bool ShowsAWindow() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || !DriverShowsNothing(driver) || DriverAskedFor(driver)) return true;
+        FError = std::string("no display: the video driver \"") + driver +
+                 "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver +
+                 " asks for it)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
     int Fail() {
         FError = SDL_GetError();
         return ResultOfSdlFailure();
@@ -239,6 +331,11 @@ private:
     Uint32 FTextureFormat = SDL_PIXELFORMAT_RGB565;
     std::vector<uint32_t> FExpand; // RGB565 to the texture's format, when it is not RGB565
     std::string FError;
+    // The picture the last present showed, and where.
+    std::vector<uint8_t> FShown;
+    int FShownWidth = 0, FShownHeight = 0;
+    TRect FShownDest;
+    bool FShownValid = false;
 };
 
 // ---------------------------------------------------------------- joystick
@@ -320,7 +417,9 @@ private:
 class TSdlEventSource : public IEventSource {
 public:
     TSdlEventSource(TSdlDisplay& display, TSdlJoystick& joystick, TKeyStateTable& keys)
-        : FDisplay(display), FJoystick(joystick), FKeys(keys) {}
+        : FDisplay(display), FJoystick(joystick), FKeys(keys) {
+        MainQueue().SetWaker(&WakeEventWait);
+    }
 
     bool Poll(TPlatformEvent& event) override {
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
@@ -371,11 +470,22 @@ private:
                 ReleaseAll();
                 out.Kind = TEventKind::FocusLost;
                 return true;
-            case SDL_WINDOWEVENT_EXPOSED: out.Kind = TEventKind::Expose; return true;
+            case SDL_WINDOWEVENT_EXPOSED:
+                FDisplay.Invalidate();
+                out.Kind = TEventKind::Expose;
+                return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                FDisplay.Invalidate();
+                return false;
             default: return false;
             }
         case SDL_QUIT: out.Kind = TEventKind::CloseRequest; return true;
         case SDL_RENDER_DEVICE_RESET: FDisplay.DeviceReset(); return false;
+        case SDL_RENDER_TARGETS_RESET:
+            FDisplay.Invalidate();
+            return false;
         case SDL_JOYAXISMOTION:
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP:
@@ -433,11 +543,11 @@ private:
 
 class TSdlMessageBoxes : public IMessageBoxes {
 public:
-    void ShowError(const std::string& caption, const std::string& text) override {
+    void ShowError(const std::string& caption, const std::string& text,
+                   const std::string& fileName) override {
+        ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         const std::string t = MessageTextForDisplay(text);
-        std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-        std::fflush(stderr);
         if (SdlHasVisibleDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
     }
 };

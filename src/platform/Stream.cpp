@@ -149,15 +149,22 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : FPath(path) 
     FHandle = ::open(path.c_str(), flags, 0666);
     if (FHandle < 0) {
         const std::string reason = std::strerror(errno);
-        if (mode == TFileMode::fmCreate)
-            throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
-        throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+        if (mode == TFileMode::fmCreate) {
+            EFCreateError error("Cannot create file \"" + path + "\". " + reason);
+            error.FileName = path;
+            throw error;
+        }
+        EFOpenError error("Cannot open file \"" + path + "\". " + reason);
+        error.FileName = path;
+        throw error;
     }
     struct stat st {};
     if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(FHandle);
         FHandle = -1;
-        throw EFOpenError("Cannot open file \"" + path + "\". Is a directory");
+        EFOpenError error("Cannot open file \"" + path + "\". Is a directory");
+        error.FileName = path;
+        throw error;
     }
 }
 

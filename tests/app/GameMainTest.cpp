@@ -1,25 +1,29 @@
 #include "app/GameMain.h"
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <functional>
+#include <grp.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/QS_Base.h"
 #include "data/DataBaseObj.h"
-#include "data/QD_System.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_System.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
+#include "platform/Clock.h"
 #include "platform/KeyState.h"
 #include "platform/Registry.h"
+#include "platform/Services.h"
 #include "support/Harness.h"
 
 namespace kivo {
@@ -180,6 +184,27 @@ TEST(GameMainTest, GameFolderNameAndCaption) {
     EXPECT_EQ(title, "Untitled");
 }
 
+// Runs body in a child process and returns its exit code (-1 when it did
+// not exit). With asUser set, the child first drops the superuser's rights
+// for that user's (when the process has them to drop); body's result is
+// the child's exit code, 77 when the rights could not be dropped.
+int InChild(const std::function<int()>& body, uid_t asUser = 0) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (asUser != 0 && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(asUser, asUser, asUser) != 0 ||
+             setresuid(asUser, asUser, asUser) != 0))
+            _exit(77);
+        const int code = body();
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(GameMainTest, ReadOnlyGameFolder) {
     TGameHarness game;
     game.WriteGame();
@@ -187,11 +212,49 @@ TEST(GameMainTest, ReadOnlyGameFolder) {
     game.OnShown = [&] { readOnly = IsExeReadOnly; };
     game.Run(1);
     EXPECT_FALSE(readOnly);
-    if (geteuid() == 0) GTEST_SKIP() << "every folder is writable for the superuser";
-    chmod(game.Folder.Path().c_str(), 0555);
-    game.Run(1);
-    chmod(game.Folder.Path().c_str(), 0755);
-    EXPECT_TRUE(readOnly);
+    // The superuser may write everywhere: the read-only half runs as an
+    // ordinary user that owns the game folder.
+    const uid_t user = geteuid() == 0 ? 65534 : 0;
+    if (user != 0) {
+        ASSERT_EQ(chown(game.Folder.Path().c_str(), user, user), 0);
+    }
+    const int code = InChild(
+        [&] {
+            if (chmod(game.Folder.Path().c_str(), 0555) != 0) return 2;
+            game.Run(1);
+            chmod(game.Folder.Path().c_str(), 0755);
+            return readOnly ? 0 : 1;
+        },
+        user);
+    if (user != 0 && chown(game.Folder.Path().c_str(), 0, 0) != 0)
+        ADD_FAILURE() << "the folder kept its user";
+    if (code == 77) GTEST_SKIP() << "the superuser's rights could not be dropped here";
+    EXPECT_EQ(code, 0) << "the executable's folder was not taken as read-only";
+}
+
+TEST(GameMainTest, WithoutADisplayTheProgramFailsLoudly) {
+    TGameHarness game;
+    game.WriteGame();
+    const std::string errors = game.Folder.File("stderr.txt");
+    const int code = InChild([&] {
+        // The program's own services, with no display to show a window on.
+        SetServices(nullptr);
+        SetClock(nullptr);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!freopen(errors.c_str(), "w", stderr)) return 99;
+        Application().Reset();
+        const std::string exe = game.ExecutablePath();
+        const char* argv[] = {exe.c_str(), "", "", "Window"};
+        return GameProgram(4, argv);
+    });
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(errors);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("DirectDraw Error\n(no display: the video driver"), std::string::npos)
+        << text;
 }
 
 // ---------------------------------------------------------------- creation order
@@ -426,12 +489,30 @@ TEST(GameMainTest, AnErrorShowsItsBoxAndEndsTheProgram) {
         throw Exception("Event script referenced an item that does not exist.");
     };
     game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
-    EXPECT_EQ(game.Run(100), 0);
+    EXPECT_NE(game.Run(100), 0) << "a fatal error fails the process";
     ASSERT_EQ(game.Boxes().size(), 1u);
     EXPECT_EQ(game.Boxes()[0].Caption, "My Game");
     EXPECT_EQ(game.Boxes()[0].Text, "Event script referenced an item that does not exist.");
     EXPECT_EQ(game.FramesRun, 20);
     EXPECT_EQ(title.UpdateFrames.size(), 1u);
+}
+
+TEST(GameMainTest, ABrokenDataFileIsNamedBesideItsBox) {
+    struct TCase {
+        const char* File;
+        std::string Bytes;
+    };
+    for (const TCase& c :
+         {TCase{"KIVO_RT.qdb", "broken"}, TCase{"KIVO_RT.qmt", std::string(3, '\xFF')}}) {
+        TGameHarness game;
+        game.WriteGame();
+        game.Folder.Write(c.File, c.Bytes);
+        EXPECT_NE(game.Run(10), 0) << c.File;
+        ASSERT_EQ(game.Boxes().size(), 1u) << c.File;
+        EXPECT_EQ(game.Boxes()[0].FileName, game.Folder.Path() + c.File);
+        EXPECT_EQ(game.Boxes()[0].Text.find(c.File), std::string::npos)
+            << "the box keeps its own text";
+    }
 }
 
 TEST(GameMainTest, ASilentAbortShowsNothing) {
@@ -451,7 +532,7 @@ TEST(GameMainTest, CloseBlanksTheScreenAndFreesTheAudio) {
     TProbeScene title;
     title.OnUpdate = [] { ScreenBoard().Brightness = 100; };
     game.OnShown = [&] { FormQyrGameMain->Scenes[scTitle] = &title; };
-    game.Run(25);
+    EXPECT_EQ(game.Run(25), 0) << "closing the window ends the program normally";
     ASSERT_GE(game.Boards.size(), 3u);
     // The title's blue frames, then the close query's two black ones.
     const auto& last = game.Boards[game.Boards.size() - 1];

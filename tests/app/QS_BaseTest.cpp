@@ -345,6 +345,139 @@ TEST_F(SceneBaseTest, PiecesAndScrollsAtTheMiddleFrame) {
     EXPECT_EQ(at(centre, 240, 179), at(old, 240, 179));
 }
 
+// Frame 20 of every piece and whole-picture kind shown over the old
+// picture, worked out here from the kinds' own rules: which pixels are new,
+// which old, and where each comes from.
+TEST_F(SceneBaseTest, MiddleFramesOfEveryKindFollowTheirRules) {
+    const std::vector<uint16_t> grid = GridPicture();
+    TNimbraBoard oldBoard(320, 240);
+    PaintOld(oldBoard);
+    const std::vector<uint16_t> old = Pixels(oldBoard);
+    const auto pixel = [](const std::vector<uint16_t>& p, int x, int y) { return p[y * 320 + x]; };
+    constexpr int i = 20;
+
+    // The block orders of kinds 1 to 3, drawn from a copy of the generator.
+    const auto blockOrder = [](int kind, TRandomGenerator& random) {
+        std::vector<int> order(4800);
+        for (int k = 0; k < 4800; ++k) order[k] = kind == trBlocksUp ? 4799 - k : k;
+        if (kind == trRandomBlocks) {
+            for (int p = 0; p < 4800; ++p) std::swap(order[p], order[random.Random(4800)]);
+        } else {
+            for (int p = 800; p < 4000; ++p) std::swap(order[p], order[p - 800 + random.Random(1600)]);
+        }
+        return order;
+    };
+
+    for (int kind : {1, 2, 3, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        TRandomGenerator replay = Generator;
+        // Each screen pixel: which picture (true new) and the source pixel.
+        std::vector<bool> fromNew(320 * 240, false);
+        std::vector<std::pair<int, int>> source(320 * 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) source[y * 320 + x] = {x, y};
+        const auto newRect = [&](int x0, int y0, int x1, int y1) {
+            for (int y = std::max(y0, 0); y < std::min(y1, 240); ++y)
+                for (int x = std::max(x0, 0); x < std::min(x1, 320); ++x) fromNew[y * 320 + x] = true;
+        };
+        // Whole boards or parts placed with an offset: screen (x, y) shows
+        // the picture's (x - dx, y - dy).
+        const auto place = [&](bool isNew, int x0, int y0, int x1, int y1, int dx, int dy) {
+            for (int y = std::max(y0 + dy, 0); y < std::min(y1 + dy, 240); ++y)
+                for (int x = std::max(x0 + dx, 0); x < std::min(x1 + dx, 320); ++x) {
+                    fromNew[y * 320 + x] = isNew;
+                    source[y * 320 + x] = {x - dx, y - dy};
+                }
+        };
+        switch (kind) {
+        case 1:
+        case 2:
+        case 3: {
+            const std::vector<int> order = blockOrder(kind, replay);
+            for (int k = 0; k < 120 * (i + 1); ++k)
+                newRect(order[k] % 80 * 4, order[k] / 80 * 4, order[k] % 80 * 4 + 4, order[k] / 80 * 4 + 4);
+            break;
+        }
+        case 5:
+            for (int f = 0; f <= i; ++f) {
+                newRect(0, 6 * f, 320, 6 * f + 3);
+                newRect(0, 237 - 6 * f, 320, 240 - 6 * f);
+            }
+            break;
+        case 6:
+            for (int f = 0; f <= i; ++f) {
+                newRect(8 * f, 0, 8 * f + 4, 240);
+                newRect(316 - 8 * f, 0, 320 - 8 * f, 240);
+            }
+            break;
+        case 7:
+            for (int f = 0; f <= i; ++f) {
+                newRect(0, 3 * f, 320, 3 * f + 3);
+                newRect(0, 240 - 3 * f, 320, 243 - 3 * f);
+                newRect(4 * f, 0, 4 * f + 4, 240);
+                newRect(320 - 4 * f, 0, 324 - 4 * f, 240);
+            }
+            break;
+        case 10:
+            place(true, 0, 0, 320, 240, 0, 6 * i - 240);
+            place(false, 0, 0, 320, 240, 0, 6 * i);
+            break;
+        case 11:
+            place(false, 0, 0, 320, 240, -8 * i, 0);
+            place(true, 0, 0, 320, 240, 320 - 8 * i, 0);
+            break;
+        case 12:
+            place(true, 0, 0, 320, 240, 8 * i - 320, 0);
+            place(false, 0, 0, 320, 240, 8 * i, 0);
+            break;
+        case 13:
+            place(true, 0, 0, 320, 120, 0, 3 * i - 120);
+            place(true, 0, 120, 320, 240, 0, 240 - 3 * i - 120);
+            place(false, 0, 3 * i, 320, 240 - 3 * i, 0, 0);
+            break;
+        case 14:
+            place(true, 0, 0, 160, 240, 4 * i - 160, 0);
+            place(true, 160, 0, 320, 240, 320 - 4 * i - 160, 0);
+            place(false, 4 * i, 0, 320 - 4 * i, 240, 0, 0);
+            break;
+        case 15:
+            place(false, 0, 0, 320, 240, 0, 0);
+            place(true, 0, 0, 160, 120, 4 * i - 160, 3 * i - 120);
+            place(true, 160, 0, 320, 120, 320 - 4 * i - 160, 3 * i - 120);
+            place(true, 0, 120, 160, 240, 4 * i - 160, 240 - 3 * i - 120);
+            place(true, 160, 120, 320, 240, 320 - 4 * i - 160, 240 - 3 * i - 120);
+            break;
+        case 16: {
+            // Centre (160, 120): the source is the new picture's rectangle at
+            // (Clamp(x - 4i, 0, 320 - 8i), Clamp(y - 3i, 0, 240 - 6i)) of 8i x 6i.
+            const int zx = (2 * (40 - i) * 160 + 160 * i) / (80 - i);
+            const int zy = (2 * (40 - i) * (120 - 8) + 120 * i) / (80 - i);
+            const int left = std::clamp(zx - 4 * i, 0, 320 - 8 * i), top = std::clamp(zy - 3 * i, 0, 240 - 6 * i);
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    fromNew[y * 320 + x] = true;
+                    source[y * 320 + x] = {left + x * (8 * i) / 320, top + y * (6 * i) / 240};
+                }
+            break;
+        }
+        }
+        PaintOld(Screen());
+        Boards.clear();
+        Scene.ShowScreen(static_cast<uint8_t>(kind));
+        ASSERT_EQ(Boards.size(), 41u);
+        const std::vector<uint16_t>& shown = *Boards[20].Pixels;
+        int wrong = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const auto [sx, sy] = source[y * 320 + x];
+                const uint16_t want = pixel(fromNew[y * 320 + x] ? grid : old, sx, sy);
+                if (pixel(shown, x, y) != want && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << pixel(shown, x, y) << " not " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(SceneBaseTest, WaveShiftsRowsAndBlanksTheRest) {
     TNimbraBoard source(320, 240);
     PaintOld(source);

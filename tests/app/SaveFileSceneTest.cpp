@@ -304,5 +304,23 @@ TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     EXPECT_EQ(saves, 0);
 }
 
+// A save that fails tells why on standard error, with the file.
+TEST(SaveFileScene, FailedSaveWritesItsReasonToStandardError) {
+    TSaveRun s;
+    s.Game.Folder.MakeFolder("Save01.qsd"); // a folder where the slot's file goes
+    s.Press(TitleOpen + 22, vkReturn);
+    int scene = -1;
+    s.Game.At(TitleOpen + 60, [&] { scene = GameSystem->Scene; });
+    ::testing::internal::CaptureStderr();
+    s.Game.Run(TitleOpen + 62);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
+    EXPECT_EQ(scene, scSaveFile);
+    EXPECT_NE(reported.find(": The game could not be saved: Cannot create file"), std::string::npos)
+        << reported;
+    EXPECT_NE(reported.find("  file: " + s.Game.Folder.Path() + "Save01.qsd\n"), std::string::npos)
+        << reported;
+}
+
 } // namespace
 } // namespace kivo

@@ -112,8 +112,10 @@ TEST_P(ActorRankTrim, SaveTrimsBothArrays) {
         const std::vector<int32_t> codes = ChunkCodes(bytes);
         EXPECT_EQ(std::find(codes.begin(), codes.end(), 71) != codes.end(), c.CountWritten);
         EXPECT_NE(std::find(codes.begin(), codes.end(), 72), codes.end());
+        if (row == &actor) {
+            EXPECT_EQ(ChunkPayload(bytes, 74), c.Stored);
+        }
     }
-    EXPECT_EQ(ChunkPayload(SaveBytes(actor), 74), c.Stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrimCase{{1, 2, 2}, 10, {1}, true}, // trailing 2s dropped
                       TrimCase{{2, 2, 2}, 10, {}, false}, // nothing left: count 0, empty block
                       TrimCase{{1, 1, 1, 1, 1, 1, 1, 0}, 5, {1, 1, 1, 1, 1}, true}, // cut to 5 rows
+                      TrimCase{{2, 2, 2, 2, 2, 2, 2, 0}, 5, {2, 2, 2, 2, 2}, true}, // 2s before the cut stay
                       TrimCase{{3, 0}, 0, {}, false}, // no condition rows at all
                       TrimCase{{0, 2, 3}, 10, {0, 2, 3}, true}));
 

@@ -124,36 +124,23 @@ TBytes TableOf(int32_t rows) {
     return SaveBytes(table);
 }
 
-TEST(AnimationTableTest, SecondLoadOfTheSameBytesParsesNoRowAgain) {
+TEST(AnimationTableTest, EveryLoadParsesEveryRowAndKeepsOnlyTheStreamsRows) {
     const TBytes bytes = TableOf(3);
     TQyrAnimation table;
     LoadBytes(table, bytes);
     ASSERT_EQ(table.Count(), 3);
-    // Changes that are not marked dirty show whether a row was parsed again.
+    // Changes that are not marked dirty do not survive a second load of the
+    // same bytes: the rows are read again.
     for (int32_t k = 0; k < 3; ++k)
-        table.GetItem(k)->Name = "kept";
+        table.GetItem(k)->Name = "changed";
     EXPECT_EQ(LoadBytes(table, bytes), static_cast<int64_t>(bytes.size()));
-    for (int32_t k = 0; k < 3; ++k)
-        EXPECT_EQ(table.GetItem(k)->Name, "kept") << k;
-    // A dirty row is parsed.
-    table.GetItem(1)->Dirty = true;
-    LoadBytes(table, bytes);
-    EXPECT_EQ(table.GetItem(0)->Name, "kept");
-    EXPECT_EQ(table.GetItem(1)->Name, "Blast 2");
-}
-
-TEST(AnimationTableTest, RowAddedBySecondLoadIsParsedAndSurplusRowsGo) {
-    TQyrAnimation table;
-    LoadBytes(table, TableOf(2));
-    table.GetItem(0)->Name = "kept";
-    LoadBytes(table, TableOf(3));
-    ASSERT_EQ(table.Count(), 3);
-    EXPECT_EQ(table.GetItem(0)->Name, "kept");
-    EXPECT_EQ(table.GetItem(2)->Name, "Blast 3");
-    EXPECT_FALSE(table.GetItem(2)->Dirty);
+    for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(table.GetItem(k)->Name, "Blast " + std::to_string(k + 1)) << k;
+        EXPECT_FALSE(table.GetItem(k)->Dirty);
+    }
     LoadBytes(table, TableOf(1));
-    ASSERT_EQ(table.Count(), 1);
-    EXPECT_EQ(table.GetItem(0)->Name, "kept");
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(SaveBytes(table), TableOf(1));
 }
 
 TEST(AnimationTableTest, ChangedBytesOfTheSameSizeAreParsed) {

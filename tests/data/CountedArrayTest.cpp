@@ -76,6 +76,10 @@ TEST(CountedArray, TrimTable) {
         {{2, 2}, 10, 2, {}},
         {{0, 1, 0, 0}, 10, 0, {0, 1}},
         {{1, 1, 1, 1, 1, 1, 1, 0}, 5, 2, {1, 1, 1, 1, 1}},
+        // The smaller of the row count and the last entry that is not the
+        // filler: the 2s before the row cut stay.
+        {{2, 2, 2, 2, 2, 2, 2, 0}, 5, 2, {2, 2, 2, 2, 2}},
+        {{0, 1, 0, 1}, 3, 0, {0, 1, 0}},
         {{3, 3}, 0, 2, {}},
         {{3, 3}, TCountedArray::NoRowLimit, 2, {3, 3}},
     };

@@ -27,6 +27,8 @@
 #include "data/QD_System.h"
 #include "data/QD_Variable.h"
 #include "data/QD_Vocabulary.h"
+#include "data/StreamUtils.h"
+#include "support/Bytes.h"
 #include "support/DatabaseBuilder.h"
 #include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
@@ -127,6 +129,30 @@ TEST(DataBase, UnknownCodesAndCodeZeroAreSkipped) {
     ReadBytes(db, bytes);
     ASSERT_EQ(DbSwitch->Count(), 2);
     EXPECT_EQ(DbSwitch->ItemByID(2)->Name, "Door open");
+}
+
+TEST(DataBase, ALastChunkPastTheEndLoadsWhatItHoldsAndEndsTheFile) {
+    TQyrSwitch switches;
+    switches.SetItemCount(3);
+    switches.ItemByID(3)->Name = "Last";
+    const TBytes table = SaveBytes(switches);
+    // The switch table's chunk claims 200 bytes more than the file holds;
+    // then an unknown last chunk that claims 127 bytes and holds none.
+    TBytes tableLast = TDatabaseBuilder().Bytes();
+    const TBytes head = test::Written([&](TStream& s) {
+        WriteBerInt(s, 23);
+        WriteBerInt(s, static_cast<int32_t>(table.size()) + 200);
+    });
+    tableLast.insert(tableLast.end(), head.begin(), head.end());
+    tableLast.insert(tableLast.end(), table.begin(), table.end());
+    TBytes unknownLast = TDatabaseBuilder().AddTable(23, switches).Bytes();
+    unknownLast.insert(unknownLast.end(), {27, 0x7F});
+    for (const TBytes& bytes : {tableLast, unknownLast}) {
+        TQyrDataBase db;
+        ReadBytes(db, bytes);
+        ASSERT_EQ(DbSwitch->Count(), 3);
+        EXPECT_EQ(DbSwitch->ItemByID(3)->Name, "Last");
+    }
 }
 
 TEST(DataBase, ALaterChunkOfTheSameCodeReplacesTheEarlier) {
@@ -337,10 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return bytes;
                     },
                     nullptr},
-        TBrokenFile{"chunk-longer-than-file",
+        TBrokenFile{"last-chunk-past-the-end-with-its-table-cut",
                     [] {
+                        // Two items announced, one present.
                         TDatabaseBuilder builder;
-                        builder.AddRaw(27, {1, 2, 3});
+                        builder.AddRaw(13, {2, 1, 0});
                         TBytes bytes = builder.Bytes();
                         bytes[13] = 0x7F; // the chunk claims 127 bytes
                         return bytes;

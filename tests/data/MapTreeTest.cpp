@@ -252,14 +252,55 @@ TEST(MapTreeRows, StartPositionsByKind) {
     EXPECT_EQ(ChunkCodes(SaveBytes(start)), std::vector<int32_t>{});
 }
 
-TEST(MapTreeRows, ClearResetsEveryField) {
+TEST(MapTreeRows, ClearKeepsTheParentTheEditorValuesTheKindAndTheArea) {
     TQyrMapTreeItem node(3);
     FillRecord(node, 5);
+    node.ParentID = 7;
+    node.EditorValue3 = 3;
+    node.NodeKind = TQyrMapTreeItem::AreaKind;
+    node.EditorValue5 = 5;
+    node.EditorValue6 = 6;
+    node.EditorFlag7 = 1;
+    node.AreaRect = {1, 2, 3, 4};
     node.Clear();
-    TQyrMapTreeItem fresh(3);
-    EXPECT_EQ(SaveBytes(node), SaveBytes(fresh));
+    EXPECT_EQ(ChunkCodes(SaveBytes(node)),
+              (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 11, 12, 21, 31, 32, 33, 41, 51}));
+    EXPECT_EQ(node.ParentID, 7);
+    EXPECT_EQ(node.EditorValue3, 3);
+    EXPECT_EQ(node.NodeKind, TQyrMapTreeItem::AreaKind);
+    EXPECT_EQ(node.EditorValue5, 5);
+    EXPECT_EQ(node.EditorValue6, 6);
+    EXPECT_EQ(node.EditorFlag7, 1);
+    EXPECT_EQ(node.AreaRect.Bottom, 4);
+    // Everything else is back at its reset.
+    EXPECT_TRUE(node.Name.empty());
+    EXPECT_EQ(node.MusicMode, 0);
+    EXPECT_EQ(node.BackdropMode, 0);
+    EXPECT_TRUE(node.BackdropName.empty());
+    EXPECT_EQ(node.TeleportMode + node.EscapeMode + node.SaveMode, 0);
+    EXPECT_EQ(node.Encounters.Count(), 0);
     EXPECT_EQ(node.EncounterSteps, 25);
-    EXPECT_EQ(node.AreaRect.Bottom, 0);
+    TQyrMusic music;
+    EXPECT_EQ(SaveBytes(node.Music), SaveBytes(music));
+}
+
+TEST(MapTreeRows, ANodeReadTwiceKeepsWhatOnlyTheFirstReadGave) {
+    TQyrMapTree tree;
+    // Node 4 twice: the first read gives the parent and the area, the second
+    // only a name.
+    TQyrMapTreeItem first(4);
+    first.ParentID = 2;
+    first.AreaRect = {1, 1, 9, 9};
+    TBytes table{2, 4};
+    const TBytes a = SaveBytes(first), b{1, 5, 'A', 'g', 'a', 'i', 'n', 0};
+    table.insert(table.end(), a.begin(), a.end());
+    table.push_back(4);
+    table.insert(table.end(), b.begin(), b.end());
+    LoadBytes(static_cast<TCatalog&>(tree), table);
+    ASSERT_EQ(tree.Count(), 1);
+    EXPECT_EQ(tree.GetItem(0)->Name, "Again");
+    EXPECT_EQ(tree.GetItem(0)->ParentID, 2);
+    EXPECT_EQ(tree.GetItem(0)->AreaRect.Right, 9);
 }
 
 } // namespace

@@ -61,8 +61,9 @@ TEST(Monster, SaveTrimsTrailingOnesOfConditionsAndTwosOfAttributes) {
     const TBytes bytes = SaveBytes(enemy);
     EXPECT_EQ(ChunkPayload(bytes, 31), TBytes{1});
     EXPECT_EQ(ChunkPayload(bytes, 32), TBytes{2});
-    // Cut to the two attribute rows, then the trailing 2 left by the cut is dropped.
-    EXPECT_EQ(ChunkPayload(bytes, 34), TBytes{0});
+    // The last entry that is not 2 is the third; the two attribute rows are
+    // fewer, so two entries stay, the 2 before the cut included.
+    EXPECT_EQ(ChunkPayload(bytes, 34), (TBytes{0, 2}));
     TQyrMonsterItem read(1);
     LoadBytes(read, bytes);
     EXPECT_EQ(read.GetStateRank(1), 2);

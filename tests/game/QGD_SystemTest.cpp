@@ -185,35 +185,54 @@ TEST_F(GameSystemTest, SavedRecordReadsBack) {
     EXPECT_EQ(loaded.MapBattleBackground, "Field");
 }
 
-TEST_F(GameSystemTest, ArraysOfABrokenRecordAreReadByTheirCounts) {
-    // 40 switches in a block of 2 bytes; 3 variables in a block of 4.
-    TQyrgSystem loaded;
-    {
+// A record whose switch or variable count its block does not match is broken:
+// it raises the read error and leaves both arrays empty, whatever the count.
+TEST_F(GameSystemTest, CountsThatTheirBlocksDoNotMatchBreakTheRecord) {
+    struct TCase {
+        int32_t Switches;
+        int32_t SwitchBytes;
+        int32_t Variables;
+        int32_t VariableBytes;
+        bool Broken;
+    };
+    const TCase cases[] = {
+        {3, 3, 2, 8, false},           {0, 0, 0, 0, false},
+        {40, 2, 0, 0, true},           {2, 3, 0, 0, true},
+        {0, 0, 3, 16, true},           {0, 0, 1, 0, true},
+        {0x7FFFFFFF, 4, 0, 0, true},   {0, 0, 0x7FFFFFFF, 8, true},
+        {-1, 0, 0, 0, true},           {0, 0, 0x40000001, 4, true},
+    };
+    for (const TCase& c : cases) {
         TMemoryStream stream;
         WriteBerInt(stream, 31);
-        WriteBerInt(stream, 1);
-        stream.WriteByte(40);
+        WriteBerInt(stream, c.Switches, true);
         WriteBerInt(stream, 32);
-        WriteBerInt(stream, 2);
-        stream.WriteByte(0);
-        stream.WriteByte(1);
+        WriteBerInt(stream, c.SwitchBytes);
+        for (int32_t i = 0; i < c.SwitchBytes; ++i) stream.WriteByte(1);
         WriteBerInt(stream, 33);
-        WriteBerInt(stream, 1);
-        stream.WriteByte(3);
+        WriteBerInt(stream, c.Variables, true);
         WriteBerInt(stream, 34);
-        WriteBerInt(stream, 16);
-        for (int i = 0; i < 16; ++i) stream.WriteByte(static_cast<uint8_t>(i == 0 ? 9 : 0));
+        WriteBerInt(stream, c.VariableBytes);
+        for (int32_t i = 0; i < c.VariableBytes; ++i) stream.WriteByte(i % 4 == 0 ? 9 : 0);
         stream.WriteByte(0);
         stream.SetPosition(0);
-        loaded.LoadFromStream(stream);
+        TQyrgSystem loaded;
+        if (!c.Broken) {
+            loaded.LoadFromStream(stream);
+            EXPECT_EQ(loaded.SwitchCount, c.Switches);
+            EXPECT_EQ(loaded.VariableCount, c.Variables);
+            if (c.Variables > 0) {
+                EXPECT_EQ(loaded.GetVariable(c.Variables), 9);
+            }
+            continue;
+        }
+        EXPECT_THROW(loaded.LoadFromStream(stream), EReadError) << c.Switches << " " << c.Variables;
+        EXPECT_EQ(loaded.SwitchCount, 0);
+        EXPECT_EQ(loaded.VariableCount, 0);
+        EXPECT_TRUE(loaded.Switches.empty());
+        EXPECT_EQ(loaded.GetSwitch(2), 0);
+        EXPECT_EQ(loaded.GetVariable(1), 0);
     }
-    EXPECT_EQ(loaded.SwitchCount, 40);
-    EXPECT_EQ(loaded.GetSwitch(2), 1);
-    EXPECT_EQ(loaded.GetSwitch(40), 0);
-    EXPECT_EQ(loaded.VariableCount, 3);
-    EXPECT_EQ(loaded.GetVariable(1), 9);
-    EXPECT_EQ(loaded.GetVariable(3), 0);
-    EXPECT_EQ(loaded.Variables.size(), 12u);
 }
 
 TEST_F(GameSystemTest, MusicOverrideEqualToTheDatabaseIsCleared) {

@@ -363,6 +363,7 @@ TEST_F(RunTimeMapTest, WithoutAnEventClassTheTableIsNeitherWrittenNorRead) {
     AddEvent(2, 0, 0);
     const TBytes with = test::SaveBytes(*GameMap);
     TQyrgMap plain;
+    plain.Events.ItemClass = nullptr;
     EXPECT_EQ(test::ChunkCodes(test::SaveBytes(plain)), (std::vector<int32_t>{21, 22}));
     test::LoadBytes(plain, with);
     EXPECT_EQ(plain.GetEventCount(), 0);

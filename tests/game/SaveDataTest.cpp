@@ -15,6 +15,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateTime.h"
 #include "platform/Folders.h"
+#include "data/LoadBudget.h"
+#include "support/AllocationMeter.h"
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
 #include "support/ScratchFolder.h"
@@ -161,9 +163,68 @@ TEST_F(SaveDataTest, RecordIsReadWithinItsStatedLength) {
     EXPECT_FALSE(Data->LoadSlotHeader(9));
 }
 
+TEST_F(SaveDataTest, ALastRecordPastTheEndReadsTheBytesThatExist) {
+    Bytes file = SaveImage({{100, HeaderRecord(40000.0, "Dara", 4)}});
+    ASSERT_LT(file[13], 0x70);
+    file[13] += 0x10; // the header's size runs 16 bytes past the end
+    test::WriteFileBytes(Slot(8), file);
+    ASSERT_TRUE(Data->LoadSlotHeader(8));
+    EXPECT_EQ(GameSaveHeader->LeaderName, "Dara");
+    ASSERT_TRUE(Data->LoadSlot(8));
+    EXPECT_EQ(GameSaveHeader->LeaderLevel, 4);
+}
+
+// A game-system record with these switch and variable chunks (count and
+// block), then the end byte.
+Bytes SystemRecord(int32_t switches, int32_t switchBytes, int32_t variables, int32_t variableBytes) {
+    TMemoryStream s;
+    WriteBerInt(s, 31);
+    WriteBerInt(s, switches, true);
+    WriteBerInt(s, 32);
+    WriteBerInt(s, switchBytes);
+    for (int32_t i = 0; i < switchBytes; ++i) s.WriteByte(1);
+    WriteBerInt(s, 33);
+    WriteBerInt(s, variables, true);
+    WriteBerInt(s, 34);
+    WriteBerInt(s, variableBytes);
+    for (int32_t i = 0; i < variableBytes; ++i) s.WriteByte(0);
+    s.WriteByte(0);
+    return s.Bytes();
+}
+
+// Counts that the record's bytes cannot hold ask for nothing: the load fails
+// with the read error (the scene then buzzes and goes to the title) and the
+// heap stays within the file's budget.
+TEST_F(SaveDataTest, HugeSwitchAndVariableCountsBreakTheSaveWithoutAllocating) {
+    const struct {
+        int32_t Switches, SwitchBytes, Variables, VariableBytes;
+    } cases[] = {{0x7FFFFFFF, 2, 0, 0}, {0, 0, 0x7FFFFFFF, 4}, {0x7FFFFFFF, 0, 0x7FFFFFFF, 0},
+                 {5000, 4999, 0, 0},    {0, 0, 0x40000000, 16}};
+    for (const auto& c : cases) {
+        const Bytes file = SaveImage({{100, HeaderRecord(40000.0, "Eve", 2)},
+                                      {101, SystemRecord(c.Switches, c.SwitchBytes, c.Variables,
+                                                         c.VariableBytes)}});
+        test::WriteFileBytes(Slot(11), file);
+        EXPECT_TRUE(Data->LoadSlotHeader(11));
+        test::TAllocationMeter meter;
+        EXPECT_THROW(Data->LoadSlot(11), EReadError) << c.Switches << " " << c.Variables;
+        EXPECT_LE(meter.PeakBytes(), TLoadBudget::FloorBytes);
+        EXPECT_EQ(GameSystem->SwitchCount, 0);
+        EXPECT_EQ(GameSystem->VariableCount, 0);
+        EXPECT_EQ(GameSystem->GetSwitch(3), 0);
+    }
+    // Counts that match their blocks load.
+    test::WriteFileBytes(Slot(11), SaveImage({{101, SystemRecord(5000, 5000, 300, 1200)}}));
+    ASSERT_TRUE(Data->LoadSlot(11));
+    EXPECT_EQ(GameSystem->GetSwitch(5000), 1);
+    EXPECT_EQ(GameSystem->VariableCount, 300);
+}
+
 struct TBrokenFile {
     const char* Name;
     Bytes File;
+    // What the scan read of the header before the file broke off.
+    const char* LeaderRead = "";
 };
 
 void PrintTo(const TBrokenFile& file, std::ostream* out) {
@@ -178,8 +239,10 @@ TEST_P(BrokenSlotTest, ScanIsFalseAndLoadRaises) {
     test::WriteFileBytes(Slot(10), GetParam().File);
     GameSaveHeader->LeaderName = "before";
     EXPECT_FALSE(Data->LoadSlotHeader(10));
-    EXPECT_EQ(GameSaveHeader->LeaderName, "");
-    EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 0.0);
+    EXPECT_EQ(GameSaveHeader->LeaderName, GetParam().LeaderRead);
+    if (GameSaveHeader->LeaderName.empty()) {
+        EXPECT_DOUBLE_EQ(GameSaveHeader->Time, 0.0);
+    }
     EXPECT_THROW(Data->LoadSlot(10), EReadError);
 }
 
@@ -194,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBrokenFile{"empty", {}},
         TBrokenFile{"bad_signature", Hex("0B 51 79 72 53 61 76 65 44 61 74 62")},
         TBrokenFile{"cut_signature", Hex("0B 51 79 72")},
-        TBrokenFile{"cut_header", Cut(SaveImage({{100, HeaderRecord(40000.0, "Ari", 1)}}), 4)},
+        // The header's last chunk and end byte are cut: its size runs past
+        // the end, the chunks before are read, then the read error.
+        TBrokenFile{"cut_header", Cut(SaveImage({{100, HeaderRecord(40000.0, "Ari", 1)}}), 4), "Ari"},
         TBrokenFile{"size_past_end", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 7F 01")},
         TBrokenFile{"negative_size", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 64 8F FF FF FF 7F")},
         TBrokenFile{"cut_code", Hex("0B 51 79 72 53 61 76 65 44 61 74 61 E4")}),
@@ -279,6 +344,38 @@ TEST(AtomicFile, ReplacesOnlyWhenComplete) {
     // A folder that does not exist: nothing is made, the error says so.
     EXPECT_THROW(WriteFileAtomically(folder.Path() + "none/file.bin", data.data(), data.size()),
                  EFCreateError);
+}
+
+TEST_F(SaveDataTest, ASaveRemovesWhatKilledSavesLeftInItsFolder) {
+    // What a save killed between its temporary file and the rename leaves,
+    // and files that only look alike.
+    const std::vector<std::string> stale{"Save02.qsd.AbC123", "Save07.qsd.x1y2z3"};
+    const std::vector<std::string> kept{"Save02.qsd.bak", "Save02.qsd.abc12", "notes.txt.abcdef",
+                                        "Save05.qsd", "qsd.123456"};
+    for (const std::string& name : stale)
+        Folder.Write(name, Hex("0B 51"));
+    for (const std::string& name : kept)
+        Folder.Write(name, Hex("01"));
+    Folder.MakeFolder("Save03.qsd.ffffff");
+    Data->SaveSlot(2);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(FileExists(Folder.Path() + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(FileExists(Folder.Path() + name)) << name;
+    EXPECT_TRUE(DirectoryExists(Folder.Path() + "Save03.qsd.ffffff"));
+    EXPECT_TRUE(Data->LoadSlotHeader(2));
+}
+
+TEST(AtomicFile, ErrorsNameTheFileTheyConcern) {
+    test::TScratchFolder folder;
+    const std::string path = folder.Path() + "none/file.bin";
+    const Bytes data = Hex("0A");
+    try {
+        WriteFileAtomically(path, data.data(), data.size());
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.FileName, path);
+    }
 }
 
 TEST_F(SaveDataTest, NewGameWithoutPartyStartRaises) {

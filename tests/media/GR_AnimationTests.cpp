@@ -279,6 +279,69 @@ TEST_F(AnimationTest, CellsPastTheSheetAndFramesOutsideDrawNothing) {
     EXPECT_TRUE(BoardMatches(Board, empty, "animation_nothing_drawn"));
 }
 
+// Indexes and places at the ends of the 32-bit range: nothing is drawn, and
+// (under UBSan) nothing overflows on the way.
+TEST_F(AnimationTest, ExtremeCellIndexesAndPlacesDrawNothingWithoutOverflowUnderUBSan) {
+    WriteSheet("Battle", "Cells", 96, 2);
+    Anim.Graphic = "Cells";
+    for (int32_t index : {INT32_MAX, INT32_MIN, INT32_MAX - 4, INT32_MIN + 3}) AddCell(Anim, 0, index, 0, 0);
+    for (int32_t at : {INT32_MAX, INT32_MIN}) {
+        AddCell(Anim, 0, 0, at, 0);
+        AddCell(Anim, 0, 0, 0, at);
+    }
+    AddCell(Anim, 1, 0, 0, 0);
+    AddCell(Anim, 1, 6, 90, -90);
+    const uint32_t empty = kivo::test::BoardCrc(Board);
+    for (int32_t mirror : {0, 1}) {
+        G.Setup(&Anim, mirror, false);
+        G.DrawFrame(Board, 160, 120, 0, false);
+        G.DrawFrame(Board, 160, 120, 0, true);
+        for (int32_t anchor : {INT32_MAX, INT32_MIN}) {
+            G.DrawFrame(Board, anchor, 120, 1, false);
+            G.DrawFrame(Board, 160, anchor, 1, true);
+            G.DrawFrame(Board, anchor, anchor, 1, false);
+        }
+    }
+    EXPECT_TRUE(BoardMatches(Board, empty, "animation_extreme_cells"));
+}
+
+// A large-cell animation sharing a sheet loaded for small cells: the cell at
+// (384, 0, 128, 128) of a 480 x 96 sheet draws its 96 x 96 inside part, with
+// the cell's top-left still at (x - 64, y - 64).
+TEST_F(AnimationTest, ACellReachingPastTheSheetDrawsThePartInsideIt) {
+    WriteSheet("Battle", "Shared", 96, 1);
+    Anim.Graphic = "Shared";
+    G.Setup(&Anim, 0, false);
+    TQyrAnimationItem large(2);
+    large.Graphic = "Shared";
+    large.LargeCells = 1;
+    AddCell(large, 0, 3, 0, 0);
+    G.Setup(&large, 0, false);
+    ASSERT_EQ(G.Sheet.Width(), 480);
+    G.DrawFrame(Board, 160, 120, 0, true);
+    // The inside part is sheet columns 384..479: small cell 4 (index 9, then 10).
+    TNimbraBoard expected(320, 240);
+    for (int32_t j = 0; j < 96; ++j)
+        for (int32_t i = 0; i < 96; ++i) expected.ScanLine(56 + j)[96 + i] = Red(i < 48 ? 9 : 10);
+    EXPECT_TRUE(BoardMatches(Board, kivo::test::BoardCrc(expected), "animation_cell_past_sheet"));
+    EXPECT_EQ(Board.ScanLine(56)[96], Red(9));
+    EXPECT_EQ(Board.ScanLine(151)[191], Red(10));
+    EXPECT_EQ(Board.ScanLine(152)[96], 0);
+    EXPECT_EQ(Board.ScanLine(56)[192], 0);
+
+    // Zoomed 2x the part keeps its share of the cell: 192 x 192 of 256 x 256
+    // from (160 - 128, 120 - 128).
+    TNimbraBoard zoomed(320, 240);
+    large.Frames.GetItem(0)->Cells.GetItem(0)->Zoom = 200;
+    G.DrawFrame(zoomed, 160, 120, 0, true);
+    EXPECT_EQ(zoomed.ScanLine(0)[32], Red(9));
+    EXPECT_EQ(zoomed.ScanLine(0)[32 + 95], Red(9));
+    EXPECT_EQ(zoomed.ScanLine(0)[32 + 96], Red(10));
+    EXPECT_EQ(zoomed.ScanLine(183)[32 + 191], Red(10));
+    EXPECT_EQ(zoomed.ScanLine(184)[32], 0);
+    EXPECT_EQ(zoomed.ScanLine(0)[32 + 192], 0);
+}
+
 TEST_F(AnimationTest, CellsTakeToneTransparencyAndFlashes) {
     WriteSheet("Battle", "Cells", 96, 1);
     Anim.Graphic = "Cells";

@@ -328,6 +328,45 @@ TEST_F(SystemGraphicTest, WindowBackgroundStretchedAndTiled) {
     }
 }
 
+// Places and sizes anywhere in the 32-bit range: only the part inside the
+// target is written, worked out here in 64 bits.
+TEST_F(SystemGraphicTest, WindowBackgroundAnywhereInTheRange) {
+    struct Case {
+        int32_t Mode, X, Y, W, H;
+    };
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    for (const Case& c : {Case{0, lo, 0, 100, 50}, Case{1, lo, lo, hi, hi}, Case{0, hi, hi, hi, hi},
+                          Case{1, 70, hi, 100, hi}, Case{1, -1000000, -7, hi, 100}, Case{0, -2000000000, -2000000000, hi, hi},
+                          Case{0, lo + 5, 3, hi, 20}, Case{1, 3, lo, 20, hi}}) {
+        SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+        G.BackgroundMode = c.Mode;
+        Target(80, 48, 0);
+        G.DrawWindowBackground(T, c.X, c.Y, c.W, c.H);
+        std::vector<std::vector<uint8_t>> want(48, std::vector<uint8_t>(80, 0));
+        for (int64_t y = 0; y < 48; ++y)
+            for (int64_t x = 0; x < 80; ++x) {
+                const int64_t j = x - c.X, i = y - c.Y;
+                if (j < 0 || i < 0 || j >= c.W || i >= c.H) continue;
+                want[y][x] = c.Mode == 0 ? SkinIndex(static_cast<int32_t>(j * 32 / c.W), static_cast<int32_t>(i * 32 / c.H))
+                                         : SkinIndex(static_cast<int32_t>(j % 32), static_cast<int32_t>(i % 32));
+            }
+        ExpectPixels(want, "window_background_far");
+    }
+}
+
+// Text placed near the ends of the range is wholly outside the target and
+// draws nothing; under UBSan the pen's moves must not overflow either.
+TEST_F(SystemGraphicTest, TextNearTheEndsOfTheRangeDrawsNothingWithoutOverflowUnderUBSan) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    for (auto [x, y] : {std::pair{hi, 0}, std::pair{hi - 5, 0}, std::pair{hi - 30, 2}, std::pair{0, hi},
+                        std::pair{0, hi - 2}, std::pair{5, lo}, std::pair{lo, lo}, std::pair{hi, hi}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        Target(24, 14);
+        G.DrawText(T, x, y, "AB\x01\x01$a\x88\x9FW\x81\x42xyz", 4);
+        ExpectPixels(std::vector<std::vector<uint8_t>>(14, std::vector<uint8_t>(24, 0)), "text_far");
+    }
+}
+
 namespace {
 
 // The target as it must look after drawing 8x8 pieces of the skin with

@@ -74,8 +74,14 @@ TEST(MP3PlayerFormulas, FollowTheWavePlayer) {
     struct TTempoCase {
         int Tempo, Rate, Hz;
     };
-    for (const TTempoCase c : {TTempoCase{100, 44100, 44100}, {200, 44100, 88200}, {50, 44100, 22050},
-                               {1, 44100, 441}, {10000, 44100, 100000}, {1, 8000, 100}})
+    for (const TTempoCase c : {TTempoCase{100, 44100, 44100},
+                               {200, 44100, 88200},
+                               {50, 44100, 22050},
+                               {1, 44100, 441},
+                               {300, 44100, 132300},
+                               {10000, 44100, 4410000},
+                               {10000, 8000, 800000},
+                               {1, 8000, 100}})
         EXPECT_EQ(TMP3Player::TempoToFrequency(c.Tempo, c.Rate), c.Hz) << c.Tempo;
 }
 
@@ -132,12 +138,14 @@ TEST_F(MP3PlayerTest, LoopsAtTheEndAndSetsLooped) {
     EXPECT_TRUE(player.Looped);
 }
 
-TEST_F(MP3PlayerTest, TempoTwoHundredHalvesTheTime) {
+TEST_F(MP3PlayerTest, TempoSetsThePlaybackSpeed) {
     struct TCase {
         int Tempo;
         double Seconds;
     };
-    for (const TCase c : {TCase{100, 1.0}, TCase{200, 0.5}, TCase{50, 2.0}}) {
+    // Also above the wave buffers' 100000 Hz (227% at 44100 Hz).
+    for (const TCase c :
+         {TCase{100, 1.0}, TCase{200, 0.5}, TCase{50, 2.0}, TCase{400, 0.25}, TCase{1000, 0.1}}) {
         TMP3Player player(&Mixer);
         Start(player, ToneMp3("tone-440-880-1s.mp3", 1.0, 440, 880), 100, c.Tempo);
         EXPECT_EQ(player.Voice()->GetFrequency(), Rate * c.Tempo / 100);

@@ -83,6 +83,50 @@ TEST_F(MultiInputTest, PressShorterThanAFrameIsTriggeredOnceAndNeverPressed) {
     EXPECT_FALSE(Input.IsPressed(ibDecide));
 }
 
+TEST_F(MultiInputTest, EveryTapBetweenTwoPollsTriggersOnce) {
+    // The window's events are taken in one go: the key is down and up again
+    // before the poll looks, twenty times over.
+    int triggered = 0, pressed = 0;
+    for (int tap = 0; tap < 20; ++tap) {
+        Hold(vkReturn);
+        Lift(vkReturn);
+        Frame();
+        triggered += Input.IsTriggered(ibDecide);
+        pressed += Input.IsPressed(ibDecide);
+        Frame();
+        triggered += Input.IsTriggered(ibDecide);
+    }
+    EXPECT_EQ(triggered, 20);
+    EXPECT_EQ(pressed, 20) << "held for the one poll that saw the tap";
+    Frame();
+    EXPECT_FALSE(Input.IsPressed(ibDecide));
+
+    // A key mapped to two buttons counts for both; Shift tapped counts too.
+    Hold(vkNumpad0);
+    Lift(vkNumpad0);
+    Hold(vkShift);
+    Lift(vkShift);
+    Frame();
+    EXPECT_TRUE(Input.IsTriggered(ibCancel));
+    EXPECT_TRUE(Input.IsTriggered(ibDigit0));
+    EXPECT_TRUE(Input.IsTriggered(ibShift));
+}
+
+TEST_F(MultiInputTest, TapsBeforeTheFocusWentDoNotCarryOver) {
+    Hold('Z');
+    Lift('Z');
+    P.Keys.Clear(); // the focus went
+    Frame();
+    EXPECT_FALSE(Input.IsTriggered(ibDecide));
+    Hold('Z');
+    Lift('Z');
+    Application().SetActive(false);
+    Frame();
+    Application().SetActive(true);
+    Frame();
+    EXPECT_FALSE(Input.IsTriggered(ibDecide)) << "a tap while inactive is dropped";
+}
+
 TEST_F(MultiInputTest, HeldKeyRepeatsAtCounts1_24_28_32) {
     Hold(vkSpace);
     std::vector<int> pulses;

@@ -480,11 +480,13 @@ TEST(NimbraBoard, StretchBoard) {
 
 // ---- whatever the caller passes ---------------------------------------------------
 
-TEST(NimbraBoard, NoDrawReachesOutside) {
-    // Under the sanitizers any read outside the sheet or write outside the
-    // board fails; these rectangles and values are the callers' worst.
+TEST(NimbraBoard, NoDrawReachesOutsideUnderASan) {
+    // A read outside the sheet or a write outside the board only fails under
+    // the sanitizers; these rectangles and values are the callers' worst.
+    // In every build: no draw changes the sheet and the board keeps its size.
     TNimbraSheet sheet;
     MakeSheet(sheet, 16, 16);
+    const std::vector<uint8_t> sheetBefore(sheet.Pixels(), sheet.Pixels() + 16 * 16);
     const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
     const TRect rects[] = {Rect(0, 0, 16, 16),    Rect(-8, -8, 24, 24), Rect(16, 0, 32, 16),
                            Rect(0, 16, 16, 32),   Rect(-16, 0, 0, 16),  Rect(10, 10, 2, 2),
@@ -513,7 +515,9 @@ TEST(NimbraBoard, NoDrawReachesOutside) {
                     }
                 }
         }
-    SUCCEED();
+    EXPECT_EQ(std::vector<uint8_t>(sheet.Pixels(), sheet.Pixels() + 16 * 16), sheetBefore);
+    EXPECT_EQ(board.GetWidth(), 32);
+    EXPECT_EQ(board.GetHeight(), 24);
 }
 
 // ---- a composite picture ------------------------------------------------------------

@@ -81,6 +81,53 @@ TEST_F(NimbraDrawTest, FramesAreDueAtBasePlusMultiplesOfTheFrameTime) {
     EXPECT_EQ(Draw.GetLag(), -1) << "returned just past its due time, the next frame not yet due";
 }
 
+// The scripted events, counting how often the pump looks and how long it waits.
+class TCountingEvents : public IEventSource {
+public:
+    explicit TCountingEvents(IEventSource& inner) : Inner(inner) {}
+    bool Poll(TPlatformEvent& event) override {
+        ++Polls;
+        return Inner.Poll(event);
+    }
+    bool Wait(int timeoutMs) override {
+        ++Waits;
+        WaitedMs += timeoutMs;
+        return Inner.Wait(timeoutMs);
+    }
+    IEventSource& Inner;
+    int Polls = 0, Waits = 0;
+    int64_t WaitedMs = 0;
+};
+
+TEST_F(NimbraDrawTest, TheWaitSleepsOnEventsInsteadOfSpinning) {
+    TCountingEvents counting(P.Events);
+    P.Services.Events = &counting;
+    Start();
+    const int64_t base = Draw.Base;
+    for (int i = 0; i < 60; ++i)
+        Draw.WaitFrame();
+    EXPECT_EQ(Draw.Now() - base, 984) << "the same frame times as ever";
+    // A look before the wait, one after it and one after the last short
+    // sleep: a handful of looks a frame, not one a millisecond.
+    EXPECT_LE(counting.Polls, 60 * 4);
+    EXPECT_GE(counting.WaitedMs, 60 * 13) << "most of each frame is spent waiting for events";
+
+    // Events, posted messages and timers are still handled when they come,
+    // not at the end of the frame.
+    std::vector<int64_t> keyTimes, tickTimes;
+    Form.WindowProc = [&](const TPlatformEvent& e) {
+        if (e.Kind == TEventKind::KeyDown) keyTimes.push_back(Draw.Now() - base);
+    };
+    const int timer = MainQueue().SetTimer(5, [&] { tickTimes.push_back(Draw.Now() - base); });
+    P.Events.PostKey(At(base + 990), vkSpace);
+    Draw.WaitFrame(); // due at 1000
+    MainQueue().KillTimer(timer);
+    EXPECT_EQ(Draw.Now() - base, 1001);
+    EXPECT_EQ(keyTimes, std::vector<int64_t>{990});
+    EXPECT_EQ(tickTimes, (std::vector<int64_t>{989, 994, 999}));
+    P.Services.Events = &P.Events;
+}
+
 TEST_F(NimbraDrawTest, AStallRestartsTheTimingOnce) {
     Start();
     for (int i = 0; i < 5; ++i) Draw.WaitFrame();

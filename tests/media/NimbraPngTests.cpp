@@ -173,6 +173,61 @@ TEST(Png, WriteAndReadBack) {
     EXPECT_EQ(test::ImageMagickRgb(path24), test::BitmapRgb(noise));
 }
 
+// Image data that stops at the end of a row, is missing, or goes on past the
+// last row still loads: the rows it does not reach read index 0.
+TEST(Png, ShortMissingOrExtraImageDataLoads) {
+    const TBytes rows = PaletteRows(9, 6);
+    const TBytes plte = PngChunk("PLTE", Palette16());
+    const TBytes iend = PngChunk("IEND", {});
+    const auto header = [](int height) { return PngChunk("IHDR", PngHeader(9, static_cast<uint32_t>(height), 8, 3)); };
+    const auto firstRows = [&](int count) { return TBytes(rows.begin(), rows.begin() + 10 * count); };
+    const TBitmap whole = ReadBytes(PngFile({header(6), plte, PngChunk("IDAT", test::Deflate(rows)), iend}));
+    TBytes streamThenJunk = test::Deflate(firstRows(3));
+    streamThenJunk.insert(streamThenJunk.end(), {1, 2, 3, 4, 5});
+    const struct {
+        const char* Name;
+        TBytes File;
+        int Height;
+        int RowsRead;
+    } cases[] = {
+        {"data for 6 of 8 rows", PngFile({header(8), plte, PngChunk("IDAT", test::Deflate(rows)), iend}), 8, 6},
+        {"data for 3 rows over two chunks", PngFile({header(6), plte, PngChunk("IDAT", test::Deflate(firstRows(3))),
+                                                     PngChunk("tEXt", {'a', 0}), iend}), 6, 3},
+        {"no IDAT", PngFile({header(6), plte, iend}), 6, 0},
+        {"an empty IDAT", PngFile({header(6), plte, PngChunk("IDAT", {}), iend}), 6, 0},
+        {"data for 6 rows in a 4-row image", PngFile({header(4), plte, PngChunk("IDAT", test::Deflate(rows)), iend}), 4, 4},
+        {"more IDAT after the last row", PngFile({header(6), plte, PngChunk("IDAT", test::Deflate(rows)),
+                                                  PngChunk("IDAT", {9, 9, 9}), iend}), 6, 6},
+        {"bytes after the end of the stream", PngFile({header(6), plte, PngChunk("IDAT", streamThenJunk), iend}), 6, 3},
+        {"broken data at the first row", PngFile({header(6), plte, PngChunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}), iend}), 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A bitmap of the same size read before must not show through.
+        TBitmap bitmap;
+        bitmap.SetSize(9, c.Height);
+        std::memset(bitmap.Pixels(), 0xEE, static_cast<size_t>(9 * c.Height));
+        TMemoryStream stream(c.File);
+        ASSERT_NO_THROW(ReadPng(bitmap, stream));
+        ASSERT_EQ(bitmap.Width(), 9);
+        ASSERT_EQ(bitmap.Height(), c.Height);
+        EXPECT_EQ(bitmap.Palette()[3], (TPaletteEntry{48, 252, 77, 0}));
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < 9; ++x)
+                ASSERT_EQ(bitmap.ScanLine(y)[x], y < c.RowsRead ? whole.ScanLine(y)[x] : 0) << x << "," << y;
+    }
+}
+
+TEST(Png, ZeroSidesLoadEmpty) {
+    for (const auto& [width, height] : {std::pair{0u, 5u}, std::pair{7u, 0u}, std::pair{0u, 0u}}) {
+        const TBitmap bitmap = ReadBytes(PngFile({PngChunk("IHDR", PngHeader(width, height, 8, 2)),
+                                                  PngChunk("IDAT", test::Deflate(TBytes(height, 0))), PngChunk("IEND", {})}));
+        EXPECT_EQ(bitmap.Width(), static_cast<int>(width));
+        EXPECT_EQ(bitmap.Height(), static_cast<int>(height));
+        EXPECT_TRUE(bitmap.Empty());
+    }
+}
+
 TEST(Png, MalformedFilesGiveTheirErrors) {
     const TBytes header = PngChunk("IHDR", PngHeader(9, 6, 8, 3));
     const TBytes plte = PngChunk("PLTE", Palette16());
@@ -184,6 +239,9 @@ TEST(Png, MalformedFilesGiveTheirErrors) {
     const TBytes huge = PngChunk("IHDR", PngHeader(100000, 100000, 8, 2));
     const TBytes wide = PngChunk("IHDR", PngHeader(0x80000000u, 1, 8, 2));
     TBytes idatHalf = PngChunk("IDAT", TBytes(idat.begin() + 8, idat.begin() + 8 + (idat.size() - 12) / 2));
+    // A complete compressed stream of one and a half rows.
+    const TBytes rows = PaletteRows(9, 6);
+    const TBytes idatRowAndAHalf = PngChunk("IDAT", test::Deflate(TBytes(rows.begin(), rows.begin() + 15)));
 
     const char* const invalid = "Invalid PNG Image";
     const char* const readError = "Stream read error";
@@ -209,11 +267,13 @@ TEST(Png, MalformedFilesGiveTheirErrors) {
         {"width beyond 31 bits", PngFile({wide, iend}), invalid},
         {"PLTE of 257 entries", PngFile({header, PngChunk("PLTE", TBytes(771, 1)), idat, iend}), invalid},
         {"IEND not empty", PngFile({header, plte, idat, PngChunk("IEND", {0})}), invalid},
-        {"more rows than the height", PngFile({PngChunk("IHDR", PngHeader(9, 5, 8, 3)), plte, idat, iend}), invalid},
-        {"broken compressed data", PngFile({header, plte, PngChunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}), iend}), invalid},
-        {"compressed data ends early", PngFile({PngChunk("IHDR", PngHeader(9, 7, 8, 3)), plte, idat, iend}), invalid},
         {"a row cut by another chunk", PngFile({header, plte, idatHalf, PngChunk("tEXt", {'a', 0}), iend}), invalid},
-        {"IEND with rows missing", PngFile({header, plte, idatHalf, iend}), invalid},
+        {"data ending inside a row", PngFile({header, plte, idatRowAndAHalf, iend}), invalid},
+        {"data ending inside a row, then more IDAT", PngFile({header, plte, idatRowAndAHalf, idat, iend}), invalid},
+        {"zero height and the widest width", PngFile({PngChunk("IHDR", PngHeader(0x7FFFFFFF, 0, 8, 2)), iend}), invalid},
+        {"zero height and a width just past the limit", PngFile({PngChunk("IHDR", PngHeader(1u << 26 | 1, 0, 8, 3)), iend}), invalid},
+        {"truecolour rows past the limit in bytes", PngFile({PngChunk("IHDR", PngHeader(1u << 25, 1, 8, 2)), iend}), invalid},
+        {"zero width and the tallest height", PngFile({PngChunk("IHDR", PngHeader(0, 0x7FFFFFFF, 8, 3)), iend}), invalid},
         {"no IEND", PngFile({header, plte, idat}), readError},
         {"colour type 6", PngFile({PngChunk("IHDR", PngHeader(9, 6, 8, 6)), iend}), "Unsupported PNG Image"},
         {"depth 16", PngFile({PngChunk("IHDR", PngHeader(9, 6, 16, 2)), iend}), "Unsupported PNG Image"},

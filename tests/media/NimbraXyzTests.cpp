@@ -89,6 +89,45 @@ TEST(Xyz, TruecolourImageIsWrittenAsEightBits) {
     EXPECT_EQ(test::BitmapRgb(back), test::ImageMagickRgb(png));
 }
 
+// A complete stream that holds less than the declared size keeps the zeroed
+// rest; a zero width with rows reads no pixels.
+TEST(Xyz, LessDataThanDeclaredKeepsTheZeroedRows) {
+    TBytes someColours = PaletteAndPixels(0, 0);
+    someColours.resize(700);
+    const struct {
+        const char* Name;
+        int Width, Height;
+        TBytes Data;
+        int PaletteBytesGiven;
+        int PixelsGiven;
+    } cases[] = {
+        {"four of five rows", 4, 5, PaletteAndPixels(4, 4), 768, 16},
+        {"half a row", 4, 5, PaletteAndPixels(2, 1), 768, 2},
+        {"the palette only", 6, 3, PaletteAndPixels(0, 0), 768, 0},
+        {"part of the palette", 6, 3, someColours, 700, 0},
+        {"nothing", 6, 3, {}, 0, 0},
+        {"zero width and rows", 0, 5, PaletteAndPixels(0, 0), 768, 0},
+        {"zero height", 5, 0, PaletteAndPixels(0, 0), 768, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap bitmap;
+        bitmap.SetSize(c.Width, c.Height);
+        if (!bitmap.Empty()) std::memset(bitmap.Pixels(), 0xEE, static_cast<size_t>(c.Width * c.Height));
+        TMemoryStream stream(XyzFile(static_cast<uint16_t>(c.Width), static_cast<uint16_t>(c.Height), c.Data));
+        ASSERT_NO_THROW(ReadXyz(bitmap, stream));
+        ASSERT_EQ(bitmap.Width(), c.Width);
+        ASSERT_EQ(bitmap.Height(), c.Height);
+        for (int i = 0; i < 768; ++i) {
+            const TPaletteEntry& e = bitmap.Palette()[i / 3];
+            const uint8_t got = i % 3 == 0 ? e.peRed : i % 3 == 1 ? e.peGreen : e.peBlue;
+            ASSERT_EQ(got, i < c.PaletteBytesGiven ? static_cast<uint8_t>(i * 5) : 0) << i;
+        }
+        for (int i = 0; i < c.Width * c.Height; ++i)
+            ASSERT_EQ(bitmap.ScanLine(i / c.Width)[i % c.Width], i < c.PixelsGiven ? static_cast<uint8_t>(i * 13 + 1) : 0) << i;
+    }
+}
+
 TEST(Xyz, MalformedFilesGiveTheirErrors) {
     const TBytes good = XyzFile(4, 4, PaletteAndPixels(4, 4));
     TBytes longer = PaletteAndPixels(4, 4);
@@ -107,10 +146,10 @@ TEST(Xyz, MalformedFilesGiveTheirErrors) {
         {"fourth byte not 1", [&] { TBytes b = good; b[3] = '2'; return b; }(), invalid},
         {"a PNG", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, invalid},
         {"cut header", TBytes(good.begin(), good.begin() + 6), "Stream read error"},
-        {"declared size beyond the data", XyzFile(4, 5, PaletteAndPixels(4, 4)), invalid},
         {"largest size with little data", [&] { TBytes b = good; b[4] = b[5] = b[6] = b[7] = 0xFF; return b; }(), invalid},
-        {"no compressed data", TBytes(good.begin(), good.begin() + 8), invalid},
-        {"compressed data cut short", TBytes(good.begin(), good.end() - 6), invalid},
+        {"no compressed data", TBytes(good.begin(), good.begin() + 8), "Zlib Error"},
+        {"compressed data cut short", TBytes(good.begin(), good.end() - 6), "Zlib Error"},
+        {"compressed data cut inside the palette", TBytes(good.begin(), good.begin() + 20), "Zlib Error"},
         {"more data than declared", XyzFile(4, 4, longer), "Zlib Error"},
         {"broken compressed data", broken, "Zlib Error"},
     };

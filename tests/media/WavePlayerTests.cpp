@@ -27,7 +27,7 @@ std::vector<uint8_t> AdpcmFormatData(int channels, int rate, int blockAlign, int
     const int samplesPerBlock = std::max(2 + (blockAlign - 7 * channels) * 2 / channels, 1);
     TBytes b;
     b.U16(2).U16(static_cast<uint16_t>(channels)).U32(static_cast<uint32_t>(rate));
-    b.U32(static_cast<uint32_t>(rate * blockAlign / samplesPerBlock)).U16(static_cast<uint16_t>(blockAlign)).U16(4);
+    b.U32(static_cast<uint32_t>(int64_t{rate} * blockAlign / samplesPerBlock)).U16(static_cast<uint16_t>(blockAlign)).U16(4);
     b.U16(static_cast<uint16_t>(4 + 4 * coefCount)).U16(static_cast<uint16_t>(samplesPerBlock));
     b.U16(static_cast<uint16_t>(coefCount));
     for (int i = 0; i < 2 * coefCount; ++i) b.U16(static_cast<uint16_t>(i < static_cast<int>(coefs.size()) ? coefs[i] : 0));
@@ -318,6 +318,9 @@ std::vector<TBadWave> BadWaves() {
         v.push_back({"adpcmPredictorInSecondBlock",
                      test::RiffWave({test::RiffChunk("fmt ", AdpcmFormatData(1, 22050, 64)), test::RiffChunk("data", data)})});
     }
+    // A rate whose decoded bytes per second overflow 32 bits.
+    v.push_back({"adpcmRateBeyond32Bits", test::RiffWave({test::RiffChunk("fmt ", AdpcmFormatData(1, 0x7FFFFFFF, 64)),
+                                                          test::RiffChunk("data", AdpcmBlock(64, 0))})});
     v.push_back({"adpcmAlignTooSmall", test::RiffWave({test::RiffChunk("fmt ", AdpcmFormatData(2, 22050, 12)),
                                                        test::RiffChunk("data", AdpcmBlock(12, 0))})});
     return v;
@@ -352,6 +355,10 @@ TEST_F(WavePlayerTest, FormatsTheMixerCannotTakeAreDirectSoundErrors) {
         {FmtWith(1, 1, 3, 16), "DirectSound Error\r(DSERR_BADFORMAT)"},
         {test::PcmWave(1, 0, 16, ConstantMono16(4, 0)), "DirectSound Error\r(DSERR_BADFORMAT)"},
         {test::PcmWave(1, 22050, 16, {}), "DirectSound Error\r(DSERR_INVALIDPARAM)"},
+        // The highest MS-ADPCM rate the reader takes decodes, and the mixer refuses it.
+        {test::RiffWave({test::RiffChunk("fmt ", AdpcmFormatData(1, 0x7FFFFFFF / 4, 64)),
+                         test::RiffChunk("data", AdpcmBlock(64, 0))}),
+         "DirectSound Error\r(DSERR_BADFORMAT)"},
     };
     for (const auto& c : cases) {
         try {

@@ -138,6 +138,38 @@ TEST(ApplicationPump, ExceptionsOfHandlersReachTheCaller) {
     EXPECT_THROW(Application().ProcessMessages(), Exception);
 }
 
+TEST(ApplicationPump, AMessageThatRaisesLeavesTheRestOfItsBatchQueued) {
+    TTestPlatform p;
+    std::vector<int> ran;
+    MainQueue().Post([&] { ran.push_back(1); });
+    MainQueue().Post([&] {
+        ran.push_back(2);
+        throw Exception("from a message");
+    });
+    MainQueue().Post([&] { ran.push_back(3); });
+    MainQueue().Post([&] { ran.push_back(4); });
+    EXPECT_THROW(Application().ProcessMessages(), Exception)
+        << "the error goes where any other goes";
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    MainQueue().Post([&] { ran.push_back(5); });
+    Application().ProcessMessages();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5})) << "the rest run next, in their order";
+}
+
+TEST(ApplicationPump, WaitMessageForEndsAtItsTimeOrAtATimer) {
+    TTestPlatform p;
+    const int64_t t0 = p.Clock.NowMs();
+    Application().WaitMessageFor(12);
+    EXPECT_EQ(p.Clock.NowMs(), t0 + 12);
+    MainQueue().SetTimer(5, [] {});
+    Application().WaitMessageFor(12);
+    EXPECT_EQ(p.Clock.NowMs(), t0 + 17) << "the timer is due first";
+    Application().ProcessMessages();
+    MainQueue().Post([] {});
+    Application().WaitMessageFor(12);
+    EXPECT_EQ(p.Clock.NowMs(), t0 + 17) << "a queued message: no wait";
+}
+
 TEST(ApplicationPump, WaitMessageWakesForTimers) {
     TTestPlatform p;
     int ticks = 0;
@@ -166,6 +198,38 @@ TEST(ApplicationRun, UnhandledExceptionsAreShownWithoutAHook) {
     ASSERT_EQ(p.MessageBoxes.Shown().size(), 1u);
     EXPECT_EQ(p.MessageBoxes.Shown()[0].Caption, "Title");
     EXPECT_EQ(p.MessageBoxes.Shown()[0].Text, "idle failed");
+}
+
+TEST(ApplicationRun, AnErrorShownWithoutAHookSetsAFailingExitCode) {
+    TTestPlatform p;
+    EXPECT_EQ(Application().ExitCode(), 0);
+    Application().HandleException(std::make_exception_ptr(EFOpenError("Cannot open")));
+    EXPECT_NE(Application().ExitCode(), 0);
+    Application().Reset();
+    EXPECT_EQ(Application().ExitCode(), 0);
+}
+
+TEST(ErrorReport, GoesToStandardErrorWithTheFileItConcerns) {
+    ::testing::internal::CaptureStderr();
+    ReportError("My Game", "Stream read error");
+    ReportError("My Game", "DirectDraw Error\r(X)", "/games/one/KIVO_RT.qdb");
+    ReportError("", "No title yet");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "My Game: Stream read error\n"
+                                                        "My Game: DirectDraw Error\n(X)\n"
+                                                        "  file: /games/one/KIVO_RT.qdb\n"
+                                                        "No title yet\n");
+}
+
+TEST(ErrorReport, ConcerningFileNamesTheFirstFileOnly) {
+    try {
+        ConcerningFile("outer.qdb",
+                       [] { ConcerningFile("inner.png", [] { throw EReadError(); }); });
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Stream read error") << "the text stays";
+        EXPECT_EQ(e.FileName, "inner.png");
+    }
+    EXPECT_EQ(ConcerningFile("x", [] { return 7; }), 7);
 }
 
 TEST(MessageText, ShiftJisBecomesUtf8AndCarriageReturnsLineFeeds) {

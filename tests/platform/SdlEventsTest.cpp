@@ -2,10 +2,13 @@
 // and the key table.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/Events.h"
 #include "platform/KeyState.h"
+#include "platform/MainQueue.h"
 #include "platform/SdlPlatform.h"
 #include "platform/Services.h"
 
@@ -86,6 +89,43 @@ TEST(SdlEvents, AltF4AsksToCloseAndF4AloneIsAKey) {
     EXPECT_EQ(events[3].Kind, TEventKind::CloseRequest);
     SdlPushKey(kF4, false, false, false);
     Drain();
+}
+
+TEST(SdlEvents, AKeyDownAndUpInOneBatchIsReportedAsPressed) {
+    IKeyState& keys = *SdlServices().Keys;
+    keys.TakePressed();
+    SdlPushKey(kZ, true, false, false);
+    SdlPushKey(kZ, false, false, false);
+    Drain();
+    EXPECT_FALSE(keys.IsKeyDown('Z'));
+    const TKeySet pressed = keys.TakePressed();
+    EXPECT_TRUE(pressed['Z']);
+    EXPECT_EQ(pressed.count(), 1u);
+    EXPECT_FALSE(keys.TakePressed()['Z']) << "each press is reported once";
+    SdlPushKey(kLShift, true, false, false, true); // a repeat is no new press
+    Drain();
+    EXPECT_TRUE(keys.TakePressed().none());
+}
+
+TEST(SdlEvents, AMessagePostedFromAnotherThreadEndsTheWait) {
+    IEventSource& events = *SdlServices().Events;
+    TPlatformEvent e;
+    events.Wait(0);
+    while (events.Poll(e)) {
+    }
+    MainQueue().SetWaiting(true);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        MainQueue().Post([] {});
+    });
+    events.Wait(5000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    poster.join();
+    MainQueue().SetWaiting(false);
+    MainQueue().Reset();
+    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(events.Poll(e)) << "the wake-up is no event of the player's";
 }
 
 TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Measures the real player on the demo game under a virtual X display, once
+# for each renderer: the time from exec to the first presented frame, the
+# shared libraries loaded, the resident memory on the title and the CPU that
+# each of the player's threads uses while the title waits for a key. Then the
+# present benchmark on the same display (window and full screen, zoomed).
+# Run by hand (CI does not): bench/startup_idle.sh [SECONDS]
+#   SECONDS    how long the idle title is sampled (default 10)
+#   RENDERERS  the renderers to compare (default "software opengl"; any name
+#              SDL_RENDER_DRIVER takes)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-10}"
+renderers="${RENDERERS:-software opengl}"
+build="$here/build/release"
+
+if [[ -z "${KIVO_UNDER_XVFB:-}" ]]; then
+    command -v xvfb-run >/dev/null || { echo "startup_idle.sh: xvfb-run is needed" >&2; exit 1; }
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=ON \
+        -DKIVO_BUILD_BENCH=ON >/dev/null
+    cmake --build "$build" -j"${KIVO_JOBS:-6}" --target kivo_player make_demo_game bench_present >/dev/null
+    KIVO_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A preloaded shim that stamps the first present and counts the presents.
+cat >"$work/shim.c" <<'EOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+static long long presents;
+static long long now_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+void SDL_RenderPresent(void* renderer) {
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+    real(renderer);
+    ++presents;
+    if (presents == 1 || presents % 60 == 0) {
+        const char* out = getenv("KIVO_SHIM_OUT");
+        FILE* f = out ? fopen(out, "a") : NULL;
+        if (f) {
+            fprintf(f, "%lld %lld\n", presents, now_ns());
+            fclose(f);
+        }
+    }
+}
+EOF
+cc -O2 -shared -fPIC -o "$work/shim.so" "$work/shim.c" -ldl
+
+game="$work/demo"
+"$build/tools/make_demo_game" "$game" >/dev/null
+ln -sfn "$build/kivo_player" "$game/KIVO_RT"
+
+# utime + stime of every thread, in clock ticks: "tid name ticks" lines.
+thread_ticks() {
+    local pid=$1 task
+    for task in /proc/"$pid"/task/*; do
+        local stat name rest
+        stat="$(cat "$task/stat" 2>/dev/null)" || continue
+        name="${stat#*(}"; name="${name%)*}"
+        rest="${stat##*) }"
+        # Fields after the name: state is field 3, utime 14, stime 15.
+        set -- $rest
+        echo "${task##*/} ${name// /_} $((${12} + ${13}))"
+    done
+}
+
+hz="$(getconf CLK_TCK)"
+for renderer in $renderers; do
+    echo "== renderer: $renderer"
+    out="$work/presents-$renderer"
+    : >"$out"
+    start_ns="$(date +%s%N)"
+    SDL_RENDER_DRIVER="$renderer" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" \
+        LD_PRELOAD="$work/shim.so" "$game/KIVO_RT" NormalPlay ShowTitle Window 2>"$work/stderr-$renderer" &
+    pid=$!
+    for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
+    if [[ ! -s "$out" ]]; then
+        echo "no present; the player said:"; cat "$work/stderr-$renderer"
+        kill "$pid" 2>/dev/null || true
+        continue
+    fi
+    first_ns="$(head -1 "$out" | cut -d' ' -f2)"
+    echo "exec to first present: $(((first_ns - start_ns) / 1000000)) ms"
+    echo "shared libraries mapped: $(grep -o '/[^ ]*\.so[^ ]*' /proc/"$pid"/maps | sort -u | wc -l)"
+    # The logo, then the title: sample once the title stands still.
+    sleep 8
+    before="$(thread_ticks "$pid")"
+    presents_before="$(tail -1 "$out" | cut -d' ' -f1)"
+    sleep "$seconds"
+    after="$(thread_ticks "$pid")"
+    presents_after="$(tail -1 "$out" | cut -d' ' -f1)"
+    echo "resident memory on the title: $(awk '/VmRSS/ {print $2 / 1024 " MB"}' /proc/"$pid"/status)"
+    echo "frames presented: $(((presents_after - presents_before) / seconds)) a second"
+    echo "CPU per thread on the idle title (% of one core over ${seconds} s):"
+    total=0
+    while read -r tid name ticks; do
+        old="$(awk -v t="$tid" '$1 == t {print $3}' <<<"$before")"
+        used=$((ticks - ${old:-0}))
+        total=$((total + used))
+        awk -v n="$name" -v t="$tid" -v u="$used" -v hz="$hz" -v s="$seconds" \
+            'BEGIN { printf "  %-16s %6d %6.2f%%\n", n, t, 100 * u / hz / s }'
+    done <<<"$after"
+    awk -v u="$total" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "  all threads            %6.2f%%\n", 100 * u / hz / s }'
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+done
+
+for renderer in $renderers; do
+    echo "== present benchmark on the X display, renderer: $renderer"
+    SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER="$renderer" "$build/bench/bench_present" \
+        --benchmark_min_time=0.5 2>&1 | grep -E '^BM_'
+done

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,10 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Item.h"
+#include "data/QD_Event.h"
+#include "data/QD_EventScript.h"
 #include "data/QD_Map.h"
+#include "data/QD_MoveRoute.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
@@ -250,8 +255,11 @@ void MakeGameOver(const std::string& path) {
 }
 
 // Lower chips (x 192.., 6 a row) and upper chips of the tile set.
-enum TChip { chGrass, chFlowers, chPath, chFloor, chWall, chRoof, chSand, chDeep };
+enum TChip { chGrass, chFlowers, chPath, chFloor, chWall, chRoof, chSand, chDeep, chCounter, chSky };
 enum TUpper { upNone, upTree, upRock, upSign };
+// Passage bits of the tile set: drawn above the characters; a counter.
+constexpr uint8_t PassAboveCharacters = 0x10;
+constexpr uint8_t PassCounterChip = 0x40;
 
 void MakeChipSet(const std::string& path) {
     TPicture p(480, 256);
@@ -318,6 +326,38 @@ void MakeChipSet(const std::string& path) {
     });
     chip(chSand, [&](int x, int y) { noise(x, y, 16, 16, 50, 3); });
     chip(chDeep, [&](int x, int y) { noise(x, y, 16, 16, 32, 2); });
+    chip(chCounter, [&](int x, int y) {
+        p.Fill(x, y, 16, 16, 19);
+        p.Fill(x, y, 16, 3, 22);
+        p.Fill(x, y + 15, 16, 1, 16);
+        for (int xx = 3; xx < 16; xx += 6)
+            p.Fill(x + xx, y + 5, 1, 9, 17);
+    });
+    // The sky beyond the cliff: colour 0 throughout, so the panorama shows.
+    chip(chSky, [&](int x, int y) { p.Fill(x, y, 16, 16, 0); });
+    // The animated tiles: a fountain's water, a torch flame and a sparkle,
+    // four frames each.
+    for (int f = 0; f < 4; ++f) {
+        const int y0 = 64 + 16 * f;
+        p.Fill(48, y0, 16, 16, 33);
+        for (int i = 0; i < 4; ++i) {
+            const int r = (f + i) % 4;
+            for (int a = 0; a < 16; ++a) {
+                const int xx = 8 + static_cast<int>((2 + r * 2) * std::cos(a * 0.39));
+                const int yy = 8 + static_cast<int>((2 + r * 2) * std::sin(a * 0.39));
+                p.Put(48 + xx, y0 + yy, 36 + r);
+            }
+        }
+        p.Fill(64, y0, 16, 16, 24);
+        p.Fill(70, y0 + 8, 4, 8, 17);
+        for (int yy = 0; yy < 8; ++yy)
+            for (int xx = 0; xx < 16; ++xx)
+                if (std::abs(xx - 7.5) < (8 - yy) * 0.5 + (f % 2) && yy + (f % 3) > 1)
+                    p.Put(64 + xx, y0 + yy, yy < 4 ? 49 + f : 41 + f);
+        noise(80, y0, 16, 16, 3, 3);
+        p.Put(80 + 4 + f * 2, y0 + 4 + f, 55);
+        p.Put(80 + 12 - f * 2, y0 + 11 - f, 55);
+    }
     auto upper = [&](int n, auto&& draw) {
         const int x = 288 + ((n + 48) / 96) * 96 + (n % 6) * 16, y = (((n + 48) % 96) / 6) * 16;
         draw(x, y);
@@ -386,6 +426,104 @@ void MakeCharSet(const std::string& path) {
                 p.Fill(x0 + 8, y0 + 26, 3, 4 + (step < 0 ? 1 : 0), 3);
                 p.Fill(x0 + 13, y0 + 26, 3, 4 + (step > 0 ? 1 : 0), 3);
             }
+    p.Save(path);
+}
+
+// Objects and animals in the character sheet layout: 0 a chest (closed
+// facing down, open facing up), 1 a boat, 2 a ship, 3 an airship, 4 a dog,
+// 5 a chicken.
+void MakeObjects(const std::string& path) {
+    TPicture p(288, 256);
+    p.Colour(1, 120, 70, 30);   // wood
+    p.Colour(2, 20, 20, 30);    // outline
+    p.Colour(3, 230, 190, 60);  // brass
+    p.Colour(4, 240, 240, 235); // sail
+    p.Colour(5, 170, 110, 60);  // light wood
+    p.Colour(6, 200, 60, 50);   // red
+    p.Colour(7, 90, 90, 110);   // iron
+    p.Colour(8, 190, 150, 100); // dog
+    p.Colour(9, 250, 250, 250); // chicken
+    p.Colour(10, 240, 160, 40); // beak
+    for (int d = 0; d < 4; ++d)
+        for (int q = 0; q < 3; ++q) {
+            auto cell = [&](int c) { return std::pair{(c % 4) * 72 + q * 24, (c / 4) * 128 + d * 32}; };
+            const int bob = q == 1 ? 0 : 1;
+            {
+                const auto [x0, y0] = cell(0);
+                p.Fill(x0 + 3, y0 + 16, 18, 14, 2);
+                p.Fill(x0 + 4, y0 + 17, 16, 12, 1);
+                if (d == 2) {
+                    p.Fill(x0 + 4, y0 + 21, 16, 1, 2);
+                    p.Fill(x0 + 10, y0 + 20, 4, 4, 3);
+                } else {
+                    p.Fill(x0 + 4, y0 + 12, 16, 6, 5);
+                    p.Fill(x0 + 6, y0 + 18, 12, 4, 3);
+                }
+            }
+            {
+                const auto [x0, y0] = cell(1);
+                p.Fill(x0 + 2, y0 + 20 + bob, 20, 8, 1);
+                p.Fill(x0 + 4, y0 + 28 + bob, 16, 2, 5);
+                p.Fill(x0 + 11, y0 + 10 + bob, 2, 10, 5);
+            }
+            {
+                const auto [x0, y0] = cell(2);
+                p.Fill(x0 + 1, y0 + 20 + bob, 22, 9, 1);
+                p.Fill(x0 + 1, y0 + 20 + bob, 22, 1, 6);
+                p.Fill(x0 + 11, y0 + 2 + bob, 2, 18, 5);
+                p.Fill(x0 + 5, y0 + 5 + bob, 14, 12, 4);
+            }
+            {
+                const auto [x0, y0] = cell(3);
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 24; ++x)
+                        if (std::hypot((x - 11.5) / 12.0, (y - 5.5) / 6.0) < 1.0)
+                            p.Put(x0 + x, y0 + 4 + y + bob, y < 4 ? 4 : 6);
+                p.Fill(x0 + 7, y0 + 18 + bob, 10, 6, 1);
+                p.Fill(x0 + 7, y0 + 16 + bob, 1, 3, 7);
+                p.Fill(x0 + 16, y0 + 16 + bob, 1, 3, 7);
+                p.Fill(x0 + (q * 7) % 20, y0 + 24, 4, 1, 7);
+            }
+            {
+                const auto [x0, y0] = cell(4);
+                p.Fill(x0 + 5, y0 + 20, 14, 6, 8);
+                p.Fill(x0 + (d == 3 ? 2 : 14), y0 + 15, 7, 7, 8);
+                p.Put(x0 + (d == 3 ? 3 : 19), y0 + 17, 2);
+                p.Fill(x0 + 6 + bob, y0 + 26, 2, 4, 8);
+                p.Fill(x0 + 16 - bob, y0 + 26, 2, 4, 8);
+            }
+            {
+                const auto [x0, y0] = cell(5);
+                p.Fill(x0 + 7, y0 + 19, 10, 8, 9);
+                p.Fill(x0 + (d == 3 ? 5 : 13), y0 + 14, 6, 6, 9);
+                p.Fill(x0 + (d == 3 ? 3 : 19), y0 + 16, 2, 2, 10);
+                p.Fill(x0 + 14, y0 + 12, 3, 2, 6);
+                p.Fill(x0 + 10, y0 + 27, 1, 3 + bob, 10);
+                p.Fill(x0 + 13, y0 + 27, 1, 4 - bob, 10);
+            }
+        }
+    p.Save(path);
+}
+
+// The sky behind the meadow's cliff: a gradient with soft clouds.
+void MakePanorama(const std::string& path) {
+    TPicture p(320, 240);
+    for (int i = 0; i < 32; ++i)
+        p.Colour(1 + i, 70 + i * 4, 120 + i * 3, 220 + i);
+    for (int i = 0; i < 4; ++i)
+        p.Colour(40 + i, 225 + i * 10, 230 + i * 8, 240 + i * 5);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            p.Put(x, y, 1 + y * 31 / 239);
+    TSequence seq{5};
+    for (int c = 0; c < 9; ++c) {
+        const int cx = seq.Next(320), cy = 20 + seq.Next(180), w = 20 + seq.Next(30);
+        for (int y = -12; y <= 12; ++y)
+            for (int x = -w; x <= w; ++x) {
+                const double r = std::hypot(x / static_cast<double>(w), y / 10.0);
+                if (r < 1.0) p.Put((cx + x + 320) % 320, cy + y, 40 + static_cast<int>((1.0 - r) * 3.9));
+            }
+    }
     p.Save(path);
 }
 
@@ -661,68 +799,293 @@ void MakeDatabase(const std::string& folder) {
     chips.Graphic = "World";
     for (int n : {chWall, chRoof, chDeep})
         chips.LowerPass[static_cast<size_t>(18 + n)] = 0;
-    for (int n : {upTree, upRock, upSign})
+    for (int n : {upRock, upSign})
         chips.UpperPass[static_cast<size_t>(n)] = 0;
+    // Tree tops cover whoever walks behind them.
+    chips.UpperPass[upTree] = PassAboveCharacters;
+    chips.LowerPass[static_cast<size_t>(18 + chSky)] = 0;
+    // Water is for the boats: nobody walks on it.
+    for (size_t water = 0; water < 3; ++water)
+        chips.LowerPass[water] = 0;
+    chips.LowerPass[static_cast<size_t>(18 + chCounter)] = PassCounterChip;
+    sys.Ship1Graphic = "Objects";
+    sys.Ship1Index = 1;
+    sys.Ship2Graphic = "Objects";
+    sys.Ship2Index = 2;
+    sys.AirshipGraphic = "Objects";
+    sys.AirshipIndex = 3;
 
     // The database's own writer counts a save; start the counter at 1.
     sys.SaveCount = 0;
     db.SaveToFile(folder + DataBaseFileName);
 }
 
-// A village green with a path, a house and trees around, and a wider field.
+// ---- maps ----
+
+
+// Event script lines.
+struct TLine {
+    int32_t Code;
+    std::vector<int32_t> Params;
+    std::string Text;
+};
+
+void SetScript(TQyrEventPageItem& page, const std::vector<TLine>& lines) {
+    page.Script.Clear();
+    for (const TLine& l : lines) {
+        auto line = std::make_unique<TQyrEventScriptLine>();
+        line->Code = l.Code;
+        line->Text = l.Text;
+        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
+        for (size_t i = 0; i < l.Params.size(); ++i)
+            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
+        page.Script.Add(std::move(line));
+    }
+    page.Script.Add(std::make_unique<TQyrEventScriptLine>());
+}
+
+void SetRoute(TQyrMoveRoute& route, const std::vector<int32_t>& codes) {
+    route.Commands.clear();
+    for (int32_t code : codes) {
+        auto item = std::make_unique<TQyrMoveRouteItem>();
+        item->Code = code;
+        route.AddCommand(std::move(item));
+    }
+    route.Repeating = 1;
+    route.Pack();
+}
+
+// An event of one page at (x, y).
+TQyrEventPageItem& AddEvent(TQyrMap& map, int32_t id, const char* name, int32_t x, int32_t y) {
+    auto& event = *map.Events.FindOrAddItem(id);
+    event.Name = name;
+    event.X = x;
+    event.Y = y;
+    return *event.Pages.FindOrAddItem(1);
+}
+
+TLine Message(const char* text) {
+    return {10110, {}, text};
+}
+
+TLine Transfer(int32_t map, int32_t x, int32_t y, int32_t direction) {
+    return {10810, {map, x, y, direction}, ""};
+}
+
+// The ground: grass with flowers here and there, a tree border and, one
+// cell in rockEvery on average, a rock.
+void LayGround(TQyrMap& map, uint32_t seed, int32_t rockEvery) {
+    TSequence seq{seed};
+    for (int y = 0; y < map.Height; ++y)
+        for (int x = 0; x < map.Width; ++x) {
+            const bool border = x == 0 || y == 0 || x == map.Width - 1 || y == map.Height - 1;
+            int upper = border ? upTree : upNone;
+            if (!border && rockEvery > 0 && seq.Next(rockEvery) == 0) upper = upRock;
+            map.LowerLayer.SetTile(x, y, 5000 + (seq.Next(6) == 0 ? chFlowers : chGrass));
+            map.UpperLayer.SetTile(x, y, 10000 + upper);
+        }
+}
+
+// Auto-tiles painted cell by cell, each joined with what is around it.
+void PaintArea(TQyrMap& map, int32_t tile, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    map.LowerLayer.BrushTile = static_cast<uint16_t>(tile);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            map.UpperLayer.SetTile(x, y, 10000 + upNone);
+            map.LowerLayer.PaintBrush(x, y);
+        }
+}
+
+// Map 1, the town: a house whose door leads out to the meadow, a fountain
+// and a pond, a shop counter with a chest behind it, and the villagers.
+void MakeTown(const std::string& folder) {
+    TQyrMap map(1);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
+    map.LowerLayer.Resize(20, 15);
+    map.UpperLayer.Resize(20, 15);
+    LayGround(map, 99, 0);
+    for (int i = 1; i < 19; ++i) map.LowerLayer.SetTile(i, 7, 5000 + chPath);
+    for (int i = 1; i < 14; ++i) map.LowerLayer.SetTile(10, i, 5000 + chPath);
+    for (int y = 3; y < 7; ++y)
+        for (int x = 3; x < 8; ++x) map.LowerLayer.SetTile(x, y, 5000 + (y < 5 ? chRoof : chWall));
+    map.LowerLayer.SetTile(5, 6, 5000 + chFloor);
+    map.UpperLayer.SetTile(6, 8, 10000 + upSign);
+    // The shop: a floor with a counter row, the chest behind it.
+    for (int y = 2; y < 6; ++y)
+        for (int x = 14; x < 19; ++x) map.LowerLayer.SetTile(x, y, 5000 + chFloor);
+    for (int x = 14; x < 19; ++x) map.LowerLayer.SetTile(x, 4, 5000 + chCounter);
+    // The fountain (animated) in a ring of sand, the pond (water), a patch of
+    // dark ground.
+    PaintArea(map, 4050, 11, 9, 3, 3);
+    map.LowerLayer.SetTile(12, 10, 3000);
+    map.LowerLayer.SetTile(2, 12, 3050);
+    map.LowerLayer.SetTile(17, 12, 3100);
+    PaintArea(map, 0, 14, 9, 4, 3);
+    PaintArea(map, 4000, 2, 9, 4, 2);
+
+    auto& villager = AddEvent(map, 1, "Villager", 7, 10);
+    villager.CharsetName = "Heroes";
+    villager.CharsetIndex = 2;
+    villager.MoveType = 1; // random
+    villager.Layer = 1;
+    SetScript(villager, {Message("Lovely weather in Kivo today!")});
+
+    auto& guard = AddEvent(map, 2, "Guard", 9, 6);
+    guard.CharsetName = "Heroes";
+    guard.CharsetIndex = 5;
+    guard.MoveType = 6; // its own route: turns and looks around
+    guard.Layer = 1;
+    SetRoute(guard.MoveRoute, {16, 23, 23, 16, 23, 23, 17, 23, 17, 23});
+    SetScript(guard, {Message("The meadow lies beyond the house.")});
+
+    auto& door = AddEvent(map, 3, "Door", 5, 6);
+    door.Trigger = 1; // hero touch
+    door.Layer = 0;
+    SetScript(door, {Transfer(2, 4, 10, 3)});
+
+    auto& chest = AddEvent(map, 4, "Chest", 16, 3);
+    chest.CharsetName = "Objects";
+    chest.CharsetIndex = 0;
+    chest.AnimationType = 4; // a fixed graphic
+    chest.Layer = 1;
+    SetScript(chest, {Message("You found a Herb!"), {10320, {0, 0, 1, 0, 1}, ""},
+                      {10210, {0, 1, 1, 0}, ""}});
+    auto& opened = *map.Events.FindOrAddItem(4)->Pages.FindOrAddItem(2);
+    opened.Condition.Flags = ecSwitchA;
+    opened.Condition.SwitchA = 1;
+    opened.CharsetName = "Objects";
+    opened.CharsetIndex = 0;
+    opened.Direction = 0;
+    opened.AnimationType = 4;
+    opened.Layer = 1;
+
+    auto& child = AddEvent(map, 5, "Child", 13, 5);
+    child.CharsetName = "Heroes";
+    child.CharsetIndex = 7;
+    child.MoveType = 2; // up and down
+    child.MoveFrequency = 4;
+    child.Layer = 1;
+    SetScript(child, {Message("Race you to the fountain!")});
+
+    auto& cat = AddEvent(map, 6, "Chicken", 4, 12);
+    cat.CharsetName = "Objects";
+    cat.CharsetIndex = 5;
+    cat.MoveType = 5; // away from the hero
+    cat.Layer = 1;
+    SetScript(cat, {Message("Cluck!")});
+
+    auto& walker = AddEvent(map, 7, "Walker", 3, 8);
+    walker.CharsetName = "Heroes";
+    walker.CharsetIndex = 3;
+    walker.MoveType = 3; // left and right
+    walker.Layer = 1;
+    SetScript(walker, {Message("I walk this road all day.")});
+
+    // Once the chest is open: a word from the shopkeeper, once.
+    auto& note = AddEvent(map, 8, "Shopkeeper's note", 18, 2);
+    note.Condition.Flags = ecSwitchA;
+    note.Condition.SwitchA = 1;
+    note.Trigger = 3; // autostart
+    SetScript(note, {Message("Shopkeeper: Take it, it's yours."), {10210, {0, 2, 2, 0}, ""}});
+    auto& done = *map.Events.FindOrAddItem(8)->Pages.FindOrAddItem(2);
+    done.Condition.Flags = ecSwitchA;
+    done.Condition.SwitchA = 2;
+    map.SaveToFile(folder + MapFileName(1));
+}
+
+// Map 2, the meadow on a cliff over the sky: a lake with the boat, the
+// airship on the grass, a dog that runs to the hero, the ways back to the
+// town and on to the pass.
+void MakeMeadow(const std::string& folder) {
+    TQyrMap map(2);
+    map.ChipSetID = 1;
+    map.Width = 30;
+    map.Height = 20;
+    map.LowerLayer.Resize(30, 20);
+    map.UpperLayer.Resize(30, 20);
+    map.PanoramaOn = 1;
+    map.PanoramaName = "Sky";
+    map.PanoramaLoopH = 1;
+    map.PanoramaAutoH = 1;
+    map.PanoramaSpeedH = 2;
+    LayGround(map, 198, 17);
+    for (int x = 0; x < 30; ++x)
+        for (int y = 0; y < 6; ++y) {
+            map.LowerLayer.SetTile(x, y, 5000 + chSky);
+            map.UpperLayer.SetTile(x, y, 10000 + upNone);
+        }
+    for (int x = 1; x < 29; ++x) {
+        map.LowerLayer.SetTile(x, 10, 5000 + chPath);
+        map.UpperLayer.SetTile(x, 10, 10000 + upNone);
+    }
+    PaintArea(map, 0, 14, 12, 9, 6);
+    PaintArea(map, 1000, 17, 14, 3, 2);
+    PaintArea(map, 4100, 3, 6, 6, 3);
+    PaintArea(map, 4150, 22, 6, 5, 3);
+
+    auto& dog = AddEvent(map, 1, "Dog", 8, 14);
+    dog.CharsetName = "Objects";
+    dog.CharsetIndex = 4;
+    dog.MoveType = 4; // toward the hero
+    dog.Trigger = 2;  // touched by the event
+    dog.Layer = 1;
+    SetScript(dog, {Message("Woof! Woof!")});
+
+    auto& back = AddEvent(map, 2, "To the town", 1, 10);
+    back.Trigger = 1;
+    back.Layer = 0;
+    SetScript(back, {Transfer(1, 5, 7, 3)});
+
+    auto& onward = AddEvent(map, 3, "To the pass", 28, 10);
+    onward.Trigger = 1;
+    onward.Layer = 0;
+    SetScript(onward, {Transfer(3, 1, 7, 2)});
+    map.SaveToFile(folder + MapFileName(2));
+}
+
+// Map 3, the rainy pass: rocks and rain, set by a parallel event.
+void MakePass(const std::string& folder) {
+    TQyrMap map(3);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
+    map.LowerLayer.Resize(20, 15);
+    map.UpperLayer.Resize(20, 15);
+    LayGround(map, 297, 9);
+    for (int x = 0; x < 20; ++x) map.LowerLayer.SetTile(x, 7, 5000 + chPath);
+    for (int x = 0; x < 20; ++x) map.UpperLayer.SetTile(x, 7, 10000 + upNone);
+    auto& rain = AddEvent(map, 1, "Rain", 10, 1);
+    rain.Trigger = 4; // parallel
+    SetScript(rain, {{11070, {1, 2}, ""}, {11410, {60}, ""}});
+    auto& back = AddEvent(map, 2, "To the meadow", 0, 7);
+    back.Trigger = 1;
+    back.Layer = 0;
+    SetScript(back, {Transfer(2, 27, 10, 4)});
+    map.SaveToFile(folder + MapFileName(3));
+}
+
 void MakeMaps(const std::string& folder) {
     TQyrMapTree tree;
     tree.SetItemCount(0);
     auto& root = *tree.FindOrAddItem(0);
     root.Name = "Kivo Quest";
-    struct TNode {
-        int32_t ID;
-        const char* Name;
-        int32_t W, H;
-    };
-    const TNode nodes[] = {{1, "Village", 20, 15}, {2, "Meadow", 30, 20}};
     tree.OrderList.push_back(&root);
-    for (const TNode& n : nodes) {
-        auto& node = *tree.FindOrAddItem(n.ID);
-        node.Name = n.Name;
+    const std::pair<int32_t, const char*> nodes[] = {{1, "Town"}, {2, "Meadow"}, {3, "Rainy Pass"}};
+    for (const auto& [id, name] : nodes) {
+        auto& node = *tree.FindOrAddItem(id);
+        node.Name = name;
         node.ParentID = 0;
         tree.OrderList.push_back(&node);
-
-        TQyrMap map(n.ID);
-        map.ChipSetID = 1;
-        map.Width = n.W;
-        map.Height = n.H;
-        map.LowerLayer.Resize(n.W, n.H);
-        map.UpperLayer.Resize(n.W, n.H);
-        TSequence seq{static_cast<uint32_t>(n.ID * 99)};
-        for (int y = 0; y < n.H; ++y)
-            for (int x = 0; x < n.W; ++x) {
-                int lower = seq.Next(6) == 0 ? chFlowers : chGrass;
-                int upper = upNone;
-                const bool border = x == 0 || y == 0 || x == n.W - 1 || y == n.H - 1;
-                if (border)
-                    upper = upTree;
-                else if (x == n.W / 2 || y == n.H / 2)
-                    lower = chPath;
-                else if (seq.Next(14) == 0)
-                    upper = n.ID == 1 ? upTree : upRock;
-                map.LowerLayer.SetTile(x, y, 5000 + lower);
-                map.UpperLayer.SetTile(x, y, 10000 + upper);
-            }
-        if (n.ID == 1) {
-            // A house: roof over wall, a door of floor.
-            for (int y = 3; y < 7; ++y)
-                for (int x = 3; x < 8; ++x) {
-                    map.LowerLayer.SetTile(x, y, 5000 + (y < 5 ? chRoof : chWall));
-                    map.UpperLayer.SetTile(x, y, 10000 + upNone);
-                }
-            map.LowerLayer.SetTile(5, 6, 5000 + chFloor);
-            map.UpperLayer.SetTile(6, 8, 10000 + upSign);
-        }
-        map.SaveToFile(folder + MapFileName(n.ID));
     }
+    MakeTown(folder);
+    MakeMeadow(folder);
+    MakePass(folder);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
+    tree.StartPositions.Positions[1] = {2, 16, 13};
+    tree.StartPositions.Positions[3] = {2, 12, 8};
     tree.SaveToFile(folder + MapTreeFileName);
 }
 
@@ -731,7 +1094,7 @@ void MakeMaps(const std::string& folder) {
 void MakeDemoGame(const std::string& target) {
     const std::string folder = AddTrailingBackslash(target);
     for (const char* sub :
-         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Music", "Sound"})
+         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Panorama", "Music", "Sound"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
@@ -740,6 +1103,8 @@ void MakeDemoGame(const std::string& target) {
     MakeChipSet(folder + "ChipSet/World.png");
     MakeCharSet(folder + "CharSet/Heroes.png");
     MakeFaceSet(folder + "FaceSet/Faces.png");
+    MakeObjects(folder + "CharSet/Objects.png");
+    MakePanorama(folder + "Panorama/Sky.png");
     // Title: a calm tune in C on a music box over a soft bass.
     MakeMidi(folder + "Music/Title.mid", 96, 10,
              {72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,

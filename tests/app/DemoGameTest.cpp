@@ -1,11 +1,13 @@
 #include "demo/DemoGame.h"
 
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
+#include "data/QD_Event.h"
 #include "data/QD_Item.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -66,6 +68,41 @@ TEST_F(DemoGameTest, MapTreeStartsThePartyOnAMapThatExists) {
     EXPECT_EQ(second.Width, 30);
 }
 
+TEST_F(DemoGameTest, MapsHoldEveryKindOfTileEventAndTheVehicles) {
+    TQyrDataBase database;
+    database.Load(Folder.Path());
+    TQyrMapTree tree;
+    tree.Load(Folder.Path());
+    std::set<int32_t> moveTypes, triggers;
+    bool water = false, ground = false, animated = false, panorama = false;
+    for (int32_t id = 1; id <= 3; ++id) {
+        TQyrMap map(0);
+        ASSERT_NO_THROW(map.LoadByID(id, Folder.Path())) << "map " << id;
+        panorama = panorama || (map.PanoramaOn && !map.PanoramaName.empty());
+        for (int32_t y = 0; y < map.Height; ++y)
+            for (int32_t x = 0; x < map.Width; ++x) {
+                const int32_t t = map.LowerLayer.GetTile(x, y);
+                water = water || t < 3000;
+                animated = animated || (t >= 3000 && t < 3150);
+                ground = ground || (t >= 4000 && t < 4600);
+            }
+        for (int32_t e = 0; e < map.Events.Count(); ++e)
+            for (int32_t p = 0; p < map.Events.GetItem(e)->Pages.Count(); ++p) {
+                const auto* page = map.Events.GetItem(e)->Pages.GetItem(p);
+                moveTypes.insert(page->MoveType);
+                triggers.insert(page->Trigger);
+            }
+    }
+    EXPECT_TRUE(water && ground && animated && panorama);
+    EXPECT_EQ(moveTypes, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(triggers, (std::set<int32_t>{0, 1, 2, 3, 4}));
+    // The boat and the airship stand on the meadow; the vehicles have a sheet.
+    EXPECT_EQ(tree.StartPositions.GetMapID(1), 2);
+    EXPECT_EQ(tree.StartPositions.GetMapID(3), 2);
+    EXPECT_EQ(DbSystem->Ship1Graphic, "Objects");
+    EXPECT_EQ(DbSystem->AirshipGraphic, "Objects");
+}
+
 struct TSheetCase {
     const char* Folder;
     const char* Name;
@@ -75,7 +112,8 @@ struct TSheetCase {
 TEST_F(DemoGameTest, PicturesAndSheetsHaveTheirSizes) {
     const TSheetCase cases[] = {{"System", "System", 160, 80},      {"Title", "Title", 320, 240},
                                 {"GameOver", "GameOver", 320, 240}, {"ChipSet", "World", 480, 256},
-                                {"CharSet", "Heroes", 288, 256},    {"FaceSet", "Faces", 192, 192}};
+                                {"CharSet", "Heroes", 288, 256},    {"FaceSet", "Faces", 192, 192},
+                                {"CharSet", "Objects", 288, 256},   {"Panorama", "Sky", 320, 240}};
     for (const TSheetCase& c : cases) {
         TNimbraSheet sheet;
         sheet.AutoSize = 1;

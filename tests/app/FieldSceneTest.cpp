@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
@@ -381,6 +384,94 @@ TEST(FieldScene, ASaveThenALoadGivesTheSameBoard) {
     SavePng(saved, "field_saved");
     if (saved != loaded) SavePng(loaded, "field_loaded");
     EXPECT_TRUE(saved == loaded);
+}
+
+// Entry points run on the field of the demo town, each checked by the state
+// it leaves (instant transitions, so that no transfer takes modal frames).
+TEST(FieldScene, TransfersKeepOrEraseTheMapsEffectsAndStayDarkOnADarkScreen) {
+    TSceneScenario s;
+    s.Press(NewGamePress, vkReturn);
+    struct TSeen {
+        double Flash = -1;
+        std::string Picture = "?";
+        int32_t Map = -1, X = -1;
+        int32_t Brightness = -1;
+    };
+    TSeen sameMap, otherMap, dark;
+    auto look = [](TSeen& seen) {
+        return [&seen] {
+            seen = {GameScreen->FlashLevel, GamePicture->ItemByNumber(1)->Name, GameParty->MapID,
+                    GameParty->X, ScreenBoard().Brightness};
+        };
+    };
+    s.Game.At(FieldLit + 10, [] {
+        GameSystem->SetTeleportEraseTransition(trInstant);
+        GameSystem->SetTeleportShowTransition(trInstant);
+        GameScreen->Flash(31, 31, 31, 20.0, 600, 0);
+        GamePicture->ItemByNumber(1)->Name = "Marker";
+        FieldScene->RequestTransfer(1, 12, 9, 0);
+    });
+    s.Game.At(FieldLit + 15, look(sameMap));
+    s.Game.At(FieldLit + 16, [] { FieldScene->RequestTransfer(2, 4, 10, 0); });
+    s.Game.At(FieldLit + 20, look(otherMap));
+    s.Game.At(FieldLit + 21, [] {
+        ScreenBoard().Brightness = 0;
+        FieldScene->RequestTransfer(1, 10, 9, 0);
+    });
+    s.Game.At(FieldLit + 25, look(dark));
+    s.Game.Run(FieldLit + 30);
+
+    EXPECT_EQ(sameMap.Map, 1);
+    EXPECT_EQ(sameMap.X, 12);
+    EXPECT_GT(sameMap.Flash, 0.0);
+    EXPECT_EQ(sameMap.Picture, "Marker");
+    EXPECT_EQ(sameMap.Brightness, 100);
+
+    EXPECT_EQ(otherMap.Map, 2);
+    EXPECT_EQ(otherMap.Flash, 0.0);
+    EXPECT_EQ(otherMap.Picture, "");
+
+    EXPECT_EQ(dark.Map, 1);
+    EXPECT_EQ(dark.X, 10);
+    EXPECT_EQ(dark.Brightness, 0);
+}
+
+TEST(FieldScene, DrawOrderPutsTheHeroOverAnEventOnItsRowAndDrawsBeforeTheFirstUpdate) {
+    TSceneScenario s;
+    s.Press(NewGamePress, vkReturn);
+    int32_t heroFirst = 0, eventFirst = 0, byLayer = 0, byRow = 0;
+    std::vector<uint16_t> early, again;
+    s.Game.At(FieldLit + 10, [&] {
+        auto* event = GameMap->GetEvent(0);
+        const auto saved = std::tuple{event->X, event->Y, event->Layer};
+        event->X = GameParty->X;
+        event->Y = GameParty->Y;
+        event->Remaining = 0;
+        event->Layer = clSame;
+        heroFirst = TQyrFieldScene::CompareCharacters(*GameParty, *event);
+        eventFirst = TQyrFieldScene::CompareCharacters(*event, *GameParty);
+        event->Layer = clAbove;
+        byLayer = TQyrFieldScene::CompareCharacters(*event, *GameParty);
+        event->Layer = clSame;
+        event->Y = GameParty->Y - 1;
+        byRow = TQyrFieldScene::CompareCharacters(*event, *GameParty);
+        std::tie(event->X, event->Y, event->Layer) = saved;
+        // A reset scene draws the state as it stands, the same board twice.
+        FieldScene->Reset();
+        FieldScene->Draw();
+        early = PixelsOf(ScreenBoard());
+        FieldScene->Draw();
+        again = PixelsOf(ScreenBoard());
+        FieldScene->Started = 1;
+    });
+    s.Game.Run(FieldLit + 15);
+    EXPECT_GT(heroFirst, 0);
+    EXPECT_LT(eventFirst, 0);
+    EXPECT_GT(byLayer, 0);
+    EXPECT_LT(byRow, 0);
+    ASSERT_FALSE(early.empty());
+    EXPECT_TRUE(early == again);
+    EXPECT_FALSE(std::all_of(early.begin(), early.end(), [](uint16_t p) { return p == 0; }));
 }
 
 } // namespace

@@ -804,6 +804,9 @@ void MakeDatabase(const std::string& folder) {
     // Tree tops cover whoever walks behind them.
     chips.UpperPass[upTree] = PassAboveCharacters;
     chips.LowerPass[static_cast<size_t>(18 + chSky)] = 0;
+    // Water is for the boats: nobody walks on it.
+    for (size_t water = 0; water < 3; ++water)
+        chips.LowerPass[water] = 0;
     chips.LowerPass[static_cast<size_t>(18 + chCounter)] = PassCounterChip;
     sys.Ship1Graphic = "Objects";
     sys.Ship1Index = 1;
@@ -1048,7 +1051,7 @@ void MakeMeadow(const std::string& folder) {
     map.PanoramaSpeedH = 2;
     LayGround(map, 198, 17);
     for (int x = 0; x < 30; ++x)
-        for (int y = 0; y < 3; ++y) {
+        for (int y = 0; y < 6; ++y) {
             map.LowerLayer.SetTile(x, y, 5000 + chSky);
             map.UpperLayer.SetTile(x, y, 10000 + upNone);
         }
@@ -1058,8 +1061,8 @@ void MakeMeadow(const std::string& folder) {
     }
     PaintArea(map, 0, 14, 12, 9, 6);
     PaintArea(map, 1000, 17, 14, 3, 2);
-    PaintArea(map, 4100, 3, 4, 6, 4);
-    PaintArea(map, 4150, 22, 4, 5, 4);
+    PaintArea(map, 4100, 3, 6, 6, 3);
+    PaintArea(map, 4150, 22, 6, 5, 3);
 
     auto& dog = AddEvent(map, 1, "Dog", 8, 14);
     dog.CharsetName = "Objects";
@@ -1085,6 +1088,8 @@ void MakeMeadow(const std::string& folder) {
 void MakePass(const std::string& folder) {
     TQyrMap map(3);
     map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
     map.LowerLayer.Resize(20, 15);
     map.UpperLayer.Resize(20, 15);
     LayGround(map, 297, 9);
@@ -1119,7 +1124,7 @@ void MakeMaps(const std::string& folder) {
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
     tree.StartPositions.Positions[1] = {2, 16, 13};
-    tree.StartPositions.Positions[3] = {2, 12, 7};
+    tree.StartPositions.Positions[3] = {2, 12, 8};
     tree.SaveToFile(folder + MapTreeFileName);
 }
 

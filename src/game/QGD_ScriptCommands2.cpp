@@ -1,0 +1,881 @@
+#include "game/QGD_ScriptCommands2.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_Event.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
+#include "game/FieldSceneLink.h"
+#include "game/QGD_Character.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Player.h"
+#include "game/QGD_Screen.h"
+#include "game/QGD_Scripter.h"
+#include "game/QGD_Ship.h"
+#include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
+#include "media/RuntimeData.h"
+#include "media/Sonvera.h"
+#include "platform/Exceptions.h"
+
+namespace kivo {
+
+TQyrScriptSceneLink* ScriptSceneLink = nullptr;
+
+namespace {
+
+using Line = TQyrEventScriptLine;
+using Frame = TQyrgScriptData;
+using Scripter = TQyrgBaseScripter;
+
+const char* const MissingEvent = "Event script referenced an event that does not exist.";
+const char* const StackOverflow = "Event call stack overflow.";
+
+int32_t P(const Line& line, int32_t index) {
+    return line.GetParam(index);
+}
+
+int32_t Var(int32_t n) {
+    return GameSystem ? GameSystem->GetVariable(n) : 0;
+}
+
+void SetVar(int32_t n, int32_t value) {
+    if (GameSystem) GameSystem->SetVariable(n, value);
+}
+
+void RefreshPages() {
+    if (ScriptLinks.Map) ScriptLinks.Map->RefreshPages();
+}
+
+// Tenths of a second as frames, kept within the 32-bit range.
+int32_t TenthsToFrames(int32_t tenths) {
+    const int64_t frames = static_cast<int64_t>(tenths) * 6;
+    return static_cast<int32_t>(std::clamp<int64_t>(frames, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// A wait of at least one frame.
+void WaitAtLeastOne(Scripter& s, int32_t frames) {
+    s.WaitFrames = std::max(1, frames);
+}
+
+TQyrgPlayerItem* FindActor(int32_t id) {
+    return GamePlayer ? GamePlayer->FindItem(id) : nullptr;
+}
+
+// ---- actors, vehicles and system settings ----
+
+void ChangeActorName(Scripter&, Frame&, const Line& line) {
+    if (TQyrgPlayerItem* actor = FindActor(P(line, 0))) actor->SetName(line.Text);
+}
+
+void ChangeActorTitle(Scripter&, Frame&, const Line& line) {
+    if (TQyrgPlayerItem* actor = FindActor(P(line, 0))) actor->SetTitle(line.Text);
+}
+
+void ChangeActorCharSet(Scripter&, Frame&, const Line& line) {
+    TQyrgPlayerItem* actor = FindActor(P(line, 0));
+    if (!actor) return;
+    actor->SetCharset(line.Text, P(line, 1), P(line, 2) != 0);
+    if (GameParty) GameParty->RefreshGraphic();
+}
+
+void ChangeActorFace(Scripter&, Frame&, const Line& line) {
+    TQyrgPlayerItem* actor = FindActor(P(line, 0));
+    if (!actor) return;
+    actor->SetFace(line.Text, P(line, 1));
+    if (!GamePartyInfo) return;
+    for (int32_t slot = 0; slot < GamePartyInfo->MemberCount; ++slot) {
+        const TQyrgPlayerItem* member = GamePartyInfo->Member(slot);
+        if (member && member->ID == actor->ID) GamePartyInfo->LoadFace(slot);
+    }
+}
+
+void ChangeVehicleGraphic(Scripter&, Frame&, const Line& line) {
+    const int32_t vehicle = P(line, 0);
+    if (vehicle < 0 || vehicle > 2) return;
+    TQyrgShip* ship = ShipOfKind(vehicle + 1);
+    if (!ship) return;
+    ship->ChangeGraphic(line.Text, P(line, 1));
+    ship->RefreshGraphic();
+}
+
+void ChangeSystemMusic(Scripter&, Frame&, const Line& line) {
+    const int32_t slot = P(line, 0);
+    if (!GameSystem || slot < 0 || slot > 6) return;
+    TQyrMusic music;
+    music.FileName = line.Text;
+    music.FadeIn = P(line, 1);
+    music.Volume = P(line, 2);
+    music.Tempo = P(line, 3);
+    music.Balance = P(line, 4);
+    // Slot 1 is the title music, which scripts cannot change.
+    GameSystem->SetMusicSlot(slot + 2, music);
+}
+
+void ChangeSystemSound(Scripter&, Frame&, const Line& line) {
+    const int32_t slot = P(line, 0);
+    if (!GameSystem || slot < 0 || slot > 11) return;
+    TQyrSound sound;
+    sound.FileName = line.Text;
+    sound.Volume = P(line, 1);
+    sound.Tempo = P(line, 2);
+    sound.Balance = P(line, 3);
+    if (slot < 4)
+        GameSystem->SetMenuSoundSlot(slot + 1, sound);
+    else
+        GameSystem->SetSoundSlot(slot + 1, sound);
+}
+
+void ChangeSystemGraphic(Scripter&, Frame&, const Line& line) {
+    if (GameSystem) GameSystem->SetSystemGraphic(line.Text, P(line, 0), P(line, 1));
+}
+
+void ChangeScreenTransition(Scripter&, Frame&, const Line& line) {
+    const int32_t slot = P(line, 0);
+    const int32_t kind = P(line, 1);
+    // Transitions 0..19 and 20 for none; any other number would pick no
+    // transition the scenes know.
+    if (!GameSystem || slot < 0 || slot > 5 || kind < 0 || kind > 20) return;
+    GameSystem->SetTransitionSlot(slot + 1, static_cast<uint8_t>(kind));
+}
+
+// ---- transfers and positions ----
+
+bool MapExists(int32_t mapID) {
+    if (mapID < 1 || !MapTree) return false;
+    const TQyrMapTreeItem* node = MapTree->FindItem(mapID);
+    return node && !node->IsArea();
+}
+
+void Transfer(Scripter& s, int32_t mapID, int32_t x, int32_t y, int32_t direction) {
+    if (!FieldSceneLink || !MapExists(mapID)) return;
+    FieldSceneLink->RequestTransfer(mapID, x, y, direction);
+    if (s.IsParallel()) {
+        // The field scene carries the request out after this frame's
+        // interpreters.
+        s.StopForFrame();
+        return;
+    }
+    const int32_t before = GameParty ? GameParty->MapID : 0;
+    FieldSceneLink->DoTransfer();
+    if (mapID != before) s.ForgetMapEvents();
+}
+
+void TransferPlayer(Scripter& s, Frame&, const Line& line) {
+    Transfer(s, P(line, 0), P(line, 1), P(line, 2), line.ParamCount >= 4 ? P(line, 3) : 0);
+}
+
+void RecallLocation(Scripter& s, Frame&, const Line& line) {
+    Transfer(s, Var(P(line, 0)), Var(P(line, 1)), Var(P(line, 2)),
+             line.ParamCount >= 4 ? P(line, 3) : 0);
+}
+
+void MemorizeLocation(Scripter&, Frame&, const Line& line) {
+    if (!GameParty) return;
+    SetVar(P(line, 0), GameParty->MapID);
+    SetVar(P(line, 1), GameParty->X);
+    SetVar(P(line, 2), GameParty->Y);
+}
+
+void BoardOrLeaveVehicle(Scripter&, Frame&, const Line&) {
+    if (GameParty) GameParty->TryBoardOrLeave();
+}
+
+// Directions 1..4 (up, right, down, left) of a script as a move direction.
+bool ScriptDirection(int32_t value, uint8_t& direction) {
+    if (value < 1 || value > 4) return false;
+    direction = static_cast<uint8_t>(value - 1);
+    return true;
+}
+
+void SetVehicleLocation(Scripter&, Frame&, const Line& line) {
+    const int32_t vehicle = P(line, 0);
+    if (vehicle < 0 || vehicle > 2) return;
+    TQyrgCharacter* character = nullptr;
+    if (GameParty && GameParty->Vehicle == vehicle + 1)
+        character = GameParty;
+    else
+        character = ShipOfKind(vehicle + 1);
+    if (!character) return;
+    if (P(line, 1) != 0) {
+        character->SetPosition(Var(P(line, 2)), Var(P(line, 3)), Var(P(line, 4)));
+        return;
+    }
+    character->SetPosition(P(line, 2), P(line, 3), P(line, 4));
+    if (line.ParamCount >= 6) ScriptDirection(P(line, 5), character->MoveDir);
+    character->UpdateFacing();
+}
+
+int32_t EventReference(const Frame& frame, int32_t value) {
+    return value == crThisEvent ? frame.EventID : value;
+}
+
+void SetEventLocation(Scripter&, Frame& frame, const Line& line) {
+    TQyrgEventItem& event = *TQyrgEvent::ItemByID(EventReference(frame, P(line, 0)));
+    if (P(line, 1) != 0) {
+        event.SetPosition(0, Var(P(line, 2)), Var(P(line, 3)));
+        return;
+    }
+    event.SetPosition(0, P(line, 2), P(line, 3));
+    if (line.ParamCount >= 5 && ScriptDirection(P(line, 4), event.MoveDir)) event.UpdateFacing();
+}
+
+void SwapEventLocations(Scripter&, Frame& frame, const Line& line) {
+    TQyrgEventItem& first = *TQyrgEvent::ItemByID(EventReference(frame, P(line, 0)));
+    TQyrgEventItem& second = *TQyrgEvent::ItemByID(EventReference(frame, P(line, 1)));
+    const int32_t x = first.X;
+    const int32_t y = first.Y;
+    first.SetPosition(0, second.X, second.Y);
+    second.SetPosition(0, x, y);
+}
+
+void TileOperands(const Line& line, int32_t& x, int32_t& y) {
+    if (P(line, 0) == 0) {
+        x = P(line, 1);
+        y = P(line, 2);
+    } else {
+        x = Var(P(line, 1));
+        y = Var(P(line, 2));
+    }
+}
+
+void GetTerrainID(Scripter&, Frame&, const Line& line) {
+    if (!GameMap || !GameMap->ChipSet) return;
+    int32_t x = 0, y = 0;
+    TileOperands(line, x, y);
+    const int32_t tile = GameMap->GetLowerChip(x, y);
+    if (tile < 0) return;
+    SetVar(P(line, 3), GameMap->ChipSet->GetTerrainByTile(tile));
+}
+
+void GetEventID(Scripter&, Frame&, const Line& line) {
+    if (!GameMap) return;
+    int32_t x = 0, y = 0;
+    TileOperands(line, x, y);
+    SetVar(P(line, 3), GameMap->GetEventIdAt(x, y));
+}
+
+// ---- screen ----
+
+// A script's transition: p < 0 the one in force, else 0..20.
+bool ScriptTransition(int32_t value, uint8_t inForce, uint8_t& transition) {
+    if (value < 0) {
+        transition = inForce;
+        return true;
+    }
+    if (value > 20) return false;
+    transition = static_cast<uint8_t>(value);
+    return true;
+}
+
+void EraseScreen(Scripter&, Frame&, const Line& line) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    ScriptSceneLink->HideMessage();
+    uint8_t transition = 0;
+    if (ScriptSceneLink->ScreenDark() ||
+        !ScriptTransition(P(line, 0), GameSystem->TeleportEraseTransition(), transition))
+        return;
+    ScriptSceneLink->EraseScreen(transition);
+}
+
+void ShowScreen(Scripter&, Frame&, const Line& line) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    ScriptSceneLink->HideMessage();
+    uint8_t transition = 0;
+    if (!ScriptTransition(P(line, 0), GameSystem->TeleportShowTransition(), transition)) return;
+    ScriptSceneLink->ShowScreen(transition);
+}
+
+void TintScreen(Scripter& s, Frame&, const Line& line) {
+    if (!GameScreen) return;
+    const int32_t frames = TenthsToFrames(P(line, 4));
+    GameScreen->SetTint(P(line, 0), P(line, 1), P(line, 2), P(line, 3), frames);
+    if (P(line, 5) != 0) WaitAtLeastOne(s, frames);
+}
+
+void FlashScreen(Scripter& s, Frame&, const Line& line) {
+    if (!GameScreen) return;
+    const int32_t mode = line.ParamCount >= 7 ? P(line, 6) : 0;
+    const int32_t frames = TenthsToFrames(P(line, 4));
+    switch (mode) {
+    case 0:
+        GameScreen->Flash(P(line, 0), P(line, 1), P(line, 2), P(line, 3), frames, 0);
+        if (P(line, 5) != 0) WaitAtLeastOne(s, frames);
+        break;
+    case 1:
+        GameScreen->Flash(P(line, 0), P(line, 1), P(line, 2), P(line, 3), frames,
+                          TQyrgScreen::FlashRepeat);
+        break;
+    case 2:
+        GameScreen->StopFlash();
+        break;
+    default:
+        break;
+    }
+}
+
+void ShakeScreen(Scripter& s, Frame&, const Line& line) {
+    if (!GameScreen) return;
+    const int32_t mode = line.ParamCount >= 5 ? P(line, 4) : 0;
+    const int32_t frames = TenthsToFrames(P(line, 2));
+    switch (mode) {
+    case 0:
+        GameScreen->Shake(P(line, 0), P(line, 1), 0, frames);
+        if (P(line, 3) != 0) WaitAtLeastOne(s, frames);
+        break;
+    case 1:
+        GameScreen->Shake(P(line, 0), P(line, 1), 1, 65535);
+        break;
+    case 2:
+        GameScreen->StopShake();
+        break;
+    default:
+        break;
+    }
+}
+
+void PanScreen(Scripter& s, Frame&, const Line& line) {
+    if (!GameParty) return;
+    const int32_t kind = P(line, 0);
+    switch (kind) {
+    case 0:
+        GameParty->PanFollow = 0;
+        break;
+    case 1:
+        GameParty->PanFollow = 1;
+        break;
+    case 2:
+        GameParty->StartPan(P(line, 1), P(line, 2), P(line, 3));
+        break;
+    case 3:
+        GameParty->ResetPan(P(line, 3));
+        break;
+    default:
+        break;
+    }
+    if (kind > 1 && P(line, 4) != 0) s.WaitFrames = GameParty->GetPanFrames();
+}
+
+void WeatherEffect(Scripter&, Frame&, const Line& line) {
+    if (GameScreen) GameScreen->SetWeather(P(line, 0), P(line, 1));
+}
+
+// The picture slot of a script's number; none outside 1..120.
+TQyrgPictureItem* PictureSlot(int32_t number) {
+    if (!GamePicture || number < 1 || number > TQyrgPicture::SlotCount) return nullptr;
+    return GamePicture->ItemByNumber(number);
+}
+
+void PictureCentre(const Line& line, int32_t& x, int32_t& y) {
+    if (P(line, 1) == 0) {
+        x = P(line, 2);
+        y = P(line, 3);
+    } else {
+        x = Var(P(line, 2));
+        y = Var(P(line, 3));
+    }
+}
+
+void ShowPicture(Scripter&, Frame&, const Line& line) {
+    TQyrgPictureItem* picture = PictureSlot(P(line, 0));
+    if (!picture) return;
+    int32_t x = 0, y = 0;
+    PictureCentre(line, x, y);
+    const int32_t bottom = line.ParamCount >= 16 ? P(line, 14) : P(line, 6);
+    picture->Show(line.Text, x, y, P(line, 4) != 0, P(line, 5), P(line, 6), bottom, P(line, 7) != 0,
+                  P(line, 8), P(line, 9), P(line, 10), P(line, 11), P(line, 12), P(line, 13));
+}
+
+void MovePicture(Scripter& s, Frame&, const Line& line) {
+    TQyrgPictureItem* picture = PictureSlot(P(line, 0));
+    if (!picture) return;
+    int32_t x = 0, y = 0;
+    PictureCentre(line, x, y);
+    const int32_t bottom = line.ParamCount >= 17 ? P(line, 16) : P(line, 6);
+    const int32_t frames = TenthsToFrames(P(line, 14));
+    picture->Move(x, y, P(line, 5), P(line, 6), bottom, P(line, 8), P(line, 9), P(line, 10),
+                  P(line, 11), P(line, 12), P(line, 13), frames);
+    if (P(line, 15) != 0) WaitAtLeastOne(s, frames);
+}
+
+void ErasePicture(Scripter&, Frame&, const Line& line) {
+    if (TQyrgPictureItem* picture = PictureSlot(P(line, 0))) picture->Erase();
+}
+
+void ShowAnimation(Scripter& s, Frame& frame, const Line& line) {
+    if (!GameScreen || !DbAnimation) return;
+    const TQyrAnimationItem* animation = DbAnimation->FindItem(P(line, 0));
+    if (!animation) return;
+    const int32_t target = P(line, 1) == crThisEvent ? frame.EventID : P(line, 1);
+    GameScreen->ShowAnimation(animation->ID, 0, target, P(line, 3) != 0);
+    if (P(line, 2) != 0) s.WaitFrames = 2 * animation->GetFrameCount();
+}
+
+// ---- movement and waiting ----
+
+void SetHeroTransparency(Scripter&, Frame&, const Line& line) {
+    if (GameParty) GameParty->SetHidden(P(line, 0) == 0);
+}
+
+void FlashCharacter(Scripter& s, Frame& frame, const Line& line) {
+    TQyrgCharacter* character = s.GetCharacter(P(line, 0), frame);
+    if (!character) return;
+    const int32_t frames = TenthsToFrames(P(line, 5));
+    character->Flash(P(line, 1), P(line, 2), P(line, 3), P(line, 4), frames);
+    if (P(line, 6) != 0) WaitAtLeastOne(s, frames);
+}
+
+void SetMoveRoute(Scripter& s, Frame& frame, const Line& line) {
+    const TQyrCharacterTarget target = s.ResolveCharacter(P(line, 0), frame);
+    TQyrgCharacter* character = s.GetCharacter(P(line, 0), frame);
+    const int32_t kind = target.Kind == TQyrCharacterTarget::Ship1   ? 1
+                         : target.Kind == TQyrCharacterTarget::Ship2 ? 2
+                         : target.Kind == TQyrCharacterTarget::Ship3 ? 3
+                                                                     : 0;
+    // The party rides the vehicle: the route moves the party.
+    if (kind != 0 && GameParty && GameParty->Vehicle == kind) character = GameParty;
+    if (!character) return;
+    std::vector<uint8_t> route;
+    for (int32_t i = 4; i < line.ParamCount; ++i)
+        route.push_back(static_cast<uint8_t>(P(line, i) & 0xFF));
+    character->ForceMoveRoute(route.data(), static_cast<int32_t>(route.size()), P(line, 1),
+                              P(line, 2) != 0, P(line, 3) != 0);
+}
+
+void WaitForAllMoves(Scripter& s, Frame&, const Line&) {
+    s.WaitAllMoves = 1;
+}
+
+void StopAllMoves(Scripter&, Frame&, const Line&) {
+    if (!GameMap) return;
+    for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i)
+        if (TQyrgCharacter* character = GameMap->GetCharacter(i)) character->CancelMoveRoute();
+}
+
+void Wait(Scripter& s, Frame&, const Line& line) {
+    if (line.ParamCount >= 2 && P(line, 1) != 0) {
+        s.WaitAnyKey = 1;
+        // A press already seen in this frame does not end the wait.
+        if (GameInput) GameInput->Update();
+        return;
+    }
+    WaitAtLeastOne(s, TenthsToFrames(P(line, 0)));
+}
+
+void KeyInput(Scripter& s, Frame&, const Line& line) {
+    auto flag = [&line](int32_t i) -> uint8_t { return P(line, i) != 0 ? 1 : 0; };
+    s.KeyVariable = P(line, 0);
+    s.KeyDirections = flag(2);
+    s.KeyDecision = flag(3);
+    s.KeyCancel = flag(4);
+    s.KeyDigits = s.KeyOperators = s.KeyTimeOn = s.KeyShift = 0;
+    s.KeyDown = s.KeyLeft = s.KeyRight = s.KeyUp = 0;
+    s.KeyTimeVariable = 0;
+    const int32_t count = line.ParamCount;
+    if (count > 10) {
+        s.KeyDigits = flag(5);
+        s.KeyOperators = flag(6);
+        s.KeyTimeVariable = P(line, 7);
+        s.KeyTimeOn = flag(8);
+        s.KeyDirections = 0;
+        s.KeyShift = flag(9);
+        s.KeyDown = flag(10);
+        s.KeyLeft = flag(11);
+        s.KeyRight = flag(12);
+        s.KeyUp = flag(13);
+    } else if (count == 10) {
+        s.KeyDirections = 0;
+        s.KeyShift = flag(5);
+        s.KeyDown = flag(6);
+        s.KeyLeft = flag(7);
+        s.KeyRight = flag(8);
+        s.KeyUp = flag(9);
+    } else if (count >= 6) {
+        s.KeyDigits = flag(5);
+        s.KeyOperators = flag(6);
+        s.KeyTimeVariable = P(line, 7);
+        s.KeyTimeOn = flag(8);
+    }
+    if (count > 5 && s.KeyDown && s.KeyLeft && s.KeyRight && s.KeyUp) {
+        s.KeyDown = s.KeyLeft = s.KeyRight = s.KeyUp = 0;
+        s.KeyDirections = 1;
+    }
+    if (s.KeyTimeOn) s.KeyTimeFrames = 0;
+    if (P(line, 1) != 0) {
+        s.KeyInputWait = 1;
+        if (GameInput) GameInput->Update();
+        return;
+    }
+    SetVar(P(line, 0), s.ReadKey(false));
+    RefreshPages();
+}
+
+// ---- music, sounds and movies ----
+
+void PlayMusic(Scripter&, Frame&, const Line& line) {
+    if (!GameSystem) return;
+    TQyrMusic music;
+    music.FileName = line.Text;
+    music.FadeIn = P(line, 0);
+    music.Volume = P(line, 1);
+    music.Tempo = P(line, 2);
+    music.Balance = P(line, 3);
+    GameSystem->PlayMusic(music);
+}
+
+void FadeOutMusic(Scripter&, Frame&, const Line& line) {
+    if (GameSystem) GameSystem->FadeOutMusic(P(line, 0));
+}
+
+void MemorizeMusic(Scripter&, Frame&, const Line&) {
+    if (GameSystem) GameSystem->MemorizedMusic.Assign(GameSystem->CurrentMusic);
+}
+
+void PlayMemorizedMusic(Scripter&, Frame&, const Line&) {
+    if (!GameSystem) return;
+    GameSystem->MemorizedMusic.FadeIn = 0;
+    TQyrMusic music;
+    music.Assign(GameSystem->MemorizedMusic);
+    GameSystem->PlayMusic(music);
+}
+
+void PlaySound(Scripter&, Frame&, const Line& line) {
+    if (line.Text == "(OFF)") {
+        SonveraStopAllSounds();
+        return;
+    }
+    if (!GameSystem) return;
+    TQyrSound sound;
+    sound.FileName = line.Text;
+    sound.Volume = P(line, 0);
+    sound.Tempo = P(line, 1);
+    sound.Balance = P(line, 2);
+    GameSystem->PlaySound(sound);
+}
+
+void PlayMovie(Scripter&, Frame&, const Line& line) {
+    if (!GameSystem) return;
+    const std::string musicPath = TQyrgSystem::MusicPath(GameSystem->CurrentMusic.FileName);
+    // The wave player is about to be freed.
+    if (!musicPath.empty() && IsRiffFile(musicPath)) GameSystem->FadeOutMusic(0);
+    int32_t x = P(line, 1), y = P(line, 2);
+    if (P(line, 0) != 0) {
+        x = Var(P(line, 1));
+        y = Var(P(line, 2));
+    }
+    SonveraFreeWave();
+    auto restore = [] {
+        SonveraInitWave();
+        GameSystem->PreloadMenuSounds();
+    };
+    try {
+        std::string file;
+        // A movie found nowhere is not played.
+        if (FindResourceFile(line.Text, "Movie", MovieExts, file) && GameDraw)
+            GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
+        if (GameInput) GameInput->Update();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    GameSystem->CurrentMusic.FadeIn = 0;
+    TQyrMusic music;
+    music.Assign(GameSystem->CurrentMusic);
+    GameSystem->PlayMusic(music);
+}
+
+// ---- map changes, targets and permissions ----
+
+void ChangeChipSet(Scripter&, Frame&, const Line& line) {
+    if (GameMap) GameMap->SetChipSetId(P(line, 0));
+}
+
+void ChangePanorama(Scripter&, Frame&, const Line& line) {
+    if (!GameMap) return;
+    GameMap->SetPanoramaLoopH(P(line, 0) != 0);
+    GameMap->SetPanoramaLoopV(P(line, 1) != 0);
+    GameMap->SetPanoramaAutoH(P(line, 2) != 0);
+    GameMap->SetPanoramaSpeedH(P(line, 3));
+    GameMap->SetPanoramaAutoV(P(line, 4) != 0);
+    GameMap->SetPanoramaSpeedV(P(line, 5));
+    GameMap->ChangePanorama(line.Text);
+}
+
+void ChangeEncounterRate(Scripter&, Frame&, const Line& line) {
+    if (GameMap) GameMap->SetEncounterSteps(P(line, 0));
+}
+
+void ChangeTile(Scripter&, Frame&, const Line& line) {
+    if (GameMap) GameMap->ReplaceTile(P(line, 0), P(line, 1), P(line, 2));
+}
+
+void SetTeleportTarget(Scripter&, Frame&, const Line& line) {
+    if (!GameTeleport) return;
+    if (P(line, 0) != 0)
+        GameTeleport->RemoveTarget(P(line, 1));
+    else
+        GameTeleport->SetTarget(P(line, 1), P(line, 2), P(line, 3), P(line, 4) != 0, P(line, 5));
+}
+
+void SetEscapeTarget(Scripter&, Frame&, const Line& line) {
+    if (!GameTeleport) return;
+    TQyrgTeleportItem& escape = GameTeleport->EscapePosition();
+    escape.MapID = P(line, 0);
+    escape.X = P(line, 1);
+    escape.Y = P(line, 2);
+    escape.SwitchOn = static_cast<uint8_t>(P(line, 3) & 0xFF);
+    escape.SwitchID = P(line, 4);
+}
+
+template <uint8_t TQyrgSystem::*Permission>
+void EnablePermission(Scripter&, Frame&, const Line& line) {
+    if (GameSystem) GameSystem->*Permission = static_cast<uint8_t>(P(line, 0) & 0xFF);
+}
+
+// ---- flow ----
+
+bool Compare(int32_t value, int32_t operand, int32_t kind) {
+    switch (kind) {
+    case 0:
+        return value == operand;
+    case 1:
+        return value >= operand;
+    case 2:
+        return value <= operand;
+    case 3:
+        return value > operand;
+    case 4:
+        return value < operand;
+    case 5:
+        return value != operand;
+    default:
+        return false;
+    }
+}
+
+bool TimerHolds(int32_t frames, const Line& line) {
+    const int32_t seconds = frames / 60;
+    return P(line, 2) == 0 ? seconds >= P(line, 1) : seconds <= P(line, 1);
+}
+
+bool ActorHolds(const Line& line) {
+    // Looked up first: a missing actor raises whatever is asked.
+    if (!GamePlayer) return false;
+    const TQyrgPlayerItem& actor = *GamePlayer->ItemByID(P(line, 1));
+    const int32_t p3 = P(line, 3);
+    switch (P(line, 2)) {
+    case 0:
+        return GamePartyInfo && GamePartyInfo->HasMember(actor.ID);
+    case 1:
+        return actor.GetName() == line.Text;
+    case 2:
+        return actor.GetLevel() >= p3;
+    case 3:
+        return actor.HP >= p3;
+    case 4:
+        return actor.KnowsSkill(p3);
+    case 5:
+        return actor.IsEquipped(p3);
+    case 6:
+        return actor.GetConditionTurns(p3) > 0;
+    default:
+        return false;
+    }
+}
+
+bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
+    switch (P(line, 0)) {
+    case 0: {
+        const bool on = GameSystem && GameSystem->GetSwitch(P(line, 1)) != 0;
+        return P(line, 2) == 0 ? on : !on;
+    }
+    case 1: {
+        const int32_t operand = P(line, 2) != 0 ? Var(P(line, 3)) : P(line, 3);
+        return Compare(Var(P(line, 1)), operand, P(line, 4));
+    }
+    case 2:
+        return GamePartyInfo && TimerHolds(GamePartyInfo->Timer1Frames, line);
+    case 3:
+        if (!GamePartyInfo) return false;
+        return P(line, 2) == 0 ? GamePartyInfo->Gold >= P(line, 1)
+                               : GamePartyInfo->Gold <= P(line, 1);
+    case 4: {
+        const bool held = GamePartyInfo && GamePartyInfo->HasItem(P(line, 1));
+        return P(line, 2) == 0 ? held : !held;
+    }
+    case 5:
+        return ActorHolds(line);
+    case 6: {
+        const TQyrgCharacter* character = s.GetCharacter(P(line, 1), frame);
+        const int32_t facing = P(line, 2);
+        return character && facing >= 0 && facing <= 3 && character->Facing == facing;
+    }
+    case 7:
+        return GameParty && P(line, 1) >= 0 && P(line, 1) <= 2 &&
+               GameParty->Vehicle == P(line, 1) + 1;
+    case 8:
+        return frame.StartedByKey != 0;
+    case 9:
+        return SonveraMusicLooped() != 0;
+    case 10:
+        return GamePartyInfo && TimerHolds(GamePartyInfo->Timer2Frames, line);
+    default:
+        return false;
+    }
+}
+
+void ConditionalBranch(Scripter& s, Frame& frame, const Line& line) {
+    const bool holds = ConditionHolds(s, frame, line);
+    s.SetBranchResult(frame, line.Indent, holds ? 0 : 1);
+    s.TakeBranch(frame, line, 0);
+}
+
+template <uint8_t Value> void ResultBranch(Scripter& s, Frame& frame, const Line& line) {
+    s.TakeBranch(frame, line, Value);
+}
+
+void EndEventProcessing(Scripter& s, Frame&, const Line&) {
+    s.EndFrame();
+}
+
+void EraseEvent(Scripter&, Frame& frame, const Line&) {
+    if (frame.EventID != 0) TQyrgEvent::ItemByID(frame.EventID)->Active = 0;
+}
+
+void CallEvent(Scripter& s, const Frame& frame, int32_t kind, int32_t p1, int32_t p2) {
+    if (s.Frames.Count() > TQyrgBaseScripter::MaxFrames) throw Exception(StackOverflow);
+    if (kind == 0) {
+        s.PushCommonEvent(p1);
+        return;
+    }
+    const int32_t eventID = kind == 1 ? EventReference(frame, p1) : Var(p1);
+    const int32_t pageID = kind == 1 ? p2 : Var(p2);
+    if (!CurrentMap) throw Exception(MissingEvent);
+    const TQyrEventItem& event = *CurrentMap->Events.ItemByID(eventID);
+    s.PushScript(eventID, event.Pages.ItemByID(pageID)->Script);
+}
+
+void CallEventCommand(Scripter& s, Frame& frame, const Line& line) {
+    CallEvent(s, frame, P(line, 0), P(line, 1), P(line, 2));
+}
+
+void CallCommonEventDirect(Scripter& s, Frame& frame, const Line& line) {
+    CallEvent(s, frame, 0, P(line, 0), 0);
+}
+
+void Comment(Scripter&, Frame& frame, const Line&) {
+    while (frame.Position < frame.Lines.GetCount() &&
+           frame.Lines.GetLine(frame.Position)->Code == 22410)
+        ++frame.Position;
+}
+
+void GameOver(Scripter&, Frame&, const Line&) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    TQyrMusic music;
+    music.Assign(GameSystem->GameOverMusic());
+    GameSystem->PlayMusic(music);
+    ScriptSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
+    GameSystem->Scene = scGameOver;
+}
+
+void OpenSaveMenu(Scripter&, Frame&, const Line&) {
+    if (ScriptSceneLink && GameSystem && ScriptSceneLink->PrepareSaveScene())
+        GameSystem->Scene = scSaveFile;
+}
+
+void ReturnToTitle(Scripter&, Frame&, const Line&) {
+    SonveraStopMusic();
+    SonveraStopAllSounds();
+    if (GameDraw) GameDraw->Reset();
+    throw ENimbraDrawReset();
+}
+
+} // namespace
+
+void AddWorldCommands(TQyrCommandTable& table) {
+    table.Set(10610, ChangeActorName);
+    table.Set(10620, ChangeActorTitle);
+    table.Set(10630, ChangeActorCharSet);
+    table.Set(10640, ChangeActorFace);
+    table.Set(10650, ChangeVehicleGraphic);
+    table.Set(10660, ChangeSystemMusic);
+    table.Set(10670, ChangeSystemSound);
+    table.Set(10680, ChangeSystemGraphic);
+    table.Set(10690, ChangeScreenTransition);
+    table.Set(10810, TransferPlayer);
+    table.Set(10820, MemorizeLocation);
+    table.Set(10830, RecallLocation);
+    table.Set(10840, BoardOrLeaveVehicle);
+    table.Set(10850, SetVehicleLocation);
+    table.Set(10860, SetEventLocation);
+    table.Set(10870, SwapEventLocations);
+    table.Set(10910, GetTerrainID);
+    table.Set(10920, GetEventID);
+    table.Set(11010, EraseScreen);
+    table.Set(11020, ShowScreen);
+    table.Set(11030, TintScreen);
+    table.Set(11040, FlashScreen);
+    table.Set(11050, ShakeScreen);
+    table.Set(11060, PanScreen);
+    table.Set(11070, WeatherEffect);
+    table.Set(11110, ShowPicture);
+    table.Set(11120, MovePicture);
+    table.Set(11130, ErasePicture);
+    table.Set(11210, ShowAnimation);
+    table.Set(11310, SetHeroTransparency);
+    table.Set(11320, FlashCharacter);
+    table.Set(11330, SetMoveRoute);
+    table.Set(11340, WaitForAllMoves);
+    table.Set(11350, StopAllMoves);
+    table.Set(11410, Wait);
+    table.Set(11510, PlayMusic);
+    table.Set(11520, FadeOutMusic);
+    table.Set(11530, MemorizeMusic);
+    table.Set(11540, PlayMemorizedMusic);
+    table.Set(11550, PlaySound);
+    table.Set(11560, PlayMovie);
+    table.Set(11610, KeyInput);
+    table.Set(11710, ChangeChipSet);
+    table.Set(11720, ChangePanorama);
+    table.Set(11740, ChangeEncounterRate);
+    table.Set(11750, ChangeTile);
+    table.Set(11810, SetTeleportTarget);
+    table.Set(11820, EnablePermission<&TQyrgSystem::CanTeleport>);
+    table.Set(11830, SetEscapeTarget);
+    table.Set(11840, EnablePermission<&TQyrgSystem::CanEscape>);
+    table.Set(11910, OpenSaveMenu);
+    table.Set(11930, EnablePermission<&TQyrgSystem::CanSave>);
+    table.Set(11960, EnablePermission<&TQyrgSystem::CanOpenMenu>);
+    table.Set(12010, ConditionalBranch);
+    table.Set(12310, EndEventProcessing);
+    table.Set(12320, EraseEvent);
+    table.Set(12330, CallEventCommand);
+    table.Set(1005, CallCommonEventDirect);
+    table.Set(12410, Comment);
+    table.Set(12420, GameOver);
+    table.Set(12510, ReturnToTitle);
+    table.Set(20710, ResultBranch<0>);
+    table.Set(20711, ResultBranch<1>);
+    table.Set(20712, ResultBranch<2>);
+    table.Set(20720, ResultBranch<0>);
+    table.Set(20721, ResultBranch<1>);
+    table.Set(20730, ResultBranch<0>);
+    table.Set(20731, ResultBranch<1>);
+    table.Set(22010, ResultBranch<1>);
+}
+
+} // namespace kivo

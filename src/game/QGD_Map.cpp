@@ -14,8 +14,6 @@
 #include "media/GR_ChipSet.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
-#include "game/QGD_Picture.h"
-#include "game/QGD_Screen.h"
 
 namespace kivo {
 

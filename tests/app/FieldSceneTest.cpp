@@ -21,8 +21,8 @@
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
-#include "game/QGD_Player.h"
 #include "game/QGD_Picture.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
@@ -142,7 +142,8 @@ TEST(FieldScene, NewGameShowsTheHeroAtTheStartPosition) {
     TNimbraBoard expected(320, 240);
     expected.Clear();
     for (int32_t y = 0; y < 15; ++y)
-        for (int32_t x = 0; x < 20; ++x) expected.Draw(16 * x, 16 * y, chips, LowerChipRect(0));
+        for (int32_t x = 0; x < 20; ++x)
+            expected.Draw(16 * x, 16 * y, chips, LowerChipRect(0));
     for (auto [x, y] : {std::pair{0, 0}, {19, 0}, {0, 14}, {19, 14}})
         expected.Draw(16 * x, 16 * y, chips, UpperChipRect(1));
     expected.Draw(10 * 16 + 8 - 12, 9 * 16 + 16 - 32, heroes, Bounds(24, 64, 24, 32));
@@ -167,9 +168,7 @@ TEST(FieldScene, WalkingMovesTheHeroAndScrollsTheView) {
     };
     TState before, after;
     auto take = [](TState& st) {
-        return [&st] {
-            st = {GameParty->X, GameParty->Y, GameMap->ScrollX, GameMap->ScrollY};
-        };
+        return [&st] { st = {GameParty->X, GameParty->Y, GameMap->ScrollX, GameMap->ScrollY}; };
     };
     s.Game.At(FieldLit + 5, take(before));
     s.Game.At(FieldLit + 150, take(after));
@@ -196,10 +195,10 @@ TEST(FieldScene, WalkingMovesTheHeroAndScrollsTheView) {
 // event ran at which frame.
 struct TStandIns {
     TStandIns() {
-        Table.Set(10110, [this](TQyrgBaseScripter&, TQyrgScriptData& frame,
-                                const TQyrEventScriptLine&) {
-            Runs.push_back({frame.EventID, GameDraw->FrameWaits});
-        });
+        Table.Set(10110,
+                  [this](TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEventScriptLine&) {
+                      Runs.push_back({frame.EventID, GameDraw->FrameWaits});
+                  });
         Table.Set(10210, [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
             GameSystem->SetSwitch(line.GetParam(1), 1);
             TQyrgEvent::RefreshPages();
@@ -234,7 +233,8 @@ void SetLines(TQyrEventPageItem& page, const std::vector<std::vector<int32_t>>& 
         auto line = std::make_unique<TQyrEventScriptLine>();
         line->Code = l[0];
         line->SetParamCount(static_cast<int32_t>(l.size()) - 1);
-        for (size_t i = 1; i < l.size(); ++i) line->SetParam(static_cast<int32_t>(i - 1), l[i]);
+        for (size_t i = 1; i < l.size(); ++i)
+            line->SetParam(static_cast<int32_t>(i - 1), l[i]);
         page.Script.Add(std::move(line));
     }
     page.Script.Add(std::make_unique<TQyrEventScriptLine>());
@@ -500,7 +500,8 @@ TEST(FieldScene, TheInnFadesOutRecoversThePartyAndFadesBackIn) {
     int32_t hpAfter = -1, maxHP = -1;
     TEntryRun run([&] {
         // The demo's actors have a maximum HP of 1: the party goes in empty.
-        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i) GamePartyInfo->Member(i)->HP = 0;
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
+            GamePartyInfo->Member(i)->HP = 0;
         FieldScene->Inn();
         hpAfter = GamePartyInfo->Member(0)->HP;
         maxHP = GamePartyInfo->Member(0)->GetMaxHP();
@@ -509,8 +510,8 @@ TEST(FieldScene, TheInnFadesOutRecoversThePartyAndFadesBackIn) {
     run.Scenario.Game.Run(FieldLit + 120);
     EXPECT_EQ(hpAfter, maxHP);
     EXPECT_GE(maxHP, 1);
-    const int64_t dark = run.Scenario.FirstFrame([](const auto& f) { return f.Brightness == 0; },
-                                                 FieldLit);
+    const int64_t dark =
+        run.Scenario.FirstFrame([](const auto& f) { return f.Brightness == 0; }, FieldLit);
     ASSERT_GT(dark, 0);
     EXPECT_EQ(run.Scenario.Frames.back().Brightness, 100);
     EXPECT_EQ(run.Scenario.Frames.back().Scene, scField);
@@ -531,7 +532,8 @@ TEST(FieldScene, ABattleStartPlaysItsSoundAndMusicAndSwitchesToTheBattle) {
 
 TEST(FieldScene, AnAllDeadPartyEndsInTheGameOverScene) {
     TEntryRun run([] {
-        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i) GamePartyInfo->Member(i)->HP = 0;
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
+            GamePartyInfo->Member(i)->HP = 0;
         FieldScene->CheckGameOver();
     });
     run.Scenario.Probe(FieldLit + 60);
@@ -556,11 +558,11 @@ TEST(FieldScene, F9InTestPlayOpensTheDebugSceneWithoutAFadeAndOtherScenesFade) {
     menu.Scenario.Game.Run(FieldLit + 30);
     EXPECT_EQ(menu.Scenario.Frames.back().Scene, scMenu);
     EXPECT_EQ(menu.Scenario.Frames.back().Brightness, 0);
-    const int64_t first = menu.Scenario.FirstFrame(
-        [](const auto& f) { return f.Scene == scMenu; }, FieldLit - 40);
+    const int64_t first =
+        menu.Scenario.FirstFrame([](const auto& f) { return f.Scene == scMenu; }, FieldLit - 40);
     ASSERT_GT(first, 0);
-    const int64_t dark = menu.Scenario.FirstFrame(
-        [](const auto& f) { return f.Brightness == 0; }, FieldLit - 40);
+    const int64_t dark =
+        menu.Scenario.FirstFrame([](const auto& f) { return f.Brightness == 0; }, FieldLit - 40);
     EXPECT_GE(dark - first, 9);
     EXPECT_LE(dark - first, 11);
 }

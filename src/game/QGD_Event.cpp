@@ -74,9 +74,8 @@ public:
 bool PageConditionsHold(const TQyrEventCondition& c) {
     if ((c.Flags & ecSwitchA) && !(GameSystem && GameSystem->GetSwitch(c.SwitchA))) return false;
     if ((c.Flags & ecSwitchB) && !(GameSystem && GameSystem->GetSwitch(c.SwitchB))) return false;
-    if ((c.Flags & ecVariable) &&
-        !Compare(GameSystem ? GameSystem->GetVariable(c.VariableID) : 0, c.VariableValue,
-                 c.Comparison))
+    if ((c.Flags & ecVariable) && !Compare(GameSystem ? GameSystem->GetVariable(c.VariableID) : 0,
+                                           c.VariableValue, c.Comparison))
         return false;
     if ((c.Flags & ecItem) && !(GamePartyInfo && GamePartyInfo->HasItem(c.ItemID))) return false;
     if ((c.Flags & ecActor) && !(GamePartyInfo && GamePartyInfo->HasMember(c.ActorID)))
@@ -274,7 +273,8 @@ void TQyrgEventItem::UpdateStopped() {
     if (GetTrigger() == etEventTouch) CheckTouchOnTile();
     const int32_t type = Page ? int32_t{Page->MoveType} : int32_t{emStay};
     if (!Page || Started || ForcedActive || type == emStay || type > emOwnRoute ||
-        StopCount < MoveWait || (ForegroundRunning() && !(GameSystem && GameSystem->MoveDuringEvents)))
+        StopCount < MoveWait ||
+        (ForegroundRunning() && !(GameSystem && GameSystem->MoveDuringEvents)))
         return;
     const int32_t wait = MoveWaitOf(Frequency);
     const uint8_t saved = MoveDir;

@@ -80,8 +80,10 @@ int32_t EnterBit(int32_t direction) {
 int64_t LoopDelta(int64_t d, bool loops, int32_t tiles) {
     if (!loops || tiles <= 0) return d;
     const int64_t size = int64_t{tiles} * 256;
-    while (d < -size * 128) d += size * 256;
-    while (d > size * 128 - 1) d -= size * 256;
+    while (d < -size * 128)
+        d += size * 256;
+    while (d > size * 128 - 1)
+        d -= size * 256;
     return d;
 }
 
@@ -559,8 +561,7 @@ bool TQyrgParty::UpdateAirshipAltitude() {
 }
 
 bool TQyrgParty::VehicleChanging() const {
-    return Boarding || Leaving ||
-           (GameShip3 && (GameShip3->Ascent > 0 || GameShip3->Descent > 0));
+    return Boarding || Leaving || (GameShip3 && (GameShip3->Ascent > 0 || GameShip3->Descent > 0));
 }
 
 void TQyrgParty::Update() {
@@ -652,14 +653,15 @@ void TQyrgParty::SetPosition(int32_t mapID, int32_t x, int32_t y) {
                 else
                     GameSystem->PlayMusic(*music.Music);
             }
-            GameSystem->CanTeleport =
-                MapTree->InheritedPermission(mapID, TQyrPermission::pmTeleport, GameSystem->CanTeleport);
-            GameSystem->CanEscape =
-                MapTree->InheritedPermission(mapID, TQyrPermission::pmEscape, GameSystem->CanEscape);
+            GameSystem->CanTeleport = MapTree->InheritedPermission(
+                mapID, TQyrPermission::pmTeleport, GameSystem->CanTeleport);
+            GameSystem->CanEscape = MapTree->InheritedPermission(mapID, TQyrPermission::pmEscape,
+                                                                 GameSystem->CanEscape);
             GameSystem->CanSave =
                 MapTree->InheritedPermission(mapID, TQyrPermission::pmSave, GameSystem->CanSave);
             std::string backdrop;
-            if (MapTree->InheritedBackdrop(mapID, backdrop)) GameSystem->MapBattleBackground = backdrop;
+            if (MapTree->InheritedBackdrop(mapID, backdrop))
+                GameSystem->MapBattleBackground = backdrop;
         }
     }
     RefreshGraphic();

@@ -88,14 +88,14 @@ void TQyrgShip::LoadFromStream(TStream& stream) {
 
 std::string TQyrgShip::DatabaseGraphic() const {
     if (!DbSystem) return {};
-    return Kind == vkShip1 ? DbSystem->Ship1Graphic
+    return Kind == vkShip1   ? DbSystem->Ship1Graphic
            : Kind == vkShip2 ? DbSystem->Ship2Graphic
                              : DbSystem->AirshipGraphic;
 }
 
 int32_t TQyrgShip::DatabaseIndex() const {
     if (!DbSystem) return 0;
-    return Kind == vkShip1 ? DbSystem->Ship1Index
+    return Kind == vkShip1   ? DbSystem->Ship1Index
            : Kind == vkShip2 ? DbSystem->Ship2Index
                              : DbSystem->AirshipIndex;
 }
@@ -206,7 +206,8 @@ void TQyrgShip::Draw(TNimbraBoard& board) {
     const int32_t altitude = std::clamp(Altitude(), 0, 256);
     const int32_t x = ScreenX();
     int32_t y = ScreenY() - JumpHeight();
-    if (GameSystem && GameSystem->Graphic) GameSystem->Graphic->DrawShadow(board, x - 8, y - 16, altitude);
+    if (GameSystem && GameSystem->Graphic)
+        GameSystem->Graphic->DrawShadow(board, x - 8, y - 16, altitude);
     y -= altitude / 16;
     auto* sheets = dynamic_cast<TQyrCharSetGraphic*>(CurrentMap->CharSetGraphic());
     if (!sheets) return;

@@ -95,15 +95,15 @@ struct TConditionCase {
 
 TEST_F(LiveMapTest, EachConditionKindChoosesThePageOrNot) {
     const TConditionCase cases[] = {
-        {"switch A on", ecSwitchA, 0, 0, true},     {"switch B off", ecSwitchB, 0, 0, false},
-        {"var = 5", ecVariable, 0, 5, true},        {"var = 4", ecVariable, 0, 4, false},
-        {"var >= 5", ecVariable, 1, 5, true},       {"var >= 6", ecVariable, 1, 6, false},
-        {"var <= 5", ecVariable, 2, 5, true},       {"var <= 4", ecVariable, 2, 4, false},
-        {"var > 4", ecVariable, 3, 4, true},        {"var > 5", ecVariable, 3, 5, false},
-        {"var < 6", ecVariable, 4, 6, true},        {"var < 5", ecVariable, 4, 5, false},
-        {"var != 4", ecVariable, 5, 4, true},       {"var != 5", ecVariable, 5, 5, false},
-        {"comparison 7", ecVariable, 7, 99, true},  {"item held", ecItem, 0, 0, true},
-        {"actor in party", ecActor, 0, 0, false},   {"timer 1 at 5 s 59", ecTimer1, 0, 0, true},
+        {"switch A on", ecSwitchA, 0, 0, true},    {"switch B off", ecSwitchB, 0, 0, false},
+        {"var = 5", ecVariable, 0, 5, true},       {"var = 4", ecVariable, 0, 4, false},
+        {"var >= 5", ecVariable, 1, 5, true},      {"var >= 6", ecVariable, 1, 6, false},
+        {"var <= 5", ecVariable, 2, 5, true},      {"var <= 4", ecVariable, 2, 4, false},
+        {"var > 4", ecVariable, 3, 4, true},       {"var > 5", ecVariable, 3, 5, false},
+        {"var < 6", ecVariable, 4, 6, true},       {"var < 5", ecVariable, 4, 5, false},
+        {"var != 4", ecVariable, 5, 4, true},      {"var != 5", ecVariable, 5, 5, false},
+        {"comparison 7", ecVariable, 7, 99, true}, {"item held", ecItem, 0, 0, true},
+        {"actor in party", ecActor, 0, 0, false},  {"timer 1 at 5 s 59", ecTimer1, 0, 0, true},
         {"timer 2 at 6 s", ecTimer2, 0, 0, false},
     };
     GameSystem->SetSwitch(1, 1);
@@ -566,7 +566,8 @@ protected:
         DbGround->ItemByID(2)->Ship2Passable = 1;
         DbGround->ItemByID(3)->AirshipLandable = 0;
         Chips->Terrain.fill(1);
-        for (TQyrgShip* ship : {GameShip1, GameShip2, GameShip3}) ship->MapID = 0;
+        for (TQyrgShip* ship : {GameShip1, GameShip2, GameShip3})
+            ship->MapID = 0;
     }
     void Water(int32_t x, int32_t y) {
         Lower(x, y, 1, 0x00);
@@ -575,7 +576,8 @@ protected:
 };
 
 TEST_F(VehicleTest, TheHeroBoardsABoatSailsAndLeavesOnlyOntoFreeLand) {
-    for (int32_t x = 11; x <= 13; ++x) Water(x, 7);
+    for (int32_t x = 11; x <= 13; ++x)
+        Water(x, 7);
     GameShip1->MapID = 1;
     GameShip1->X = 11;
     GameShip1->Y = 7;

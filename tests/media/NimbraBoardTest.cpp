@@ -520,25 +520,7 @@ TEST(NimbraBoard, NoDrawReachesOutsideUnderASan) {
     EXPECT_EQ(board.GetHeight(), 24);
 }
 
-// ---- a composite picture ------------------------------------------------------------
-
-TEST(NimbraBoard, CompositePicture) {
-    TNimbraSheet sheet;
-    MakeSheet(sheet, 24, 24);
-    sheet.Transparent = 1;
-    for (int y = 0; y < 24; ++y) sheet.ScanLine(y)[(y * 5) % 24] = 0;
-    TNimbraBoard board(96, 64);
-    board.FillRect(Rect(0, 0, 96, 64), RGBColor(40, 60, 120));
-    board.Draw(2, 2, sheet, sheet.GetBoundsRect());
-    board.StretchDraw(Rect(28, 2, 64, 20), sheet, Rect(4, 4, 16, 16));
-    board.DrawZoom(80, 14, sheet, sheet.GetBoundsRect(), 12, 12, 0.75);
-    board.DrawRotate(20, 44, sheet, sheet.GetBoundsRect(), 12, 12, 40, 0.8);
-    sheet.Opacity = 128;
-    board.DrawWave(60, 44, sheet, sheet.GetBoundsRect(), 12, 12, 4, 32, 16, 1.0);
-    board.Brightness = 60;
-    board.Draw(40, 40, sheet, Rect(0, 0, 8, 8));
-    EXPECT_TRUE(BoardMatches(board, 0x40dfd1a3, "NimbraBoard_Composite"));
-}
+// The composite pictures are checked point by point in NimbraCompositeCheckTests.cpp.
 
 // ---- every writing mode on rows long enough for eight at a time ------------------
 
@@ -674,47 +656,3 @@ TEST(NimbraBoard, DrawRotateMatchesTheStepByStepForm) {
     EXPECT_GT(checked, 200);
 }
 
-TEST(NimbraBoard, CompositeColourEffects) {
-    // One picture drawn in strips with every colour control, over a
-    // gradient, on a board brightened to 130.
-    TNimbraSheet sheet;
-    sheet.SetSize(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) sheet.ScanLine(y)[x] = static_cast<uint8_t>(y * 16 + x);
-    for (int i = 0; i < 256; ++i)
-        sheet.SetPaletteEntry(i, uint8_t((i & 15) * 17), uint8_t((i >> 4) * 17), uint8_t(255 - i));
-    sheet.Transparent = 1;
-    TNimbraBoard board(128, 48);
-    for (int x = 0; x < 128; ++x) board.FillRect(Rect(x, 0, x + 1, 48), RGBColor(uint8_t(2 * x), 40, uint8_t(255 - 2 * x)));
-    board.Brightness = 130;
-    struct Effect {
-        int tone[4], screen[4], flash[4];
-        int opacity, hue;
-    };
-    const Effect effects[] = {
-        {{100, 100, 100, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
-        {{150, 100, 50, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
-        {{100, 100, 100, 0}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 0},
-        {{100, 100, 100, 180}, {100, 100, 100, 100}, {0, 0, 0, 0}, 200, 0},
-        {{100, 100, 100, 100}, {120, 80, 120, 70}, {31, 31, 0, 16}, 255, 0},
-        {{100, 100, 100, 100}, {100, 100, 100, 100}, {0, 0, 31, 24}, 128, 90},
-        {{60, 60, 60, 100}, {100, 100, 100, 100}, {0, 0, 0, 0}, 255, 200},
-    };
-    int x = 2;
-    for (const Effect& e : effects) {
-        TNimbraSheet copy;
-        copy.SetSize(16, 16);
-        copy.Draw(0, 0, sheet, sheet.GetBoundsRect());
-        copy.Palette = sheet.Palette;
-        copy.Transparent = 1;
-        copy.Opacity = e.opacity;
-        copy.RotateHue(e.hue);
-        copy.ToneControl.SetTone(e.tone[0], e.tone[1], e.tone[2], e.tone[3], true);
-        copy.ScreenToneControl.SetAll(e.screen[0], e.screen[1], e.screen[2], e.screen[3], e.flash[0],
-                                      e.flash[1], e.flash[2], e.flash[3], true);
-        board.Draw(x, 4, copy, copy.GetBoundsRect());
-        board.DrawZoom(x + 8, 34, copy, copy.GetBoundsRect(), 8, 8, 1.5);
-        x += 18;
-    }
-    EXPECT_TRUE(BoardMatches(board, 0x5348214e, "NimbraBoard_ColourEffects"));
-}

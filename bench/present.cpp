@@ -1,7 +1,9 @@
-// Flip of a full 320x240 board through the SDL presenter, per present:
-// the streaming RGB565 texture upload, the nearest-neighbour stretch into
-// PictureRect and the present. Runs on SDL's dummy video driver unless
-// SDL_VIDEODRIVER names another.
+// Flip of a full 320x240 board through the SDL presenter, per present: the
+// nearest-neighbour scale into the window's surface and its update (or,
+// with SDL_RENDER_DRIVER set, the texture upload, the renderer's stretch
+// into PictureRect and the present). Every row of the picture changes each
+// time, but in the OneRow case only the top one. Runs on SDL's dummy video
+// driver unless SDL_VIDEODRIVER names another.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,7 +14,7 @@
 namespace kivo {
 namespace {
 
-void Present(benchmark::State& state, TScreenMode mode, bool zoom, bool low) {
+void Present(benchmark::State& state, TScreenMode mode, bool zoom, bool low, bool oneRow = false) {
     Application().Reset();
     TForm form;
     TNimbraDraw draw(&form);
@@ -24,7 +26,9 @@ void Present(benchmark::State& state, TScreenMode mode, bool zoom, bool low) {
     for (int y = 0; y < board.GetHeight(); ++y)
         for (int x = 0; x < board.GetWidth(); ++x) board.ScanLine(y)[x] = static_cast<uint16_t>(x * 7 + y * 13);
     for (auto _ : state) {
-        board.ScanLine(0)[0] ^= 1; // a new picture every time
+        // A new picture every time.
+        const int rows = oneRow ? 1 : board.GetHeight();
+        for (int y = 0; y < rows; ++y) board.ScanLine(y)[y] ^= 1;
         draw.Flip();
     }
     state.SetItemsProcessed(state.iterations());
@@ -34,10 +38,12 @@ void BM_FlipWindow320(benchmark::State& s) { Present(s, smWindow, false, true); 
 void BM_FlipWindowZoomed640(benchmark::State& s) { Present(s, smWindow, true, true); }
 void BM_FlipFullScreen320(benchmark::State& s) { Present(s, smFullScreen, true, true); }
 void BM_FlipFullScreen640Centred(benchmark::State& s) { Present(s, smFullScreen, false, false); }
+void BM_FlipFullScreen320OneRow(benchmark::State& s) { Present(s, smFullScreen, true, true, true); }
 BENCHMARK(BM_FlipWindow320)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipWindowZoomed640)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen320)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640Centred)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen320OneRow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace kivo

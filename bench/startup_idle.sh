@@ -6,12 +6,13 @@
 # present benchmark on the same display (window and full screen, zoomed).
 # Run by hand (CI does not): bench/startup_idle.sh [SECONDS]
 #   SECONDS    how long the idle title is sampled (default 10)
-#   RENDERERS  the renderers to compare (default "software opengl"; any name
-#              SDL_RENDER_DRIVER takes)
+#   RENDERERS  the presentation paths to compare (default "surface software
+#              opengl": "surface" is the default path, straight into the
+#              window's surface; any other is a name SDL_RENDER_DRIVER takes)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-10}"
-renderers="${RENDERERS:-software opengl}"
+renderers="${RENDERERS:-surface software opengl}"
 build="$here/build/release"
 
 if [[ -z "${KIVO_UNDER_XVFB:-}" ]]; then
@@ -38,10 +39,7 @@ static long long now_ns(void) {
     clock_gettime(CLOCK_REALTIME, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
-void SDL_RenderPresent(void* renderer) {
-    static void (*real)(void*);
-    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-    real(renderer);
+static void presented(void) {
     ++presents;
     if (presents == 1 || presents % 60 == 0) {
         const char* out = getenv("KIVO_SHIM_OUT");
@@ -51,6 +49,26 @@ void SDL_RenderPresent(void* renderer) {
             fclose(f);
         }
     }
+}
+void SDL_RenderPresent(void* renderer) {
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+    real(renderer);
+    presented();
+}
+int SDL_UpdateWindowSurface(void* window) {
+    static int (*real)(void*);
+    if (!real) real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    const int result = real(window);
+    presented();
+    return result;
+}
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+    static int (*real)(void*, const void*, int);
+    if (!real) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    const int result = real(window, rects, count);
+    presented();
+    return result;
 }
 EOF
 cc -O2 -shared -fPIC -o "$work/shim.so" "$work/shim.c" -ldl
@@ -79,7 +97,9 @@ for renderer in $renderers; do
     out="$work/presents-$renderer"
     : >"$out"
     start_ns="$(date +%s%N)"
-    SDL_RENDER_DRIVER="$renderer" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" \
+    driver=(env)
+    [[ "$renderer" == surface ]] && driver+=(-u SDL_RENDER_DRIVER) || driver+=(SDL_RENDER_DRIVER="$renderer")
+    "${driver[@]}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" \
         LD_PRELOAD="$work/shim.so" "$game/KIVO_RT" NormalPlay ShowTitle Window 2>"$work/stderr-$renderer" &
     pid=$!
     for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
@@ -116,6 +136,9 @@ done
 
 for renderer in $renderers; do
     echo "== present benchmark on the X display, renderer: $renderer"
-    SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER="$renderer" "$build/bench/bench_present" \
+    driver=(env)
+    [[ "$renderer" == surface ]] && driver+=(-u SDL_RENDER_DRIVER) || driver+=(SDL_RENDER_DRIVER="$renderer")
+    driver+=(SDL_VIDEODRIVER=x11)
+    "${driver[@]}" "$build/bench/bench_present" \
         --benchmark_min_time=0.5 2>&1 | grep -E '^BM_'
 done

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
 #include "data/QD_Attrib.h"
 #include "data/QD_Battle.h"
+#include "data/QD_BattleMyCharacter.h"
 #include "data/QD_Item.h"
 #include "data/QD_Job.h"
 #include "data/QD_Player.h"
@@ -15,8 +18,14 @@
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "game/MessagePool.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_PartyInfo.h"
+#include "game/QGD_Screen.h"
+#include "game/QGD_Scripter.h"
+#include "media/GR_Animation.h"
+#include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
+#include "platform/Random.h"
 
 namespace kivo {
 
@@ -266,6 +275,9 @@ void TQyrgPlayerItem::Clear() {
     BattleCommands.fill(-1);
     TimeGauge = 0;
     AttackingHand = 0;
+    FlightFrames = 20;
+    ComboCommand = 0;
+    ComboHits = 1;
     ItemListIDs.clear();
     ItemListCounts.clear();
     ClassChanged = 0;
@@ -1201,6 +1213,1078 @@ TQyrgPlayerItem* TQyrgPlayer::ItemByID(int32_t id) const {
     TQyrgPlayerItem* row = FindItem(id);
     if (!row) throw Exception(MissingHero);
     return row;
+}
+
+} // namespace kivo
+
+// ---- actors in battle ----
+
+namespace kivo {
+
+namespace {
+
+int32_t PartySize() {
+    return GamePartyInfo ? GamePartyInfo->MemberCount : 0;
+}
+
+int32_t EnemyCount() {
+    return GameMonster ? GameMonster->Count() : 0;
+}
+
+// The living enemy at the lowest position, or none.
+const TQyrgUnitItem* FirstLivingEnemy() {
+    for (int32_t i = 0; i < EnemyCount(); ++i)
+        if (GameMonster->GetItem(i)->IsAlive()) return GameMonster->GetItem(i);
+    return nullptr;
+}
+
+double RandomPart() {
+    return GetRandom().Random(100) / 100.0;
+}
+
+// The fixed or percent cost of a skill, without the halving.
+int32_t PlainSkillCost(const TQyrSkillItem& skill, int32_t maxSP) {
+    if (skill.SPCostPercent != 0)
+        return static_cast<int32_t>(static_cast<int64_t>(maxSP) * skill.SPPercent / 100);
+    return skill.SPCost;
+}
+
+} // namespace
+
+int32_t TQyrgPlayerItem::GetFacing(int32_t condition, int32_t k) const {
+    auto someEnemy = [this](bool rightOf) {
+        for (int32_t i = 0; i < EnemyCount(); ++i) {
+            const TQyrgMonsterItem& e = *GameMonster->GetItem(i);
+            if (e.Present == 0) continue;
+            if (rightOf ? e.X >= X : e.X <= X) return true;
+        }
+        return false;
+    };
+    switch (condition) {
+    case bcBackAttack:
+        return someEnemy(true) ? 1 : 0;
+    case bcSurround:
+    case bcPincer:
+        return k % 2;
+    default:
+        return someEnemy(false) ? 0 : 1;
+    }
+}
+
+double TQyrgPlayerItem::RateSkillOn(int32_t skillID, const TQyrgUnitItem& target) const {
+    const TQyrSkillItem& skill = *DbSkill->ItemByID(skillID);
+    const int32_t maxSP = GetMaxSP();
+    const double cost = maxSP > 0 ? static_cast<double>(PlainSkillCost(skill, maxSP)) / maxSP : 0.0;
+    if (skill.Scope == 0 || skill.Scope == 1) {
+        if (!target.IsAlive() || !skill.AffectsHP) return 0.0;
+        const int32_t v = std::min(SkillDamage(skillID, target), target.HP);
+        double r = static_cast<double>(v) / target.HP;
+        if (r == 1.0) r = 1.5;
+        if (maxSP > 0) r = std::max(0.0, r - cost * 0.25);
+        if (&target == FirstLivingEnemy()) r = r * 1.5 + 0.5;
+        return r;
+    }
+    if (target.HP > 0) {
+        const int32_t maxHP = target.GetMaxHP();
+        if (!skill.AffectsHP || maxHP <= 0) return 0.0;
+        const int32_t v = std::min(SkillDamage(skillID, target), maxHP - target.HP);
+        double r = static_cast<double>(v) / maxHP;
+        if (maxSP > 0) r = std::max(0.0, r - cost * 0.125);
+        return r;
+    }
+    return skill.GetStateFlag(1) != 0 ? skill.Power / 1000.0 + 1.0 : 0.0;
+}
+
+double TQyrgPlayerItem::RateSkill(int32_t skillID) const {
+    if (!CanUseSkill(skillID)) return 0.0;
+    const TQyrSkillItem& skill = *DbSkill->ItemByID(skillID);
+    if (!skill.IsPlainKind()) return 0.0;
+    double rating = 0.0;
+    switch (skill.Scope) {
+    case 0:
+    case 1:
+        for (int32_t i = 0; i < EnemyCount(); ++i) {
+            const double r = RateSkillOn(skillID, *GameMonster->GetItem(i));
+            rating = skill.Scope == 0 ? std::max(rating, r) : rating + r;
+        }
+        break;
+    case 2:
+        rating = RateSkillOn(skillID, *this);
+        break;
+    case 3:
+    case 4:
+        for (int32_t k = 0; k < PartySize(); ++k) {
+            const double r = RateSkillOn(skillID, *GamePartyInfo->Member(k));
+            rating = skill.Scope == 3 ? std::max(rating, r) : rating + r;
+        }
+        break;
+    default:
+        break;
+    }
+    if (rating > 0.0) rating += RandomPart();
+    return rating;
+}
+
+double TQyrgPlayerItem::RateAttackOn(const TQyrgUnitItem& target) const {
+    if (!target.IsAlive()) return 0.0;
+    const int32_t v = std::min(AttackDamage(target), target.HP);
+    double r = static_cast<double>(v) / target.HP;
+    if (r == 1.0) r = 1.5;
+    if (&target == FirstLivingEnemy()) r = r * 1.5 + 0.5;
+    if (r > 0.0) r = RandomPart() + r * 1.5;
+    return r;
+}
+
+double TQyrgPlayerItem::RateAttack() const {
+    double best = 0.0;
+    for (int32_t i = 0; i < EnemyCount(); ++i)
+        best = std::max(best, RateAttackOn(*GameMonster->GetItem(i)));
+    return best;
+}
+
+void TQyrgPlayerItem::ChooseAction() {
+    Action.Reset();
+    if (!CanAct()) return;
+    if (IsBerserk()) {
+        Action.Kind = akBasic;
+        Action.BasicAction = baAttack;
+        Action.TargetSide = tsOneEnemy;
+        Action.TargetIndex = EnemyCount() > 0 ? GetRandom().Random(EnemyCount()) : 0;
+        return;
+    }
+    if (IsConfused()) {
+        Action.Kind = akBasic;
+        Action.BasicAction = baAttack;
+        Action.TargetSide = tsOneActor;
+        Action.TargetIndex = PartySize() > 0 ? GetRandom().Random(PartySize()) : 0;
+        return;
+    }
+    std::vector<double> ratings;
+    double best = 0.0;
+    for (int32_t i = 0; i < SkillCount(); ++i) {
+        ratings.push_back(RateSkill(SkillByIndex(i)));
+        best = std::max(best, ratings.back());
+    }
+    const double attack = RateAttack();
+    // The first of equal ratings wins: index 0 when every rating is 0.
+    auto bestOf = [](int32_t count, const std::function<double(int32_t)>& rate) {
+        int32_t at = 0;
+        double top = 0.0;
+        for (int32_t i = 0; i < count; ++i) {
+            const double r = rate(i);
+            if (r > top) {
+                top = r;
+                at = i;
+            }
+        }
+        return at;
+    };
+    if (best > attack) {
+        const int32_t at =
+            static_cast<int32_t>(std::find(ratings.begin(), ratings.end(), best) - ratings.begin());
+        const int32_t skillID = SkillByIndex(at);
+        Action.Kind = akSkill;
+        Action.SkillID = skillID;
+        switch (DbSkill->ItemByID(skillID)->Scope) {
+        case 0:
+            Action.TargetSide = tsOneEnemy;
+            Action.TargetIndex = bestOf(EnemyCount(), [&](int32_t i) {
+                return RateSkillOn(skillID, *GameMonster->GetItem(i));
+            });
+            break;
+        case 1:
+            Action.TargetSide = tsAllEnemies;
+            break;
+        case 2: {
+            Action.TargetSide = tsOneActor;
+            for (int32_t k = 0; k < PartySize(); ++k)
+                if (GamePartyInfo->Member(k) == this) Action.TargetIndex = k;
+            break;
+        }
+        case 3:
+            Action.TargetSide = tsOneActor;
+            Action.TargetIndex = bestOf(PartySize(), [&](int32_t k) {
+                return RateSkillOn(skillID, *GamePartyInfo->Member(k));
+            });
+            break;
+        case 4:
+            Action.TargetSide = tsAllActors;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    Action.Kind = akBasic;
+    Action.BasicAction = baAttack;
+    if (AttacksAll()) {
+        Action.TargetSide = tsAllEnemies;
+        return;
+    }
+    Action.TargetSide = tsOneEnemy;
+    Action.TargetIndex =
+        bestOf(EnemyCount(), [&](int32_t i) { return RateAttackOn(*GameMonster->GetItem(i)); });
+}
+
+void TQyrgPlayerItem::PrepareBattle() {
+    QueueState = 0;
+    LastPose = 18;
+    PopupTimer = 0;
+    PendingPose = 0;
+    if (Prepared) return;
+    ActsAutomatically = BattleAutoOption || AutoBattle != 0 ? 1 : 0;
+    DesiredRow = Row;
+    FlashLevel = 0.0;
+    FlashFrames = 0;
+    BuildBattlerSheets();
+    Prepared = 1;
+}
+
+// ---- the party in battle ----
+
+TQyrAnimationGraphic& TQyrgPlayer::AnimationGraphic() {
+    if (!FAnimationGraphic) FAnimationGraphic = std::make_unique<TQyrAnimationGraphic>();
+    return *FAnimationGraphic;
+}
+
+void TQyrgPlayer::PlaceHome(TQyrgPlayerItem& member, int32_t k, int32_t n) const {
+    const int32_t a = member.Row == 0 ? 24 : 0;
+    if (DbBattle && DbBattle->AutoPlacement != 0) {
+        member.HomeX =
+            TQyrBattle::GetPartyX(BattleCondition, BattleFormation, a, k, n, BattleTerrain);
+        member.HomeY =
+            TQyrBattle::GetPartyY(BattleCondition, BattleFormation, k, n, BattleTerrain) - 24;
+        return;
+    }
+    const TQyrPlayerItem& actor = member.DbActor();
+    member.HomeX = BattleCondition == bcBackAttack ? 320 - (actor.BattleX + a) : actor.BattleX - a;
+    member.HomeY = actor.BattleY;
+}
+
+void TQyrgPlayer::SetupBattlers() {
+    const int32_t n = PartySize();
+    bool frontCanFight = false;
+    for (int32_t k = 0; k < n; ++k) {
+        const TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        if (m.Row == 0 && !m.IsIncapacitated()) frontCanFight = true;
+    }
+    if (!frontCanFight)
+        for (int32_t k = 0; k < n; ++k)
+            GamePartyInfo->Member(k)->Row = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        m.Prepared = 0;
+        m.PrepareBattle();
+        PlaceHome(m, k, n);
+        m.HomeX = std::max(m.HomeX, 24);
+        m.X = m.HomeX;
+        m.Y = m.HomeY;
+        m.Facing = BattleCondition == bcSurround && k % 2 == 1 ? 1 : 0;
+        if (m.IsIncapacitated()) continue;
+        switch (BattleCondition) {
+        case bcInitiative:
+        case bcSurround:
+            m.TimeGauge = GaugeMax;
+            break;
+        case bcBackAttack:
+        case bcPincer:
+            m.TimeGauge = 0;
+            break;
+        default:
+            m.TimeGauge = BattleFirstStrike || m.HasFirstStrike() ? GaugeMax : GaugeMax / 2;
+            break;
+        }
+    }
+}
+
+void TQyrgPlayer::UpdateFacing() {
+    for (int32_t k = 0; k < PartySize(); ++k) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        m.Facing = m.GetFacing(BattleCondition, k);
+    }
+}
+
+void TQyrgPlayer::ResetPositions() {
+    const int32_t n = PartySize();
+    for (int32_t k = 0; k < n; ++k) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        if (k == n - 1) m.PrepareBattle();
+        PlaceHome(m, k, n);
+        m.X = m.HomeX;
+        m.Y = m.HomeY;
+        m.Facing = m.GetFacing(BattleCondition, k);
+    }
+}
+
+void TQyrgPlayer::ShowAnimation(int32_t animationID, int32_t mirror, int32_t target) {
+    AnimationID = animationID;
+    AnimationTarget = target;
+    AnimationCounter = 0;
+    if (animationID > 0)
+        AnimationGraphic().Setup(DbAnimation->ItemByID(animationID), mirror, target == -2);
+    else
+        AnimationGraphic().Setup(nullptr, 0, true);
+    AnimationActive = 1;
+}
+
+void TQyrgPlayer::ClearAnimation() {
+    AnimationGraphic().Setup(nullptr, 0, true);
+    AnimationID = 0;
+    AnimationTarget = 0;
+    AnimationCounter = 0;
+    AnimationActive = 0;
+}
+
+void TQyrgPlayer::UpdateBattle() {
+    for (int32_t k = 0; k < PartySize(); ++k)
+        GamePartyInfo->Member(k)->UpdateBattler();
+    if (!AnimationActive) return;
+    ++AnimationCounter;
+    TQyrAnimationGraphic& graphic = AnimationGraphic();
+    const TQyrAnimationItem* animation = AnimationID > 0 ? graphic.Animation : nullptr;
+    const int32_t span = !animation              ? 0
+                         : AnimationTarget == -2 ? graphic.GetTimingSpan()
+                                                 : animation->GetFrameCount();
+    if (AnimationCounter >= 2 * span) {
+        AnimationActive = 0;
+        return;
+    }
+    const int32_t f = AnimationCounter / 2;
+    const TQyrFlash screen = graphic.GetScreenFlash(f);
+    if (GameScreen) GameScreen->Flash(screen.Red, screen.Green, screen.Blue, screen.Level, 0, 0);
+    const TQyrFlash flash = graphic.GetTargetFlash(f);
+    const int16_t shake = graphic.GetShake(f);
+    for (int32_t k = 0; k < PartySize(); ++k) {
+        if (AnimationTarget != -1 && AnimationTarget != k) continue;
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(k);
+        m.StartFlash(flash.Red, flash.Green, flash.Blue, flash.Level, 0);
+        if (shake == 1) m.StartShake(3, 4, 30);
+    }
+    if (shake == 2 && GameScreen) GameScreen->Shake(3, 4, 0, 30);
+    if (AnimationCounter % 2 == 1) graphic.PlayFrameSounds(f);
+}
+
+void TQyrgPlayer::ResetTurnCounters() {
+    for (int32_t k = 0; k < PartySize(); ++k)
+        GamePartyInfo->Member(k)->TurnCounter = 0;
+}
+
+} // namespace kivo
+
+// ---- actor battlers: sheets, poses and drawing ----
+
+namespace kivo {
+
+namespace {
+
+constexpr int32_t PoseCount = 32;
+constexpr int32_t CellSize = 48;
+constexpr int32_t WeaponCellSize = 64;
+
+// Puts the three cells of a sheet in reverse order, then flips the whole
+// sheet, so that every cell is mirrored in place.
+void MirrorCells(TNimbraSheet& sheet, int32_t cell) {
+    for (int32_t y = 0; y < sheet.Height(); ++y) {
+        uint8_t* row = sheet.ScanLine(y);
+        for (int32_t x = 0; x < cell && 2 * cell + x < sheet.Width(); ++x)
+            std::swap(row[x], row[2 * cell + x]);
+    }
+    sheet.FlipHorizontal();
+}
+
+} // namespace
+
+TNimbraSheet& TQyrgPlayerItem::PoseSheet(int32_t index) {
+    if (FPoseSheets.empty())
+        for (int32_t i = 0; i < 2 * PoseCount; ++i) {
+            FPoseSheets.push_back(std::make_unique<TNimbraSheet>());
+            FPoseSheets.back()->SetSize(3 * CellSize, CellSize);
+            FPoseSheets.back()->Transparent = 1;
+        }
+    return *FPoseSheets[static_cast<size_t>(index)];
+}
+
+TNimbraSheet& TQyrgPlayerItem::WeaponSheet(int32_t index) {
+    if (FWeaponSheets.empty())
+        for (int32_t i = 0; i < 8; ++i) {
+            FWeaponSheets.push_back(std::make_unique<TNimbraSheet>());
+            FWeaponSheets.back()->SetSize(3 * WeaponCellSize, WeaponCellSize);
+            FWeaponSheets.back()->Transparent = 1;
+        }
+    return *FWeaponSheets[static_cast<size_t>(index)];
+}
+
+TQyrAnimationGraphic& TQyrgPlayerItem::PoseAnimation() {
+    if (!FPoseAnimation) FPoseAnimation = std::make_unique<TQyrAnimationGraphic>();
+    return *FPoseAnimation;
+}
+
+const TQyrCBADataItem* TQyrgPlayerItem::WeaponSettings(int32_t hand) const {
+    const TQyrItemItem* weapon = HandWeapon(hand);
+    return weapon ? weapon->WeaponAnimations.FindItem(ID) : nullptr;
+}
+
+void TQyrgPlayerItem::BuildBattlerSheets() {
+    ReapplyEquipmentConditions();
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    for (int32_t i = 0; i < PoseCount; ++i) {
+        const TQyrBattleMyCharacterItem* row = set ? set->Poses.GetItem(i) : nullptr;
+        for (int32_t copy = 0; copy < 2; ++copy) {
+            TNimbraSheet& sheet = PoseSheet(copy * PoseCount + i);
+            sheet.Clear();
+            if (row)
+                sheet.LoadFromResourceFile(row->SheetName, "BattleCharSet",
+                                           TPoint{0, row->SheetIndex * CellSize}, false);
+        }
+        MirrorCells(PoseSheet(PoseCount + i), CellSize);
+    }
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        for (int32_t i = 0; i < 4; ++i)
+            WeaponSheet(4 * hand + i).Clear();
+        const TQyrCBADataItem* settings = WeaponSettings(hand);
+        if (!settings || !set) continue;
+        auto load = [&](int32_t first, int32_t pose) {
+            const TQyrCBAWeaponItem* row = set->WeaponPoses.GetItem(pose);
+            if (!row) return;
+            for (int32_t copy = 0; copy < 2; ++copy)
+                WeaponSheet(first + copy)
+                    .LoadFromResourceFile(row->SheetName, "BattleWeapon",
+                                          TPoint{0, row->SheetIndex * WeaponCellSize}, false);
+            MirrorCells(WeaponSheet(first + 1), WeaponCellSize);
+        };
+        if (settings->WeaponPose >= 0) load(4 * hand, settings->WeaponPose);
+        if (settings->Ranged) load(4 * hand + 2, settings->MissilePose);
+    }
+}
+
+void TQyrgPlayerItem::SetConditionPose() {
+    const int32_t worst = GetWorstCondition();
+    if (worst > 0)
+        Pose = worst == 1 ? 7 : 9;
+    else
+        Pose = PendingPose == 1 || PendingPose == 2 || PendingPose == 13 ? PendingPose : 15;
+}
+
+int32_t TQyrgPlayerItem::PoseRow(int32_t pose) const {
+    switch (pose) {
+    case 1:
+        return Facing == 1 ? 2 : 1;
+    case 2:
+        return Facing == 1 ? 1 : 2;
+    case 3:
+        return 1;
+    case 4:
+        return 8;
+    case 5: {
+        const TQyrSkillItem* skill = DbSkill ? DbSkill->FindItem(Action.SkillID) : nullptr;
+        const TQyrCBADataItem* settings = skill ? skill->BattlerAnimations.FindItem(ID) : nullptr;
+        return settings ? settings->Pose : 3;
+    }
+    case 6:
+        return 11;
+    case 7:
+        return 4;
+    case 8:
+        return 5;
+    case 9: {
+        const TQyrStatusItem* c = DbStatus ? DbStatus->FindItem(GetWorstCondition()) : nullptr;
+        return c ? c->BattlerPose : 6;
+    }
+    case 10:
+        return 7;
+    case 12:
+        return 8;
+    case 13:
+    case 16:
+        return 9;
+    case 14:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+void TQyrgPlayerItem::StartPoseAnimation(int32_t animationID, int32_t facing) {
+    if (Pose != LastPose) {
+        LastPose = Pose;
+        PoseAnimationID = -1;
+    }
+    TQyrAnimationGraphic& graphic = PoseAnimation();
+    if (animationID == PoseAnimationID) {
+        graphic.Mirror = facing ? 1 : 0;
+        return;
+    }
+    PoseAnimationID = animationID;
+    PoseAnimationCounter = 0;
+    if (animationID == 0)
+        graphic.Setup(nullptr, facing, true);
+    else
+        graphic.Setup(DbAnimation->ItemByID(animationID), facing, false);
+}
+
+bool TQyrgPlayerItem::PoseUsesAnimation() const {
+    if (Pose == 1 || Pose == 2) {
+        if (const TQyrCBADataItem* s = WeaponSettings(Pose == 1 ? 0 : 1))
+            return s->WeaponDisplay != 0 && (s->WeaponDisplay == 1 || s->WeaponPose >= 0);
+    }
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    const TQyrBattleMyCharacterItem* row = set ? set->Poses.GetItem(PoseRow(Pose)) : nullptr;
+    return row && row->PoseType != 0 && PoseAnimationID > 0;
+}
+
+bool TQyrgPlayerItem::PoseHoldDone() {
+    bool done;
+    if (PoseUsesAnimation()) {
+        const TQyrAnimationItem* a = PoseAnimation().Animation;
+        done = !a || PoseAnimationCounter >= 2 * a->GetFrameCount() - 2;
+    } else {
+        done = PoseFrameCounter >= 60;
+    }
+    if (done) PoseFrameCounter = 0;
+    return done;
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+void TQyrgPlayerItem::UpdateBattler() {
+    if (Present == 0) return;
+    UpdateFlashAndShake();
+    if (GameBattleScripter && GameBattleScripter->IsRunning()) return;
+    if (PopupTimer > 0) PopupTimer = std::max(0, PopupTimer - 4);
+    PoseFrameCounter += 2;
+    const bool victory = BattleSceneLink && BattleSceneLink->VictoryPhase();
+    if (victory && GetWorstCondition() != 1) Pose = 14;
+    if (!victory && DesiredRow != Row) {
+        const bool forward =
+            Facing == 0 || BattleCondition == bcBackAttack || BattleCondition == bcPincer;
+        const int32_t toBack = DesiredRow > Row ? 24 : -24;
+        X += forward ? toBack : -toBack;
+        HomeX = X;
+        Row = DesiredRow;
+    }
+    switch (victory ? -1 : Pose) {
+    case 6:
+        if (PoseHoldDone()) Pose = 15;
+        break;
+    case 8:
+        if (PoseHoldDone())
+            Pose = PendingPose == 1 || PendingPose == 2 || PendingPose == 5 || PendingPose == 13
+                       ? PendingPose
+                       : 15;
+        break;
+    case 9:
+    case 10:
+        if (QueueState == 2) QueueState = 0;
+        break;
+    case 11:
+        Pose = 15;
+        break;
+    case 15:
+    case 17:
+        QueueState = 0;
+        if (GetWorstCondition() > 0)
+            Pose = 9;
+        else if (Action.Kind == akBasic && Action.BasicAction == baDefend)
+            Pose = 10;
+        else
+            Pose = 0;
+        break;
+    case 16:
+        if (BattleSceneLink && BattleSceneLink->Escaping()) X += Facing == 0 ? 6 : -6;
+        break;
+    default:
+        break;
+    }
+    if (!victory) ActionMachine();
+    const int32_t t = PoseFrameCounter;
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    const int32_t speed = set && set->Speed > 0 ? set->Speed : 20;
+    static constexpr int32_t Cycle[4] = {0, 1, 2, 1};
+    static constexpr int32_t Hurt[4] = {0, 1, 2, 2};
+    switch (Pose) {
+    case 1:
+    case 2:
+        PoseCell = std::min(t / speed, 2);
+        break;
+    case 8:
+        PoseCell = Hurt[(t / 20) % 4];
+        break;
+    case 10:
+        PoseCell = std::min(t / 20, 2);
+        break;
+    default:
+        PoseCell = Cycle[(t / 20) % 4];
+        break;
+    }
+    if (PoseAnimationID > 0) {
+        const TQyrAnimationItem* a = PoseAnimation().Animation;
+        const int32_t end = a ? 2 * a->GetFrameCount() : 0;
+        ++PoseAnimationCounter;
+        if (PoseAnimationCounter >= end) {
+            const bool holds = Pose == 1 || Pose == 2 || Pose == 5 || Pose == 7 || Pose == 10;
+            PoseAnimationCounter = holds ? std::max(0, end - 1) : 0;
+        }
+    }
+    if (Pose == 1 || Pose == 2) {
+        const TQyrCBADataItem* w = WeaponSettings(Pose == 1 ? 0 : 1);
+        if (w && w->WeaponDisplay != 0 && (w->WeaponDisplay == 1 || w->WeaponPose >= 0)) {
+            StartPoseAnimation(w->WeaponAnimation, Facing);
+        } else {
+            const TQyrBattleMyCharacterItem* row =
+                set ? set->Poses.GetItem(PoseRow(Pose)) : nullptr;
+            StartPoseAnimation(row ? row->PoseAnimation : 0, Facing);
+        }
+    }
+    if (PoseUsesAnimation() && PoseAnimationCounter % 2 == 1)
+        PoseAnimation().PlayFrameSounds(PoseAnimationCounter / 2);
+}
+
+void TQyrgPlayerItem::DrawBody(TNimbraBoard& board, int32_t x, int32_t y, int32_t cell,
+                               int32_t row) {
+    TNimbraSheet& sheet = PoseSheet((Facing == 1 ? PoseCount : 0) + row);
+    sheet.ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue, RoundHalfEven(FlashLevel), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(sheet);
+    const TRect src{cell * CellSize, 0, (cell + 1) * CellSize, CellSize};
+    if (MovementStyle > 0 && Afterimages != 0) {
+        static constexpr int32_t Opacity[3] = {192, 128, 64};
+        for (int32_t i = 2; i >= 0; --i) {
+            const std::array<int32_t, 2> newer =
+                i == 0 ? std::array<int32_t, 2>{X, Y} : Trail[static_cast<size_t>(i - 1)];
+            const std::array<int32_t, 2>& at = Trail[static_cast<size_t>(i)];
+            if (at[0] == newer[0] || at[1] == newer[1]) continue;
+            sheet.Opacity = Opacity[i];
+            board.Draw(at[0] - 24, at[1] - 24, sheet, src);
+        }
+    }
+    sheet.Opacity = 255;
+    board.Draw(x - 24, y - 24, sheet, src);
+    Trail[2] = Trail[1];
+    Trail[1] = Trail[0];
+    Trail[0] = {X, Y};
+}
+
+void TQyrgPlayerItem::DrawWeapon(TNimbraBoard& board, int32_t x, int32_t y) {
+    TNimbraSheet& sheet = WeaponSheet(4 * AttackingHand + (Facing == 1 ? 1 : 0));
+    sheet.ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue, RoundHalfEven(FlashLevel), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(sheet);
+    board.Draw(
+        x - 32, y - 32, sheet,
+        TRect{PoseCell * WeaponCellSize, 0, (PoseCell + 1) * WeaponCellSize, WeaponCellSize});
+}
+
+void TQyrgPlayerItem::DrawBattler(TNimbraBoard& board) {
+    const int32_t x = (GameScreen ? GameScreen->ShakeX : 0) + X + ShakeOffsetX;
+    const int32_t y = (GameScreen ? GameScreen->ShakeY : 0) + Y + ShakeOffsetY;
+    const int32_t row = PoseRow(Pose);
+    const TQyrAnimation2Item* set =
+        DbAnimation2 ? DbAnimation2->FindItem(GetBattlerGraphic()) : nullptr;
+    const TQyrBattleMyCharacterItem* poseRow = set ? set->Poses.GetItem(row) : nullptr;
+    const bool strike = Pose == 1 || Pose == 2;
+    const TQyrCBADataItem* w = strike ? WeaponSettings(Pose == 1 ? 0 : 1) : nullptr;
+    if (w && !(w->WeaponDisplay == 1 || w->WeaponPose >= 0)) w = nullptr;
+    const bool inFront = (Pose == 2 && Facing == 0) || (Pose == 1 && Facing == 1);
+    TQyrAnimationGraphic& graphic = PoseAnimation();
+    auto drawAnimation = [&] { graphic.DrawFrame(board, x, y, PoseAnimationCounter / 2, false); };
+    if (poseRow && poseRow->PoseType != 0) {
+        if (strike) {
+            if (w && w->WeaponDisplay != 0) {
+                drawAnimation();
+            } else if (w && inFront) {
+                drawAnimation();
+                DrawWeapon(board, x, y);
+            } else if (w) {
+                DrawWeapon(board, x, y);
+                drawAnimation();
+            } else {
+                drawAnimation();
+            }
+        } else {
+            StartPoseAnimation(poseRow->PoseAnimation, Facing);
+            graphic.DrawFrameFlashed(board, x, y, PoseAnimationCounter / 2, FlashRed, FlashGreen,
+                                     FlashBlue, FlashLevel, false);
+        }
+        DrawMissiles(board);
+        return;
+    }
+    if (w && w->WeaponDisplay != 0) {
+        drawAnimation();
+    } else if (w && inFront) {
+        DrawBody(board, x, y, PoseCell, row);
+        DrawWeapon(board, x, y);
+    } else if (w) {
+        DrawWeapon(board, x, y);
+        DrawBody(board, x, y, PoseCell, row);
+    } else {
+        DrawBody(board, x, y, PoseCell, row);
+    }
+    DrawMissiles(board);
+}
+
+void TQyrgPlayerItem::DrawMissiles(TNimbraBoard& board) {
+    const int32_t t = PoseFrameCounter;
+    if (!Ranged || t <= 1 || t >= FlightFrames || (Pose != 1 && Pose != 2) || IsConfused()) return;
+    const int32_t sx = GameScreen ? GameScreen->ShakeX : 0;
+    const int32_t sy = GameScreen ? GameScreen->ShakeY : 0;
+    if (MissileTargets == 2) {
+        for (int32_t i = 0; i < EnemyCount() && i < static_cast<int32_t>(MissileX.size()); ++i)
+            if (GameMonster->GetItem(i)->IsAlive())
+                DrawMissile(board, MissileX[static_cast<size_t>(i)] + sx,
+                            MissileY[static_cast<size_t>(i)] + sy);
+    } else if (!MissileX.empty()) {
+        DrawMissile(board, MissileX[0] + sx, MissileY[0] + sy);
+    }
+}
+
+void TQyrgPlayerItem::DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic& graphic,
+                                      int32_t animationID, int32_t frame) {
+    const TQyrAnimationItem& animation = *DbAnimation->ItemByID(animationID);
+    const int32_t y = animation.Anchor == 0 ? Y - 24 : animation.Anchor == 2 ? Y + 24 : Y;
+    graphic.DrawFrame(board, X, y, frame, animation.LargeCells != 0);
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+TQyrBattleSceneLink* BattleSceneLink = nullptr;
+
+namespace {
+
+bool AnyBattleAnimation() {
+    return (GamePlayer && GamePlayer->AnimationActive) ||
+           (GameMonster && GameMonster->AnimationActive);
+}
+
+bool SideHasLiving(bool actors) {
+    if (actors) {
+        for (int32_t k = 0; k < PartySize(); ++k)
+            if (GamePartyInfo->Member(k)->IsAlive()) return true;
+        return false;
+    }
+    return GameMonster && GameMonster->AliveCount() > 0;
+}
+
+} // namespace
+
+int32_t TQyrgPlayerItem::HandAnimation() const {
+    const int32_t second = SecondWeaponAnimation();
+    return AttackingHand == 1 && second > 0 ? second : WeaponAnimation();
+}
+
+bool TQyrgPlayerItem::SelectHand(int32_t hand) {
+    AttackingHand = hand;
+    Ranged = 0;
+    ReturnFlight = 0;
+    MissileTargets = 0;
+    ExtraStrikes = 0;
+    if (const TQyrItemItem* weapon = HandWeapon(hand)) {
+        if (Action.TargetSide == tsOneEnemy || Action.TargetSide == tsAllEnemies)
+            Action.TargetSide = weapon->AttacksAll ? tsAllEnemies : tsOneEnemy;
+        const TQyrCBADataItem* s = weapon->WeaponAnimations.FindItem(ID);
+        Ranged = s ? s->Ranged : 0;
+        MissileSpeed = s ? s->MissileSpeed : 0;
+        ExtraStrikes = s ? s->ExtraStrikes : 0;
+        ReturnFlight = weapon->ReturnFlight;
+        MissileTargets = weapon->MissileTargets;
+        if (Ranged && !weapon->AttacksAll && (MissileTargets == 1 || MissileTargets == 2))
+            MissileTargets = 0;
+        FlightFrames = MissileSpeed == 1 ? 80 : MissileSpeed == 2 ? 120 : 40;
+    }
+    if (hand == 0) return HandWeapon(0) != nullptr || Equipment[1] == 0;
+    return HandWeapon(1) == nullptr;
+}
+
+void TQyrgPlayerItem::StartFirstStrike() {
+    PoseFrameCounter = 0;
+    PoseAnimationCounter = 0;
+    StrikeStep = 0;
+    StrikesDone = 0;
+    if (ActingKind == 1) {
+        Pose = 5;
+        return;
+    }
+    if (SelectHand(0)) {
+        Pose = 1;
+    } else {
+        SelectHand(1);
+        Pose = 2;
+    }
+    if (!Ranged) StartHitAnimation(WeaponAnimation());
+}
+
+void TQyrgPlayerItem::FinishAction(uint8_t pose) {
+    Pose = pose;
+    if (MovementStyle >= 1 && MovementStyle <= 3) PoseFrameCounter = 25;
+    if (BattleSceneLink) BattleSceneLink->RunBattleEvents(2, this);
+}
+
+bool TQyrgPlayerItem::StepForward() {
+    const int32_t t = PoseFrameCounter;
+    if (t > 25) {
+        X = StepX;
+        Y = StepY;
+        PoseFrameCounter = 0;
+        PoseAnimationCounter = 0;
+        return true;
+    }
+    if (t < 25) {
+        const int32_t j =
+            MovementStyle == 2 ? static_cast<int32_t>(std::trunc(16.0 * Sin256(t * 128 / 25))) : 0;
+        X = HomeX + (StepX - HomeX) * t / 25;
+        Y = HomeY + (StepY - HomeY) * t / 25 - j;
+    }
+    return false;
+}
+
+bool TQyrgPlayerItem::StepBack() {
+    const int32_t t = PoseFrameCounter;
+    if (t > 50) {
+        X = HomeX;
+        Y = HomeY;
+        PoseFrameCounter = 0;
+        PoseAnimationCounter = 0;
+        return true;
+    }
+    if (t > 25) {
+        const int32_t j =
+            MovementStyle == 2 ? static_cast<int32_t>(std::trunc(16.0 * Sin256(t * 128 / 25))) : 0;
+        X = HomeX + (StepX - HomeX) * (50 - t) / 25;
+        Y = HomeY + (StepY - HomeY) * (50 - t) / 25 + j;
+    }
+    return false;
+}
+
+void TQyrgPlayerItem::ActionMachine() {
+    const bool inPlace = MovementStyle == 0;
+    switch (Pose) {
+    case 12:
+        if (inPlace || StepForward()) StartFirstStrike();
+        break;
+    case 1:
+        if (!UpdateStrikes()) break;
+        if (SecondWeaponAnimation() > 0) {
+            Pose = 2;
+            PoseFrameCounter = 0;
+            StrikeStep = 0;
+            StrikesDone = 0;
+            SelectHand(1);
+            if (!Ranged) StartHitAnimation(SecondWeaponAnimation());
+        } else {
+            FinishAction(inPlace ? 15 : 13);
+        }
+        break;
+    case 2:
+        if (UpdateStrikes()) FinishAction(inPlace ? 15 : 13);
+        break;
+    case 5:
+        if (UpdateStrikes()) FinishAction(inPlace ? 15 : MovementStyle == 3 ? 13 : 4);
+        break;
+    case 4:
+    case 13:
+        if (!inPlace && StepBack()) Pose = 15;
+        break;
+    default:
+        break;
+    }
+}
+
+bool TQyrgPlayerItem::UpdateStrikes() {
+    const uint8_t side = Action.TargetSide;
+    if ((side == tsOneActor && !SideHasLiving(true)) ||
+        (side == tsOneEnemy && !SideHasLiving(false)))
+        return true;
+    int32_t d = 1;
+    if (ChosenCommand == ComboCommand && ComboCommand > 0 && DbBattle) {
+        const TQyrBattleCMDItem* command = DbBattle->Commands.FindItem(ComboCommand);
+        if (command && command->CommandType < 3) d = ComboHits;
+    }
+    const bool skill = ActingKind == 1;
+    const int32_t t = PoseFrameCounter;
+    bool ready;
+    if (skill) {
+        ready = StrikeStep < StrikeTotal - 1;
+        StrikeTotal = ExtraStrikes * d;
+        if (t == 2 && BattleSceneLink) BattleSceneLink->StartSkillAnimation(*this);
+    } else {
+        ready = false;
+        StrikeTotal = (ExtraStrikes + 1) * d * (AttacksTwice() ? 2 : 1);
+    }
+    bool e = true;
+    if (Ranged) {
+        if (MissileTargets == 3) {
+            const bool actors = IsConfused();
+            const int32_t count = actors ? PartySize() : EnemyCount();
+            StrikeTotal *= count;
+            if (count > 0) {
+                const int32_t k = StrikeStep % count;
+                const TQyrgUnitItem* target =
+                    actors ? static_cast<const TQyrgUnitItem*>(GamePartyInfo->Member(k))
+                           : GameMonster->GetItem(k);
+                Action.TargetIndex = k;
+                if (!target->IsAlive()) {
+                    ++StrikeStep;
+                    return StrikeStep >= StrikeTotal && t < 3;
+                }
+            }
+        }
+        if (StrikeStep >= StrikeTotal && t < 3) return true;
+        if (IsConfused()) {
+            ready = true;
+        } else {
+            e = UpdateMissiles();
+            if (t == (ReturnFlight ? FlightFrames / 2 : FlightFrames))
+                StartHitAnimation(HandAnimation());
+        }
+    }
+    bool shown = t > 59;
+    if (PoseUsesAnimation()) {
+        const TQyrAnimationItem* a = PoseAnimation().Animation;
+        shown = shown && (!a || PoseAnimationCounter >= 2 * a->GetFrameCount() - 2);
+    }
+    if (shown) ready = ready || (e && !(GameMonster && GameMonster->AnimationActive));
+    if (e && t > 59 && !AnyBattleAnimation() && StrikeStep >= StrikesDone) {
+        if (!skill) {
+            ++StrikesDone;
+            ExecuteAttack();
+            if (IsIncapacitated()) return true;
+            if (BattleSceneLink) BattleSceneLink->RetargetIfDead(*this);
+        } else if (!(BattleSceneLink && BattleSceneLink->StartReflectAnimation(*this))) {
+            ++StrikesDone;
+            PendingPose = 5;
+            ApplySkillNow();
+            if (IsIncapacitated()) return true;
+            ready = false;
+        }
+    }
+    if (!ready || StrikeStep >= StrikesDone) return false;
+    ++StrikeStep;
+    PoseFrameCounter = 0;
+    if (skill) {
+        if (StrikeStep >= StrikeTotal) {
+            PendingPose = 15;
+            return true;
+        }
+        return false;
+    }
+    PoseAnimationCounter = 0;
+    if (StrikeStep >= StrikeTotal) return true;
+    if (!Ranged) StartHitAnimation(HandAnimation());
+    return false;
+}
+
+void TQyrgPlayerItem::ExecuteAttack() {
+    int32_t cost = WeaponSPCost();
+    if (HalvesSPCost()) cost = (cost + 1) / 2;
+    LoseSP(cost);
+    if (!BattleSceneLink) return;
+    switch (Action.TargetSide) {
+    case tsOneActor:
+        if (TQyrgPlayerItem* m = GamePartyInfo->Member(Action.TargetIndex))
+            BattleSceneLink->StrikeIfValid(*this, *m);
+        break;
+    case tsOneEnemy:
+        if (Action.TargetIndex >= 0 && Action.TargetIndex < EnemyCount())
+            BattleSceneLink->StrikeIfValid(*this, *GameMonster->GetItem(Action.TargetIndex));
+        break;
+    case tsAllActors:
+        for (int32_t k = 0; k < PartySize(); ++k)
+            BattleSceneLink->StrikeIfValid(*this, *GamePartyInfo->Member(k));
+        break;
+    case tsAllEnemies:
+        for (int32_t i = 0; i < EnemyCount(); ++i)
+            BattleSceneLink->StrikeIfValid(*this, *GameMonster->GetItem(i));
+        break;
+    default:
+        break;
+    }
+}
+
+void TQyrgPlayerItem::ApplySkillNow() {
+    LoseSP(SkillSPCost(Action.SkillID));
+    if (BattleSceneLink) BattleSceneLink->ApplySkillEffects(*this);
+}
+
+void TQyrgPlayerItem::StartHitAnimation(int32_t animationID) {
+    if (animationID <= 0) return;
+    switch (Action.TargetSide) {
+    case tsOneActor:
+        GamePlayer->ShowAnimation(animationID, Facing, Action.TargetIndex);
+        break;
+    case tsAllActors:
+        GamePlayer->ShowAnimation(animationID, Facing, -1);
+        break;
+    case tsOneEnemy:
+        if (GameMonster) GameMonster->ShowAnimation(animationID, Facing, Action.TargetIndex);
+        break;
+    case tsAllEnemies:
+        if (GameMonster) GameMonster->ShowAnimation(animationID, Facing, -1);
+        break;
+    default:
+        GamePlayer->ShowAnimation(animationID, Facing, -2);
+        break;
+    }
+}
+
+void TQyrgPlayerItem::MoveMissile(int32_t i, int32_t targetX, int32_t targetY) {
+    const int32_t t = PoseFrameCounter;
+    const int32_t f = std::max(1, FlightFrames);
+    if (!ReturnFlight) {
+        MissileX[static_cast<size_t>(i)] = X + (targetX - X) * t / f;
+        MissileY[static_cast<size_t>(i)] = Y + (targetY - Y) * t / f;
+        return;
+    }
+    const double half = 0.5 * std::hypot(targetX - X, targetY - Y);
+    const int32_t a = t * 255 / f;
+    const int32_t midX = (X + targetX) / 2;
+    const int32_t swing = static_cast<int32_t>(std::trunc(Cos256(a) * half));
+    MissileX[static_cast<size_t>(i)] = targetX < X ? midX + swing : midX - swing;
+    MissileY[static_cast<size_t>(i)] =
+        (Y + targetY) / 2 - static_cast<int32_t>(std::trunc(half * Sin256(a) * 0.5));
+}
+
+bool TQyrgPlayerItem::UpdateMissiles() {
+    if (PoseFrameCounter >= FlightFrames) return true;
+    const int32_t n = EnemyCount();
+    MissileX.resize(static_cast<size_t>(std::max(1, n)), X);
+    MissileY.resize(static_cast<size_t>(std::max(1, n)), Y);
+    if (n == 0) return false;
+    switch (MissileTargets) {
+    case 1: {
+        int64_t sx = 0, sy = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const TQyrgMonsterItem& e = *GameMonster->GetItem(i);
+            if (e.Present == 0) continue;
+            sx += e.X;
+            sy += e.Y;
+        }
+        MoveMissile(0, static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n));
+        break;
+    }
+    case 2:
+        for (int32_t i = 0; i < n; ++i)
+            MoveMissile(i, GameMonster->GetItem(i)->X, GameMonster->GetItem(i)->Y);
+        break;
+    default: {
+        const int32_t k = std::clamp(Action.TargetIndex, 0, n - 1);
+        MoveMissile(0, GameMonster->GetItem(k)->X, GameMonster->GetItem(k)->Y);
+        break;
+    }
+    }
+    return false;
+}
+
+void TQyrgPlayerItem::DrawMissile(TNimbraBoard& board, int32_t x, int32_t y) {
+    TNimbraSheet& sheet = WeaponSheet(4 * AttackingHand + 2 + (Facing == 1 ? 1 : 0));
+    sheet.ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue, RoundHalfEven(FlashLevel), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(sheet);
+    board.Draw(
+        x - 32, y - 32, sheet,
+        TRect{PoseCell * WeaponCellSize, 0, (PoseCell + 1) * WeaponCellSize, WeaponCellSize});
 }
 
 } // namespace kivo

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,34 @@
 
 namespace kivo {
 
+class TNimbraBoard;
+class TNimbraSheet;
+class TQyrAnimationGraphic;
+class TQyrCBADataItem;
+class TQyrgPlayerItem;
 class TQyrHeroBaseItem;
 class TQyrPlayerItem;
+
+// What the actor battlers hand over to the battle scene, set by the battle
+// scene while it exists.
+class TQyrBattleSceneLink {
+public:
+    virtual ~TQyrBattleSceneLink() = default;
+    // Runs the troop's pages of a timing for the battler to their end.
+    virtual void RunBattleEvents(int32_t timing, TQyrgUnitItem* battler) = 0;
+    virtual void StartSkillAnimation(TQyrgPlayerItem& actor) = 0;
+    // Moves a dead single target of the actor's action to a living one.
+    virtual void RetargetIfDead(TQyrgPlayerItem& actor) = 0;
+    virtual void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) = 0;
+    // True when the skill is reflected (the scene plays the reflection).
+    virtual bool StartReflectAnimation(TQyrgPlayerItem& actor) = 0;
+    virtual void ApplySkillEffects(TQyrgPlayerItem& actor) = 0;
+    // The party is running away / the battle is won.
+    virtual bool Escaping() const = 0;
+    virtual bool VictoryPhase() const = 0;
+};
+
+extern TQyrBattleSceneLink* BattleSceneLink;
 
 class TQyrgPlayerItem : public TQyrgUnitItem {
 public:
@@ -179,6 +206,60 @@ public:
     // The effects of the active conditions after a step of the party.
     void ApplyStepConditionEffects();
 
+    // ---- in battle ----
+    // 0 or 1: the side the battler faces at party position k under the
+    // battle condition, from the present enemies' places.
+    int32_t GetFacing(int32_t condition, int32_t k) const;
+    // The action of a member on auto battle, berserk or confused.
+    void ChooseAction() override;
+    // The worth of a skill or of a normal attack (each adds a random part
+    // 0..0.99 to a rating above 0).
+    double RateSkill(int32_t skillID) const;
+    double RateSkillOn(int32_t skillID, const TQyrgUnitItem& target) const;
+    double RateAttack() const;
+    double RateAttackOn(const TQyrgUnitItem& target) const;
+    // At a battle start and for an actor joining in battle: the battle
+    // state of the pose and the queue; the once-per-battle state unless the
+    // actor is prepared.
+    void PrepareBattle();
+    // Once per battle frame: flash and shake, the row change, the pose
+    // transitions, the pose cell and the pose animation (frozen while a
+    // troop page runs).
+    void UpdateBattler();
+    int32_t GetDrawOrder() const { return Y + 24; }
+    // The pose sheets of the battler animation set (the facing-1 copies
+    // mirrored cell by cell) and the weapon and missile sheets of both hands.
+    void BuildBattlerSheets();
+    // The condition pose (7 dead, 9 another condition), else the pending
+    // pose when it is 1, 2 or 13, else 15.
+    void SetConditionPose();
+    // The battler-set row (0-based) a pose shows at the current facing.
+    int32_t PoseRow(int32_t pose) const;
+    void StartPoseAnimation(int32_t animationID, int32_t facing);
+    bool PoseUsesAnimation() const;
+    void DrawBattler(TNimbraBoard& board);
+    void DrawBody(TNimbraBoard& board, int32_t x, int32_t y, int32_t cell, int32_t row);
+    void DrawWeapon(TNimbraBoard& board, int32_t x, int32_t y);
+    void DrawAnimationOn(TNimbraBoard& board, TQyrAnimationGraphic& graphic, int32_t animationID,
+                         int32_t frame);
+    void DrawMissile(TNimbraBoard& board, int32_t x, int32_t y);
+    void DrawMissiles(TNimbraBoard& board);
+    // Picks the striking hand and takes its weapon's properties; see the
+    // first strike for the answer's use.
+    bool SelectHand(int32_t hand);
+    // One frame of the strikes of poses 1, 2 and 5; true when they are over.
+    bool UpdateStrikes();
+    void ExecuteAttack();
+    void ApplySkillNow();
+    void StartHitAnimation(int32_t animationID);
+    // Moves the missiles; true when the flight is over.
+    bool UpdateMissiles();
+    // Sheet facing x 32 + row; weapon sheet 4 x hand + (0 weapon, 2 missile)
+    // + facing. Both exist after BuildBattlerSheets.
+    TNimbraSheet& PoseSheet(int32_t index);
+    TNimbraSheet& WeaponSheet(int32_t index);
+    TQyrAnimationGraphic& PoseAnimation();
+
     // ---- the record ----
     std::string NameOverride;
     std::string TitleOverride;
@@ -210,6 +291,43 @@ public:
 
     // 0 or 1: which of slots 0 and 1 strikes now.
     int32_t AttackingHand = 0;
+    // The battle command the player chose for this turn (set by the battle
+    // scene).
+    int32_t ChosenCommand = 0;
+    // The pose the pose animation was chosen for (18: none yet).
+    uint8_t LastPose = 18;
+    int32_t PoseCell = 0;
+    // 0 in place, 1 step forward, 2 jump forward, 3 to the target (set by the
+    // battle scene for each action), and the afterimages flag.
+    int32_t MovementStyle = 0;
+    int32_t Afterimages = 0;
+    // Afterimage positions, newest first.
+    std::array<std::array<int32_t, 2>, 3> Trail{};
+    int32_t PoseAnimationID = 0;
+    int32_t PoseAnimationCounter = 0;
+    // The strikes of the current action: begun, handed over, in total.
+    int32_t StrikeStep = 0;
+    int32_t StrikesDone = 0;
+    int32_t StrikeTotal = 0;
+    // Counts of a missile's flight: 40, 80 or 120 by the missile speed.
+    int32_t FlightFrames = 20;
+    // One missile per enemy position.
+    std::vector<int32_t> MissileX;
+    std::vector<int32_t> MissileY;
+    int32_t ExtraStrikes = 0;
+    uint8_t Ranged = 0;
+    int32_t ReturnFlight = 0;
+    // 0 the target, 1 the middle of the enemies, 2 every enemy at once, 3
+    // each enemy in turn.
+    int32_t MissileTargets = 0;
+    int32_t MissileSpeed = 0;
+    // Set by the interpreter's combo command.
+    int32_t ComboCommand = 0;
+    int32_t ComboHits = 1;
+    // The battle's auto option or the actor's auto-battle flag.
+    uint8_t ActsAutomatically = 0;
+    // The battle state of this battle is set up.
+    uint8_t Prepared = 0;
     // The battle item list: IDs ascending, counts 1..99.
     std::vector<uint16_t> ItemListIDs;
     std::vector<uint8_t> ItemListCounts;
@@ -239,6 +357,23 @@ private:
     std::vector<int32_t> SkillList() const;
     void SetSkillList(const std::vector<int32_t>& skills);
 
+    // The weapon's battle settings for this actor in slot 0 or 1; none
+    // without a weapon or a row.
+    const TQyrCBADataItem* WeaponSettings(int32_t hand) const;
+    bool PoseHoldDone();
+    void StartFirstStrike();
+    void FinishAction(uint8_t pose);
+    // The first and the last half of the walk between home and the step
+    // position; true when done.
+    bool StepForward();
+    bool StepBack();
+    void ActionMachine();
+    int32_t HandAnimation() const;
+    void MoveMissile(int32_t i, int32_t targetX, int32_t targetY);
+    std::vector<std::unique_ptr<TNimbraSheet>> FPoseSheets;
+    std::vector<std::unique_ptr<TNimbraSheet>> FWeaponSheets;
+    std::unique_ptr<TQyrAnimationGraphic> FPoseAnimation;
+
     // The condition turns of the base in their saved form.
     int32_t FConditionCount = 0;
     TDynBlock FConditionBlock;
@@ -259,6 +394,32 @@ public:
     // Both raise "Event script referenced a hero that does not exist.".
     TQyrgPlayerItem* ItemByIndex(int32_t index) const;
     TQyrgPlayerItem* ItemByID(int32_t id) const;
+
+    // ---- the party in battle ----
+    // Places the party at the start of a battle (after the troop): rows,
+    // home positions, facing and gauges.
+    void SetupBattlers();
+    void UpdateFacing();
+    // After the party changed during a battle.
+    void ResetPositions();
+    // The party-side battle animation: target a party position, -1 every
+    // member, -2 no battler.
+    void ShowAnimation(int32_t animationID, int32_t mirror, int32_t target);
+    void ClearAnimation();
+    // Once per battle frame: every member, then the animation.
+    void UpdateBattle();
+    void ResetTurnCounters();
+    TQyrAnimationGraphic& AnimationGraphic();
+
+    uint8_t AnimationActive = 0;
+    int32_t AnimationID = 0;
+    int32_t AnimationTarget = 0;
+    int32_t AnimationCounter = 0;
+
+private:
+    // The home position of the member at party position k of n.
+    void PlaceHome(TQyrgPlayerItem& member, int32_t k, int32_t n) const;
+    std::unique_ptr<TQyrAnimationGraphic> FAnimationGraphic;
 };
 
 // The actors of the game in play; one for the whole run.

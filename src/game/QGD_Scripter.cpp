@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Map.h"
+#include "data/QD_MonGroup.h"
 #include "data/QD_System.h"
 #include "game/MessagePool.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_Party.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
@@ -750,6 +755,136 @@ void TQyrgRegularScripter::Update() {
         if (GameSystem && GameSystem->Scene != scField) return;
         if (Frames.Count() == 1 && TopFrame().Position == 0) return;
         if (--budget == 0) return;
+    }
+}
+
+} // namespace kivo
+
+// ---- the battle interpreter ----
+
+namespace kivo {
+
+TQyrBattleMessageLink* BattleMessageLink = nullptr;
+TQyrgBattleScripter* GameBattleScripter = nullptr;
+
+void TQyrgBattleScripter::Clear() {
+    TQyrgBaseScripter::Clear();
+    ClearPageFlags();
+}
+
+void TQyrgBattleScripter::ClearPageFlags() {
+    std::fill(PageDone.begin(), PageDone.end(), uint8_t{0});
+}
+
+bool TQyrgBattleScripter::PageHolds(const TQyrBattleEventTrigger& c, int32_t timing,
+                                    const TQyrgUnitItem* battler) const {
+    if (c.Flags == 0) return false;
+    auto any = [&c](std::initializer_list<TQyrBattlePageCondition> bits) {
+        for (TQyrBattlePageCondition bit : bits)
+            if (c.Has(bit)) return true;
+        return false;
+    };
+    if (timing == ptBeforeAction && !any({tcTurn, tcEnemyTurn, tcActorTurn, tcActorCommand}))
+        return false;
+    if (timing == ptAfterAction &&
+        !any({tcSwitchA, tcSwitchB, tcVariable, tcExhaustion, tcEnemyHP, tcActorHP}))
+        return false;
+    auto within = [](int32_t a, int32_t value, int32_t b) { return a <= value && value <= b; };
+    if (c.Has(tcSwitchA) && !(GameSystem && GameSystem->GetSwitch(c.SwitchA))) return false;
+    if (c.Has(tcSwitchB) && !(GameSystem && GameSystem->GetSwitch(c.SwitchB))) return false;
+    if (c.Has(tcVariable) &&
+        !(GameSystem && GameSystem->GetVariable(c.VariableID) >= c.VariableValue))
+        return false;
+    if (c.Has(tcTurn) && !(GamePartyInfo && GamePartyInfo->TurnMatches(c.TurnEvery, c.TurnFrom)))
+        return false;
+    if (c.Has(tcExhaustion) &&
+        !(GamePartyInfo &&
+          within(c.ExhaustionMin, GamePartyInfo->FatiguePercent(), c.ExhaustionMax)))
+        return false;
+    if (c.Has(tcEnemyHP)) {
+        if (!battler || !GameMonster) return false;
+        const TQyrgMonsterItem& e = *GameMonster->ItemByIndex(c.EnemyIndex);
+        if (!within(c.EnemyHPMin, PercentOf(e.HP, e.GetMaxHP()), c.EnemyHPMax)) return false;
+    }
+    if (c.Has(tcActorHP)) {
+        if (!battler || !GamePartyInfo || !GamePartyInfo->HasMember(c.ActorID)) return false;
+        const TQyrgPlayerItem& a = *GamePlayer->ItemByID(c.ActorID);
+        if (!within(c.ActorHPMin, PercentOf(a.HP, a.GetMaxHP()), c.ActorHPMax)) return false;
+    }
+    if (c.Has(tcEnemyTurn)) {
+        if (!GameMonster) return false;
+        const TQyrgMonsterItem* e = GameMonster->ItemByIndex(c.TurnEnemyIndex);
+        if (battler && battler != e) return false;
+        if (!e->IsTurnDue(c.EnemyTurnEvery, c.EnemyTurnFrom)) return false;
+    }
+    if (c.Has(tcActorTurn)) {
+        const TQyrgPlayerItem* a = GamePlayer->ItemByID(c.TurnActorID);
+        if (battler && battler != a) return false;
+        if (!a->IsTurnDue(c.ActorTurnEvery, c.ActorTurnFrom)) return false;
+    }
+    if (c.Has(tcActorCommand)) {
+        if (!battler) return false;
+        const TQyrgPlayerItem* a = GamePlayer->ItemByID(c.CommandActorID);
+        if (battler != a || a->ChosenCommand != c.CommandID) return false;
+    }
+    return true;
+}
+
+bool TQyrgBattleScripter::StartTroopPage(int32_t troopID, int32_t timing,
+                                         const TQyrgUnitItem* battler) {
+    const TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(troopID);
+    const int32_t n = troop.Pages.Count();
+    if (static_cast<int32_t>(PageDone.size()) < n + 1)
+        PageDone.resize(static_cast<size_t>(n) + 1, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (PageDone[static_cast<size_t>(i)]) continue;
+        const TQyrBattleEventPageItem* page = troop.Pages.ItemByID(i);
+        if (!page || !PageHolds(page->Condition, timing, battler)) continue;
+        PushScript(0, page->Script);
+        PageDone[static_cast<size_t>(i)] = 1;
+        return true;
+    }
+    return false;
+}
+
+void TQyrgBattleScripter::EndFrame() {
+    TQyrgBaseScripter::EndFrame();
+    if (GameInput) GameInput->Flush();
+}
+
+bool TQyrgBattleScripter::Update() {
+    TakeStopRequest();
+    TQyrScriptMessageLink* message = ScriptLinks.Message;
+    for (int32_t budget = LineBudget;;) {
+        if (!IsRunning()) return true;
+        if (WaitFrames > 0) {
+            --WaitFrames;
+            return true;
+        }
+        if (BattleMessageLink && MessagePool && MessagePool->Count() > 0) {
+            if (message && message->IsVisible() && message->CloseStage() != 1) return true;
+            if (GameSystem) GameSystem->FaceShown = 0;
+            BattleMessageLink->SetupBattle();
+            while (MessagePool->Count() > 0 && BattleMessageLink->LineCount() == 0) {
+                const std::string text = MessagePool->Take();
+                if (!text.empty()) BattleMessageLink->AddLine(text);
+            }
+            if (BattleMessageLink->LineCount() > 0)
+                MessageWait = 1;
+            else if (message)
+                message->Close();
+            return true;
+        }
+        if (MessageWait) {
+            if (message && message->IsVisible()) return true;
+            MessageWait = 0;
+        }
+        if (KeyTimeOn) ++KeyTimeFrames;
+        if (GameMonster && GameMonster->AliveCount() > 0) {
+            if (!ExecuteCommand()) return false;
+            if (TakeStopRequest()) return true;
+        }
+        if (--budget == 0) return true;
     }
 }
 

@@ -26,6 +26,7 @@
 namespace kivo {
 
 class TQyrgBaseScripter;
+class TQyrBattleEventTrigger;
 class TQyrgCharacter;
 
 // ---- the links to the objects around the interpreters ----
@@ -394,5 +395,64 @@ public:
 };
 
 extern TQyrgScripter* GameScripter;
+
+// ---- the battle interpreter ----
+
+class TQyrgUnitItem;
+
+// What the battle interpreter needs of the message window besides the
+// message link: its battle layout and its text lines.
+class TQyrBattleMessageLink {
+public:
+    virtual ~TQyrBattleMessageLink() = default;
+    // Lays the window out for a battle (no face, the battle's place).
+    virtual void SetupBattle() = 0;
+    virtual int32_t LineCount() const = 0;
+    virtual void AddLine(const std::string& text) = 0;
+};
+
+// Set by the message window when it exists.
+extern TQyrBattleMessageLink* BattleMessageLink;
+
+// When the battle scene asks for the troop's pages.
+enum TQyrTroopPageTiming : int32_t {
+    ptBeforeAction = 1,
+    ptAfterAction = 2,
+    ptPartyCommand = 3,
+};
+
+// The interpreter of the troop's battle pages. The battle scene starts at
+// most one page per StartTroopPage call and runs it with Update once a frame
+// until it ends; a page runs at most once until ClearPageFlags.
+class TQyrgBattleScripter : public TQyrgBaseScripter {
+public:
+    TQyrgBattleScripter() { Clear(); }
+    // The base's Clear and ClearPageFlags.
+    void Clear() override;
+    // Every page may run again (called for every queued action).
+    void ClearPageFlags();
+    // Starts the first page of the troop that has not run since the flags
+    // were cleared, whose conditions hold and that fits the timing; battler
+    // is the acting hero or enemy, or none. True when a page started.
+    bool StartTroopPage(int32_t troopID, int32_t timing, const TQyrgUnitItem* battler);
+    // The base's EndFrame, then keys pressed during the page no longer
+    // count as new.
+    void EndFrame() override;
+    // One frame of the battle interpreter. False when a command stopped the
+    // run for the frame: the battle scene then clears its event-run flag.
+    bool Update();
+
+    // One flag per page number (index 0 unused), grown to the troop's page
+    // count.
+    std::vector<uint8_t> PageDone;
+
+private:
+    bool PageHolds(const TQyrBattleEventTrigger& c, int32_t timing,
+                   const TQyrgUnitItem* battler) const;
+};
+
+// The interpreter of the battle's troop pages; created with the other state
+// objects, never saved.
+extern TQyrgBattleScripter* GameBattleScripter;
 
 } // namespace kivo

@@ -13,6 +13,7 @@
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_Panorama.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -224,6 +225,8 @@ TQyrgSaveData::TQyrgSaveData() {
     GamePanorama = new TQyrgPanorama();
     GameScripter = new TQyrgScripter();
     GameCommonEvent = new TQyrgCommonEvent();
+    GameMonster = new TQyrgMonster();
+    GameBattleScripter = new TQyrgBattleScripter();
     GameMap->Party = GameParty;
     GameMap->Vehicles = {GameShip1, GameShip2, GameShip3};
     ScriptLinks.Map = &MapEventLink();
@@ -263,6 +266,10 @@ TQyrgSaveData::~TQyrgSaveData() {
     GameScripter = nullptr;
     delete GameCommonEvent;
     GameCommonEvent = nullptr;
+    delete GameMonster;
+    GameMonster = nullptr;
+    delete GameBattleScripter;
+    GameBattleScripter = nullptr;
     if (GameSaveData == this) GameSaveData = nullptr;
 }
 
@@ -282,6 +289,8 @@ void TQyrgSaveData::ResetAll() {
     GamePanorama->Clear();
     GameScripter->Clear();
     GameCommonEvent->Reset();
+    GameMonster->Clear();
+    GameBattleScripter->Clear();
 }
 
 void TQyrgSaveData::NewGame() {

@@ -114,7 +114,11 @@ TMidiPlayer::TMidiPlayer(IMidiOut* out, bool startTimer)
     }
     FTimerPeriod = TMultimediaTimer::FinestPeriod();
     FPeriodMicros = FTimerPeriod * 1000;
-    if (startTimer) FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod, [this] { TimerTick(); });
+    FPeriodOrigin = Now();
+    // The timer thread sleeps through the periods that have nothing to do.
+    FTimerDriven = startTimer;
+    if (startTimer)
+        FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod, [this](long n) { return RunPeriodsUpTo(n); });
 }
 
 TMidiPlayer::~TMidiPlayer() {
@@ -135,6 +139,7 @@ void TMidiPlayer::SendController(int channel, int controller, int value) {
 }
 
 void TMidiPlayer::StopLocked() {
+    CatchUpLocked();
     ++FGeneration;
     if (FPlaying) {
         FPlaying = false;
@@ -354,6 +359,7 @@ void TMidiPlayer::Play() {
     FLooped = false;
     FStartTime = Now();
     FLastVolumeUpdate = FStartTime;
+    WakeTimerLocked();
 }
 
 void TMidiPlayer::UpdateVolume(int64_t now) {
@@ -386,6 +392,7 @@ void TMidiPlayer::UpdatePan() {
 
 void TMidiPlayer::FadeIn(int ms) {
     std::lock_guard<std::mutex> guard(FLock);
+    CatchUpLocked();
     FFadingIn = true;
     FFadingOut = false;
     FFadeTime = ms;
@@ -397,10 +404,12 @@ void TMidiPlayer::FadeIn(int ms) {
         FFadeLevel = 100;
     }
     if (FVolumesSent) UpdateVolume(Now());
+    WakeTimerLocked();
 }
 
 void TMidiPlayer::FadeOut(int ms) {
     std::lock_guard<std::mutex> guard(FLock);
+    CatchUpLocked();
     FFadingIn = false;
     FFadingOut = true;
     FFadeTime = ms;
@@ -411,6 +420,7 @@ void TMidiPlayer::FadeOut(int ms) {
         FFadeLevel = 0;
     }
     if (FVolumesSent) UpdateVolume(Now());
+    WakeTimerLocked();
 }
 
 void TMidiPlayer::SetVolume(int percent) {
@@ -440,8 +450,10 @@ void TMidiPlayer::PostTempo(uint32_t tempo) {
         if (alive.expired()) return;
         std::lock_guard<std::mutex> guard(FLock);
         if (generation != FGeneration) return;
+        CatchUpLocked();
         FTempo = static_cast<int32_t>(tempo);
         ComputeTickLength();
+        WakeTimerLocked();
     });
 }
 
@@ -482,11 +494,78 @@ void TMidiPlayer::HandOverSysEx(int index, std::unique_lock<std::mutex>& lock) {
 
 void TMidiPlayer::TimerTick() {
     std::unique_lock<std::mutex> lock(FLock);
+    ++FLastPeriod;
     try {
         TickLocked(lock);
     } catch (...) {
         // A tick never fails: an output that raised only loses this tick.
     }
+    FNextPeriod = FLastPeriod + 1;
+}
+
+long TMidiPlayer::RunPeriodsUpTo(long n) {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (!FTimerDriven) FPeriodsByCaller = true;
+    while (FLastPeriod < n) {
+        const int64_t idle = PeriodsUntilBusyLocked() - 1;
+        const int64_t skip = std::min<int64_t>(idle, n - FLastPeriod);
+        SkipPeriodsLocked(skip);
+        if (FLastPeriod >= n) break;
+        ++FLastPeriod;
+        try {
+            TickLocked(lock);
+        } catch (...) {
+            // A tick never fails: an output that raised only loses this tick.
+        }
+    }
+    const int64_t until = PeriodsUntilBusyLocked();
+    // Once a second at the least, whatever the state.
+    FNextPeriod = FLastPeriod + static_cast<long>(std::min<int64_t>(until, 1000));
+    return FNextPeriod;
+}
+
+long TMidiPlayer::NextBusyPeriod() const { return Locked([&] { return FNextPeriod; }); }
+
+// A period has something to do while the start-up messages go out, while a
+// fade runs, at the end of the list (the jump to the loop) and when the
+// sequencer's clock reaches the next event. The clock moves on q ticks a
+// period, q from (division x period + remainder) / tick length: after j
+// periods it has moved floor((j x division x period + remainder) / tick
+// length) ticks.
+int64_t TMidiPlayer::PeriodsUntilBusyLocked() const {
+    if (!FPlaying || FDestroying) return kIdleForever;
+    if (!FPansSent || FFadingIn || FFadingOut || Now() - FStartTime <= 140) return 1;
+    if (FNextIndex >= FEvents.Count()) {
+        const bool silentForever = FLoopTick >= FLastEventTick && FLooped;
+        return silentForever ? kIdleForever : 1;
+    }
+    const TMidiEvent* e = FEvents.Items(FNextIndex);
+    if (e->Tick <= FCurrentTick) return 1;
+    if (FDivisionTimesPeriod <= 0) return kIdleForever;
+    const int64_t need = static_cast<int64_t>(e->Tick - FCurrentTick) * FTickLength - FTickRemainder;
+    return std::max<int64_t>(1, (need + FDivisionTimesPeriod - 1) / FDivisionTimesPeriod);
+}
+
+void TMidiPlayer::SkipPeriodsLocked(int64_t j) {
+    if (j <= 0) return;
+    FLastPeriod += static_cast<long>(j);
+    if (!FPlaying || FDestroying) return;
+    const int64_t a = j * FDivisionTimesPeriod + FTickRemainder;
+    const int64_t q = a / FTickLength;
+    FTickRemainder = static_cast<int32_t>(a - q * FTickLength);
+    FCurrentTick = static_cast<int32_t>(std::min<int64_t>(FCurrentTick + q, std::numeric_limits<int32_t>::max()));
+}
+
+void TMidiPlayer::CatchUpLocked() {
+    if (!FTimer && !FPeriodsByCaller) return;
+    const long passed = FTimer ? FTimer->PeriodsPassed() : static_cast<long>((Now() - FPeriodOrigin) / FTimerPeriod);
+    if (passed <= FLastPeriod) return;
+    SkipPeriodsLocked(std::min<int64_t>(passed - FLastPeriod, PeriodsUntilBusyLocked() - 1));
+}
+
+void TMidiPlayer::WakeTimerLocked() {
+    FNextPeriod = std::min(FNextPeriod, FLastPeriod + 1);
+    if (FTimer) FTimer->Wake();
 }
 
 void TMidiPlayer::TickLocked(std::unique_lock<std::mutex>& lock) {

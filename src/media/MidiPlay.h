@@ -11,6 +11,7 @@
 // waiting when the music is stopped or the player destroyed.
 #pragma once
 
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -115,8 +116,18 @@ public:
     bool Looped() const;
     int32_t CurrentTick() const;
 
-    // One period of the sequencer (the timer thread calls it).
+    // One period of the sequencer.
     void TimerTick();
+    // The periods of the sequencer up to period n (counted from its start):
+    // those with nothing to do only move its clock on, the others run as
+    // TimerTick runs them, back to back. Answers the next period that has
+    // something to do; the timer thread sleeps until then. A caller that
+    // drives the periods itself counts them as milliseconds of the clock
+    // since the player was made.
+    long RunPeriodsUpTo(long n);
+    // The period RunPeriodsUpTo answered last, earlier when something
+    // changed since.
+    long NextBusyPeriod() const;
 
     // Read-outs of the loaded file and the sequencer.
     std::string FileName() const;
@@ -149,6 +160,17 @@ private:
     void HandOverSysEx(int index, std::unique_lock<std::mutex>& lock);
     void PostTempo(uint32_t tempo);
     void TickLocked(std::unique_lock<std::mutex>& lock);
+    // How many periods from now on the first that has something to do is;
+    // kIdleForever when none has.
+    int64_t PeriodsUntilBusyLocked() const;
+    // Runs j periods that have nothing to do.
+    void SkipPeriodsLocked(int64_t j);
+    // Before a change from outside the timer's thread: the periods passed
+    // with nothing to do are counted with the state they passed in.
+    void CatchUpLocked();
+    // After a change that may give a period something to do sooner.
+    void WakeTimerLocked();
+    static constexpr int64_t kIdleForever = INT64_MAX;
     // Reads state under the lock.
     template <class F>
     auto Locked(F read) const {
@@ -198,12 +220,17 @@ private:
     // Between the threads.
     mutable std::mutex FLock;
     std::condition_variable FWake;
-    uint64_t FGeneration = 0;     // bumped by Open, Play and Stop
-    uint64_t FSysExPosted = 0;    // hand-overs posted
-    uint64_t FSysExHandled = 0;   // hand-overs the main thread finished
+    uint64_t FGeneration = 0;   // bumped by Open, Play and Stop
+    uint64_t FSysExPosted = 0;  // hand-overs posted
+    uint64_t FSysExHandled = 0; // hand-overs the main thread finished
     bool FDestroying = false;
     std::thread::id FMainThread;
-    std::shared_ptr<int> FAlive;  // posted messages check it is still there
+    std::shared_ptr<int> FAlive;   // posted messages check it is still there
+    long FLastPeriod = 0;          // the last period run or skipped
+    long FNextPeriod = 1;          // the next one with something to do
+    bool FTimerDriven = false;     // the periods come from the timer's thread
+    bool FPeriodsByCaller = false; // RunPeriodsUpTo is driven by the caller's clock
+    int64_t FPeriodOrigin = 0;     // the clock at period 0, for a caller that drives them
     std::unique_ptr<TMultimediaTimer> FTimer;
 };
 

@@ -4,12 +4,40 @@
 
 namespace kivo {
 
+namespace {
+
+// A tick for every period, missed ones back to back.
+std::function<long(long)> EveryPeriod(std::function<void()> tick, std::atomic<long>& ticks) {
+    return [tick = std::move(tick), &ticks, done = 0L](long passed) mutable {
+        for (; done < passed; ++done) {
+            try {
+                if (tick) tick();
+            } catch (...) {
+                // Nothing may leave the timer's thread.
+            }
+            ++ticks;
+        }
+        return passed + 1;
+    };
+}
+
+} // namespace
+
 TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<void()> tick)
-    : FPeriodMs(periodMs < 1 ? 1 : periodMs), FTick(std::move(tick)) {
+    : FPeriodMs(periodMs < 1 ? 1 : periodMs), FPeriods(EveryPeriod(std::move(tick), FTicks)),
+      FCountsItself(true), FStart(std::chrono::steady_clock::now()) {
     FThread = std::thread([this] { Run(); });
 }
 
-TMultimediaTimer::~TMultimediaTimer() { Stop(); }
+TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<long(long)> periods)
+    : FPeriodMs(periodMs < 1 ? 1 : periodMs), FPeriods(std::move(periods)),
+      FStart(std::chrono::steady_clock::now()) {
+    FThread = std::thread([this] { Run(); });
+}
+
+TMultimediaTimer::~TMultimediaTimer() {
+    Stop();
+}
 
 void TMultimediaTimer::Stop() {
     {
@@ -20,22 +48,45 @@ void TMultimediaTimer::Stop() {
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
 }
 
+void TMultimediaTimer::Wake() {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FWoken = true;
+    }
+    FWake.notify_all();
+}
+
+long TMultimediaTimer::PeriodsPassed() const {
+    const auto elapsed = std::chrono::steady_clock::now() - FStart;
+    return static_cast<long>(elapsed / std::chrono::milliseconds(FPeriodMs));
+}
+
 void TMultimediaTimer::Run() {
-    using clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(FPeriodMs);
-    auto deadline = clock::now() + period;
+    long next = 1;
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(FLock);
-            if (FWake.wait_until(guard, deadline, [this] { return FStopping; })) return;
+            if (FWoken) {
+                // At the next period boundary.
+                FWoken = false;
+                next = PeriodsPassed() + 1;
+            }
+            if (FWake.wait_until(guard, FStart + next * period,
+                                 [this] { return FStopping || FWoken; })) {
+                if (FStopping) return;
+                continue;
+            }
         }
+        const long passed = PeriodsPassed();
+        long wanted = passed + 1;
         try {
-            if (FTick) FTick();
+            if (FPeriods) wanted = FPeriods(passed);
         } catch (...) {
             // Nothing may leave the timer's thread.
         }
-        ++FTicks;
-        deadline += period;
+        if (!FCountsItself) ++FTicks;
+        next = wanted > passed ? wanted : passed + 1;
     }
 }
 

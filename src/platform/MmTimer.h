@@ -2,9 +2,15 @@
 // keeps absolute deadlines (start + n x period on the steady clock): a tick
 // that comes late does not push the later ones back, and ticks that were
 // missed run back to back until the timer has caught up.
+//
+// A client that knows when it next has something to do takes the periods
+// itself: it is called with the number of periods passed since the start
+// and answers the period it wants to be called at next; the thread sleeps
+// until then, or until Wake.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,23 +26,33 @@ public:
     // Starts calling tick every periodMs on the timer's thread. An exception
     // out of tick is swallowed there.
     TMultimediaTimer(int periodMs, std::function<void()> tick);
+    // Calls periods(n) at period n, n the periods passed since the start,
+    // until the period it answers (at least n + 1), or earlier after a Wake.
+    TMultimediaTimer(int periodMs, std::function<long(long)> periods);
     // Stops the timer and waits for a running tick to finish.
     ~TMultimediaTimer();
     TMultimediaTimer(const TMultimediaTimer&) = delete;
     TMultimediaTimer& operator=(const TMultimediaTimer&) = delete;
 
     void Stop();
-    // Ticks run so far.
+    // Has the thread call at the next period, whatever was answered.
+    void Wake();
+    // Whole periods passed since the start.
+    long PeriodsPassed() const;
+    // Ticks run so far (calls, for a client that takes the periods itself).
     long TickCount() const { return FTicks.load(); }
 
 private:
     void Run();
+    std::atomic<long> FTicks{0};
     const int FPeriodMs;
-    std::function<void()> FTick;
+    std::function<long(long)> FPeriods;
+    const bool FCountsItself = false; // a tick a period: the ticks count themselves
+    std::chrono::steady_clock::time_point FStart;
     std::mutex FLock;
     std::condition_variable FWake;
     bool FStopping = false;
-    std::atomic<long> FTicks{0};
+    bool FWoken = false;
     std::thread FThread;
 };
 

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,13 @@ public:
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                    SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();
+        FLogicalW = 320;
+        FLogicalH = 240;
+        Invalidate();
+        // Without SDL_RENDER_DRIVER the picture is scaled straight into the
+        // window's own surface: no renderer, no texture, and only the
+        // picture's rectangle goes to the window system each frame.
+        if (!std::getenv("SDL_RENDER_DRIVER") && SDL_GetWindowSurface(FWindow)) return kDisplayOk;
         FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
         if (!FRenderer) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -98,7 +107,6 @@ public:
             return result;
         }
         ChooseTextureFormat();
-        Invalidate();
         return kDisplayOk;
     }
 
@@ -121,7 +129,7 @@ public:
         SDL_SetWindowBordered(FWindow, SDL_TRUE);
         SDL_SetWindowSize(FWindow, width, height);
         SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
+        if (!SetLogicalSize(width, height)) return Fail();
         SDL_ShowWindow(FWindow);
         Invalidate();
         return kDisplayOk;
@@ -140,7 +148,7 @@ public:
         }
         SDL_ShowWindow(FWindow);
         if (SDL_SetWindowFullscreen(FWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail();
-        if (SDL_RenderSetLogicalSize(FRenderer, width, height) != 0) return Fail();
+        if (!SetLogicalSize(width, height)) return Fail();
         Invalidate();
         return kDisplayOk;
     }
@@ -154,10 +162,15 @@ public:
     IPresenter& Presenter() override { return *this; }
 
     void Present(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) override {
-        if (!FRenderer || width <= 0 || height <= 0) return;
+        if (!FWindow || width <= 0 || height <= 0) return;
         // The picture on screen already: nothing to do (a still title costs
         // a comparison a frame, not an upload, a stretch and a present).
-        if (IsOnScreen(pixels, width, height, pitchBytes, dest)) return;
+        int firstRow = 0, lastRow = 0;
+        if (IsOnScreen(pixels, width, height, pitchBytes, dest, firstRow, lastRow)) return;
+        if (!FRenderer) {
+            PresentToSurface(pixels, width, height, pitchBytes, dest, firstRow, lastRow);
+            return;
+        }
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
             DropTexture();
             FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -191,8 +204,12 @@ public:
     }
 
     // What is shown may have gone (the window was exposed, resized or its
-    // renderer reset): the next present shows its picture whatever it is.
-    void Invalidate() { FShownValid = false; }
+    // renderer reset): the next present shows its picture whatever it is,
+    // and the borders around it.
+    void Invalidate() {
+        FShownValid = false;
+        FBordersDirty = true;
+    }
 
     bool GetMousePos(TPoint& pos) override {
         if (!FWindow || SDL_GetMouseFocus() != FWindow) return false;
@@ -205,7 +222,13 @@ public:
     void SetMousePos(const TPoint& pos) override {
         if (!FWindow) return;
         int x = pos.X, y = pos.Y;
-        SDL_RenderLogicalToWindow(FRenderer, static_cast<float>(pos.X), static_cast<float>(pos.Y), &x, &y);
+        if (FRenderer) {
+            SDL_RenderLogicalToWindow(FRenderer, static_cast<float>(pos.X), static_cast<float>(pos.Y), &x, &y);
+        } else {
+            const TViewport v = WindowViewport();
+            x = v.X + static_cast<int>(pos.X * v.Scale);
+            y = v.Y + static_cast<int>(pos.Y * v.Scale);
+        }
         SDL_WarpMouseInWindow(FWindow, x, y);
     }
 
@@ -226,7 +249,13 @@ public:
     // Window coordinates to the coordinates of the logical screen.
     TPoint WindowToScreen(int x, int y) {
         float lx = static_cast<float>(x), ly = static_cast<float>(y);
-        if (FRenderer) SDL_RenderWindowToLogical(FRenderer, x, y, &lx, &ly);
+        if (FRenderer) {
+            SDL_RenderWindowToLogical(FRenderer, x, y, &lx, &ly);
+        } else if (FWindow) {
+            const TViewport v = WindowViewport();
+            lx = static_cast<float>((x - v.X) / v.Scale);
+            ly = static_cast<float>((y - v.Y) / v.Scale);
+        }
         return TPoint{static_cast<int32_t>(lx), static_cast<int32_t>(ly)};
     }
     // The renderer lost its textures.
@@ -237,29 +266,242 @@ public:
     SDL_Window* Window() { return FWindow; }
 
 private:
+    // Where the logical screen lies in an output of w x h: scaled to fit,
+    // centred, as SDL's renderer places a logical size.
+    struct TViewport {
+        int X = 0, Y = 0, W = 0, H = 0;
+        double Scale = 1.0;
+    };
+    TViewport ViewportIn(int w, int h) const {
+        TViewport v{0, 0, w, h, 1.0};
+        if (FLogicalW <= 0 || FLogicalH <= 0 || w <= 0 || h <= 0) return v;
+        const double want = static_cast<double>(FLogicalW) / FLogicalH;
+        const double real = static_cast<double>(w) / h;
+        if (std::fabs(want - real) < 0.0001) {
+            v.Scale = static_cast<double>(w) / FLogicalW;
+        } else if (want > real) {
+            v.Scale = static_cast<double>(w) / FLogicalW;
+            v.H = static_cast<int>(std::floor(FLogicalH * v.Scale));
+            v.Y = (h - v.H) / 2;
+        } else {
+            v.Scale = static_cast<double>(h) / FLogicalH;
+            v.W = static_cast<int>(std::floor(FLogicalW * v.Scale));
+            v.X = (w - v.W) / 2;
+        }
+        return v;
+    }
+    TViewport WindowViewport() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(FWindow, &w, &h);
+        return ViewportIn(w, h);
+    }
+
+    bool SetLogicalSize(int width, int height) {
+        FLogicalW = width;
+        FLogicalH = height;
+        return !FRenderer || SDL_RenderSetLogicalSize(FRenderer, width, height) == 0;
+    }
+
+    // The picture scaled (nearest neighbour) straight into the window's
+    // surface in its own pixel format. Only the rows of the picture that
+    // changed (firstRow..lastRow) are scaled and go to the window; the
+    // black borders are drawn again only when the window may have lost them.
+    void PresentToSurface(const uint16_t* pixels, int width, int height, int pitchBytes,
+                          const TRect& dest, int firstRow, int lastRow) {
+        SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+        if (!surface) return;
+        const int bpp = surface->format->BytesPerPixel;
+        if (bpp < 2 || bpp > 4) return;
+        if (surface->format->format != FSurfaceFormat) {
+            FSurfaceFormat = surface->format->format;
+            FSurfaceExpand.resize(65536);
+            for (uint32_t c = 0; c < 65536; ++c) {
+                const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+                FSurfaceExpand[c] = SDL_MapRGB(surface->format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                                               static_cast<Uint8>((g << 2) | (g >> 4)),
+                                               static_cast<Uint8>((b << 3) | (b >> 2)));
+            }
+            // The usual 32-bit 0x??RRGGBB formats are worked out, not looked
+            // up: the table's 256 KB stay out of the cache.
+            FExpandAlpha = FSurfaceExpand[0];
+            FComputedExpand = bpp == 4;
+            for (uint32_t c = 0; FComputedExpand && c < 65536; ++c)
+                FComputedExpand = FSurfaceExpand[c] == Expand8888(static_cast<uint16_t>(c), FExpandAlpha);
+            FBordersDirty = true;
+        }
+        const TViewport v = ViewportIn(surface->w, surface->h);
+        // The picture's rectangle on the surface, clipped to it.
+        const int left = v.X + static_cast<int>(dest.Left * v.Scale);
+        const int top = v.Y + static_cast<int>(dest.Top * v.Scale);
+        const int right = v.X + static_cast<int>(dest.Right * v.Scale);
+        const int bottom = v.Y + static_cast<int>(dest.Bottom * v.Scale);
+        const int outW = right - left, outH = bottom - top;
+        const int x0 = std::max(left, 0), x1 = std::min(right, surface->w);
+        const int y0 = std::max(top, 0), y1 = std::min(bottom, surface->h);
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        const bool borders = FBordersDirty || surface->w != FSurfaceW || surface->h != FSurfaceH ||
+                             left != FPictureLeft || top != FPictureTop || right != FPictureRight ||
+                             bottom != FPictureBottom;
+        if (borders) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            firstRow = 0;
+            lastRow = height - 1;
+        }
+        int updateTop = -1, updateBottom = -1;
+        if (outW > 0 && outH > 0 && x0 < x1 && y0 < y1) {
+            // Which source column each output column shows, and how many
+            // output columns each source column covers from the first shown.
+            FColumns.resize(static_cast<size_t>(x1 - x0));
+            for (int x = x0; x < x1; ++x)
+                FColumns[static_cast<size_t>(x - x0)] =
+                    static_cast<int>(static_cast<int64_t>(x - left) * width / outW);
+            const int firstColumn = FColumns.front(), lastColumn = FColumns.back();
+            FSpans.assign(static_cast<size_t>(lastColumn - firstColumn + 1), 0);
+            for (int c : FColumns) ++FSpans[static_cast<size_t>(c - firstColumn)];
+            FExpandedRow.resize(FSpans.size());
+            auto* base = static_cast<uint8_t*>(surface->pixels);
+            const size_t rowBytes = static_cast<size_t>(x1 - x0) * bpp;
+            const uint32_t* __restrict expand = FSurfaceExpand.data();
+            const int* __restrict columns = FColumns.data();
+            const int* __restrict spans = FSpans.data();
+            const int n = x1 - x0, shownColumns = lastColumn - firstColumn + 1;
+            int lastSource = -1;
+            uint8_t* lastOutput = nullptr;
+            for (int y = y0; y < y1; ++y) {
+                const int sy = static_cast<int>(static_cast<int64_t>(y - top) * height / outH);
+                if (sy < firstRow || sy > lastRow) continue;
+                uint8_t* row = base + static_cast<ptrdiff_t>(y) * surface->pitch + static_cast<ptrdiff_t>(x0) * bpp;
+                if (updateTop < 0) updateTop = y;
+                updateBottom = y;
+                if (sy == lastSource) {
+                    std::memcpy(row, lastOutput, rowBytes);
+                    continue;
+                }
+                const auto* __restrict src =
+                    reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                      static_cast<ptrdiff_t>(sy) * pitchBytes) +
+                    firstColumn;
+                if (bpp == 4 && FComputedExpand) {
+                    uint32_t* __restrict line = FExpandedRow.data();
+                    const uint32_t alpha = FExpandAlpha;
+                    for (int c = 0; c < shownColumns; ++c) line[c] = Expand8888(src[c], alpha);
+                    auto* __restrict out = reinterpret_cast<uint32_t*>(row);
+                    for (int c = 0; c < shownColumns; ++c) {
+                        const uint32_t p = line[c];
+                        for (int k = spans[c]; k > 0; --k) *out++ = p;
+                    }
+                } else if (bpp == 4) {
+                    auto* __restrict out = reinterpret_cast<uint32_t*>(row);
+                    for (int c = 0; c < shownColumns; ++c) {
+                        const uint32_t p = expand[src[c]];
+                        for (int k = spans[c]; k > 0; --k) *out++ = p;
+                    }
+                } else if (bpp == 2) {
+                    auto* __restrict out = reinterpret_cast<uint16_t*>(row);
+                    for (int c = 0; c < shownColumns; ++c) {
+                        const auto p = static_cast<uint16_t>(expand[src[c]]);
+                        for (int k = spans[c]; k > 0; --k) *out++ = p;
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        const uint32_t p = expand[src[columns[i] - firstColumn]];
+                        row[3 * i] = static_cast<uint8_t>(p);
+                        row[3 * i + 1] = static_cast<uint8_t>(p >> 8);
+                        row[3 * i + 2] = static_cast<uint8_t>(p >> 16);
+                    }
+                }
+                lastSource = sy;
+                lastOutput = row;
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        FSurfaceW = surface->w;
+        FSurfaceH = surface->h;
+        FPictureLeft = left;
+        FPictureTop = top;
+        FPictureRight = right;
+        FPictureBottom = bottom;
+        FBordersDirty = false;
+        if (gCapture.load()) CaptureSurface(surface);
+        if (borders || x0 >= x1 || y0 >= y1) {
+            SDL_UpdateWindowSurface(FWindow);
+        } else if (updateTop >= 0) {
+            const SDL_Rect rect{x0, updateTop, x1 - x0, updateBottom - updateTop + 1};
+            SDL_UpdateWindowSurfaceRects(FWindow, &rect, 1);
+        }
+    }
+
+    // RGB565 as 0xAARRGGBB, each channel widened by repeating its top bits.
+    static uint32_t Expand8888(uint16_t c, uint32_t alpha) {
+        const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+        return alpha | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+    }
+
+    void CaptureSurface(SDL_Surface* surface) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        gLastCapture.Width = surface->w;
+        gLastCapture.Height = surface->h;
+        gLastCapture.Pixels.assign(static_cast<size_t>(surface->w) * surface->h, 0);
+        const int bpp = surface->format->BytesPerPixel;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+            for (int x = 0; x < surface->w; ++x) {
+                uint32_t p = 0;
+                const uint8_t* at = row + static_cast<ptrdiff_t>(x) * bpp;
+                if (bpp == 4) {
+                    std::memcpy(&p, at, 4);
+                } else if (bpp == 2) {
+                    uint16_t q = 0;
+                    std::memcpy(&q, at, 2);
+                    p = q;
+                } else {
+                    p = at[0] | (at[1] << 8) | (static_cast<uint32_t>(at[2]) << 16);
+                }
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(p, surface->format, &r, &g, &b);
+                gLastCapture.Pixels[static_cast<size_t>(y) * surface->w + x] =
+                    (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
     // Whether the last present showed these pixels at dest and nothing has
-    // disturbed the window since; if not, remembers them as shown now.
-    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
-                    const TRect& dest) {
+    // disturbed the window since; if not, remembers them as shown now, and
+    // the rows firstRow..lastRow that differ from what was shown (all of
+    // them when the window may have lost its picture; none, -1, when a
+    // present that is read back shows the same picture).
+    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest,
+                    int& firstRow, int& lastRow) {
         const size_t rowBytes = static_cast<size_t>(width) * 2;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
-        bool same = FShownValid && !gCapture.load() && width == FShownWidth &&
-                    height == FShownHeight && dest.Left == FShownDest.Left &&
-                    dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
-                    dest.Bottom == FShownDest.Bottom;
-        for (int y = 0; same && y < height; ++y)
-            same = std::memcmp(FShown.data() + y * rowBytes,
-                               from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes) == 0;
-        if (same) return true;
-        FShown.resize(rowBytes * static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
-                        rowBytes);
-        FShownWidth = width;
-        FShownHeight = height;
-        FShownDest = dest;
-        FShownValid = true;
-        return false;
+        const bool sameGeometry = FShownValid && width == FShownWidth &&
+                                  height == FShownHeight && dest.Left == FShownDest.Left &&
+                                  dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
+                                  dest.Bottom == FShownDest.Bottom;
+        if (!sameGeometry) {
+            FShown.resize(rowBytes * static_cast<size_t>(height));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
+                            rowBytes);
+            FShownWidth = width;
+            FShownHeight = height;
+            FShownDest = dest;
+            FShownValid = true;
+            firstRow = 0;
+            lastRow = height - 1;
+            return false;
+        }
+        firstRow = lastRow = -1;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* shown = FShown.data() + y * rowBytes;
+            const uint8_t* row = from + static_cast<ptrdiff_t>(y) * pitchBytes;
+            if (std::memcmp(shown, row, rowBytes) == 0) continue;
+            std::memcpy(shown, row, rowBytes);
+            if (firstRow < 0) firstRow = y;
+            lastRow = y;
+        }
+        // While presents are read back, each one is shown (and read).
+        return firstRow < 0 && !gCapture.load();
     }
 
     // The board's RGB565 goes to the texture as it is, unless the renderer
@@ -336,6 +578,19 @@ private:
     int FShownWidth = 0, FShownHeight = 0;
     TRect FShownDest;
     bool FShownValid = false;
+    // The surface path: the logical screen, the pixel table of the surface's
+    // format, and where the last picture went.
+    int FLogicalW = 320, FLogicalH = 240;
+    Uint32 FSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+    std::vector<uint32_t> FSurfaceExpand;
+    std::vector<int> FColumns;
+    std::vector<int> FSpans;
+    std::vector<uint32_t> FExpandedRow;
+    bool FComputedExpand = false; // the table is Expand8888 with FExpandAlpha
+    uint32_t FExpandAlpha = 0;
+    bool FBordersDirty = true;
+    int FSurfaceW = 0, FSurfaceH = 0;
+    int FPictureLeft = 0, FPictureTop = 0, FPictureRight = 0, FPictureBottom = 0;
 };
 
 // ---------------------------------------------------------------- joystick

@@ -5,12 +5,20 @@
 
 #include "FuzzSupport.h"
 #include "data/DataBaseObj.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         kivo::GameFolder = kivo::fuzz::ScratchFolder();
+        // What the main form creates before the save data: the map tree, the
+        // map in play (map 0 until one is entered) and the database.
+        static kivo::TQyrMapTree mapTree;
+        kivo::MapTree = &mapTree;
+        static kivo::TQyrMap map(0);
+        kivo::CurrentMap = &map;
         static kivo::TQyrDataBase database;
         static kivo::TQyrgSaveData saveData;
         return true;

@@ -563,6 +563,83 @@ TEST_F(MidiPlayerTest, EqualTicksOnTwoTracksPlayTheLowerTrackFirst) {
     EXPECT_EQ(notes[2].Data1(), 51);
 }
 
+// The sequencer run only at the periods that have something to do sends
+// every message at the same millisecond as the one run every period: tempo
+// changes, a system-exclusive event, the loop, and a fade, a tempo setting
+// and a restart from outside between two periods.
+TEST_F(MidiPlayerTest, SleepingThroughIdlePeriodsKeepsEveryMessageTime) {
+    const auto file = TSmfBuilder(96)
+                          .Track()
+                          .Tempo(0, 400000)
+                          .Short(0, 0x90, 60, 100)
+                          .Short(37, 0x80, 60, 0)
+                          .Tempo(100, 733333)
+                          .Short(150, 0xB0, 111, 0)
+                          .Short(151, 0x90, 62, 90)
+                          .SysEx(200, {0x41, 0x10, 0x42, 0xF7})
+                          .Short(203, 0xB0, 7, 80)
+                          .Short(203, 0xB0, 10, 30)
+                          .Short(390, 0x80, 62, 0)
+                          .Short(777, 0x90, 64, 80)
+                          .Bytes();
+    const std::string path = Write("sleeping.mid", file);
+    struct TSent {
+        int64_t TimeMs;
+        uint32_t Message;
+        std::vector<uint8_t> Data;
+        bool operator==(const TSent&) const = default;
+    };
+    constexpr int kRunMs = 20000;
+    // What is done from outside, at these milliseconds, after the period.
+    auto outside = [](TMidiPlayer& player, int ms) {
+        if (ms == 2500) player.FadeOut(700);
+        if (ms == 3300) player.FadeIn(300);
+        if (ms == 4001) player.SetTempo(173);
+        if (ms == 7777) player.SetTempo(61);
+        if (ms == 9000) player.Play();
+    };
+    auto run = [&](bool sleeping, int& calls) {
+        TVirtualClock clock{kStart};
+        SetClock(&clock);
+        MainQueue().Reset();
+        TRecordingMidiOut out;
+        std::vector<TSent> sent;
+        {
+            TMidiPlayer player(&out, false);
+            player.Open(path);
+            player.Play();
+            calls = 0;
+            for (int ms = 1; ms <= kRunMs; ++ms) {
+                clock.Advance(1);
+                if (!sleeping) {
+                    player.TimerTick();
+                    ++calls;
+                } else if (ms >= player.NextBusyPeriod()) {
+                    EXPECT_GT(player.RunPeriodsUpTo(ms), ms);
+                    ++calls;
+                }
+                MainQueue().Serve();
+                outside(player, ms);
+            }
+            EXPECT_TRUE(player.Looped());
+        }
+        for (const auto& r : out.Records()) sent.push_back({r.TimeMs, r.Message, r.Data});
+        SetClock(&Clock);
+        return sent;
+    };
+    int everyPeriod = 0, busyOnly = 0;
+    const std::vector<TSent> reference = run(false, everyPeriod);
+    const std::vector<TSent> sleeping = run(true, busyOnly);
+    ASSERT_GT(reference.size(), 200u);
+    EXPECT_EQ(sleeping.size(), reference.size());
+    for (size_t i = 0; i < std::min(sleeping.size(), reference.size()); ++i) {
+        EXPECT_EQ(sleeping[i], reference[i]) << "message " << i << " at " << reference[i].TimeMs;
+        if (!(sleeping[i] == reference[i])) break;
+    }
+    EXPECT_EQ(everyPeriod, kRunMs);
+    EXPECT_LT(busyOnly, kRunMs / 4) << "the periods with nothing to do are slept through";
+}
+
 TEST(MidiEventList, HoldsAHundredThousandInTenLists) {
     TMidiEventList list;
     for (int i = 0; i < TMidiEventList::MaxEvents + 5; ++i) {

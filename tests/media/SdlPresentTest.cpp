@@ -90,6 +90,108 @@ TEST_F(SdlPresentTest, OpensChangesModesAndCloses) {
     display.Close();
 }
 
+// The window-surface path (no SDL_RENDER_DRIVER): a zoomed 320x240 picture
+// scaled to the whole output, every board pixel a block of whole output
+// pixels, and black borders again after a mode change leaves them.
+TEST_F(SdlPresentTest, TheWindowSurfaceShowsTheScaledPictureAndBlackBorders) {
+    if (std::getenv("SDL_RENDER_DRIVER")) GTEST_SKIP() << "a renderer was asked for";
+    struct TBlock {
+        int First = -1, Last = -1;
+    };
+    // The output columns (or rows) that show board column (row) from..to-1.
+    auto expected = [](double scale, int offset, int from, int to) {
+        TBlock b;
+        for (int x = 0; x < 4096; ++x) {
+            if (x < offset) continue;
+            const int board = static_cast<int>((x - offset) / scale);
+            if (board >= from && board < to) {
+                if (b.First < 0) b.First = x;
+                b.Last = x;
+            }
+        }
+        return b;
+    };
+    {
+        TForm form;
+        TNimbraDraw draw(&form, SdlServices());
+        draw.SetScreenMode(smFullScreen);
+        draw.SetScreenZoom(true);
+        ASSERT_NO_THROW(draw.Initialize());
+        draw.Board()->FillRect(Rect(0, 0, 320, 240), RGBColor(255, 255, 255));
+        draw.Flip();
+        const TSdlCapture white = SdlLastCapture();
+        ASSERT_GT(white.Width, 320);
+        const double scale = std::min(white.Width / 320.0, white.Height / 240.0);
+        const int offX = (white.Width - static_cast<int>(320 * scale)) / 2;
+        const int offY = (white.Height - static_cast<int>(240 * scale)) / 2;
+        // Exactly the picture's rectangle is white.
+        int whitePixels = 0;
+        for (uint32_t p : white.Pixels) whitePixels += p == 0xFFFFFFu;
+        EXPECT_EQ(whitePixels, static_cast<int>(320 * scale) * static_cast<int>(240 * scale));
+
+        Paint(*draw.Board());
+        draw.Flip();
+        const TSdlCapture shot = SdlLastCapture();
+        const TBlock cols = expected(scale, offX, 100, 104), rows = expected(scale, offY, 60, 64);
+        int red = 0;
+        for (int y = 0; y < shot.Height; ++y)
+            for (int x = 0; x < shot.Width; ++x) {
+                const bool inBlock = x >= cols.First && x <= cols.Last && y >= rows.First && y <= rows.Last;
+                if (shot.At(x, y) == 0xFF0000u) ++red;
+                if (inBlock) {
+                    EXPECT_EQ(shot.At(x, y), 0xFF0000u) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(red, (cols.Last - cols.First + 1) * (rows.Last - rows.First + 1)) << "the block alone";
+        const TBlock top = expected(scale, offY, 0, 1);
+        EXPECT_EQ(shot.At(offX, top.Last), 0xFFFFFFu);
+        EXPECT_EQ(shot.At(offX, top.Last + 1), 0x000000u);
+
+        // The block moves: only its old and new rows change, and the output
+        // shows the new picture whole, nothing left of the old block.
+        draw.Board()->FillRect(Rect(100, 60, 104, 64), RGBColor(0, 0, 0));
+        draw.Board()->FillRect(Rect(250, 200, 252, 203), RGBColor(0, 255, 0));
+        draw.Flip();
+        const TSdlCapture moved = SdlLastCapture();
+        const TBlock greenCols = expected(scale, offX, 250, 252), greenRows = expected(scale, offY, 200, 203);
+        int wrong = 0;
+        for (int y = 0; y < moved.Height; ++y)
+            for (int x = 0; x < moved.Width; ++x) {
+                const bool green = x >= greenCols.First && x <= greenCols.Last && y >= greenRows.First &&
+                                   y <= greenRows.Last;
+                const bool white = y >= top.First && y <= top.Last && x >= offX &&
+                                   x < offX + static_cast<int>(320 * scale);
+                wrong += moved.At(x, y) != (green ? 0x00FF00u : white ? 0xFFFFFFu : 0x000000u);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    {
+        // 640x480 with the picture in its middle: what the white picture
+        // left around it is gone.
+        TForm form;
+        TNimbraDraw draw(&form, SdlServices());
+        draw.SetScreenMode(smFullScreen);
+        draw.SetLowResolution(false);
+        draw.SetScreenZoom(false);
+        ASSERT_NO_THROW(draw.Initialize());
+        draw.Board()->FillRect(Rect(0, 0, 320, 240), RGBColor(0, 0, 255));
+        draw.Flip();
+        const TSdlCapture shot = SdlLastCapture();
+        const double scale = std::min(shot.Width / 640.0, shot.Height / 480.0);
+        const int offX = (shot.Width - static_cast<int>(640 * scale)) / 2;
+        const int offY = (shot.Height - static_cast<int>(480 * scale)) / 2;
+        const TBlock cols = expected(scale, offX, 160, 480), rows = expected(scale, offY, 120, 360);
+        int wrong = 0;
+        for (int y = 0; y < shot.Height; ++y)
+            for (int x = 0; x < shot.Width; ++x) {
+                const bool inPicture = x >= cols.First && x <= cols.Last && y >= rows.First && y <= rows.Last;
+                wrong += shot.At(x, y) != (inPicture ? 0x0000FFu : 0x000000u);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    SdlServices().Display->Close();
+}
+
 // On a real X display (the test run's virtual one), with whatever renderer
 // SDL picks there: the texture path of an accelerated renderer too.
 TEST_F(SdlPresentTest, X11WindowShowsThePicture) {

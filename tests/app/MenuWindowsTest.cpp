@@ -1,0 +1,306 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/MenuWindows.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_MapTree.h"
+#include "data/QD_Player.h"
+#include "data/QD_Vocabulary.h"
+#include "demo/DemoGame.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Player.h"
+#include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
+#include "game/SaveData.h"
+#include "media/MultiInput.h"
+#include "media/NimbraDraw.h"
+#include "media/RuntimeData.h"
+#include "platform/Application.h"
+#include "platform/KeyState.h"
+#include "support/BoardCheck.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPlatform.h"
+
+namespace kivo {
+namespace {
+
+std::string Text(const char* format, int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// The menu's windows over the demo game with a party of three: Ann, Bo, Cy
+// (actors 1, 2, 3, without faces).
+class MenuWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeDemoGame(Folder.Path());
+        GameFolder = Folder.Path();
+        Database = std::make_unique<TQyrDataBase>();
+        Database->Load(Folder.Path());
+        DbPlayer->SetItemCount(3);
+        const char* names[] = {"Ann", "Bo", "Cy"};
+        for (int id = 1; id <= 3; ++id) {
+            TQyrPlayerItem& a = *DbPlayer->ItemByID(id);
+            a.Name = names[id - 1];
+            a.FaceName.clear();
+        }
+        Data = std::make_unique<TQyrgSaveData>();
+        Data->ResetAll();
+        GameSystem->Scene = scMenu;
+        Draw.SetScreenMode(smWindow);
+        Draw.Initialize();
+        GameDraw = &Draw;
+        GameInput = &Input;
+        while (GamePartyInfo->MemberCount > 0)
+            GamePartyInfo->RemoveMember(GamePartyInfo->MemberIDs.back());
+        for (int id = 1; id <= 3; ++id)
+            GamePartyInfo->AddMember(id);
+    }
+    void TearDown() override {
+        GameInput = nullptr;
+        GameDraw = nullptr;
+        Data.reset();
+        Database.reset();
+        GameFolder.clear();
+    }
+    void Frame(TQyrWindow& w) {
+        P.Timers.Tick();
+        Input.Update();
+        w.Update();
+    }
+    void Tap(TQyrWindow& w, int key) {
+        P.Keys.Press(key);
+        Frame(w);
+        P.Keys.Release(key);
+        Frame(w);
+    }
+    void Pick(TQyrSortWindow& w, int row) {
+        w.SetCursor(row);
+        Tap(w, vkReturn);
+    }
+    std::vector<int> Party() const {
+        std::vector<int> ids;
+        for (int i = 0; i < GamePartyInfo->MemberCount; ++i)
+            ids.push_back(GamePartyInfo->MemberIDs[i]);
+        return ids;
+    }
+    TNimbraBoard& Board() { return *Draw.Board(); }
+
+    TTestPlatform P;
+    test::TScratchFolder Folder;
+    std::unique_ptr<TQyrDataBase> Database;
+    std::unique_ptr<TQyrgSaveData> Data;
+    TForm Form;
+    TNimbraDraw Draw{&Form, P.Services};
+    TMultiInput Input{P.Services};
+};
+
+TEST_F(MenuWindowsTest, EndGameWindowsAreCentredAndShowTheQuestionAndAnswers) {
+    DbVocabulary->SetTerm(vtEndGameQuestion, "Quit and go to title");
+    DbVocabulary->SetTerm(vtYes, "Yes");
+    DbVocabulary->SetTerm(vtNo, "No way");
+    TQyrEndWindow w;
+    w.Setup();
+    // A 20-byte question: 6 x 20 + 16 = 136 wide, at 160 - 68.
+    EXPECT_EQ(w.QuestionWindow.X, 92);
+    EXPECT_EQ(w.QuestionWindow.Y, 72);
+    EXPECT_EQ(w.QuestionWindow.Width, 136);
+    EXPECT_EQ(w.QuestionWindow.Height, 32);
+    // The answers take the longer of the two (6 bytes): 52 wide at 134.
+    EXPECT_EQ(w.X, 134);
+    EXPECT_EQ(w.Y, 120);
+    EXPECT_EQ(w.Width, 52);
+    EXPECT_EQ(w.Height, 48);
+    EXPECT_TRUE(w.Active);
+    EXPECT_EQ(w.Cursor, 0);
+
+    // The same screen by hand: two plain windows with their texts in the
+    // normal colour and the cursor on the first answer.
+    TQyrWindow question, answers;
+    question.Setup(92, 72, 136, 32, false);
+    question.DrawText(8, 8, "Quit and go to title", 0, true);
+    answers.Setup(134, 120, 52, 48, false);
+    answers.DrawText(8, 8, "Yes", 0, true);
+    answers.DrawText(8, 24, "No way", 0, true);
+    answers.ItemCount = w.ItemCount;
+    answers.SetActive(true);
+    answers.FrameCounter = w.FrameCounter;
+    Board().Clear();
+    question.Draw();
+    answers.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "end_game"));
+
+    w.Hide();
+    EXPECT_FALSE(w.IsVisible());
+    EXPECT_FALSE(w.QuestionWindow.IsVisible());
+}
+
+TEST_F(MenuWindowsTest, OrderScreenRebuildsThePartyInThePickedOrder) {
+    TQyrSortWindow w;
+    w.Setup();
+    EXPECT_EQ(w.ItemCount, 3);
+    Pick(w, 2);
+    Pick(w, 0);
+    EXPECT_EQ(w.PickedCount, 2);
+    EXPECT_FALSE(w.ConfirmWindow.Active);
+    Pick(w, 1);
+    ASSERT_TRUE(w.ConfirmWindow.Active);
+    EXPECT_EQ(w.ConfirmWindow.X, 120);
+    EXPECT_EQ(w.ConfirmWindow.Y, 144);
+    EXPECT_EQ(Party(), (std::vector<int>{1, 2, 3}));
+    Tap(w, vkReturn);
+    EXPECT_TRUE(w.Done);
+    EXPECT_EQ(Party(), (std::vector<int>{3, 1, 2}));
+}
+
+TEST_F(MenuWindowsTest, OrderScreenCancelAndRedo) {
+    TQyrSortWindow w;
+    w.Setup();
+    // Cancel before any pick leaves at once, the order unchanged.
+    Tap(w, vkEscape);
+    EXPECT_TRUE(w.Done);
+    EXPECT_EQ(Party(), (std::vector<int>{1, 2, 3}));
+
+    w.Setup();
+    EXPECT_FALSE(w.Done);
+    Pick(w, 2);
+    Pick(w, 0);
+    // Picking a member twice is refused.
+    Pick(w, 0);
+    EXPECT_EQ(w.PickedCount, 2);
+    // One cancel puts the second pick back in its old row.
+    Tap(w, vkEscape);
+    EXPECT_FALSE(w.Done);
+    EXPECT_EQ(w.PickedCount, 1);
+    EXPECT_EQ(w.Source[0], 1);
+    EXPECT_EQ(w.Source[1], 2);
+    EXPECT_EQ(w.Source[2], 0);
+    EXPECT_EQ(w.Picked[0], 3);
+    Pick(w, 1);
+    Pick(w, 0);
+    ASSERT_TRUE(w.ConfirmWindow.Active);
+    // Redo starts over with nothing picked and the order unchanged.
+    w.ConfirmWindow.SetCursor(1);
+    Tap(w, vkReturn);
+    EXPECT_FALSE(w.Done);
+    EXPECT_FALSE(w.ConfirmWindow.IsVisible());
+    EXPECT_EQ(w.PickedCount, 0);
+    EXPECT_EQ(Party(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(MenuWindowsTest, OrderScreenListsTheUnpickedAndThePickedNames) {
+    TQyrSortWindow w;
+    w.Setup();
+    Pick(w, 1);
+    // Left: Ann and Cy in their own rows, Bo's row empty; right: Bo first
+    // (compared without the blinking cursor).
+    TQyrWindow left, right;
+    left.Setup(68, 48, 88, 80, false);
+    left.DrawText(8, 8, "Ann", 0, true);
+    left.DrawText(8, 40, "Cy", 0, true);
+    left.ItemCount = 3;
+    right.Setup(164, 48, 88, 80, false);
+    right.DrawText(8, 8, "Bo", 0, true);
+    Board().Clear();
+    left.Draw();
+    right.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    EXPECT_EQ(w.Cursor, 1);
+    w.SetCursorVisible(false);
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "order_one_picked"));
+}
+
+TEST_F(MenuWindowsTest, TeleportWindowListsTheTargetsByMapName) {
+    TQyrMapTree tree;
+    const char* names[] = {"Town", "Cave", "Tower", "Lake", "Peak"};
+    for (int id = 1; id <= 5; ++id)
+        tree.FindOrAddItem(id)->Name = names[id - 1];
+    TQyrMapTree* saved = MapTree;
+    MapTree = &tree;
+    GameTeleport->EscapePosition().MapID = 1;
+    GameTeleport->SetTarget(2, 1, 1, false, 0);
+    GameTeleport->SetTarget(3, 1, 1, false, 0);
+    GameTeleport->SetTarget(5, 1, 1, false, 0);
+    TQyrTeleportWindow w;
+    w.Setup();
+    // The escape row is not listed.
+    EXPECT_EQ(w.ItemCount, 3);
+    EXPECT_TRUE(w.Active);
+    TQyrWindow ref;
+    ref.Columns = 2;
+    ref.Setup(0, 160, 320, 80, false);
+    ref.DrawText(8, 8, "Cave", 0, true);
+    ref.DrawText(168, 8, "Tower", 0, true);
+    ref.DrawText(8, 24, "Peak", 0, true);
+    Board().Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    w.SetCursorVisible(false);
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "teleport_list"));
+    // A target whose map is not in the tree raises the tree's error.
+    GameTeleport->SetTarget(9, 1, 1, false, 0);
+    TQyrTeleportWindow broken;
+    EXPECT_ANY_THROW(broken.Setup());
+    MapTree = saved;
+}
+
+TEST_F(MenuWindowsTest, MainStatusRowsShowEachMember) {
+    TQyrgPlayerItem& ann = *GamePlayer->ItemByID(1);
+    ann.ParamModifiers[0] = 100 - ann.GetMaxHP();
+    ASSERT_EQ(ann.GetMaxHP(), 100);
+    ann.HP = 20;
+    // Cy at the highest level shows dashes for the experience.
+    TQyrgPlayerItem& cy = *GamePlayer->ItemByID(3);
+    cy.Level = cy.GetMaxLevel();
+    TQyrMenuStatusWindow1 w;
+    w.Setup();
+    EXPECT_EQ(w.ItemCount, 3);
+    EXPECT_EQ(w.VisibleRows, 3);
+    EXPECT_EQ(w.RowHeight, 58);
+    EXPECT_EQ(w.CursorWidth, 160);
+    EXPECT_EQ(w.CursorHeight, 48);
+    TQyrWindow ref;
+    ref.Setup(88, 0, 232, 240, false);
+    for (int i = 0; i < 3; ++i) {
+        TQyrgPlayerItem& m = *GamePartyInfo->Member(i);
+        const int y = 58 * i + 8;
+        ref.DrawText(64, y, m.GetName(), 0, true);
+        ref.DrawText(152, y, m.GetTitle(), 0, true);
+        ref.DrawText(64, y + 16, DbVocabulary->GetTerm(vtLevelShort), 1, true);
+        ref.DrawText(76, y + 16, Text("%2d", m.GetLevel()), 0, true);
+        ref.DrawText(106, y + 16, m.GetConditionName(), m.GetConditionColor(), true);
+        ref.DrawText(158, y + 16, DbVocabulary->GetTerm(vtHPShort), 1, true);
+        // Ann's HP, a fifth of her maximum, is in the low-HP colour.
+        ref.DrawText(170, y + 16, Text("%4d", m.HP), i == 0 ? 4 : 0, true);
+        ref.DrawText(194, y + 16, Text("/%4d", m.GetMaxHP()), 0, true);
+        const std::string exp = i == 2
+                                    ? "-------/-------"
+                                    : Text("%7d/", m.GetExp()) + Text("%7d", m.GetNextLevelExp());
+        ref.DrawText(64, y + 32, exp, 0, true);
+        ref.DrawText(158, y + 32, DbVocabulary->GetTerm(vtSPShort), 1, true);
+        ref.DrawText(170, y + 32, Text("%4d", m.SP), m.SPColor(), true);
+        ref.DrawText(194, y + 32, Text("/%4d", m.GetMaxSP()), 0, true);
+    }
+    Board().Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "menu_status_rows"));
+}
+
+} // namespace
+} // namespace kivo

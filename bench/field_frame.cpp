@@ -42,8 +42,8 @@ void WriteRings(const std::string& path, int32_t width, int32_t height) {
         png.Palette()[static_cast<size_t>(k)] = {uint8_t(k), uint8_t(255 - k), uint8_t(k * 5), 0};
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            png.ScanLine(y)[x] = static_cast<uint8_t>(((x % 96 - 48) * (x % 96 - 48) +
-                                                       (y % 96 - 48) * (y % 96 - 48)) / 20 % 256);
+            png.ScanLine(y)[x] = static_cast<uint8_t>(
+                ((x % 96 - 48) * (x % 96 - 48) + (y % 96 - 48) * (y % 96 - 48)) / 20 % 256);
     png.SaveToFile(path);
 }
 
@@ -156,14 +156,16 @@ struct TField {
 
 void BM_FieldFrameTypical(benchmark::State& state) {
     TField field;
-    for (auto _ : state) field.Frame(false);
+    for (auto _ : state)
+        field.Frame(false);
 }
 BENCHMARK(BM_FieldFrameTypical)->Unit(benchmark::kMicrosecond);
 
 void BM_FieldFrameHeavy(benchmark::State& state) {
     TField field;
     field.MakeHeavy();
-    for (auto _ : state) field.Frame(true);
+    for (auto _ : state)
+        field.Frame(true);
 }
 BENCHMARK(BM_FieldFrameHeavy)->Unit(benchmark::kMicrosecond);
 
@@ -178,7 +180,8 @@ BENCHMARK(BM_FieldDrawOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_FieldUpdateOnly(benchmark::State& state) {
     TField field;
-    for (auto _ : state) field.field->Update();
+    for (auto _ : state)
+        field.field->Update();
 }
 BENCHMARK(BM_FieldUpdateOnly)->Unit(benchmark::kMicrosecond);
 

@@ -10,12 +10,12 @@
 #include "game/QGD_Event.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_Panorama.h"
+#include "game/QGD_Picture.h"
+#include "game/QGD_Screen.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
-#include "game/QGD_Picture.h"
-#include "game/QGD_Screen.h"
 
 namespace kivo {
 

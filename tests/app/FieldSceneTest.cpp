@@ -20,7 +20,9 @@
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
+#include "game/QGD_PartyInfo.h"
 #include "game/QGD_Picture.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
@@ -140,7 +142,8 @@ TEST(FieldScene, NewGameShowsTheHeroAtTheStartPosition) {
     TNimbraBoard expected(320, 240);
     expected.Clear();
     for (int32_t y = 0; y < 15; ++y)
-        for (int32_t x = 0; x < 20; ++x) expected.Draw(16 * x, 16 * y, chips, LowerChipRect(0));
+        for (int32_t x = 0; x < 20; ++x)
+            expected.Draw(16 * x, 16 * y, chips, LowerChipRect(0));
     for (auto [x, y] : {std::pair{0, 0}, {19, 0}, {0, 14}, {19, 14}})
         expected.Draw(16 * x, 16 * y, chips, UpperChipRect(1));
     expected.Draw(10 * 16 + 8 - 12, 9 * 16 + 16 - 32, heroes, Bounds(24, 64, 24, 32));
@@ -165,9 +168,7 @@ TEST(FieldScene, WalkingMovesTheHeroAndScrollsTheView) {
     };
     TState before, after;
     auto take = [](TState& st) {
-        return [&st] {
-            st = {GameParty->X, GameParty->Y, GameMap->ScrollX, GameMap->ScrollY};
-        };
+        return [&st] { st = {GameParty->X, GameParty->Y, GameMap->ScrollX, GameMap->ScrollY}; };
     };
     s.Game.At(FieldLit + 5, take(before));
     s.Game.At(FieldLit + 150, take(after));
@@ -236,7 +237,8 @@ void SetLines(TQyrEventPageItem& page, const std::vector<std::vector<int32_t>>& 
         auto line = std::make_unique<TQyrEventScriptLine>();
         line->Code = l[0];
         line->SetParamCount(static_cast<int32_t>(l.size()) - 1);
-        for (size_t i = 1; i < l.size(); ++i) line->SetParam(static_cast<int32_t>(i - 1), l[i]);
+        for (size_t i = 1; i < l.size(); ++i)
+            line->SetParam(static_cast<int32_t>(i - 1), l[i]);
         page.Script.Add(std::move(line));
     }
     page.Script.Add(std::make_unique<TQyrEventScriptLine>());
@@ -472,6 +474,101 @@ TEST(FieldScene, DrawOrderPutsTheHeroOverAnEventOnItsRowAndDrawsBeforeTheFirstUp
     ASSERT_FALSE(early.empty());
     EXPECT_TRUE(early == again);
     EXPECT_FALSE(std::all_of(early.begin(), early.end(), [](uint16_t p) { return p == 0; }));
+}
+
+// The modal entry points, run from a script line (a stand-in for the
+// commands that later work builds) of an event that starts by itself once.
+struct TEntryRun {
+    explicit TEntryRun(const std::function<void()>& entry) {
+        auto owned = PlainMap(1, 0);
+        auto& once = AddEvent(*owned, 1, 1, 1);
+        once.Trigger = 3;
+        SetLines(once, {{1}});
+        auto& after = AddEvent(*owned, 1, 1, 1, 2);
+        after.Condition.Flags = ecSwitchA;
+        after.Condition.SwitchA = 1;
+        owned->SaveToFile(Scenario.Game.Folder.Path() + MapFileName(1));
+        Table.Set(1, [entry](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {
+            GameSystem->SetSwitch(1, 1);
+            TQyrgEvent::RefreshPages();
+            entry();
+        });
+        Scenario.Press(NewGamePress, vkReturn);
+        Scenario.Game.At(FieldLit - 40, [this] { GameScripter->Commands = &Table; });
+    }
+    TSceneScenario Scenario;
+    TQyrCommandTable Table = ScriptCommands();
+};
+
+TEST(FieldScene, TheInnFadesOutRecoversThePartyAndFadesBackIn) {
+    int32_t hpAfter = -1, maxHP = -1;
+    TEntryRun run([&] {
+        // The demo's actors have a maximum HP of 1: the party goes in empty.
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
+            GamePartyInfo->Member(i)->HP = 0;
+        FieldScene->Inn();
+        hpAfter = GamePartyInfo->Member(0)->HP;
+        maxHP = GamePartyInfo->Member(0)->GetMaxHP();
+    });
+    run.Scenario.Probe(FieldLit + 120);
+    run.Scenario.Game.Run(FieldLit + 120);
+    EXPECT_EQ(hpAfter, maxHP);
+    EXPECT_GE(maxHP, 1);
+    const int64_t dark =
+        run.Scenario.FirstFrame([](const auto& f) { return f.Brightness == 0; }, FieldLit);
+    ASSERT_GT(dark, 0);
+    EXPECT_EQ(run.Scenario.Frames.back().Brightness, 100);
+    EXPECT_EQ(run.Scenario.Frames.back().Scene, scField);
+}
+
+TEST(FieldScene, ABattleStartPlaysItsSoundAndMusicAndSwitchesToTheBattle) {
+    std::string returnMusic;
+    TEntryRun run([&] {
+        FieldScene->StartBattle();
+        returnMusic = GameSystem->BattleReturnMusic.FileName;
+    });
+    run.Scenario.Probe(FieldLit + 120);
+    run.Scenario.Game.Run(FieldLit + 120);
+    EXPECT_EQ(run.Scenario.Frames.back().Scene, scBattle);
+    EXPECT_TRUE(run.Scenario.Played("SonveraPlayMusic", "Battle.mid"));
+    EXPECT_EQ(run.Scenario.Frames.back().Brightness, 0);
+}
+
+TEST(FieldScene, AnAllDeadPartyEndsInTheGameOverScene) {
+    TEntryRun run([] {
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
+            GamePartyInfo->Member(i)->HP = 0;
+        FieldScene->CheckGameOver();
+    });
+    run.Scenario.Probe(FieldLit + 60);
+    run.Scenario.Game.Run(FieldLit + 60);
+    EXPECT_TRUE(run.Scenario.Played("SonveraPlayMusic", "GameOver.mid"));
+    EXPECT_EQ(run.Scenario.Frames.back().Scene, scGameOver);
+}
+
+TEST(FieldScene, F9InTestPlayOpensTheDebugSceneWithoutAFadeAndOtherScenesFade) {
+    TSceneScenario debug;
+    debug.Press(NewGamePress, vkReturn);
+    debug.Game.At(FieldLit, [] { GameScripter->TestPlay = true; });
+    debug.Game.KeyDown(FieldLit + 10, vkF9);
+    debug.Probe(FieldLit + 30);
+    debug.Game.Run(FieldLit + 30);
+    EXPECT_EQ(debug.Frames.back().Scene, scDebug);
+    EXPECT_EQ(debug.Frames.back().Brightness, 100);
+
+    // A change of scene during the field's frame fades out over 10 frames.
+    TEntryRun menu([] { GameSystem->Scene = scMenu; });
+    menu.Scenario.Probe(FieldLit + 30);
+    menu.Scenario.Game.Run(FieldLit + 30);
+    EXPECT_EQ(menu.Scenario.Frames.back().Scene, scMenu);
+    EXPECT_EQ(menu.Scenario.Frames.back().Brightness, 0);
+    const int64_t first =
+        menu.Scenario.FirstFrame([](const auto& f) { return f.Scene == scMenu; }, FieldLit - 40);
+    ASSERT_GT(first, 0);
+    const int64_t dark =
+        menu.Scenario.FirstFrame([](const auto& f) { return f.Brightness == 0; }, FieldLit - 40);
+    EXPECT_GE(dark - first, 9);
+    EXPECT_LE(dark - first, 11);
 }
 
 } // namespace

@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "art/PixelFont.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
-#include "data/QD_Item.h"
 #include "data/QD_Event.h"
 #include "data/QD_EventScript.h"
+#include "data/QD_Item.h"
 #include "data/QD_Map.h"
-#include "data/QD_MoveRoute.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_MoveRoute.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
@@ -255,7 +255,18 @@ void MakeGameOver(const std::string& path) {
 }
 
 // Lower chips (x 192.., 6 a row) and upper chips of the tile set.
-enum TChip { chGrass, chFlowers, chPath, chFloor, chWall, chRoof, chSand, chDeep, chCounter, chSky };
+enum TChip {
+    chGrass,
+    chFlowers,
+    chPath,
+    chFloor,
+    chWall,
+    chRoof,
+    chSand,
+    chDeep,
+    chCounter,
+    chSky
+};
 enum TUpper { upNone, upTree, upRock, upSign };
 // Passage bits of the tile set: drawn above the characters; a counter.
 constexpr uint8_t PassAboveCharacters = 0x10;
@@ -446,7 +457,9 @@ void MakeObjects(const std::string& path) {
     p.Colour(10, 240, 160, 40); // beak
     for (int d = 0; d < 4; ++d)
         for (int q = 0; q < 3; ++q) {
-            auto cell = [&](int c) { return std::pair{(c % 4) * 72 + q * 24, (c / 4) * 128 + d * 32}; };
+            auto cell = [&](int c) {
+                return std::pair{(c % 4) * 72 + q * 24, (c / 4) * 128 + d * 32};
+            };
             const int bob = q == 1 ? 0 : 1;
             {
                 const auto [x0, y0] = cell(0);
@@ -521,7 +534,8 @@ void MakePanorama(const std::string& path) {
         for (int y = -12; y <= 12; ++y)
             for (int x = -w; x <= w; ++x) {
                 const double r = std::hypot(x / static_cast<double>(w), y / 10.0);
-                if (r < 1.0) p.Put((cx + x + 320) % 320, cy + y, 40 + static_cast<int>((1.0 - r) * 3.9));
+                if (r < 1.0)
+                    p.Put((cx + x + 320) % 320, cy + y, 40 + static_cast<int>((1.0 - r) * 3.9));
             }
     }
     p.Save(path);
@@ -822,7 +836,6 @@ void MakeDatabase(const std::string& folder) {
 
 // ---- maps ----
 
-
 // Event script lines.
 struct TLine {
     int32_t Code;
@@ -913,16 +926,21 @@ void MakeTown(const std::string& folder) {
     map.LowerLayer.Resize(20, 15);
     map.UpperLayer.Resize(20, 15);
     LayGround(map, 99, 0);
-    for (int i = 1; i < 19; ++i) map.LowerLayer.SetTile(i, 7, 5000 + chPath);
-    for (int i = 1; i < 14; ++i) map.LowerLayer.SetTile(10, i, 5000 + chPath);
+    for (int i = 1; i < 19; ++i)
+        map.LowerLayer.SetTile(i, 7, 5000 + chPath);
+    for (int i = 1; i < 14; ++i)
+        map.LowerLayer.SetTile(10, i, 5000 + chPath);
     for (int y = 3; y < 7; ++y)
-        for (int x = 3; x < 8; ++x) map.LowerLayer.SetTile(x, y, 5000 + (y < 5 ? chRoof : chWall));
+        for (int x = 3; x < 8; ++x)
+            map.LowerLayer.SetTile(x, y, 5000 + (y < 5 ? chRoof : chWall));
     map.LowerLayer.SetTile(5, 6, 5000 + chFloor);
     map.UpperLayer.SetTile(6, 8, 10000 + upSign);
     // The shop: a floor with a counter row, the chest behind it.
     for (int y = 2; y < 6; ++y)
-        for (int x = 14; x < 19; ++x) map.LowerLayer.SetTile(x, y, 5000 + chFloor);
-    for (int x = 14; x < 19; ++x) map.LowerLayer.SetTile(x, 4, 5000 + chCounter);
+        for (int x = 14; x < 19; ++x)
+            map.LowerLayer.SetTile(x, y, 5000 + chFloor);
+    for (int x = 14; x < 19; ++x)
+        map.LowerLayer.SetTile(x, 4, 5000 + chCounter);
     // The fountain (animated) in a ring of sand, the pond (water), a patch of
     // dark ground.
     PaintArea(map, 4050, 11, 9, 3, 3);
@@ -1093,8 +1111,10 @@ void MakePass(const std::string& folder) {
     map.LowerLayer.Resize(20, 15);
     map.UpperLayer.Resize(20, 15);
     LayGround(map, 297, 9);
-    for (int x = 0; x < 20; ++x) map.LowerLayer.SetTile(x, 7, 5000 + chPath);
-    for (int x = 0; x < 20; ++x) map.UpperLayer.SetTile(x, 7, 10000 + upNone);
+    for (int x = 0; x < 20; ++x)
+        map.LowerLayer.SetTile(x, 7, 5000 + chPath);
+    for (int x = 0; x < 20; ++x)
+        map.UpperLayer.SetTile(x, 7, 10000 + upNone);
     auto& rain = AddEvent(map, 1, "Rain", 10, 1);
     rain.Trigger = 4; // parallel
     SetScript(rain, {{11070, {1, 2}, ""}, {11410, {60}, ""}});
@@ -1132,8 +1152,8 @@ void MakeMaps(const std::string& folder) {
 
 void MakeDemoGame(const std::string& target) {
     const std::string folder = AddTrailingBackslash(target);
-    for (const char* sub :
-         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Panorama", "Music", "Sound"})
+    for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet",
+                            "Panorama", "Music", "Sound"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");

@@ -1152,6 +1152,15 @@ void TQyrgPlayerItem::SetBattleCommand(int32_t commandID, bool add) {
 
 // ---- the walking party ----
 
+namespace {
+
+// A condition that hurts the walking party flashes the screen red.
+void FlashStepDamage() {
+    if (GameScreen) GameScreen->Flash(31, 10, 10, 20, 6, 0);
+}
+
+} // namespace
+
 void TQyrgPlayerItem::ApplyStepConditionEffects() {
     if (!DbStatus) return;
     const int32_t steps = GamePartyInfo ? GamePartyInfo->StepCount : 0;
@@ -1161,17 +1170,21 @@ void TQyrgPlayerItem::ApplyStepConditionEffects() {
         if (!HasCondition(status->ID)) continue;
         if (due(status->FieldHPSteps)) {
             const int32_t amount = std::max(0, status->FieldHPPoints);
-            if (status->HPEffect == 0)
+            if (status->HPEffect == 0) {
                 DamageHP(amount, false);
-            else if (status->HPEffect == 1)
+                FlashStepDamage();
+            } else if (status->HPEffect == 1) {
                 RecoverHP(amount);
+            }
         }
         if (due(status->FieldSPSteps)) {
             const int32_t amount = std::max(0, status->FieldSPPoints);
-            if (status->SPEffect == 0)
+            if (status->SPEffect == 0) {
                 LoseSP(amount);
-            else if (status->SPEffect == 1)
+                FlashStepDamage();
+            } else if (status->SPEffect == 1) {
                 RecoverSP(amount);
+            }
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "game/MessagePool.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
+#include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
@@ -987,6 +988,33 @@ TEST_F(PlayerTest, StepEffectsOfConditions) {
     GamePartyInfo->StepCount = 25;
     a.ApplyStepConditionEffects();
     EXPECT_EQ(a.HP, 21);
+}
+
+TEST_F(PlayerTest, StepDamageFlashesTheScreenRed) {
+    TQyrgScreen screen;
+    GameScreen = &screen;
+    TQyrgPlayerItem& a = Actor();
+    TQyrStatusItem& regen = *DbStatus->ItemByID(Weak);
+    regen.HPEffect = 1;
+    regen.FieldHPSteps = 1;
+    regen.FieldHPPoints = 5;
+    regen.SPEffect = 1;
+    regen.FieldSPSteps = 1;
+    regen.FieldSPPoints = 5;
+    a.AddCondition(Weak);
+    GamePartyInfo->StepCount = 1;
+    a.ApplyStepConditionEffects(); // recovery: no flash
+    EXPECT_EQ(screen.FlashLevel, 0.0);
+    a.RemoveCondition(Weak);
+    a.AddCondition(Poison);
+    GamePartyInfo->StepCount = 10;
+    a.ApplyStepConditionEffects();
+    EXPECT_EQ(screen.FlashRed, 31);
+    EXPECT_EQ(screen.FlashGreen, 10);
+    EXPECT_EQ(screen.FlashBlue, 10);
+    EXPECT_EQ(screen.FlashLevel, 20.0);
+    EXPECT_EQ(screen.FlashFrames, 6);
+    GameScreen = nullptr;
 }
 
 // ---- the save record ----

@@ -39,40 +39,6 @@ void Be(TBytes& out, uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-TBytes MidiHeader(int tracks) {
-    TBytes b{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    Be(b, static_cast<uint32_t>(tracks), 2);
-    Be(b, 96, 2);
-    return b;
-}
-
-void MidiTrack(TBytes& file, const TBytes& data) {
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    Be(file, static_cast<uint32_t>(data.size()), 4);
-    file.insert(file.end(), data.begin(), data.end());
-}
-
-// One note, then n loop marks on the next tick.
-TBytes LoopMarks(int n) {
-    TBytes data{0x00, 0x90, 60, 1, 0x01, 0xB0, 111, 0};
-    for (int i = 1; i < n; ++i) data.insert(data.end(), {0x00, 111, 0});
-    TBytes file = MidiHeader(1);
-    MidiTrack(file, data);
-    return file;
-}
-
-// n tracks of one note each, at ticks out of track order.
-TBytes ManyTracks(int n) {
-    TBytes file = MidiHeader(n);
-    for (int t = 0; t < n; ++t) {
-        TBytes data;
-        test::AppendVarLen(data, static_cast<uint32_t>((t * 7919) % 1000));
-        data.insert(data.end(), {static_cast<uint8_t>(0x90 | (t & 15)), static_cast<uint8_t>(t & 127), 1});
-        MidiTrack(file, data);
-    }
-    return file;
-}
-
 TBytes AdpcmWave(uint32_t rate) {
     test::TBytes fmt;
     fmt.U16(2).U16(1).U32(rate).U32(11155).U16(64).U16(4).U16(32).U16(116).U16(7);
@@ -135,8 +101,8 @@ const TMediaCase Cases[] = {
      "Invalid XYZ Image"},
     {"WaveAdpcmRateBeyond32Bits", TMedium::mdWave, [] { return AdpcmWave(0x7FFFFFFF); }, "Invalid wave file"},
     {"WaveAdpcmHighestRate", TMedium::mdWave, [] { return AdpcmWave(0x7FFFFFFF / 4); }, nullptr},
-    {"Midi99000LoopMarks", TMedium::mdMidi, [] { return LoopMarks(99000); }, nullptr},
-    {"Midi65535Tracks", TMedium::mdMidi, [] { return ManyTracks(65535); }, nullptr},
+    {"Midi99000LoopMarks", TMedium::mdMidi, [] { return test::MidiWithLoopMarks(99000); }, nullptr},
+    {"Midi65535Tracks", TMedium::mdMidi, [] { return test::MidiWithManyTracks(65535); }, nullptr},
 };
 
 class MediaLoadCost : public ::testing::TestWithParam<TMediaCase> {};

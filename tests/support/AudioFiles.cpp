@@ -181,4 +181,45 @@ std::string ParamName(size_t index, long value) {
     return name;
 }
 
+namespace {
+
+void BigEndian(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> MidiHeader(int tracks) {
+    std::vector<uint8_t> b{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
+    BigEndian(b, static_cast<uint32_t>(tracks), 2);
+    BigEndian(b, 96, 2);
+    return b;
+}
+
+void MidiTrack(std::vector<uint8_t>& file, const std::vector<uint8_t>& data) {
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    BigEndian(file, static_cast<uint32_t>(data.size()), 4);
+    file.insert(file.end(), data.begin(), data.end());
+}
+
+} // namespace
+
+std::vector<uint8_t> MidiWithLoopMarks(int n) {
+    std::vector<uint8_t> data{0x00, 0x90, 60, 1, 0x01, 0xB0, 111, 0};
+    for (int i = 1; i < n; ++i) data.insert(data.end(), {0x00, 111, 0});
+    std::vector<uint8_t> file = MidiHeader(1);
+    MidiTrack(file, data);
+    return file;
+}
+
+std::vector<uint8_t> MidiWithManyTracks(int n) {
+    std::vector<uint8_t> file = MidiHeader(n);
+    for (int t = 0; t < n; ++t) {
+        std::vector<uint8_t> data;
+        AppendVarLen(data, static_cast<uint32_t>((t * 7919) % 1000));
+        data.insert(data.end(),
+                    {static_cast<uint8_t>(0x90 | (t & 15)), static_cast<uint8_t>(t & 127), 1});
+        MidiTrack(file, data);
+    }
+    return file;
+}
+
 } // namespace kivo::test

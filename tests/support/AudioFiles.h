@@ -59,6 +59,10 @@ private:
 };
 
 void AppendVarLen(std::vector<uint8_t>& out, uint32_t value);
+// Crafted MIDI files: one note, then n loop marks on the next tick; and n
+// tracks of one note each, at ticks out of track order.
+std::vector<uint8_t> MidiWithLoopMarks(int n);
+std::vector<uint8_t> MidiWithManyTracks(int n);
 
 // A path under the test output folder (created).
 std::string OutputPath(const std::string& name);

@@ -9,6 +9,7 @@
 #include "app/QS_GameOver.h"
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
+#include "app/QS_Shop.h"
 #include "app/QS_Title.h"
 #include "app/ScriptSceneLink.h"
 #include "data/DataBaseObj.h"
@@ -149,6 +150,7 @@ void TFormQyrGameMain::FormShow() {
     Scenes[scGameOver] = GameOverScene;
     Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
     Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
+    Scenes[scShop] = ShopScene = (FShopScene = std::make_unique<TQyrShopScene>()).get();
     ScriptSceneLink = &AppScriptSceneLink();
 }
 
@@ -191,6 +193,7 @@ void TFormQyrGameMain::FormDestroy() {
     GameOverScene = nullptr;
     FNameScene.reset(), NameScene = nullptr;
     FDebugScene.reset(), DebugScene = nullptr;
+    FShopScene.reset(), ShopScene = nullptr;
 }
 
 void TFormQyrGameMain::ResetGame() {

@@ -31,6 +31,7 @@ class TQyrGameOverScene;
 class TQyrSaveFileScene;
 class TQyrNameScene;
 class TQyrDebugScene;
+class TQyrShopScene;
 class TQyrScene;
 class TAudioMixer;
 class IMidiOut;
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;
     std::unique_ptr<TQyrNameScene> FNameScene;
     std::unique_ptr<TQyrDebugScene> FDebugScene;
+    std::unique_ptr<TQyrShopScene> FShopScene;
     bool FDestroyed = false;
 };
 

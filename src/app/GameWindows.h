@@ -227,6 +227,16 @@ public:
         FWindow.NumberDigits = digits;
         FWindow.NumberVariable = variable;
     }
+    void SetInn(int32_t price) override {
+        FWindow.InnCheck = 1;
+        FWindow.InnPrice = price;
+    }
+    bool InnPending() const override { return FWindow.InnCheck != 0; }
+    int32_t InnPrice() const override { return FWindow.InnPrice; }
+    bool TakeInnStay() override {
+        FWindow.InnCheck = 0;
+        return FWindow.ChoiceResult && FWindow.ChoiceResult->Read() == 0;
+    }
 
 private:
     TQyrMessageWindow& FWindow;

@@ -4,7 +4,9 @@
 #include "app/GameWindows.h"
 #include "app/QS_Base.h"
 #include "app/QS_Field.h"
+#include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
+#include "app/QS_Shop.h"
 
 namespace kivo {
 
@@ -32,6 +34,22 @@ public:
         if (!SaveFileScene) return false;
         SaveFileScene->SaveMode = 1;
         SaveFileScene->ReturnToMenu = 0;
+        return true;
+    }
+    bool PrepareShop(int32_t kind, int32_t messageSet, const TQyrBranchResultRef& result,
+                     const std::vector<int32_t>& goods) override {
+        if (!ShopScene) return false;
+        ShopScene->ShopKind = kind;
+        ShopScene->MessageSet = messageSet;
+        ShopScene->ResultByte = result;
+        ShopScene->Goods = goods;
+        return true;
+    }
+    bool PrepareNameInput(int32_t actor, int32_t page, int32_t showName) override {
+        if (!NameScene) return false;
+        NameScene->Actor = actor;
+        NameScene->Page = page;
+        NameScene->ShowCurrentName = showName;
         return true;
     }
 };

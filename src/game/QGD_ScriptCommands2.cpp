@@ -11,6 +11,7 @@
 #include "data/QD_Event.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_Vocabulary.h"
 #include "game/FieldSceneLink.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Event.h"
@@ -792,6 +793,66 @@ void GameOver(Scripter&, Frame&, const Line&) {
     GameSystem->Scene = scGameOver;
 }
 
+// ---- shop, inn and name entry ----
+
+void OpenShop(Scripter& s, Frame& frame, const Line& line) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    GameSystem->FaceShown = 1;
+    std::vector<int32_t> goods;
+    for (int32_t i = 4; i < line.ParamCount; ++i)
+        goods.push_back(P(line, i));
+    if (!ScriptSceneLink->PrepareShop(P(line, 0), P(line, 1),
+                                      s.BranchResultRef(frame, line.Indent), goods))
+        return;
+    ScriptSceneLink->HideMessage();
+    GameSystem->Scene = scShop;
+}
+
+// The inn's first line: the greeting, a narrow space, the price with the
+// currency word and the price text; its leading code shows the gold.
+std::string InnPriceLine(const TQyrVocabularyInn* terms, int32_t price) {
+    std::string text = "\\$";
+    if (terms) text += terms->BeforePrice;
+    text += '\x01';
+    text += std::to_string(price);
+    if (DbVocabulary) text += DbVocabulary->GetTerm(vtCurrency);
+    if (terms) text += terms->AfterPrice;
+    return text;
+}
+
+void Inn(Scripter& s, Frame& frame, const Line& line) {
+    TQyrScriptMessageLink* message = ScriptLinks.Message;
+    if (!message) return;
+    const int32_t price = P(line, 1);
+    if (price == 0) {
+        const TQyrBranchResultRef result = s.BranchResultRef(frame, line.Indent);
+        message->SetChoiceAnswer(0, result);
+        message->SetInn(0);
+        s.SetBranchResult(frame, line.Indent, 0);
+        return;
+    }
+    if (GameSystem) GameSystem->FaceShown = 1;
+    message->Start();
+    const TQyrVocabularyInn* terms = DbVocabulary ? DbVocabulary->GetInnTerms(P(line, 0)) : nullptr;
+    message->AddLine(InnPriceLine(terms, price));
+    if (terms && !terms->SecondLine.empty()) message->AddLine(terms->SecondLine);
+    const int32_t gold = GamePartyInfo ? GamePartyInfo->Gold : 0;
+    const std::string stay = terms ? terms->StayChoice : std::string();
+    const std::string decline = terms ? terms->DeclineChoice : std::string();
+    message->AddChoice((gold < price ? "\\C[3]" : "\\C[0]") + stay);
+    message->AddChoice("\\C[0]" + decline);
+    message->SetChoiceAnswer(2, s.BranchResultRef(frame, line.Indent));
+    message->SetInn(price);
+    s.MessageWait = 1;
+}
+
+void NameInput(Scripter&, Frame&, const Line& line) {
+    if (!ScriptSceneLink || !GameSystem) return;
+    if (!ScriptSceneLink->PrepareNameInput(P(line, 0), P(line, 1), P(line, 2))) return;
+    ScriptSceneLink->HideMessage();
+    GameSystem->Scene = scName;
+}
+
 void OpenSaveMenu(Scripter&, Frame&, const Line&) {
     if (ScriptSceneLink && GameSystem && ScriptSceneLink->PrepareSaveScene())
         GameSystem->Scene = scSaveFile;
@@ -816,6 +877,9 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(10670, ChangeSystemSound);
     table.Set(10680, ChangeSystemGraphic);
     table.Set(10690, ChangeScreenTransition);
+    table.Set(10720, OpenShop);
+    table.Set(10730, Inn);
+    table.Set(10740, NameInput);
     table.Set(10810, TransferPlayer);
     table.Set(10820, MemorizeLocation);
     table.Set(10830, RecallLocation);

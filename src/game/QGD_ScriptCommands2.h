@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace kivo {
 
+class TQyrBranchResultRef;
 class TQyrCommandTable;
 
 // What these commands need of the scenes: the field scene's screen
@@ -32,6 +34,19 @@ public:
     // Sets the save scene up to save and to return to the map; false when
     // there is no save scene.
     virtual bool PrepareSaveScene() = 0;
+    // Sets the shop scene up: 0 buy and sell, 1 buy only, 2 sell only; the
+    // vocabulary's shop message set; the byte that learns whether anything
+    // was traded; the goods in order. False when there is no shop scene.
+    virtual bool PrepareShop(int32_t /*kind*/, int32_t /*messageSet*/,
+                             const TQyrBranchResultRef& /*result*/,
+                             const std::vector<int32_t>& /*goods*/) {
+        return false;
+    }
+    // Sets the name scene up for the actor, its character page and whether
+    // the current name is shown; false when there is no name scene.
+    virtual bool PrepareNameInput(int32_t /*actor*/, int32_t /*page*/, int32_t /*showName*/) {
+        return false;
+    }
 };
 
 extern TQyrScriptSceneLink* ScriptSceneLink;

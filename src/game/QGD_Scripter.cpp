@@ -9,6 +9,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MonGroup.h"
 #include "data/QD_System.h"
+#include "game/FieldSceneLink.h"
 #include "game/MessagePool.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
@@ -556,6 +557,14 @@ bool TQyrgBaseScripter::ExecuteCommand() {
         if (BattleResult.Read() == 1) {
             EndFrame();
             return false;
+        }
+    }
+    if (TQyrScriptMessageLink* message = ScriptLinks.Message; message && message->InnPending()) {
+        if (message->IsVisible()) return false;
+        const int32_t price = message->InnPrice();
+        if (message->TakeInnStay()) {
+            if (GamePartyInfo) GamePartyInfo->LoseGold(price);
+            if (FieldSceneLink) FieldSceneLink->Inn();
         }
     }
     if (WaitAllMoves) {

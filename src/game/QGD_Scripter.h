@@ -55,6 +55,15 @@ public:
     virtual void SetChoiceAnswer(int32_t cancelChoice, const TQyrBranchResultRef& result) = 0;
     // A number input of that many digits into the variable.
     virtual void SetNumberInput(int32_t digits, int32_t variable) = 0;
+    // The inn's question: the first choice (stay) needs that much gold; the
+    // answer goes where SetChoiceAnswer points. A box without inn support
+    // never asks.
+    virtual void SetInn(int32_t /*price*/) {}
+    // An inn question was asked and its answer not yet taken.
+    virtual bool InnPending() const { return false; }
+    virtual int32_t InnPrice() const { return 0; }
+    // Takes the answer (the inn flag clears): true when it was stay.
+    virtual bool TakeInnStay() { return false; }
 };
 
 // A run-time map event as the interpreters see it.

@@ -697,6 +697,49 @@ void SetSound(TQyrSound& sound, const std::string& name) {
     sound.FileName = name;
 }
 
+// The shop's and the inn's sentences, and the words of the shop's counts.
+void SetTradeWords(TQyrVocabulary& v) {
+    v.SetTerm(vtPossessed, "Owned");
+    v.SetTerm(vtEquipped, "Worn");
+    TQyrVocabularyShop& shop = *v.GetShopTerms(0);
+    shop.Greeting = "Welcome! What can I do for you?";
+    shop.Regreeting = "Anything else?";
+    shop.BuyCommand = "Buy";
+    shop.SellCommand = "Sell";
+    shop.LeaveCommand = "Leave";
+    shop.BuyWhich = "What would you like?";
+    shop.BuyHowMany = "How many?";
+    shop.BuyDone = "Thank you!";
+    shop.SellWhich = "What will you sell?";
+    shop.SellHowMany = "How many?";
+    shop.SellDone = "A fair trade.";
+    TQyrVocabularyInn& inn = *v.GetInnTerms(0);
+    inn.BeforePrice = "A night's rest is";
+    inn.AfterPrice = ".";
+    inn.SecondLine = "Will you stay?";
+    inn.StayChoice = "Stay";
+    inn.DeclineChoice = "Not now";
+}
+
+// The shop's own goods after the first four items: a sword that Cela
+// cannot hold and a shield.
+void AddShopGoods() {
+    auto& sword = *DbItem->FindOrAddItem(5);
+    sword.Name = "Bronze Sword";
+    sword.Description = "A keen bronze blade.";
+    sword.Type = itWeapon;
+    sword.Price = 150;
+    sword.Attack = 12;
+    sword.ActorFlags.SetCount(3, 1);
+    sword.ActorFlags.Set(3, 0);
+    auto& shield = *DbItem->FindOrAddItem(6);
+    shield.Name = "Buckler";
+    shield.Description = "A small round shield.";
+    shield.Type = itShield;
+    shield.Price = 40;
+    shield.Defense = 4;
+}
+
 void MakeDatabase(const std::string& folder) {
     TQyrDataBase db;
     TQyrSystem& sys = *DbSystem;
@@ -768,6 +811,7 @@ void MakeDatabase(const std::string& folder) {
         {vtNo, "No"}};
     for (const auto& [code, text] : terms)
         v.SetTerm(code, text);
+    SetTradeWords(v);
 
     struct TActor {
         const char* Name;
@@ -807,6 +851,7 @@ void MakeDatabase(const std::string& folder) {
         it.Type = items[i].Type;
         it.Price = items[i].Price;
     }
+    AddShopGoods();
 
     auto& chips = *DbChipSet->GetItem(0);
     chips.Name = "World";
@@ -914,6 +959,40 @@ void PaintArea(TQyrMap& map, int32_t tile, int32_t x0, int32_t y0, int32_t w, in
             map.UpperLayer.SetTile(x, y, 10000 + upNone);
             map.LowerLayer.PaintBrush(x, y);
         }
+}
+
+// The town's trades: the shopkeeper by the counter, the innkeeper by
+// the road and the scribe who writes the leader's name in the town book.
+void AddTownTrades(TQyrMap& map) {
+    auto& keeper = AddEvent(map, 11, "Shopkeeper", 14, 5);
+    keeper.CharsetName = "Heroes";
+    keeper.CharsetIndex = 1;
+    keeper.Layer = 1;
+    SetScript(keeper, {{10720, {0, 0, 0, 0, 1, 2, 5, 6}, ""},
+                       {20720, {}, "", 0},
+                       Message("Come again soon!", 1),
+                       {20721, {}, "", 0},
+                       Message("Just looking? That's fine.", 1),
+                       {20722, {}, "", 0}});
+
+    auto& inn = AddEvent(map, 12, "Innkeeper", 12, 6);
+    inn.CharsetName = "Heroes";
+    inn.CharsetIndex = 4;
+    inn.Layer = 1;
+    SetScript(inn, {{10730, {0, 20}, ""},
+                    {20730, {}, "", 0},
+                    Message("Good morning! You look rested.", 1),
+                    {20731, {}, "", 0},
+                    Message("Safe travels, then.", 1),
+                    {20732, {}, "", 0}});
+
+    auto& scribe = AddEvent(map, 13, "Scribe", 18, 8);
+    scribe.CharsetName = "Heroes";
+    scribe.CharsetIndex = 6;
+    scribe.Layer = 1;
+    SetScript(scribe, {Message("Let me write your name in the town book."),
+                       {10740, {1, 0, 1}, ""},
+                       Message("\\N[1]... a fine name!")});
 }
 
 // Map 1, the town: a house whose door leads out to the meadow, a fountain
@@ -1049,6 +1128,7 @@ void MakeTown(const std::string& folder) {
     auto& done = *map.Events.FindOrAddItem(8)->Pages.FindOrAddItem(2);
     done.Condition.Flags = ecSwitchA;
     done.Condition.SwitchA = 2;
+    AddTownTrades(map);
     map.SaveToFile(folder + MapFileName(1));
 }
 

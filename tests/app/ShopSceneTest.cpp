@@ -337,6 +337,85 @@ TEST(ShopScene, SellsOneAndManyForHalfThePriceAndNeverWithoutAPrice) {
     EXPECT_EQ(at[6].SellCursor, 2);
 }
 
+// The greeting of the demo's first message set, made longer than a line
+// beside a face.
+void LongGreeting() {
+    AddTestItems();
+    DbVocabulary->GetShopTerms(0)->Greeting = "Welcome, welcome! Every blade and herb is here.";
+}
+
+TEST(ShopScene, AnEmptyShopBesideAFaceRefusesTheEmptyRowAndGreetsAgain) {
+    test::TSceneScenario s(LongGreeting);
+    s.Press(NewGamePress, vkReturn);
+    s.Game.At(ShopOpen, [] {
+        GameSystem->FaceName = "Faces";
+        GameSystem->FaceIndex = 3;
+        GameSystem->FaceRight = 0;
+        GameSystem->FaceShown = 1;
+        GameSystem->LoadFace();
+        ShopScene->ShopKind = 0;
+        ShopScene->MessageSet = 0;
+        ShopScene->ResultByte.reset();
+        ShopScene->Goods.clear();
+        GameSystem->Scene = scShop;
+    });
+    const std::string greeting = "Welcome, welcome! Every blade and herb is here.";
+    int left = -1, maxBytes = -1, rows = -1, before = -1, after = -1, state = -1, scene = -1;
+    bool menuLooks = false, infoLooks = false, againLooks = false;
+    auto menu = [](const std::string& first) {
+        return [first](TQyrWindow& ref) {
+            ref.DrawText(80, 8, first, 0, true);
+            ref.DrawText(80, 24, "  Buy", 0, true);
+            ref.DrawText(80, 40, "  Sell", 0, true);
+            ref.DrawText(80, 56, "  Leave", 0, true);
+        };
+    };
+    s.Game.At(Ready, [&] {
+        left = ShopScene->TextLeft;
+        maxBytes = ShopScene->TextMaxBytes;
+        menuLooks = WindowLooks(ShopScene->TextWindow, menu(greeting.substr(0, 38)),
+                                "shop_face_menu");
+        SaveShop("shop_scene_face_menu");
+    });
+    s.Press(Ready + 2, vkReturn);
+    s.Game.At(Ready + 6, [&] {
+        rows = ShopScene->BuyWindow.ItemCount;
+        before = Buzzes(s);
+        infoLooks = WindowLooks(
+            ShopScene->InfoWindow,
+            [](TQyrWindow& ref) {
+                ref.DrawText(8, 8, "Owned", 1, true);
+                ref.DrawText(8, 24, "Worn", 1, true);
+                ref.DrawText(116, 8, " 0", 0, true);
+                ref.DrawText(116, 24, " 0", 0, true);
+            },
+            "shop_empty_info");
+        SaveShop("shop_scene_empty_goods");
+    });
+    s.Press(Ready + 8, vkReturn);
+    s.Game.At(Ready + 12, [&] {
+        after = Buzzes(s);
+        state = ShopScene->SubState;
+    });
+    s.Press(Ready + 14, vkEscape);
+    s.Game.At(Ready + 18, [&] {
+        againLooks = WindowLooks(ShopScene->TextWindow, menu("Anything else?"), "shop_regreeting");
+    });
+    s.Press(Ready + 20, vkEscape);
+    s.Game.At(Ready + 60, [&] { scene = GameSystem->Scene; });
+    s.Game.Run(Ready + 62);
+
+    EXPECT_EQ(left, 80);
+    EXPECT_EQ(maxBytes, 38);
+    EXPECT_TRUE(menuLooks);
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(infoLooks);
+    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(state, ssBuyList);
+    EXPECT_TRUE(againLooks);
+    EXPECT_EQ(scene, scField);
+}
+
 // The members as the party panel shows them for an item: the sprite of
 // each (walking or grey and standing) and the mark, drawn with the sheet
 // cache and the system graphic at the panel's places.

@@ -166,11 +166,11 @@ TQyrShopScene::TQyrShopScene() {
 void TQyrShopScene::Reset() {
     TQyrScene::Reset();
     Started = 0;
-    for (TQyrWindow* w : {&MainWindow, &TextWindow, static_cast<TQyrWindow*>(&HelpWindow),
-                          static_cast<TQyrWindow*>(&BuyWindow),
-                          static_cast<TQyrWindow*>(&SellWindow),
-                          static_cast<TQyrWindow*>(&NumberWindow), &PartyWindow, &InfoWindow,
-                          static_cast<TQyrWindow*>(&GoldWindow)})
+    for (TQyrWindow* w :
+         {&MainWindow, &TextWindow, static_cast<TQyrWindow*>(&HelpWindow),
+          static_cast<TQyrWindow*>(&BuyWindow), static_cast<TQyrWindow*>(&SellWindow),
+          static_cast<TQyrWindow*>(&NumberWindow), &PartyWindow, &InfoWindow,
+          static_cast<TQyrWindow*>(&GoldWindow)})
         w->Hide();
 }
 
@@ -283,8 +283,8 @@ void TQyrShopScene::ShowBuyNumber() {
 void TQyrShopScene::Buy() {
     const int32_t id = NumberWindow.Item;
     const int64_t cost = NumberWindow.Total();
-    GamePartyInfo->LoseGold(static_cast<int32_t>(
-        std::clamp<int64_t>(cost, 0, std::numeric_limits<int32_t>::max())));
+    GamePartyInfo->LoseGold(
+        static_cast<int32_t>(std::clamp<int64_t>(cost, 0, std::numeric_limits<int32_t>::max())));
     GamePartyInfo->GainItem(id, NumberWindow.Count);
     SubState = ssBought;
     Say(8);
@@ -319,8 +319,8 @@ void TQyrShopScene::ShowSellNumber() {
 void TQyrShopScene::Sell() {
     const int32_t id = NumberWindow.Item;
     const int64_t gain = NumberWindow.Total();
-    GamePartyInfo->GainGold(static_cast<int32_t>(
-        std::clamp<int64_t>(gain, 0, std::numeric_limits<int32_t>::max())));
+    GamePartyInfo->GainGold(
+        static_cast<int32_t>(std::clamp<int64_t>(gain, 0, std::numeric_limits<int32_t>::max())));
     GamePartyInfo->LoseItem(id, NumberWindow.Count);
     SubState = ssSold;
     Say(11);

@@ -801,8 +801,8 @@ void OpenShop(Scripter& s, Frame& frame, const Line& line) {
     std::vector<int32_t> goods;
     for (int32_t i = 4; i < line.ParamCount; ++i)
         goods.push_back(P(line, i));
-    if (!ScriptSceneLink->PrepareShop(P(line, 0), P(line, 1),
-                                      s.BranchResultRef(frame, line.Indent), goods))
+    if (!ScriptSceneLink->PrepareShop(P(line, 0), P(line, 1), s.BranchResultRef(frame, line.Indent),
+                                      goods))
         return;
     ScriptSceneLink->HideMessage();
     GameSystem->Scene = scShop;

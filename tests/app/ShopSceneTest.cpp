@@ -52,7 +52,16 @@ constexpr int64_t TradePause = 36;
 // Items the tests add to the demo's: a herb of price 15, a tonic of 100, a
 // pebble of no price, a rock of a negative price, a gem of 200 and an axe
 // stronger than the demo's swords.
-enum : int32_t { Herb = 1, Tonic = 2, Sword = 5, Buckler = 6, Pebble = 7, Rock = 8, Gem = 9, Axe = 10 };
+enum : int32_t {
+    Herb = 1,
+    Tonic = 2,
+    Sword = 5,
+    Buckler = 6,
+    Pebble = 7,
+    Rock = 8,
+    Gem = 9,
+    Axe = 10
+};
 
 void AddTestItems() {
     DbItem->FindOrAddItem(Herb)->Price = 15;
@@ -179,13 +188,13 @@ TEST(ShopScene, BuysWithinTheGoldAndTheLimit) {
         });
     };
     int64_t f = Ready;
-    probe(f);                         // 0: the goods
-    f = s.Keys({vkReturn}, f);        // 99 herbs held: refused
-    probe(f);                         // 1
+    probe(f);                          // 0: the goods
+    f = s.Keys({vkReturn}, f);         // 99 herbs held: refused
+    probe(f);                          // 1
     f = s.Keys({vkDown, vkReturn}, f); // the tonic: at most 2 (97 held)
-    probe(f);                         // 2
-    f = s.Keys({vkUp}, f);            // +10, kept at 2
-    probe(f);                         // 3
+    probe(f);                          // 2
+    f = s.Keys({vkUp}, f);             // +10, kept at 2
+    probe(f);                          // 3
     s.Game.At(f, [&] {
         const std::string currency = DbVocabulary->GetTerm(vtCurrency);
         const int shift = 6 * static_cast<int>(currency.size());
@@ -206,10 +215,10 @@ TEST(ShopScene, BuysWithinTheGoldAndTheLimit) {
     f = s.Keys({vkRight, vkReturn}, f);  // 2, bought
     probe(f);                            // 5: the pause
     f += TradePause;
-    probe(f);                            // 6: back in the goods
-    f = s.Keys({vkDown, vkReturn}, f);   // the sword: 150 > 50 gold
-    probe(f);                            // 7
-    f = s.Keys({vkEscape}, f);           // a buy-only shop: away
+    probe(f);                          // 6: back in the goods
+    f = s.Keys({vkDown, vkReturn}, f); // the sword: 150 > 50 gold
+    probe(f);                          // 7
+    f = s.Keys({vkEscape}, f);         // a buy-only shop: away
     f += 30;
     probe(f); // 8
     s.Game.Run(f + 2);
@@ -280,9 +289,9 @@ TEST(ShopScene, SellsOneAndManyForHalfThePriceAndNeverWithoutAPrice) {
             "shop_sell_list");
         SaveShop("shop_scene_sell_list");
     });
-    probe(f + 1);                                // 0
+    probe(f + 1);                                    // 0
     f = s.Keys({vkReturn, vkRight, vkRight}, f + 1); // three herbs
-    probe(f);                                    // 1
+    probe(f);                                        // 1
     s.Game.At(f, [&] {
         const std::string currency = DbVocabulary->GetTerm(vtCurrency);
         const int shift = 6 * static_cast<int>(currency.size());
@@ -303,10 +312,10 @@ TEST(ShopScene, SellsOneAndManyForHalfThePriceAndNeverWithoutAPrice) {
     f = s.Keys({vkReturn, vkReturn}, f); // one more
     probe(f);                            // 3
     f += TradePause;
-    f = s.Keys({vkRight, vkReturn}, f); // the pebble: no price
-    probe(f);                           // 4
-    f = s.Keys({vkRight, vkReturn}, f); // the rock: a negative price
-    probe(f);                           // 5
+    f = s.Keys({vkRight, vkReturn}, f);           // the pebble: no price
+    probe(f);                                     // 4
+    f = s.Keys({vkRight, vkReturn}, f);           // the rock: a negative price
+    probe(f);                                     // 5
     f = s.Keys({vkRight, vkReturn, vkReturn}, f); // the gem, the last entry
     f += TradePause;
     probe(f); // 6
@@ -373,8 +382,8 @@ TEST(ShopScene, AnEmptyShopBesideAFaceRefusesTheEmptyRowAndGreetsAgain) {
     s.Game.At(Ready, [&] {
         left = ShopScene->TextLeft;
         maxBytes = ShopScene->TextMaxBytes;
-        menuLooks = WindowLooks(ShopScene->TextWindow, menu(greeting.substr(0, 38)),
-                                "shop_face_menu");
+        menuLooks =
+            WindowLooks(ShopScene->TextWindow, menu(greeting.substr(0, 38)), "shop_face_menu");
         SaveShop("shop_scene_face_menu");
     });
     s.Press(Ready + 2, vkReturn);
@@ -431,8 +440,7 @@ void DrawPartyByHand(TNimbraBoard& board, const std::vector<bool>& takes,
         sheets->DrawCell(board, 200 + 32 * i, 68, index, member.GetCharsetIndex(), 2,
                          takes[static_cast<size_t>(i)] ? walking : 1, 0);
         if (marks[static_cast<size_t>(i)] >= 0)
-            GameSystem->Graphic->DrawMarker(board, 208 + 32 * i, 60,
-                                            marks[static_cast<size_t>(i)],
+            GameSystem->Graphic->DrawMarker(board, 208 + 32 * i, 60, marks[static_cast<size_t>(i)],
                                             (GameSystem->FrameCount / 8) % 4);
     }
     sheets->Gray = 0;
@@ -578,7 +586,10 @@ TEST(ShopScene, TheShopkeeperOpensTheShopAndHearsWhetherAnythingWasTraded) {
     s.Press(f + Gap, vkEscape);
     s.Game.At(f + 40, [&] { gold = GamePartyInfo->Gold; });
     std::set<std::string> first;
-    s.Game.At(open + 100, [&] { first = s.Seen; s.Seen.clear(); });
+    s.Game.At(open + 100, [&] {
+        first = s.Seen;
+        s.Seen.clear();
+    });
     s.WatchLines(f + 40, f + 100);
     s.Game.Run(f + 100);
 
@@ -620,8 +631,10 @@ TEST(ShopScene, TheInnkeeperAsksThePriceAndRestsThePartyForIt) {
     });
     s.Game.Run(asked + 902);
 
-    EXPECT_EQ(lines, (std::vector<std::string>{"\\$A night's rest is\001" "20G.", "Will you stay?",
-                                               "  \\C[0]Stay", "  \\C[0]Not now"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"\\$A night's rest is\001"
+                                        "20G.",
+                                        "Will you stay?", "  \\C[0]Stay", "  \\C[0]Not now"}));
     EXPECT_EQ(goldShown, 1);
     EXPECT_EQ(hpBefore, 1);
     EXPECT_EQ(hpAfter, maxHP);

@@ -233,8 +233,9 @@ TEST_F(TradeCommandsTest, AnInnAsksItsPriceAndTakesItForTheRest) {
         GamePartyInfo->Gold = c.Gold;
         GameScripter->Start(0, InnScript(20));
         FieldFrame();
-        EXPECT_EQ(Inn.Lines, (std::vector<std::string>{"\\$Rest for\001" "20G?", c.StayChoice,
-                                                       "  \\C[0]No"}));
+        EXPECT_EQ(Inn.Lines, (std::vector<std::string>{"\\$Rest for\001"
+                                                       "20G?",
+                                                       c.StayChoice, "  \\C[0]No"}));
         EXPECT_EQ(Inn.CancelChoice, 2);
         EXPECT_TRUE(Inn.InnFlag);
         EXPECT_EQ(Inn.Price, 20);

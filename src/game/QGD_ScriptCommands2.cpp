@@ -71,8 +71,9 @@ void WaitAtLeastOne(Scripter& s, int32_t frames) {
     s.WaitFrames = std::max(1, frames);
 }
 
+// Raises the hero lookup error for an actor the database lacks.
 TQyrgPlayerItem* FindActor(int32_t id) {
-    return GamePlayer ? GamePlayer->FindItem(id) : nullptr;
+    return GamePlayer ? GamePlayer->ItemByID(id) : nullptr;
 }
 
 // ---- actors, vehicles and system settings ----

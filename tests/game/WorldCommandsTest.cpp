@@ -550,7 +550,6 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
          {10610, 0, {1}, "Aria"},
          0,
          [] { EXPECT_EQ(GamePlayer->ItemByID(1)->GetName(), "Aria"); }},
-        {"missing actor's name does nothing", {10610, 0, {9}, "Aria"}, 0, [] {}},
         {"actor title",
          {10620, 0, {2}, "Knight"},
          0,

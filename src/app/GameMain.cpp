@@ -10,7 +10,6 @@
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Title.h"
-#include "app/ScriptSceneLink.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -149,7 +148,6 @@ void TFormQyrGameMain::FormShow() {
     Scenes[scGameOver] = GameOverScene;
     Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
     Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
-    ScriptSceneLink = &AppScriptSceneLink();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -176,7 +174,6 @@ void TFormQyrGameMain::FormDestroy() {
     FMessagePool.reset();
     MessagePool = nullptr;
     if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
-    ScriptSceneLink = nullptr;
     FMessageLink.reset();
     FMessageWindow.reset();
     MessageWindow = nullptr;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/GameMain.h"
 #include "app/GameWindows.h"
+#include "app/QS_SaveFile.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
@@ -358,6 +360,36 @@ void TQyrFieldScene::CheckGameOver() {
     GameSystem->PlayMusic(GameSystem->GameOverMusic());
     GameSystem->Scene = scGameOver;
     FadeOut(3);
+}
+
+bool TQyrFieldScene::ScreenDark() const {
+    return ScreenBoard().Brightness == 0;
+}
+
+void TQyrFieldScene::EraseScreen(uint8_t transition) {
+    TQyrScene::EraseScreen(transition);
+}
+
+void TQyrFieldScene::ShowScreen(uint8_t transition) {
+    TQyrScene::ShowScreen(transition);
+}
+
+void TQyrFieldScene::FadeOut(uint8_t scene, double step) {
+    if (TQyrScene* target = FormQyrGameMain && scene < FormQyrGameMain->Scenes.size()
+                                ? FormQyrGameMain->Scenes[scene]
+                                : nullptr)
+        target->FadeOut(step);
+}
+
+void TQyrFieldScene::HideMessage() {
+    if (MessageWindow) MessageWindow->Hide();
+}
+
+bool TQyrFieldScene::PrepareSaveScene() {
+    if (!SaveFileScene) return false;
+    SaveFileScene->SaveMode = 1;
+    SaveFileScene->ReturnToMenu = 0;
+    return true;
 }
 
 } // namespace kivo

@@ -32,8 +32,6 @@
 
 namespace kivo {
 
-TQyrScriptSceneLink* ScriptSceneLink = nullptr;
-
 namespace {
 
 using Line = TQyrEventScriptLine;
@@ -283,21 +281,21 @@ bool ScriptTransition(int32_t value, uint8_t inForce, uint8_t& transition) {
 }
 
 void EraseScreen(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    FieldSceneLink->HideMessage();
     uint8_t transition = 0;
-    if (ScriptSceneLink->ScreenDark() ||
+    if (FieldSceneLink->ScreenDark() ||
         !ScriptTransition(P(line, 0), GameSystem->TeleportEraseTransition(), transition))
         return;
-    ScriptSceneLink->EraseScreen(transition);
+    FieldSceneLink->EraseScreen(transition);
 }
 
 void ShowScreen(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    FieldSceneLink->HideMessage();
     uint8_t transition = 0;
     if (!ScriptTransition(P(line, 0), GameSystem->TeleportShowTransition(), transition)) return;
-    ScriptSceneLink->ShowScreen(transition);
+    FieldSceneLink->ShowScreen(transition);
 }
 
 void TintScreen(Scripter& s, Frame&, const Line& line) {
@@ -785,16 +783,16 @@ void Comment(Scripter&, Frame& frame, const Line&) {
 }
 
 void GameOver(Scripter&, Frame&, const Line&) {
-    if (!ScriptSceneLink || !GameSystem) return;
+    if (!FieldSceneLink || !GameSystem) return;
     TQyrMusic music;
     music.Assign(GameSystem->GameOverMusic());
     GameSystem->PlayMusic(music);
-    ScriptSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
+    FieldSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
     GameSystem->Scene = scGameOver;
 }
 
 void OpenSaveMenu(Scripter&, Frame&, const Line&) {
-    if (ScriptSceneLink && GameSystem && ScriptSceneLink->PrepareSaveScene())
+    if (FieldSceneLink && GameSystem && FieldSceneLink->PrepareSaveScene())
         GameSystem->Scene = scSaveFile;
 }
 

@@ -13,29 +13,6 @@ namespace kivo {
 
 class TQyrCommandTable;
 
-// What these commands need of the scenes: the field scene's screen
-// transitions, the fade of a scene, the message box and the save scene. The
-// main form sets ScriptSceneLink when the scenes exist; while it is not set
-// the commands that need it do nothing.
-class TQyrScriptSceneLink {
-public:
-    virtual ~TQyrScriptSceneLink() = default;
-    // The screen's brightness is 0.
-    virtual bool ScreenDark() const = 0;
-    // The field scene's transitions (0..19, 20 none).
-    virtual void EraseScreen(uint8_t transition) = 0;
-    virtual void ShowScreen(uint8_t transition) = 0;
-    // The scene of that number fades out by step per frame; nothing when
-    // there is no such scene.
-    virtual void FadeOut(uint8_t scene, double step) = 0;
-    virtual void HideMessage() = 0;
-    // Sets the save scene up to save and to return to the map; false when
-    // there is no save scene.
-    virtual bool PrepareSaveScene() = 0;
-};
-
-extern TQyrScriptSceneLink* ScriptSceneLink;
-
 // Adds the handlers of these commands to the table.
 void AddWorldCommands(TQyrCommandTable& table);
 

@@ -1220,6 +1220,13 @@ void MakeShrine(const std::string& folder) {
     after.Condition.Flags = ecSwitchA;
     after.Condition.SwitchA = DemoCutsceneSwitch;
 
+    // The shrine's hourglass: a hidden timer that runs while the hero is
+    // here.
+    auto& hourglass = AddEvent(map, 4, "Hourglass", 1, 28);
+    hourglass.Trigger = 4; // parallel
+    SetScript(hourglass, {Cut(10230, {0, 0, 300, 0, 0, 1}), Cut(10230, {1, 0, 0, 0, 0, 1}),
+                          Cut(11410, {600})});
+
     auto& back = AddEvent(map, 3, "To the pass", 10, 28);
     back.Trigger = 1;
     back.Layer = 0;

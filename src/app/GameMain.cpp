@@ -11,7 +11,6 @@
 #include "app/QS_SaveFile.h"
 #include "app/QS_Shop.h"
 #include "app/QS_Title.h"
-#include "app/ScriptSceneLink.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -151,7 +150,6 @@ void TFormQyrGameMain::FormShow() {
     Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
     Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
     Scenes[scShop] = ShopScene = (FShopScene = std::make_unique<TQyrShopScene>()).get();
-    ScriptSceneLink = &AppScriptSceneLink();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -178,7 +176,6 @@ void TFormQyrGameMain::FormDestroy() {
     FMessagePool.reset();
     MessagePool = nullptr;
     if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
-    ScriptSceneLink = nullptr;
     FMessageLink.reset();
     FMessageWindow.reset();
     MessageWindow = nullptr;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "app/GameMain.h"
 #include "app/GameWindows.h"
+#include "app/QS_Name.h"
+#include "app/QS_SaveFile.h"
+#include "app/QS_Shop.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
@@ -358,6 +362,55 @@ void TQyrFieldScene::CheckGameOver() {
     GameSystem->PlayMusic(GameSystem->GameOverMusic());
     GameSystem->Scene = scGameOver;
     FadeOut(3);
+}
+
+bool TQyrFieldScene::ScreenDark() const {
+    return ScreenBoard().Brightness == 0;
+}
+
+void TQyrFieldScene::EraseScreen(uint8_t transition) {
+    TQyrScene::EraseScreen(transition);
+}
+
+void TQyrFieldScene::ShowScreen(uint8_t transition) {
+    TQyrScene::ShowScreen(transition);
+}
+
+void TQyrFieldScene::FadeOut(uint8_t scene, double step) {
+    if (TQyrScene* target = FormQyrGameMain && scene < FormQyrGameMain->Scenes.size()
+                                ? FormQyrGameMain->Scenes[scene]
+                                : nullptr)
+        target->FadeOut(step);
+}
+
+void TQyrFieldScene::HideMessage() {
+    if (MessageWindow) MessageWindow->Hide();
+}
+
+bool TQyrFieldScene::PrepareSaveScene() {
+    if (!SaveFileScene) return false;
+    SaveFileScene->SaveMode = 1;
+    SaveFileScene->ReturnToMenu = 0;
+    return true;
+}
+
+bool TQyrFieldScene::PrepareShop(int32_t kind, int32_t messageSet,
+                                 const TQyrBranchResultRef& result,
+                                 const std::vector<int32_t>& goods) {
+    if (!ShopScene) return false;
+    ShopScene->ShopKind = kind;
+    ShopScene->MessageSet = messageSet;
+    ShopScene->ResultByte = result;
+    ShopScene->Goods = goods;
+    return true;
+}
+
+bool TQyrFieldScene::PrepareNameInput(int32_t actor, int32_t page, int32_t showName) {
+    if (!NameScene) return false;
+    NameScene->Actor = actor;
+    NameScene->Page = page;
+    NameScene->ShowCurrentName = showName;
+    return true;
 }
 
 } // namespace kivo

@@ -9,6 +9,7 @@
 #include "data/QD_Skill.h"
 #include "game/FieldSceneLink.h"
 #include "game/QGD_Character.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
@@ -256,6 +257,33 @@ int32_t ActorValue(int32_t actorID, int32_t which) {
     }
 }
 
+// A value of the enemy at a 0-based position of the battle being fought for
+// the variable command.
+int32_t EnemyValue(int32_t index, int32_t which) {
+    if (!GameMonster) return 0;
+    const TQyrgMonsterItem& enemy = *GameMonster->ItemByIndex(index);
+    switch (which) {
+    case 0:
+        return enemy.HP;
+    case 1:
+        return enemy.SP;
+    case 2:
+        return enemy.GetMaxHP();
+    case 3:
+        return enemy.GetMaxSP();
+    case 4:
+        return enemy.GetAttack();
+    case 5:
+        return enemy.GetDefense();
+    case 6:
+        return enemy.GetSpirit();
+    case 7:
+        return enemy.GetAgility();
+    default:
+        return 0;
+    }
+}
+
 // The game's counters and the like for the variable command.
 int32_t OtherValue(int32_t which) {
     const TQyrgPartyInfo& party = Party();
@@ -334,6 +362,8 @@ int32_t VariableOperand(const TQyrgBaseScripter& scripter, const TQyrgScriptData
         return CharacterValue(scripter, frame, a, b);
     case 7:
         return OtherValue(a);
+    case 8:
+        return EnemyValue(a, b);
     default:
         return 0;
     }

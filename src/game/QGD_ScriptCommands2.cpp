@@ -33,8 +33,6 @@
 
 namespace kivo {
 
-TQyrScriptSceneLink* ScriptSceneLink = nullptr;
-
 namespace {
 
 using Line = TQyrEventScriptLine;
@@ -72,8 +70,9 @@ void WaitAtLeastOne(Scripter& s, int32_t frames) {
     s.WaitFrames = std::max(1, frames);
 }
 
+// Raises the hero lookup error for an actor the database lacks.
 TQyrgPlayerItem* FindActor(int32_t id) {
-    return GamePlayer ? GamePlayer->FindItem(id) : nullptr;
+    return GamePlayer ? GamePlayer->ItemByID(id) : nullptr;
 }
 
 // ---- actors, vehicles and system settings ----
@@ -283,21 +282,21 @@ bool ScriptTransition(int32_t value, uint8_t inForce, uint8_t& transition) {
 }
 
 void EraseScreen(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    FieldSceneLink->HideMessage();
     uint8_t transition = 0;
-    if (ScriptSceneLink->ScreenDark() ||
+    if (FieldSceneLink->ScreenDark() ||
         !ScriptTransition(P(line, 0), GameSystem->TeleportEraseTransition(), transition))
         return;
-    ScriptSceneLink->EraseScreen(transition);
+    FieldSceneLink->EraseScreen(transition);
 }
 
 void ShowScreen(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    FieldSceneLink->HideMessage();
     uint8_t transition = 0;
     if (!ScriptTransition(P(line, 0), GameSystem->TeleportShowTransition(), transition)) return;
-    ScriptSceneLink->ShowScreen(transition);
+    FieldSceneLink->ShowScreen(transition);
 }
 
 void TintScreen(Scripter& s, Frame&, const Line& line) {
@@ -785,26 +784,26 @@ void Comment(Scripter&, Frame& frame, const Line&) {
 }
 
 void GameOver(Scripter&, Frame&, const Line&) {
-    if (!ScriptSceneLink || !GameSystem) return;
+    if (!FieldSceneLink || !GameSystem) return;
     TQyrMusic music;
     music.Assign(GameSystem->GameOverMusic());
     GameSystem->PlayMusic(music);
-    ScriptSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
+    FieldSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
     GameSystem->Scene = scGameOver;
 }
 
 // ---- shop, inn and name entry ----
 
 void OpenShop(Scripter& s, Frame& frame, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
+    if (!FieldSceneLink || !GameSystem) return;
     GameSystem->FaceShown = 1;
     std::vector<int32_t> goods;
     for (int32_t i = 4; i < line.ParamCount; ++i)
         goods.push_back(P(line, i));
-    if (!ScriptSceneLink->PrepareShop(P(line, 0), P(line, 1), s.BranchResultRef(frame, line.Indent),
+    if (!FieldSceneLink->PrepareShop(P(line, 0), P(line, 1), s.BranchResultRef(frame, line.Indent),
                                       goods))
         return;
-    ScriptSceneLink->HideMessage();
+    FieldSceneLink->HideMessage();
     GameSystem->Scene = scShop;
 }
 
@@ -847,14 +846,14 @@ void Inn(Scripter& s, Frame& frame, const Line& line) {
 }
 
 void NameInput(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    if (!ScriptSceneLink->PrepareNameInput(P(line, 0), P(line, 1), P(line, 2))) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    if (!FieldSceneLink->PrepareNameInput(P(line, 0), P(line, 1), P(line, 2))) return;
+    FieldSceneLink->HideMessage();
     GameSystem->Scene = scName;
 }
 
 void OpenSaveMenu(Scripter&, Frame&, const Line&) {
-    if (ScriptSceneLink && GameSystem && ScriptSceneLink->PrepareSaveScene())
+    if (FieldSceneLink && GameSystem && FieldSceneLink->PrepareSaveScene())
         GameSystem->Scene = scSaveFile;
 }
 

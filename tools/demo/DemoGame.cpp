@@ -1054,8 +1054,10 @@ void MakeTown(const std::string& folder) {
     chest.CharsetIndex = 0;
     chest.AnimationType = 4; // a fixed graphic
     chest.Layer = 1;
-    SetScript(chest, {Message("You found a Herb and 50 gold!"), {10320, {0, 0, 1, 0, 1}, ""},
-                      {10310, {0, 0, 50}, ""}, {10210, {0, 1, 1, 0}, ""}});
+    SetScript(chest, {Message("You found a Herb and 50 gold!"),
+                      {10320, {0, 0, 1, 0, 1}, ""},
+                      {10310, {0, 0, 50}, ""},
+                      {10210, {0, 1, 1, 0}, ""}});
     auto& opened = *map.Events.FindOrAddItem(4)->Pages.FindOrAddItem(2);
     opened.Condition.Flags = ecSwitchA;
     opened.Condition.SwitchA = 1;
@@ -1202,7 +1204,114 @@ void MakePass(const std::string& folder) {
     back.Trigger = 1;
     back.Layer = 0;
     SetScript(back, {Transfer(2, 27, 10, 4)});
+    map.LowerLayer.SetTile(10, 5, 5000 + chPath);
+    map.UpperLayer.SetTile(10, 5, 10000 + upNone);
+    auto& up = AddEvent(map, 3, "To the shrine", 10, 5);
+    up.Trigger = 1;
+    up.Layer = 0;
+    SetScript(up, {Transfer(DemoShrineMap, 10, 27, 1)});
     map.SaveToFile(folder + MapFileName(3));
+}
+
+// ---- the shrine's cutscene ----
+
+// The pictures of the cutscene: a full moon with two craters and a crystal
+// with a highlight, each on colour 0 (drawn transparent).
+void MakeCutscenePictures(const std::string& folder) {
+    TPicture moon(48, 48);
+    moon.Colour(0, 0, 0, 0);
+    moon.Colour(1, DemoMoonColour[0], DemoMoonColour[1], DemoMoonColour[2]);
+    moon.Colour(2, 200, 185, 120);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double r = std::hypot(x - 23.5, y - 23.5);
+            if (r < 22.0) moon.Put(x, y, 1);
+            if (std::hypot(x - 14.5, y - 30.5) < 4.0 || std::hypot(x - 31.5, y - 12.5) < 3.0)
+                moon.Put(x, y, 2);
+        }
+    moon.Save(folder + "Picture/Moon.png");
+    TPicture crystal(32, 48);
+    crystal.Colour(0, 0, 0, 0);
+    crystal.Colour(1, 90, 200, 240);
+    crystal.Colour(2, 220, 250, 255);
+    for (int y = 0; y < 48; ++y) {
+        const int half = y < 16 ? y : (47 - y) / 2;
+        for (int x = 16 - half; x < 16 + half; ++x)
+            crystal.Put(x, y, x < 16 && y > 8 && y < 20 ? 2 : 1);
+    }
+    crystal.Save(folder + "Picture/Crystal.png");
+}
+
+// A line of the cutscene.
+TLine Cut(int32_t code, std::vector<int32_t> params, const char* text = "") {
+    return {code, std::move(params), text};
+}
+
+// Map 4, the shrine on the hill: the first visit plays a cutscene under a
+// snowy night sky. The moon rises and grows, a crystal appears, the spirit
+// of the shrine walks its round, the view pans up to the sky and back, a
+// flash and a tremor, then the night clears. Switch DemoCutsceneSwitch keeps
+// it from playing again.
+void MakeShrine(const std::string& folder) {
+    TQyrMap map(DemoShrineMap);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 30;
+    map.LowerLayer.Resize(20, 30);
+    map.UpperLayer.Resize(20, 30);
+    LayGround(map, 396, 0);
+    for (int y = 1; y < 29; ++y)
+        map.LowerLayer.SetTile(10, y, 5000 + chPath);
+    for (int y = 11; y < 14; ++y)
+        for (int x = 8; x < 13; ++x)
+            map.LowerLayer.SetTile(x, y, 5000 + chFloor);
+
+    auto& spirit = AddEvent(map, 2, "Spirit", 8, 13);
+    spirit.CharsetName = "Heroes";
+    spirit.CharsetIndex = 7;
+    spirit.Layer = 1;
+    SetScript(spirit, {Message("The shrine is calm again.")});
+
+    auto& scene = AddEvent(map, 1, "Cutscene", 1, 1);
+    scene.Trigger = 3; // autostart
+    const int32_t on = 1, off = 0;
+    SetScript(scene,
+              {
+                  Cut(11070, {2, 1}),
+                  Cut(11110, {1, 0, 160, 64, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Moon"),
+                  Cut(11030, {DemoCutsceneTint[0], DemoCutsceneTint[1], DemoCutsceneTint[2],
+                              DemoCutsceneTint[3], 10, on}),
+                  Cut(11410, {10}),
+                  Cut(11110, {2, 0, 60, 120, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Crystal"),
+                  Cut(11330, {2, 8, off, on, 1, 1, 2}),
+                  Cut(11120, {1, 0, 160, 100, 0, 150, 30, 0, 100, 100, 100, 100, 0, 0, 15, on}),
+                  Cut(11340, {}),
+                  Cut(11060, {2, 0, 2, 4, on}),
+                  Cut(11040, {31, 31, 31, 31, 5, on}),
+                  Cut(11050, {6, 6, 10, on}),
+                  Cut(11130, {2}),
+                  Cut(11060, {3, 0, 0, 4, on}),
+                  Cut(11030, {100, 100, 100, 100, 10, on}),
+                  Cut(11070, {0, 0}),
+                  Cut(11130, {1}),
+                  Cut(10210, {0, DemoCutsceneSwitch, DemoCutsceneSwitch, off}),
+              });
+    auto& after = *map.Events.FindOrAddItem(1)->Pages.FindOrAddItem(2);
+    after.Condition.Flags = ecSwitchA;
+    after.Condition.SwitchA = DemoCutsceneSwitch;
+
+    // The shrine's hourglass: a hidden timer that runs while the hero is
+    // here.
+    auto& hourglass = AddEvent(map, 4, "Hourglass", 1, 28);
+    hourglass.Trigger = 4; // parallel
+    SetScript(hourglass, {Cut(10230, {0, 0, 300, 0, 0, 1}), Cut(10230, {1, 0, 0, 0, 0, 1}),
+                          Cut(11410, {600})});
+
+    auto& back = AddEvent(map, 3, "To the pass", 10, 28);
+    back.Trigger = 1;
+    back.Layer = 0;
+    SetScript(back, {Transfer(3, 10, 6, 3)});
+    map.SaveToFile(folder + MapFileName(DemoShrineMap));
 }
 
 void MakeMaps(const std::string& folder) {
@@ -1211,7 +1320,8 @@ void MakeMaps(const std::string& folder) {
     auto& root = *tree.FindOrAddItem(0);
     root.Name = "Kivo Quest";
     tree.OrderList.push_back(&root);
-    const std::pair<int32_t, const char*> nodes[] = {{1, "Town"}, {2, "Meadow"}, {3, "Rainy Pass"}};
+    const std::pair<int32_t, const char*> nodes[] = {
+        {1, "Town"}, {2, "Meadow"}, {3, "Rainy Pass"}, {DemoShrineMap, "Shrine"}};
     for (const auto& [id, name] : nodes) {
         auto& node = *tree.FindOrAddItem(id);
         node.Name = name;
@@ -1221,6 +1331,7 @@ void MakeMaps(const std::string& folder) {
     MakeTown(folder);
     MakeMeadow(folder);
     MakePass(folder);
+    MakeShrine(folder);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
     tree.StartPositions.Positions[1] = {2, 16, 13};
@@ -1233,7 +1344,7 @@ void MakeMaps(const std::string& folder) {
 void MakeDemoGame(const std::string& target) {
     const std::string folder = AddTrailingBackslash(target);
     for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet",
-                            "Panorama", "Music", "Sound"})
+                            "Panorama", "Picture", "Music", "Sound"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
@@ -1244,6 +1355,7 @@ void MakeDemoGame(const std::string& target) {
     MakeFaceSet(folder + "FaceSet/Faces.png");
     MakeObjects(folder + "CharSet/Objects.png");
     MakePanorama(folder + "Panorama/Sky.png");
+    MakeCutscenePictures(folder);
     // Title: a calm tune in C on a music box over a soft bass.
     MakeMidi(folder + "Music/Title.mid", 96, 10,
              {72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,

@@ -19,4 +19,12 @@ void MakeDemoGame(const std::string& folder);
 // The game's title as KIVO_RT.ini gives it.
 inline constexpr const char* DemoGameTitle = "Kivo Quest";
 
+// The shrine's map, whose first visit plays the cutscene; the switch that
+// the cutscene's end turns on; the screen's tint during it (red, green,
+// blue, saturation); the moon picture's colour.
+inline constexpr int DemoShrineMap = 4;
+inline constexpr int DemoCutsceneSwitch = 10;
+inline constexpr int DemoCutsceneTint[4] = {60, 70, 120, 100};
+inline constexpr int DemoMoonColour[3] = {255, 240, 160};
+
 } // namespace kivo

@@ -36,10 +36,11 @@ class TQyrBattleSceneLink {
 public:
     virtual ~TQyrBattleSceneLink() = default;
     // Runs the troop's pages of a timing for the battler to their end.
-    virtual void RunBattleEvents(int32_t timing, TQyrgUnitItem* battler) = 0;
+    virtual void RunBattleEvents(TQyrgUnitItem* battler, int32_t timing) = 0;
     virtual void StartSkillAnimation(TQyrgPlayerItem& actor) = 0;
-    // Moves a dead single target of the actor's action to a living one.
-    virtual void RetargetIfDead(TQyrgPlayerItem& actor) = 0;
+    // Moves a dead single target of the battler's action to a living one;
+    // whether the (new) target is alive.
+    virtual bool RetargetIfDead(TQyrgUnitItem& battler) = 0;
     virtual void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) = 0;
     // True when the skill is reflected (the scene plays the reflection).
     virtual bool StartReflectAnimation(TQyrgPlayerItem& actor) = 0;

@@ -13,6 +13,7 @@
 #include "app/SceneScenario.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Battle.h"
+#include "data/QD_Job.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
 #include "data/QD_Vocabulary.h"
@@ -87,7 +88,9 @@ struct TWindowBox {
     bool Visible = false;
     int32_t X = -1, Y = -1, Width = -1, Height = -1;
 };
-TWindowBox BoxOf(const TQyrWindow& w) { return {w.IsVisible(), w.X, w.Y, w.Width, w.Height}; }
+TWindowBox BoxOf(const TQyrWindow& w) {
+    return {w.IsVisible(), w.X, w.Y, w.Width, w.Height};
+}
 
 struct TSeen {
     int Scene = -1;
@@ -242,6 +245,44 @@ TEST(BattleWindowsTest, StatusRowsOfLayoutOneHoldNamesLabelsAndValues) {
     ASSERT_FALSE(actual.empty());
     EXPECT_TRUE(actual == expected) << "status rows differ from the worked-out rows";
     EXPECT_EQ(line, "A slime draws near.");
+}
+
+// Layout 2 with a member whose curves give no HP and no SP: the maximum HP
+// is held at 1, the SP gauge stays empty and nothing divides by 0.
+TEST(BattleWindowsTest, LayoutTwoDrawsAMemberWithoutMaximums) {
+    TBattleRun run(2, [] {
+        TQyrPlayerItem& bren = *DbPlayer->ItemByID(2);
+        for (int32_t level = 1; level <= TQyrHeroBaseItem::Levels; ++level) {
+            bren.SetParameter(0, level, 0);
+            bren.SetParameter(1, level, 0);
+        }
+    });
+    run.StartBattleAt(BattleStart, DemoWildsTroop, "Field");
+    int32_t maxHP = -1, maxSP = -1;
+    bool drawn = false;
+    run.Game.At(BattleSettled, [&] {
+        const TQyrgPlayerItem& bren = *GamePartyInfo->Member(1);
+        maxHP = bren.GetMaxHP();
+        maxSP = bren.GetMaxSP();
+        BattleScene->PartyStatusWindow.Draw();
+        drawn = BattleScene->PartyStatusWindow.IsVisible();
+    });
+    run.Game.Run(BattleSettled + 2);
+    EXPECT_EQ(maxHP, 1);
+    EXPECT_EQ(maxSP, 0);
+    EXPECT_TRUE(drawn);
+}
+
+// A backdrop the game does not have fails as any missing picture does: the
+// error names it, and no battle frame is drawn.
+TEST(BattleDrawTest, AMissingBackdropFailsWithItsName) {
+    TBattleRun run(0);
+    run.StartBattleAt(BattleStart, DemoWildsTroop, "Nowhere");
+    run.Game.Run(BattleStart + 20);
+    bool named = false;
+    for (const auto& box : run.Game.Boxes())
+        named = named || box.Text.find("Nowhere") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 // The first frames of a battle: the show transition runs from the map to

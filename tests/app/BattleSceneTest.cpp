@@ -430,5 +430,34 @@ TEST(BattleCallersTest, TheGolemsBattleLeftByATimerWritesTheResultByte) {
     EXPECT_EQ(escapes, 0);
 }
 
+// In test play, F9 held during a battle opens the debug scene from the
+// battle tick; leaving it returns to the running battle.
+TEST(BattleDebugTest, F9OpensTheDebugSceneAndCancelReturnsToTheBattle) {
+    TSceneScenario run;
+    run.Game.Arguments = {"TestPlay", "", "Window"};
+    run.Game.At(70, [] {
+        BattleScene->TroopID = DemoWildsTroop;
+        BattleScene->BackdropName = "Field";
+        GameSystem->Scene = scBattle;
+    });
+    run.Game.KeyDown(150, vkF9);
+    run.Game.KeyUp(156, vkF9);
+    run.Press(175, vkEscape);
+    int during = -1, after = -1;
+    bool stillStarted = false;
+    int32_t enemies = -1;
+    run.Game.At(165, [&] { during = GameSystem->Scene; });
+    run.Game.At(195, [&] {
+        after = GameSystem->Scene;
+        stillStarted = BattleScene->Started;
+        enemies = GameMonster->Count();
+    });
+    run.Game.Run(197);
+    EXPECT_EQ(during, scDebug);
+    EXPECT_EQ(after, scBattle);
+    EXPECT_TRUE(stillStarted);
+    EXPECT_EQ(enemies, 3);
+}
+
 } // namespace
 } // namespace kivo

@@ -29,16 +29,17 @@ protected:
     void SetUp() override {
         BattleTest::SetUp();
         DbStatus->SetItemCount(7);
+        DbStatus->ItemByID(4)->Restriction = 1;
         DbStatus->ItemByID(6)->Evasion = 1;
         DbStatus->ItemByID(7)->Reflect = 1;
         DbAnimation->SetItemCount(2);
         DbItem->SetItemCount(4);
         DbVocabulary->SetTerm(vtMiss, "Miss");
+        Scene = std::make_unique<TQyrBattleScene>();
         Party({1, 2});
         Troop(1, {{1, 60, 100}, {1, 100, 100}});
         GameMonster->SetupTroop(1);
         GamePlayer->SetupBattlers();
-        Scene = std::make_unique<TQyrBattleScene>();
     }
     void TearDown() override {
         Scene.reset();

@@ -11,12 +11,12 @@
 
 #include <memory>
 
+#include "app/GameWindows.h"
 #include "app/QS_Battle.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Item.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleFixture.h"
-#include "app/GameWindows.h"
 #include "game/MessagePool.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Screen.h"
@@ -698,8 +698,10 @@ protected:
         Window = std::make_unique<TQyrMessageWindow>();
         MessageWindow = Window.get();
         Scene->TroopID = 1;
+        BattleSceneLink = Scene.get();
     }
     void TearDown() override {
+        BattleSceneLink = nullptr;
         MessageWindow = nullptr;
         MessagePool = nullptr;
         Window.reset();
@@ -854,6 +856,27 @@ TEST_F(BattleActionFlowTest, AnEnemyAttacksTwiceWithADoubleAttack) {
     Run(slime);
     EXPECT_EQ(Scene->BattleMessageWindow.Lines[0], "Double Attack");
     EXPECT_EQ(Member(0).HP, 50);
+    ExpectAllDrawn();
+}
+
+TEST_F(BattleActionFlowTest, AHeroAttackStrikesWhenItsPosesReachTheHit) {
+    // Hero 1 strikes slime 1 for 28 (see the critical test): the miss chance
+    // 7.5 needs a draw below 750, the critical chance 100 / 30 % one up to 333.
+    TQyrgPlayerItem& hero = Member(0);
+    hero.Action.Kind = akBasic;
+    hero.Action.BasicAction = baAttack;
+    hero.Action.TargetSide = tsOneEnemy;
+    hero.Action.TargetIndex = 0;
+    Listed({750, 334, 5, 0, 9});
+    Run(hero);
+    EXPECT_TRUE(Scene->Actions.empty());
+    EXPECT_EQ(hero.Pose, 12);
+    EXPECT_EQ(hero.QueueState, 2);
+    EXPECT_EQ(Foe(0).HP, 100);
+    for (int32_t frame = 0; frame < 600 && hero.QueueState != 0; ++frame)
+        Scene->Tick();
+    EXPECT_EQ(hero.QueueState, 0);
+    EXPECT_EQ(Foe(0).HP, 72);
     ExpectAllDrawn();
 }
 

@@ -566,6 +566,25 @@ TEST_F(BattleActionTest, ASkillThatChangesNothingShowsTheMissText) {
     ExpectAllDrawn();
 }
 
+TEST_F(BattleActionTest, AConditionThatTakesHoldCountsAsAnEffect) {
+    // Skill 2 only inflicts condition 5; a slime's rank B gives 80 %.
+    TQyrSkillItem& s = Skill(2, 0, 0);
+    s.AffectsHP = 0;
+    s.SetStateCount(5);
+    s.StateFlags.Set(5, 1);
+    TQyrgPlayerItem& hero = Member(0);
+    hero.Action.SkillID = 2;
+    Listed({80});
+    Scene->ApplySkillTo(hero, Foe(0));
+    EXPECT_FALSE(Foe(0).HasCondition(5));
+    EXPECT_EQ(Foe(0).PopupTimer, 223);
+    Listed({79});
+    Scene->ApplySkillTo(hero, Foe(1));
+    EXPECT_TRUE(Foe(1).HasCondition(5));
+    EXPECT_NE(Foe(1).PopupTimer, 223);
+    ExpectAllDrawn();
+}
+
 // ---- items ----
 
 TEST_F(BattleActionTest, AMedicineOnAFallenAlly) {

@@ -52,7 +52,10 @@ const std::string& Term(int32_t code) {
 
 TQyrBattleScene::TQyrBattleScene() {
     PartyStatusWindow.CustomCursor = 1;
-    TQyrBattleScene::Reset();
+    // The scene's own state only: the battle state of the game (the party's
+    // animation, the troop, the battle interpreter) belongs to whatever runs
+    // now and is cleared when a battle starts or ends.
+    ResetScene();
 }
 
 TQyrBattleScene::~TQyrBattleScene() {
@@ -68,6 +71,15 @@ bool TQyrBattleScene::Translucent() { return DbBattle && DbBattle->TransparentWi
 // ---- set-up ----
 
 void TQyrBattleScene::Reset() {
+    ResetScene();
+    if (GamePlayer) GamePlayer->ClearAnimation();
+    if (GameMonster) GameMonster->Clear();
+    if (GameBattleScripter) GameBattleScripter->Clear();
+    Layer1.Clear();
+    Layer2.Clear();
+}
+
+void TQyrBattleScene::ResetScene() {
     TQyrScene::Reset();
     ReadyQueue.fill(-1);
     if (DbBattle && DbBattle->BattleLayout == 0) DbBattle->TransparentWindows = 0;
@@ -100,11 +112,6 @@ void TQyrBattleScene::Reset() {
     LastHeroID = 0;
     EnemiesMayAct = true;
     Held = false;
-    if (GamePlayer) GamePlayer->ClearAnimation();
-    if (GameMonster) GameMonster->Clear();
-    if (GameBattleScripter) GameBattleScripter->Clear();
-    Layer1.Clear();
-    Layer2.Clear();
 }
 
 void TQyrBattleScene::Update() {

@@ -167,6 +167,37 @@ public:
     void ShowMessages();
     // Every troop page that applies to the timing, one after the other.
     void RunBattleEvents(TQyrgUnitItem* battler, int32_t timing) override;
+    // What a victory brings: experience and gold summed over the present
+    // enemies, and the items they drop, in enemy order.
+    struct TSpoils {
+        int32_t Exp = 0;
+        int32_t Gold = 0;
+        std::vector<int32_t> Drops;
+    };
+    // Draws Random(100) for each enemy with a drop item.
+    TSpoils CollectSpoils() const;
+    // The victory lines (victory, experience, gold, each item) into the
+    // message pool, which is emptied first.
+    static void AnnounceSpoils(const TSpoils& spoils);
+    // The experience to every member above 0 HP (level-up lines into the
+    // pool), the gold and one of each item to the party.
+    static void GrantSpoils(const TSpoils& spoils);
+    // Battle frames while the message window is visible and not closing.
+    void MessageFrames();
+
+    // ---- what the battle-only script commands reach ----
+    bool EscapeAllowed() const override { return CanEscape; }
+    void SetEscapeChance(int32_t percent) override { EscapeChance = percent; }
+    void SetEnemiesMayAct(bool value) override { EnemiesMayAct = value; }
+    void ForceEscape(TQyrgUnitItem& battler) override { EscapeAction(battler); }
+    void ChangeBackground(const std::string& name) override;
+    [[noreturn]] void EndBattle() override { Abort(); }
+    uint8_t LastCommandSide() const override { return LastTargetSide; }
+    int32_t LastCommandTarget() const override { return LastTargetIndex; }
+    int32_t LastCommandHero() const override { return LastHeroID; }
+    int32_t ReadyQueueEntry(int32_t i) const override { return ReadyHero(i); }
+    void SetReadyQueueEntry(int32_t i, int32_t partyIndex) override { SetReadyHero(i, partyIndex); }
+    void PartyChanged() override;
 
     // ---- what the actor battlers read ----
     bool Escaping() const override { return State == stEscaping; }

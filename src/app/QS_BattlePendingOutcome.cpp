@@ -8,14 +8,4 @@
 
 namespace kivo {
 
-namespace {
-[[noreturn]] void Pending(const char* what) { throw std::logic_error(what); }
-} // namespace
-
-void TQyrBattleScene::CheckOutcome() { Pending("TQyrBattleScene::CheckOutcome"); }
-void TQyrBattleScene::Victory() { Pending("TQyrBattleScene::Victory"); }
-void TQyrBattleScene::Defeat() { Pending("TQyrBattleScene::Defeat"); }
-void TQyrBattleScene::ShowMessages() { Pending("TQyrBattleScene::ShowMessages"); }
-void TQyrBattleScene::RunBattleEvents(TQyrgUnitItem*, int32_t) { Pending("TQyrBattleScene::RunBattleEvents"); }
-
 } // namespace kivo

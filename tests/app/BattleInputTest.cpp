@@ -1072,5 +1072,126 @@ TEST_F(BattleInputTest, AHeroWhoCanNoLongerActLosesItsCommand) {
     EXPECT_EQ(Queue(), (std::vector<int32_t>{1, -1, -1, -1, -1}));
 }
 
+TEST_F(BattleInputTest, ASkillOnAllEnemiesIsChosenFromTheList) {
+    DbAnimation->SetItemCount(1);
+    TQyrSkillItem& fire = *DbSkill->ItemByID(2);
+    fire.Scope = 1;
+    fire.SPCost = 0;
+    fire.BattleUsable = 1;
+    StartBattle(1, 2, {1, 2});
+    Member(0).LearnSkill(1);
+    Member(0).LearnSkill(2);
+    Press(ibDecide);
+    Scene->EnemiesMayAct = false;
+    HeroesReady();
+    Frame();
+    Press(ibDecide);
+    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    Scene->HeroCommandWindow.SetCursor(1); // the skill command
+    // In the list: right to the second skill, decide.
+    bool listOpen = false, gaugesHeld = true;
+    const int32_t gauge = Member(1).TimeGauge;
+    Member(1).TimeGauge = gauge - 10000;
+    const int64_t now = Now();
+    Frames.At(now + 2, [&] { listOpen = Scene->SkillWindow.Active != 0; });
+    TapAt(now + 3, ibRight);
+    Frames.At(now + 5, [&] { gaugesHeld = Member(1).TimeGauge == gauge - 10000; });
+    TapAt(now + 6, ibDecide);
+    Sounds.clear();
+    Press(ibDecide);
+    EXPECT_TRUE(listOpen);
+    // The status window is hidden while the list is open: no gauge runs.
+    EXPECT_TRUE(gaugesHeld);
+    ASSERT_GE(Sounds.size(), 2u);
+    EXPECT_EQ(Sounds[0], "Decision");
+    EXPECT_EQ(Sounds[1], "Decision");
+    EXPECT_EQ(Member(0).ChosenCommand, 2);
+    EXPECT_EQ(Member(0).Action.SkillID, 2);
+    EXPECT_EQ(Member(0).Action.SkillTopRow, 0);
+    EXPECT_EQ(Scene->LastTargetSide, tsAllEnemies);
+    EXPECT_FALSE(Scene->SkillWindow.IsVisible());
+    EXPECT_EQ(Scene->State, TQyrBattleScene::stHeroChoice);
+}
+
+TEST_F(BattleInputTest, ASkillTheHeroCannotPayForIsRefused) {
+    TQyrSkillItem& fire = *DbSkill->ItemByID(1);
+    fire.Scope = 1;
+    fire.SPCost = 999;
+    StartBattle(1, 1, {1, 2});
+    Member(0).LearnSkill(1);
+    Press(ibDecide);
+    Scene->EnemiesMayAct = false;
+    HeroesReady();
+    Frame();
+    Press(ibDecide);
+    Scene->HeroCommandWindow.SetCursor(1);
+    const int64_t now = Now();
+    TapAt(now + 3, ibDecide);
+    TapAt(now + 6, ibCancel);
+    Sounds.clear();
+    Press(ibDecide);
+    EXPECT_EQ(Sounds, (std::vector<std::string>{"Decision", "Buzzer", "Cancel"}));
+    EXPECT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    EXPECT_TRUE(Scene->HeroCommandWindow.Active);
+    EXPECT_FALSE(Scene->SkillWindow.IsVisible());
+    EXPECT_TRUE(Scene->Actions.empty());
+}
+
+TEST_F(BattleInputTest, AMedicineForOneAllyIsGivenToTheChosenHero) {
+    DbItem->SetItemCount(1);
+    TQyrItemItem& potion = *DbItem->ItemByID(1);
+    potion.Type = itMedicine;
+    potion.Scope = 0;
+    potion.Uses = 1;
+    potion.HPPoints = 10;
+    StartBattle(2, 1, {1, 2});
+    GamePartyInfo->GainItem(1, 3);
+    Press(ibDecide);
+    Scene->EnemiesMayAct = false;
+    HeroesReady();
+    Frame();
+    Press(ibDecide);
+    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    Scene->HeroCommandWindow.SetCursor(3); // the item command
+    bool allyOpen = false;
+    const int64_t now = Now();
+    TapAt(now + 3, ibDecide); // the potion
+    Frames.At(now + 6, [&] { allyOpen = Scene->AllyTargetWindow.Active != 0; });
+    TapAt(now + 7, ibDown);   // the second hero
+    TapAt(now + 10, ibDecide);
+    Sounds.clear();
+    Press(ibDecide);
+    EXPECT_TRUE(allyOpen);
+    ASSERT_GE(Sounds.size(), 3u);
+    EXPECT_EQ(Sounds[0], "Decision");
+    EXPECT_EQ(Sounds[1], "Decision");
+    EXPECT_EQ(Sounds[2], "Decision");
+    EXPECT_EQ(Member(0).ChosenCommand, 4);
+    EXPECT_EQ(Member(0).Action.ItemID, 1);
+    EXPECT_EQ(Scene->LastTargetSide, tsOneActor);
+    EXPECT_EQ(Scene->LastTargetIndex, 1);
+    EXPECT_EQ(Scene->ItemCursor, 0);
+    EXPECT_FALSE(Scene->ItemWindow.IsVisible());
+    EXPECT_FALSE(Scene->AllyTargetWindow.IsVisible());
+    EXPECT_EQ(Scene->State, TQyrBattleScene::stHeroChoice);
+}
+
+TEST_F(BattleInputTest, TheHeroUnderTheCursorFlashesWhenTheCursorMoves) {
+    Begin(1, {1, 2});
+    Scene->PartyStatusWindow.Layout();
+    Scene->State = TQyrBattleScene::stHeroCommand;
+    Scene->PartyStatusWindow.SetCursor(1);
+    Scene->PartyStatusWindow.SetActive(true);
+    Scene->PartyStatusWindow.Update();
+    EXPECT_EQ(Member(1).FlashFrames, 16);
+    EXPECT_EQ(Member(1).FlashRed, 31);
+    EXPECT_EQ(Scene->PartyStatusWindow.FlashedCursor, 1);
+    EXPECT_EQ(Member(0).FlashFrames, 0);
+    // Hidden cursor: nobody is remembered.
+    Scene->PartyStatusWindow.SetCursorVisible(false);
+    Scene->PartyStatusWindow.Update();
+    EXPECT_EQ(Scene->PartyStatusWindow.FlashedCursor, -1);
+}
+
 } // namespace
 } // namespace kivo

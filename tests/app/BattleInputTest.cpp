@@ -45,7 +45,8 @@ public:
     }
     void At(int64_t frame, std::function<void()> action) {
         auto at = Actions.begin();
-        while (at != Actions.end() && at->first <= frame) ++at;
+        while (at != Actions.end() && at->first <= frame)
+            ++at;
         Actions.insert(at, {frame, std::move(action)});
     }
     std::deque<std::pair<int64_t, std::function<void()>>> Actions;
@@ -362,9 +363,9 @@ TEST_F(BattleInputTest, OnlyActionsWithATargetOrOfTheQueuedKindsAreQueued) {
         bool Queued;
     };
     const TCase cases[] = {
-        {akBasic, baAttack, tsNone, true},       {akBasic, baDefend, tsNone, true},
-        {akBasic, baEscape, tsNone, true},       {akBasic, baNothing, tsNone, true},
-        {akBasic, baChangeRow, tsNone, true},    {akBasic, baObserve, tsNone, false},
+        {akBasic, baAttack, tsNone, true},        {akBasic, baDefend, tsNone, true},
+        {akBasic, baEscape, tsNone, true},        {akBasic, baNothing, tsNone, true},
+        {akBasic, baChangeRow, tsNone, true},     {akBasic, baObserve, tsNone, false},
         {akBasic, baDoubleAttack, tsNone, false}, {akBasic, baChargeUp, tsOneEnemy, true},
         {akSkill, baObserve, tsAllEnemies, true}, {akItem, baChargeUp, tsNone, false},
     };
@@ -479,14 +480,10 @@ TEST_F(BattleInputTest, ThePartyMayEscapeOnlyBeforeAnyTurnWithTheUpperHand) {
         bool Command;
     };
     const TCase cases[] = {
-        {true, 0, true, bcNormal, true, true},
-        {true, 0, false, bcNormal, false, true},
-        {true, 0, false, bcInitiative, true, true},
-        {true, 0, false, bcSurround, true, true},
-        {true, 0, false, bcBackAttack, false, true},
-        {true, 0, false, bcPincer, false, false},
-        {true, 1, true, bcNormal, false, true},
-        {true, 1, false, bcInitiative, false, true},
+        {true, 0, true, bcNormal, true, true},        {true, 0, false, bcNormal, false, true},
+        {true, 0, false, bcInitiative, true, true},   {true, 0, false, bcSurround, true, true},
+        {true, 0, false, bcBackAttack, false, true},  {true, 0, false, bcPincer, false, false},
+        {true, 1, true, bcNormal, false, true},       {true, 1, false, bcInitiative, false, true},
         {false, 0, true, bcInitiative, false, false},
     };
     for (const TCase& c : cases) {
@@ -1157,7 +1154,7 @@ TEST_F(BattleInputTest, AMedicineForOneAllyIsGivenToTheChosenHero) {
     const int64_t now = Now();
     TapAt(now + 3, ibDecide); // the potion
     Frames.At(now + 6, [&] { allyOpen = Scene->AllyTargetWindow.Active != 0; });
-    TapAt(now + 7, ibDown);   // the second hero
+    TapAt(now + 7, ibDown); // the second hero
     TapAt(now + 10, ibDecide);
     Sounds.clear();
     Press(ibDecide);

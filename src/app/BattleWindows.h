@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/GameWindows.h"
+#include "game/QGD_Scripter.h"
 
 namespace kivo {
 
@@ -89,6 +90,19 @@ public:
     void Hide() override;
 
     std::array<std::string, LineCount> Lines;
+};
+
+// The message box as the battle interpreter reaches it: one line's box
+// across the top.
+class TQyrBattleMessageWindowLink : public TQyrBattleMessageLink {
+public:
+    explicit TQyrBattleMessageWindowLink(TQyrMessageWindow& window) : FWindow(window) {}
+    void SetupBattle() override { FWindow.SetupBattle(); }
+    int32_t LineCount() const override { return FWindow.LineCount(); }
+    void AddLine(const std::string& text) override { FWindow.AddLine(text); }
+
+private:
+    TQyrMessageWindow& FWindow;
 };
 
 } // namespace kivo

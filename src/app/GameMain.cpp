@@ -161,6 +161,8 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow = FMessageWindow.get();
     FMessageLink = std::make_unique<TQyrMessageWindowLink>(*FMessageWindow);
     ScriptLinks.Message = FMessageLink.get();
+    FBattleMessageLink = std::make_unique<TQyrBattleMessageWindowLink>(*FMessageWindow);
+    BattleMessageLink = FBattleMessageLink.get();
     // The scenes in scene-number order, those that exist so far.
     FFieldScene = std::make_unique<TQyrFieldScene>();
     FieldScene = FFieldScene.get();
@@ -168,6 +170,11 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow->HeroScreenY = [] {
         return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
     };
+    FBattleScene = std::make_unique<TQyrBattleScene>();
+    BattleScene = FBattleScene.get();
+    BattleSceneLink = BattleScene;
+    Scenes[scBattle] = BattleScene;
+    BattleStartLink = &AppBattleStartLink();
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
     SaveFileScene = FSaveFileScene.get();
     Scenes[scSaveFile] = SaveFileScene;
@@ -208,11 +215,17 @@ void TFormQyrGameMain::FormDestroy() {
     if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
     ScriptSceneLink = nullptr;
     FMessageLink.reset();
+    if (BattleMessageLink == FBattleMessageLink.get()) BattleMessageLink = nullptr;
+    FBattleMessageLink.reset();
     FMessageWindow.reset();
     MessageWindow = nullptr;
     Scenes = {};
     FFieldScene.reset();
     FieldScene = nullptr;
+    if (BattleSceneLink == FBattleScene.get()) BattleSceneLink = nullptr;
+    if (BattleStartLink == &AppBattleStartLink()) BattleStartLink = nullptr;
+    FBattleScene.reset();
+    BattleScene = nullptr;
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
     FTitleScene.reset();
@@ -235,6 +248,8 @@ void TFormQyrGameMain::ResetGame() {
     GameSaveData->ResetAll();
     MessagePool->Clear();
     MessageWindow->Hide();
+    // A battle's result byte belongs to an interpreter frame of the old game.
+    if (BattleScene) BattleScene->ResultTarget.reset();
     // Every scene but the debug scene, which keeps its page and cursor.
     for (uint8_t scene = scField; scene <= scGameOver; ++scene)
         if (TQyrScene* s = SceneOf(scene)) s->Reset();

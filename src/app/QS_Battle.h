@@ -24,6 +24,7 @@
 #include "app/BattleWindows.h"
 #include "app/GameWindows.h"
 #include "app/QS_Base.h"
+#include "game/BattleStartLink.h"
 #include "game/QGD_Panorama.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Scripter.h"
@@ -263,5 +264,9 @@ public:
 
 // The one battle scene, created with the other scenes by the main form.
 extern TQyrBattleScene* BattleScene;
+
+// The one link through which the game state starts battles; the main form
+// publishes it while the battle scene exists.
+TQyrBattleStartLink& AppBattleStartLink();
 
 } // namespace kivo

@@ -9,6 +9,7 @@
 #include "data/QD_Switch.h"
 #include "data/QD_Variable.h"
 #include "game/QGD_Event.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_System.h"
 #include "media/GR_System.h"
 #include "media/MultiInput.h"
@@ -245,7 +246,8 @@ void TQyrDebugScene::Update() {
 void TQyrDebugScene::Leave() {
     DebugState.RightCursor = RightWindow.Cursor;
     Reset();
-    GameSystem->Scene = scField;
+    // Back to the battle while a troop is set up.
+    GameSystem->Scene = GameMonster && GameMonster->Count() > 0 ? scBattle : scField;
     TQyrgEvent::RefreshPages();
 }
 

@@ -91,6 +91,8 @@ public:
 
 private:
     void ResetGame();
+    // Sets the battle of the command line up and switches to it.
+    void StartBattleTest();
     TQyrScene* SceneOf(uint8_t scene) const;
 
     std::vector<std::string> FArgs;

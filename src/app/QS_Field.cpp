@@ -8,8 +8,10 @@
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Shop.h"
+#include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Map.h"
 #include "data/QD_System.h"
 #include "game/QGD_Character.h"
@@ -29,6 +31,7 @@
 #include "media/NimbraDraw.h"
 #include "media/Sonvera.h"
 #include "platform/KeyState.h"
+#include "platform/Random.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -323,9 +326,23 @@ void TQyrFieldScene::StartBattle() {
     GameSystem->PlayMusic(GameSystem->BattleMusic());
     GameSystem->FaceName.clear();
     GameSystem->LoadFace();
-    if (ScreenBoard().Brightness > 0) FlashScreen();
+    const bool dark = ScreenBoard().Brightness == 0;
+    if (BattleScene) BattleScene->KeepMapErased = dark;
+    if (!dark) FlashScreen();
     EraseScreen(GameSystem->BattleStartEraseTransition());
     GameSystem->Scene = scBattle;
+    if (BattleScene && BattleScene->Condition == bcNormal && BattleScene->TerrainID >= 1) {
+        const TQyrGroundItem& terrain = *DbGround->ItemByID(BattleScene->TerrainID);
+        const int32_t bits = terrain.SpecialBattles;
+        if ((bits & 1) && Random(100) < terrain.InitiativeChance)
+            BattleScene->Condition = bcInitiative;
+        else if ((bits & 2) && Random(100) < terrain.BackAttackChance)
+            BattleScene->Condition = bcBackAttack;
+        else if ((bits & 4) && Random(100) < terrain.SurroundChance)
+            BattleScene->Condition = bcSurround;
+        else if ((bits & 8) && Random(100) < terrain.PincerChance)
+            BattleScene->Condition = bcPincer;
+    }
 }
 
 void TQyrFieldScene::Inn() {

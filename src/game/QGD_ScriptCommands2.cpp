@@ -9,9 +9,11 @@
 #include "data/QD_Animation.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
+#include "game/BattleStartLink.h"
 #include "game/FieldSceneLink.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Event.h"
@@ -852,6 +854,46 @@ void NameInput(Scripter&, Frame&, const Line& line) {
     GameSystem->Scene = scName;
 }
 
+// The battle of the line: troop, background, options and the result byte of
+// the line's indent.
+void StartBattle(Scripter& s, Frame& frame, const Line& line) {
+    if (!BattleStartLink) return;
+    TQyrBattleParameters battle;
+    battle.Condition = line.ParamCount >= 7 ? P(line, 6) : bcNormal;
+    const int32_t formation = line.ParamCount >= 8 ? P(line, 7) : 1;
+    const int32_t terrain = line.ParamCount >= 8 ? P(line, 8) : 1;
+    battle.TroopID = P(line, 0) == 0 ? P(line, 1) : P(line, 0) == 1 ? Var(P(line, 1)) : 0;
+    const auto useTerrain = [&battle](int32_t id) {
+        battle.TerrainID = id > 0 ? id : 0;
+        if (id > 0) battle.BackdropName = DbGround->ItemByID(id)->Backdrop;
+    };
+    switch (P(line, 2)) {
+    case 0:
+        if (GameSystem && !GameSystem->MapBattleBackground.empty())
+            battle.BackdropName = GameSystem->MapBattleBackground;
+        else
+            useTerrain(GameParty ? GameParty->TerrainID() : 0);
+        break;
+    case 1:
+        battle.BackdropName = line.Text;
+        battle.Formation = formation;
+        break;
+    case 2:
+        useTerrain(terrain);
+        break;
+    default:
+        break;
+    }
+    battle.CanEscape = P(line, 3) > 0;
+    battle.DefeatContinues = P(line, 4) > 0;
+    battle.FirstStrike = (P(line, 5) & 0xFF) != 0;
+    battle.EventBattle = true;
+    s.BattleResult = s.BranchResultRef(frame, line.Indent);
+    battle.ResultTarget = s.BattleResult;
+    BattleStartLink->StartEventBattle(battle);
+    s.EndOnEscape = P(line, 3) == 1 ? 1 : 0;
+}
+
 void OpenSaveMenu(Scripter&, Frame&, const Line&) {
     if (FieldSceneLink && GameSystem && FieldSceneLink->PrepareSaveScene())
         GameSystem->Scene = scSaveFile;
@@ -879,6 +921,7 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(10720, OpenShop);
     table.Set(10730, Inn);
     table.Set(10740, NameInput);
+    table.Set(10710, StartBattle);
     table.Set(10810, TransferPlayer);
     table.Set(10820, MemorizeLocation);
     table.Set(10830, RecallLocation);

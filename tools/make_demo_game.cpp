@@ -7,8 +7,8 @@
 #include "demo/DemoGame.h"
 
 int main(int argc, char** argv) {
-    const bool layoutGiven = argc == 3 && std::strlen(argv[2]) == 1 && argv[2][0] >= '0' &&
-                             argv[2][0] <= '2';
+    const bool layoutGiven =
+        argc == 3 && std::strlen(argv[2]) == 1 && argv[2][0] >= '0' && argv[2][0] <= '2';
     if (argc != 2 && !layoutGiven) {
         std::fprintf(stderr, "usage: make_demo_game <folder> [battle layout 0, 1 or 2]\n");
         return 2;

@@ -15,8 +15,8 @@
 #include "data/QD_Status.h"
 #include "data/QD_Vocabulary.h"
 #include "game/QGD_Event.h"
-#include "game/QGD_Party.h"
 #include "game/QGD_Monster.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
@@ -64,9 +64,15 @@ TQyrBattleScene::~TQyrBattleScene() {
 
 // ---- the battle settings ----
 
-int32_t TQyrBattleScene::Layout() { return DbBattle ? DbBattle->BattleLayout : 0; }
-bool TQyrBattleScene::Compact() { return DbBattle && DbBattle->WindowSize != 0; }
-bool TQyrBattleScene::Translucent() { return DbBattle && DbBattle->TransparentWindows != 0; }
+int32_t TQyrBattleScene::Layout() {
+    return DbBattle ? DbBattle->BattleLayout : 0;
+}
+bool TQyrBattleScene::Compact() {
+    return DbBattle && DbBattle->WindowSize != 0;
+}
+bool TQyrBattleScene::Translucent() {
+    return DbBattle && DbBattle->TransparentWindows != 0;
+}
 
 // ---- set-up ----
 
@@ -181,8 +187,7 @@ void TQyrBattleScene::SetupBackground() {
         Layer1.Setup(terrain->Panorama1, true, terrain->Panorama1ScrollX != 0,
                      terrain->Panorama1ScrollY != 0, terrain->Panorama1SpeedX != 0,
                      terrain->Panorama1SpeedY != 0, false, false, false, false,
-                     terrain->Panorama1SpeedX, terrain->Panorama1SpeedY, ScreenWidth,
-                     ScreenHeight);
+                     terrain->Panorama1SpeedX, terrain->Panorama1SpeedY, ScreenWidth, ScreenHeight);
         Layer1.LoadFrameImage(terrain->Panorama1);
         if (terrain->UsePanorama2) {
             Layer2.Setup(terrain->Panorama2, true, terrain->Panorama2ScrollX != 0,
@@ -389,7 +394,7 @@ void TQyrBattleScene::Draw() {
     bool commandShown = true;
     if (Layout() == 2)
         if (const TQyrgPlayerItem* member = GamePartyInfo->Member(PartyStatusWindow.Cursor))
-            commandShown = member->AutoBattle == 0;
+            commandShown = member->ActsAutomatically == 0;
     if (commandShown) HeroCommandWindow.Draw();
     if (!(ChoosingTarget && EnemyTargetWindow.HasConditions())) BattleMessageWindow.Draw();
     if (MessageWindow) MessageWindow->Draw();
@@ -479,7 +484,9 @@ void TQyrBattleScene::Leave(TQyrBattleResult result) {
     throw EQyrBattleEnd();
 }
 
-void TQyrBattleScene::Abort() { Leave(brAborted); }
+void TQyrBattleScene::Abort() {
+    Leave(brAborted);
+}
 
 } // namespace kivo
 

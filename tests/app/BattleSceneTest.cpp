@@ -13,6 +13,7 @@
 #include "app/SceneScenario.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Battle.h"
+#include "data/QD_Job.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
 #include "data/QD_Vocabulary.h"
@@ -87,7 +88,9 @@ struct TWindowBox {
     bool Visible = false;
     int32_t X = -1, Y = -1, Width = -1, Height = -1;
 };
-TWindowBox BoxOf(const TQyrWindow& w) { return {w.IsVisible(), w.X, w.Y, w.Width, w.Height}; }
+TWindowBox BoxOf(const TQyrWindow& w) {
+    return {w.IsVisible(), w.X, w.Y, w.Width, w.Height};
+}
 
 struct TSeen {
     int Scene = -1;
@@ -244,6 +247,44 @@ TEST(BattleWindowsTest, StatusRowsOfLayoutOneHoldNamesLabelsAndValues) {
     EXPECT_EQ(line, "A slime draws near.");
 }
 
+// Layout 2 with a member whose curves give no HP and no SP: the maximum HP
+// is held at 1, the SP gauge stays empty and nothing divides by 0.
+TEST(BattleWindowsTest, LayoutTwoDrawsAMemberWithoutMaximums) {
+    TBattleRun run(2, [] {
+        TQyrPlayerItem& bren = *DbPlayer->ItemByID(2);
+        for (int32_t level = 1; level <= TQyrHeroBaseItem::Levels; ++level) {
+            bren.SetParameter(0, level, 0);
+            bren.SetParameter(1, level, 0);
+        }
+    });
+    run.StartBattleAt(BattleStart, DemoWildsTroop, "Field");
+    int32_t maxHP = -1, maxSP = -1;
+    bool drawn = false;
+    run.Game.At(BattleSettled, [&] {
+        const TQyrgPlayerItem& bren = *GamePartyInfo->Member(1);
+        maxHP = bren.GetMaxHP();
+        maxSP = bren.GetMaxSP();
+        BattleScene->PartyStatusWindow.Draw();
+        drawn = BattleScene->PartyStatusWindow.IsVisible();
+    });
+    run.Game.Run(BattleSettled + 2);
+    EXPECT_EQ(maxHP, 1);
+    EXPECT_EQ(maxSP, 0);
+    EXPECT_TRUE(drawn);
+}
+
+// A backdrop the game does not have fails as any missing picture does: the
+// error names it, and no battle frame is drawn.
+TEST(BattleDrawTest, AMissingBackdropFailsWithItsName) {
+    TBattleRun run(0);
+    run.StartBattleAt(BattleStart, DemoWildsTroop, "Nowhere");
+    run.Game.Run(BattleStart + 20);
+    bool named = false;
+    for (const auto& box : run.Game.Boxes())
+        named = named || box.Text.find("Nowhere") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
 // The first frames of a battle: the show transition runs from the map to
 // the battle, whose picture is the backdrop at (0, 0) under the troop's
 // enemies, each centred on its place (the heroes have no battler set here,
@@ -387,6 +428,35 @@ TEST(BattleCallersTest, TheGolemsBattleLeftByATimerWritesTheResultByte) {
     EXPECT_EQ(victories, 0);
     EXPECT_EQ(defeats, 0);
     EXPECT_EQ(escapes, 0);
+}
+
+// In test play, F9 held during a battle opens the debug scene from the
+// battle tick; leaving it returns to the running battle.
+TEST(BattleDebugTest, F9OpensTheDebugSceneAndCancelReturnsToTheBattle) {
+    TSceneScenario run;
+    run.Game.Arguments = {"TestPlay", "", "Window"};
+    run.Game.At(70, [] {
+        BattleScene->TroopID = DemoWildsTroop;
+        BattleScene->BackdropName = "Field";
+        GameSystem->Scene = scBattle;
+    });
+    run.Game.KeyDown(150, vkF9);
+    run.Game.KeyUp(156, vkF9);
+    run.Press(175, vkEscape);
+    int during = -1, after = -1;
+    bool stillStarted = false;
+    int32_t enemies = -1;
+    run.Game.At(165, [&] { during = GameSystem->Scene; });
+    run.Game.At(195, [&] {
+        after = GameSystem->Scene;
+        stillStarted = BattleScene->Started;
+        enemies = GameMonster->Count();
+    });
+    run.Game.Run(197);
+    EXPECT_EQ(during, scDebug);
+    EXPECT_EQ(after, scBattle);
+    EXPECT_TRUE(stillStarted);
+    EXPECT_EQ(enemies, 3);
 }
 
 } // namespace

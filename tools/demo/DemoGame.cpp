@@ -686,7 +686,8 @@ void MakeBattlers(const std::string& path) {
             const int x0 = q * 48, y0 = a * 48, lift = q == 1 ? 1 : 0;
             for (int y = 0; y < 14; ++y)
                 for (int x = 0; x < 14; ++x)
-                    if (std::hypot(x - 6.5, y - 7.0) < 7.0) p.Put(x0 + 17 + x, y0 + 6 + y - lift, 1);
+                    if (std::hypot(x - 6.5, y - 7.0) < 7.0)
+                        p.Put(x0 + 17 + x, y0 + 6 + y - lift, 1);
             p.Put(x0 + 19, y0 + 12 - lift, 2);
             p.Fill(x0 + 16, y0 + 20, 16, 14, 10 + a);
             p.Fill(x0 + 10, y0 + 22 - q, 6, 3, 1);
@@ -1419,8 +1420,7 @@ void MakeMaps(const std::string& folder) {
 void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     const std::string folder = AddTrailingBackslash(target);
     for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet",
-                            "Panorama", "Music", "Sound", "Monster", "Backdrop",
-                            "BattleCharSet"})
+                            "Panorama", "Music", "Sound", "Monster", "Backdrop", "BattleCharSet"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");

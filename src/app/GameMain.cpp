@@ -6,6 +6,7 @@
 #include "app/QS_Base.h"
 #include "app/QS_Debug.h"
 #include "app/QS_Field.h"
+#include "app/QS_Menu.h"
 #include "app/QS_GameOver.h"
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
@@ -138,6 +139,7 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow->HeroScreenY = [] {
         return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
     };
+    Scenes[scMenu] = MenuScene = (FMenuScene = std::make_unique<TQyrMenuScene>()).get();
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
     SaveFileScene = FSaveFileScene.get();
     Scenes[scSaveFile] = SaveFileScene;
@@ -183,6 +185,7 @@ void TFormQyrGameMain::FormDestroy() {
     Scenes = {};
     FFieldScene.reset();
     FieldScene = nullptr;
+    FMenuScene.reset(), MenuScene = nullptr;
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
     FTitleScene.reset();

@@ -26,6 +26,7 @@ class TQyrMessagePool;
 class TQyrMessageWindow;
 class TQyrMessageWindowLink;
 class TQyrFieldScene;
+class TQyrMenuScene;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<TQyrMessageWindow> FMessageWindow;
     std::unique_ptr<TQyrMessageWindowLink> FMessageLink;
     std::unique_ptr<TQyrFieldScene> FFieldScene;
+    std::unique_ptr<TQyrMenuScene> FMenuScene;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;

@@ -715,14 +715,13 @@ void MakeMenuContent() {
         }
     }
     const int32_t first = DbItem->Count() + 1;
-    DbItem->SetItemCount(first + 1);
-    TQyrItemItem& potion = *DbItem->ItemByID(first);
+    TQyrItemItem& potion = *DbItem->FindOrAddItem(first);
     potion.Name = "Potion";
     potion.Description = "Restores 50 HP.";
     potion.Type = itMedicine;
     potion.Price = 40;
     potion.HPPoints = 50;
-    TQyrItemItem& axe = *DbItem->ItemByID(first + 1);
+    TQyrItemItem& axe = *DbItem->FindOrAddItem(first + 1);
     axe.Name = "Great Axe";
     axe.Description = "Heavy; needs both hands.";
     axe.Type = itWeapon;
@@ -731,8 +730,7 @@ void MakeMenuContent() {
     axe.Agility = -3;
     axe.TwoHanded = 1;
 
-    DbSkill->SetItemCount(2);
-    TQyrSkillItem& heal = *DbSkill->ItemByID(1);
+    TQyrSkillItem& heal = *DbSkill->FindOrAddItem(1);
     heal.Name = "Heal";
     heal.Description = "Restores an ally's HP.";
     heal.SPCost = 4;
@@ -742,7 +740,7 @@ void MakeMenuContent() {
     heal.SpiritRate = 0;
     heal.Variance = 0;
     heal.AffectsHP = 1;
-    TQyrSkillItem& warp = *DbSkill->ItemByID(2);
+    TQyrSkillItem& warp = *DbSkill->FindOrAddItem(2);
     warp.Name = "Warp";
     warp.Description = "Returns to a place already seen.";
     warp.Kind = skTeleport;

@@ -12,6 +12,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Item.h"
 #include "data/QD_Skill.h"
+#include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -583,6 +584,295 @@ TEST(MenuScene, SavingReturnsToTheMenuAndEndGameLeadsToTheTitleWhereTheSaveLoads
     EXPECT_EQ(scene, scField);
     EXPECT_EQ(gold, 123);
     EXPECT_EQ(hp, 33);
+}
+
+TEST(MenuScene, WithoutCommandsOnlyTheEndGameLineShows) {
+    TMenuRun s([] { DbSystem->MenuCommands.SetEntries({}); });
+    int height = -1, rows = -1;
+    s.Game.At(MenuReady, [&] {
+        height = MenuScene->CommandWindow.Height;
+        rows = MenuScene->CommandWindow.ItemCount;
+    });
+    const int64_t end = s.Keys({vkReturn});
+    int state = -1;
+    s.Game.At(end, [&] { state = MenuScene->SubState; });
+    s.Game.Run(end + 5);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(state, msEndGame);
+}
+
+TEST(MenuScene, AnUnknownCommandDoesNothingAndCancelGoesBackToTheMap) {
+    TMenuRun s([] { DbSystem->MenuCommands.SetEntries({9, 1}); });
+    const int64_t chosen = s.Keys({vkReturn});
+    int height = -1, state = -1, active = -1;
+    s.Game.At(chosen, [&] {
+        height = MenuScene->CommandWindow.Height;
+        state = MenuScene->SubState;
+        active = MenuScene->CommandWindow.Active;
+    });
+    const int64_t left = s.Keys({vkEscape});
+    s.Probe(left + 40);
+    s.Game.Run(left + 40);
+    EXPECT_EQ(height, 64);
+    EXPECT_EQ(state, msMain);
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(s.Frames.back().Scene, scField);
+    EXPECT_EQ(s.Frames.back().Brightness, 100);
+}
+
+TEST(MenuScene, APartyOfOneCannotReorderAndAlwaysStandsInFront) {
+    TMenuRun s({}, [] { GamePartyInfo->RemoveMember(2); });
+    const int64_t order = s.Keys({vkDown, vkDown, vkDown, vkDown, vkDown, vkDown, vkReturn});
+    int state = -1;
+    s.Game.At(order, [&] { state = MenuScene->SubState; });
+    const int64_t row = s.Keys({vkUp, vkReturn, vkReturn, vkReturn, vkReturn});
+    int ariRow = -1;
+    s.Game.At(row, [&] { ariRow = GamePartyInfo->Member(0)->Row; });
+    s.Game.Run(row + 5);
+    EXPECT_EQ(state, msMain);
+    EXPECT_EQ(ariRow, 0);
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
+}
+
+// Items 7 and 8: a medicine for the whole party (20 HP) and a revival of
+// 50 % for the dead only.
+constexpr int32_t Elixir = 7;
+constexpr int32_t Phoenix = 8;
+
+void AddMedicines() {
+    TQyrItemItem& elixir = *DbItem->FindOrAddItem(Elixir);
+    elixir.Name = "Elixir";
+    elixir.Type = itMedicine;
+    elixir.Scope = 1;
+    elixir.HPPoints = 20;
+    TQyrItemItem& phoenix = *DbItem->FindOrAddItem(Phoenix);
+    phoenix.Name = "Phoenix";
+    phoenix.Type = itMedicine;
+    phoenix.HPRate = 50;
+    phoenix.DeadOnly = 1;
+    phoenix.StateFlags.SetEntries({1});
+}
+
+TEST(MenuScene, PartyMedicineAndRevivalFollowTheirRules) {
+    TMenuRun s(AddMedicines, [] {
+        GamePartyInfo->GainItem(Elixir, 2);
+        GamePartyInfo->GainItem(Phoenix, 2);
+        TQyrgPlayerItem& bren = *GamePartyInfo->Member(1);
+        bren.ParamModifiers[0] = 300 - bren.GetMaxHP() + bren.ParamModifiers[0];
+        bren.HP = bren.GetMaxHP();
+    });
+    // The elixir on a party at full HP: nothing changes, nothing is used.
+    const int64_t full = s.Keys({vkReturn, vkReturn, vkReturn});
+    int countFull = -1, cursorHeight = -1, rows = -1;
+    s.Game.At(full, [&] {
+        countFull = GamePartyInfo->ItemCount(Elixir);
+        cursorHeight = MenuScene->TargetWindow.CursorHeight;
+        rows = MenuScene->TargetWindow.ItemCount;
+        GamePartyInfo->Member(1)->HP = 10;
+    });
+    const int64_t healed = s.Keys({vkReturn});
+    int brenHP = -1, countHealed = -1;
+    s.Game.At(healed, [&] {
+        brenHP = GamePartyInfo->Member(1)->HP;
+        countHealed = GamePartyInfo->ItemCount(Elixir);
+    });
+    // The revival on the living Bren does nothing; on the dead Bren it
+    // leaves half of his 300 HP.
+    const int64_t living = s.Keys({vkEscape, vkRight, vkReturn, vkDown, vkReturn});
+    int countLiving = -1;
+    s.Game.At(living, [&] {
+        countLiving = GamePartyInfo->ItemCount(Phoenix);
+        GamePartyInfo->Member(1)->AddCondition(1);
+    });
+    const int64_t revived = s.Keys({vkReturn});
+    int hpRevived = -1, dead = -1, countRevived = -1;
+    s.Game.At(revived, [&] {
+        hpRevived = GamePartyInfo->Member(1)->HP;
+        dead = GamePartyInfo->Member(1)->HasCondition(1);
+        countRevived = GamePartyInfo->ItemCount(Phoenix);
+    });
+    s.Game.Run(revived + 5);
+    EXPECT_EQ(countFull, 2);
+    EXPECT_EQ(cursorHeight, 2 * 58 - 10);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(brenHP, 30);
+    EXPECT_EQ(countHealed, 1);
+    EXPECT_EQ(countLiving, 2);
+    EXPECT_EQ(hpRevived, 150);
+    EXPECT_EQ(dead, 0);
+    EXPECT_EQ(countRevived, 1);
+}
+
+// Skill 3 costs 150 % of the maximum SP, skill 4 a fixed 5; item 9 halves
+// SP costs.
+void AddCostlySkills() {
+    TQyrSkillItem& aura = *DbSkill->FindOrAddItem(3);
+    aura.Name = "Aura";
+    aura.SPCostPercent = 1;
+    aura.SPPercent = 150;
+    aura.Scope = 2;
+    aura.AffectsHP = 1;
+    aura.Power = 10;
+    aura.Variance = 0;
+    TQyrSkillItem& mend = *DbSkill->FindOrAddItem(4);
+    mend.Name = "Mend";
+    mend.SPCost = 5;
+    mend.Scope = 3;
+    mend.AffectsHP = 1;
+    mend.Power = 10;
+    mend.Variance = 0;
+    TQyrItemItem& charm = *DbItem->FindOrAddItem(9);
+    charm.Name = "Charm";
+    charm.Type = itAccessory;
+    charm.HalvesSPCost = 1;
+}
+
+// The count window of the target screen as the cost rule draws it.
+bool CostShows(int x, const std::string& cost) {
+    TNimbraBoard& board = ScreenBoard();
+    board.Clear();
+    MenuScene->TargetWindow.CountWindow.Draw();
+    const std::vector<uint16_t> actual = PixelsOf(board);
+    TQyrWindow ref;
+    ref.Setup(0, 32, 136, 32, false);
+    ref.DrawText(8, 8, "SP used", 1, true);
+    ref.DrawText(x, 8, cost, 0, true);
+    board.Clear();
+    ref.Draw();
+    return PixelsOf(board) == actual;
+}
+
+TEST(MenuScene, TheTargetScreenShowsTheCostAsTheMemberPaysIt) {
+    TMenuRun s(AddCostlySkills, [] {
+        TQyrgPlayerItem& ari = *GamePartyInfo->Member(0);
+        ari.LearnSkill(3);
+        ari.LearnSkill(4);
+        ari.ParamModifiers[1] += 80 - ari.GetMaxSP();
+        ari.SP = 80;
+        ari.SetEquipmentRaw(4, 9);
+        GamePartyInfo->Member(1)->HP = 10;
+    });
+    // Aura for the half-cost Ari: 150 % of 80, halved: 60, at x 104; its
+    // cursor sits on the user's row.
+    const int64_t aura = s.Keys({vkDown, vkReturn, vkReturn, vkDown, vkReturn});
+    bool auraShown = false;
+    int state = -1, topMargin = -1, rows = -1;
+    s.Game.At(aura, [&] {
+        state = MenuScene->SubState;
+        auraShown = CostShows(104, " 60");
+        topMargin = MenuScene->TargetWindow.TopMargin;
+        rows = MenuScene->TargetWindow.ItemCount;
+    });
+    // Mend, a fixed 5: 3 for Ari, at x 110; on Bren it costs 3.
+    const int64_t mend = s.Keys({vkEscape, vkRight, vkReturn});
+    bool mendShown = false;
+    s.Game.At(mend, [&] { mendShown = CostShows(110, "  3"); });
+    const int64_t used = s.Keys({vkDown, vkReturn});
+    int sp = -1, hp = -1;
+    s.Game.At(used, [&] {
+        sp = GamePartyInfo->Member(0)->SP;
+        hp = GamePartyInfo->Member(1)->HP;
+    });
+    s.Game.Run(used + 5);
+    EXPECT_EQ(state, msSkillTarget);
+    EXPECT_TRUE(auraShown);
+    EXPECT_EQ(topMargin, 8);
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(mendShown);
+    EXPECT_EQ(sp, 77);
+    EXPECT_EQ(hp, 20);
+}
+
+// Item 10 carries the teleport skill, item 11 turns switch 5 on; skill 5
+// escapes, skill 6 turns switch 6 on.
+void AddFieldSkills() {
+    TQyrItemItem& wing = *DbItem->FindOrAddItem(10);
+    wing.Name = "Wing";
+    wing.Type = itSkillItem;
+    wing.SkillID = Warp;
+    TQyrItemItem& lever = *DbItem->FindOrAddItem(11);
+    lever.Name = "Lever";
+    lever.Type = itSwitchItem;
+    lever.SwitchID = 5;
+    TQyrSkillItem& flee = *DbSkill->FindOrAddItem(5);
+    flee.Name = "Flee";
+    flee.Kind = skEscape;
+    flee.SPCost = 2;
+    TQyrSkillItem& call = *DbSkill->FindOrAddItem(6);
+    call.Name = "Call";
+    call.Kind = skSwitch;
+    call.SwitchID = 6;
+    call.SPCost = 1;
+}
+
+TEST(MenuScene, SwitchItemsAndSkillsTeleportItemsAndEscapesLeaveForTheMap) {
+    TMenuRun s(AddFieldSkills, [] {
+        GamePartyInfo->GainItem(10, 2);
+        GamePartyInfo->GainItem(11, 2);
+        TQyrgPlayerItem& ari = *GamePartyInfo->Member(0);
+        ari.LearnSkill(5);
+        ari.LearnSkill(6);
+        GameTeleport->SetTarget(2, 5, 6, false, 0);
+        GameTeleport->EscapePosition().MapID = 2;
+        GameTeleport->EscapePosition().X = 7;
+        GameTeleport->EscapePosition().Y = 8;
+    });
+    // The lever: switch 5, the map.
+    const int64_t lever = s.Keys({vkReturn, vkRight, vkReturn});
+    int switch5 = -1, levers = -1, scene1 = -1;
+    s.Game.At(lever + 20, [&] {
+        switch5 = GameSystem->GetSwitch(5);
+        levers = GamePartyInfo->ItemCount(11);
+        scene1 = GameSystem->Scene;
+    });
+    // Back in the menu: Call (the fourth skill) turns switch 6 on.
+    s.Next = lever + 40;
+    s.Keys({vkEscape});
+    s.Next += 10;
+    const int64_t call = s.Keys({vkDown, vkReturn, vkReturn, vkDown, vkRight, vkReturn});
+    int switch6 = -1, scene2 = -1, spAfterCall = -1, maxSP = -1;
+    s.Game.At(call + 20, [&] {
+        switch6 = GameSystem->GetSwitch(6);
+        scene2 = GameSystem->Scene;
+        spAfterCall = GamePartyInfo->Member(0)->SP;
+        maxSP = GamePartyInfo->Member(0)->GetMaxSP();
+    });
+    // The wing: the teleport list, then the meadow.
+    s.Next = call + 40;
+    s.Keys({vkEscape});
+    s.Next += 10;
+    const int64_t wing = s.Keys({vkReturn, vkReturn, vkReturn});
+    int map = -1, x = -1, wings = -1;
+    s.Game.At(wing + 100, [&] {
+        map = GameParty->MapID;
+        x = GameParty->X;
+        wings = GamePartyInfo->ItemCount(10);
+    });
+    // Flee (the third skill): the escape point.
+    s.Next = wing + 120;
+    s.Keys({vkEscape});
+    s.Next += 10;
+    const int64_t flee = s.Keys({vkDown, vkReturn, vkReturn, vkDown, vkReturn});
+    int fx = -1, fy = -1, spAfterFlee = -1;
+    s.Game.At(flee + 100, [&] {
+        fx = GameParty->X;
+        fy = GameParty->Y;
+        spAfterFlee = GamePartyInfo->Member(0)->SP;
+    });
+    s.Game.Run(flee + 110);
+    EXPECT_EQ(switch5, 1);
+    EXPECT_EQ(levers, 1);
+    EXPECT_EQ(scene1, scField);
+    EXPECT_EQ(switch6, 1);
+    EXPECT_EQ(scene2, scField);
+    EXPECT_EQ(spAfterCall, maxSP - 1);
+    EXPECT_EQ(map, 2);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(wings, 1);
+    EXPECT_EQ(fx, 7);
+    EXPECT_EQ(fy, 8);
+    EXPECT_EQ(spAfterFlee, maxSP - 3);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include "app/GameWindows.h"
 
-
 namespace kivo {
 
 class TQyrgPlayerItem;

@@ -586,8 +586,7 @@ void TQyrMenuScene::UpdateItemList() {
                 OpenItemTarget();
             else
                 UseSpecialSkill();
-        } else if (item.Type == itMedicine || item.Type == itSkillBook ||
-                   item.Type == itBooster) {
+        } else if (item.Type == itMedicine || item.Type == itSkillBook || item.Type == itBooster) {
             OpenItemTarget();
         } else if (item.Type == itSwitchItem) {
             GamePartyInfo->UseItemOnce(id);
@@ -711,8 +710,8 @@ void TQyrMenuScene::RefreshItemTarget() {
     TargetWindow.NameWindow.DrawText(8, 8, Item(UsedItem).Name, 0, true);
     TargetWindow.CountWindow.Refresh();
     TargetWindow.CountWindow.DrawText(8, 8, Term(vtPossessed), 1, true);
-    TargetWindow.CountWindow.DrawText(116, 8, Format("%2d", GamePartyInfo->ItemCount(UsedItem)),
-                                      0, true);
+    TargetWindow.CountWindow.DrawText(116, 8, Format("%2d", GamePartyInfo->ItemCount(UsedItem)), 0,
+                                      true);
     TargetWindow.SetActive(true);
 }
 
@@ -741,14 +740,10 @@ bool TQyrMenuScene::ApplyMedicine(TQyrgPlayerItem& member) {
     const int32_t h0 = member.HP;
     if (item.DeadOnly && h0 != 0) return false;
     bool effect = false;
-    const int32_t hpAmount = static_cast<int32_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(member.GetMaxHP()) * item.HPRate / 100 +
-                                item.HPPoints,
-                            0, INT32_MAX));
-    const int32_t spAmount = static_cast<int32_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(member.GetMaxSP()) * item.SPRate / 100 +
-                                item.SPPoints,
-                            0, INT32_MAX));
+    const int32_t hpAmount = static_cast<int32_t>(std::clamp<int64_t>(
+        static_cast<int64_t>(member.GetMaxHP()) * item.HPRate / 100 + item.HPPoints, 0, INT32_MAX));
+    const int32_t spAmount = static_cast<int32_t>(std::clamp<int64_t>(
+        static_cast<int64_t>(member.GetMaxSP()) * item.SPRate / 100 + item.SPPoints, 0, INT32_MAX));
     if ((item.HPRate > 0 || item.HPPoints > 0) && member.RecoverHP(hpAmount) > 0) effect = true;
     if ((item.SPRate > 0 || item.SPPoints > 0) && member.RecoverSP(spAmount) > 0) effect = true;
     for (int32_t c = 1; c <= ConditionCount(); ++c)
@@ -815,9 +810,9 @@ bool TQyrMenuScene::ApplySkill(TQyrgPlayerItem& user, TQyrgPlayerItem& target) {
             target.RemoveCondition(c);
             effect = true;
             if (dead && target.HP > 0) {
-                const int64_t amount =
-                    skill.AffectsHP ? static_cast<int64_t>(v) - 1
-                                    : static_cast<int64_t>(v) * target.GetMaxHP() / 100 - 1;
+                const int64_t amount = skill.AffectsHP
+                                           ? static_cast<int64_t>(v) - 1
+                                           : static_cast<int64_t>(v) * target.GetMaxHP() / 100 - 1;
                 target.RecoverHP(static_cast<int32_t>(std::clamp<int64_t>(amount, 0, INT32_MAX)));
             }
         } else if (skill.ReverseConditions == 1 && target.GetConditionTurns(c) == 0) {

@@ -122,8 +122,8 @@ TEST(MenuScene, TheCancelKeyOnTheMapOpensTheMainScreen) {
                 // Commands 1..8 and the end-game line: nine rows, 160 high.
                 TQyrWindow commands;
                 commands.Setup(0, 0, 88, 9 * 16 + 16, false);
-                const char* texts[] = {"Items",  "Skills", "Equip", "Save",    "Status",
-                                       "Row",    "Order",  "Wait Off", "End Game"};
+                const char* texts[] = {"Items", "Skills", "Equip",    "Save",    "Status",
+                                       "Row",   "Order",  "Wait Off", "End Game"};
                 for (int i = 0; i < 9; ++i)
                     commands.DrawText(8, 8 + 16 * i, texts[i], 0, true);
                 MatchCursor(commands, MenuScene->CommandWindow);
@@ -142,7 +142,9 @@ TEST(MenuScene, TheCancelKeyOnTheMapOpensTheMainScreen) {
                     rows.DrawText(158, y + 16, "HP", 1, true);
                     rows.DrawText(170, y + 16, Text("%4d", m.GetMaxHP()), 0, true);
                     rows.DrawText(194, y + 16, Text("/%4d", m.GetMaxHP()), 0, true);
-                    rows.DrawText(64, y + 32, Text("%7d/", m.GetExp()) + Text("%7d", m.GetNextLevelExp()), 0, true);
+                    rows.DrawText(64, y + 32,
+                                  Text("%7d/", m.GetExp()) + Text("%7d", m.GetNextLevelExp()), 0,
+                                  true);
                     rows.DrawText(158, y + 32, "SP", 1, true);
                     rows.DrawText(170, y + 32, Text("%4d", m.GetMaxSP()), 0, true);
                     rows.DrawText(194, y + 32, Text("/%4d", m.GetMaxSP()), 0, true);
@@ -317,8 +319,8 @@ TEST(MenuScene, TheTeleportSkillMovesThePartyAndTheMapFadesInSlowly) {
     EXPECT_EQ(sp, maxSP - 6);
     // 25 frames of fading out in the menu, then 50 of the map fading in.
     const int64_t dark = s.FirstFrame([](const auto& f) { return f.Brightness == 0; }, chosen - 20);
-    const int64_t lit = s.FirstFrame(
-        [](const auto& f) { return f.Scene == scField && f.Brightness == 100; }, dark);
+    const int64_t lit =
+        s.FirstFrame([](const auto& f) { return f.Scene == scField && f.Brightness == 100; }, dark);
     ASSERT_GT(dark, 0);
     EXPECT_GE(dark - (chosen - KeyGap), 24);
     EXPECT_LE(dark - (chosen - KeyGap), 28);
@@ -428,8 +430,7 @@ TEST(MenuScene, TheStatusScreenShowsTheMemberAndItsThreePanels) {
                 hp.DrawText(74, 24, Text("%4d", ari.GetMaxSP()), 0, true);
                 hp.DrawText(98, 8, Text("/%7d", ari.GetMaxHP()), 0, true);
                 hp.DrawText(98, 24, Text("/%7d", ari.GetMaxSP()), 0, true);
-                hp.DrawText(56, 40, Text("%7d/", 0) + Text("%7d", ari.GetNextLevelExp()), 0,
-                            true);
+                hp.DrawText(56, 40, Text("%7d/", 0) + Text("%7d", ari.GetNextLevelExp()), 0, true);
                 ability.Setup(124, 64, 196, 80, false);
                 const char* labels[] = {"Attack", "Defense", "Spirit", "Agility"};
                 const int values[] = {ari.GetAttack(), ari.GetDefense(), ari.GetSpirit(),
@@ -471,8 +472,8 @@ TEST(MenuScene, TheStatusScreenShowsTheMemberAndItsThreePanels) {
 TEST(MenuScene, TheOrderScreenRebuildsThePartyInThePickedOrder) {
     TMenuRun s;
     // Order, Bren first.
-    const int64_t picked = s.Keys({vkDown, vkDown, vkDown, vkDown, vkDown, vkDown, vkReturn,
-                                   vkDown, vkReturn});
+    const int64_t picked =
+        s.Keys({vkDown, vkDown, vkDown, vkDown, vkDown, vkDown, vkReturn, vkDown, vkReturn});
     bool drawn = false;
     s.Game.At(picked, [&] {
         drawn = ScreenMatches(

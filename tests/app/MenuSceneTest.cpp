@@ -876,5 +876,50 @@ TEST(MenuScene, SwitchItemsAndSkillsTeleportItemsAndEscapesLeaveForTheMap) {
     EXPECT_EQ(spAfterFlee, maxSP - 3);
 }
 
+// Item 12 teaches the healing skill; item 13 raises max HP by 10 and attack
+// by 2.
+void AddBooksAndSeeds() {
+    TQyrItemItem& book = *DbItem->FindOrAddItem(12);
+    book.Name = "Tome";
+    book.Type = itSkillBook;
+    book.SkillID = Heal;
+    TQyrItemItem& seed = *DbItem->FindOrAddItem(13);
+    seed.Name = "Seed";
+    seed.Type = itBooster;
+    seed.Boosts[0] = 10;
+    seed.Boosts[2] = 2;
+}
+
+TEST(MenuScene, ASkillBookTeachesOnceAndASeedRaisesTheParameters) {
+    int maxHP = -1, attack = -1;
+    TMenuRun s(AddBooksAndSeeds, [&] {
+        GamePartyInfo->GainItem(12, 2);
+        GamePartyInfo->GainItem(13, 1);
+        maxHP = GamePartyInfo->Member(1)->GetMaxHP();
+        attack = GamePartyInfo->Member(1)->GetAttack();
+    });
+    // The book on Ari, who knows Heal: refused; on Bren: learnt.
+    const int64_t taught = s.Keys({vkReturn, vkReturn, vkReturn, vkDown, vkReturn});
+    int books = -1, knows = -1;
+    s.Game.At(taught, [&] {
+        books = GamePartyInfo->ItemCount(12);
+        knows = GamePartyInfo->Member(1)->KnowsSkill(Heal);
+    });
+    // The seed on Bren.
+    const int64_t seeded = s.Keys({vkEscape, vkRight, vkReturn, vkDown, vkReturn});
+    int newMaxHP = -1, newAttack = -1, seeds = -1;
+    s.Game.At(seeded, [&] {
+        newMaxHP = GamePartyInfo->Member(1)->GetMaxHP();
+        newAttack = GamePartyInfo->Member(1)->GetAttack();
+        seeds = GamePartyInfo->ItemCount(13);
+    });
+    s.Game.Run(seeded + 5);
+    EXPECT_EQ(books, 1);
+    EXPECT_EQ(knows, 1);
+    EXPECT_EQ(newMaxHP, maxHP + 10);
+    EXPECT_EQ(newAttack, attack + 2);
+    EXPECT_EQ(seeds, 0);
+}
+
 } // namespace
 } // namespace kivo

@@ -53,8 +53,12 @@ int32_t MemberCount() {
                      TQyrgPartyInfo::MaxMembers});
 }
 
+// The count comes from the database file: a damaged one must not size the
+// command window beyond reason.
+constexpr int32_t MaxMenuCommands = 100;
+
 int32_t MenuCount() {
-    return std::max(DbSystem->MenuCount(), 0);
+    return std::clamp(DbSystem->MenuCount(), 0, MaxMenuCommands);
 }
 
 const TQyrItemItem& Item(int32_t id) {

@@ -603,6 +603,23 @@ TEST(MenuScene, WithoutCommandsOnlyTheEndGameLineShows) {
     EXPECT_EQ(state, msEndGame);
 }
 
+TEST(MenuScene, ADamagedCommandCountIsHeldToAHundredRows) {
+    TMenuRun s([] {
+        DbSystem->MenuCommands.SetEntries({1});
+        DbSystem->MenuCommands.Count = 2147483647;
+    });
+    int height = -1, rows = -1, state = -1;
+    s.Game.At(MenuReady, [&] {
+        height = MenuScene->CommandWindow.Height;
+        rows = MenuScene->CommandWindow.ItemCount;
+        state = MenuScene->SubState;
+    });
+    s.Game.Run(MenuReady + 5);
+    EXPECT_EQ(height, 101 * 16 + 16);
+    EXPECT_EQ(rows, 101);
+    EXPECT_EQ(state, msMain);
+}
+
 TEST(MenuScene, AnUnknownCommandDoesNothingAndCancelGoesBackToTheMap) {
     TMenuRun s([] { DbSystem->MenuCommands.SetEntries({9, 1}); });
     const int64_t chosen = s.Keys({vkReturn});

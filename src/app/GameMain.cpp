@@ -10,6 +10,7 @@
 #include "app/QS_Debug.h"
 #include "app/QS_Field.h"
 #include "app/QS_GameOver.h"
+#include "app/QS_Menu.h"
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Shop.h"
@@ -170,6 +171,7 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow->HeroScreenY = [] {
         return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
     };
+    Scenes[scMenu] = MenuScene = (FMenuScene = std::make_unique<TQyrMenuScene>()).get();
     FBattleScene = std::make_unique<TQyrBattleScene>();
     BattleScene = FBattleScene.get();
     BattleSceneLink = BattleScene;
@@ -221,6 +223,7 @@ void TFormQyrGameMain::FormDestroy() {
     Scenes = {};
     FFieldScene.reset();
     FieldScene = nullptr;
+    FMenuScene.reset(), MenuScene = nullptr;
     if (BattleSceneLink == FBattleScene.get()) BattleSceneLink = nullptr;
     if (BattleStartLink == &AppBattleStartLink()) BattleStartLink = nullptr;
     FBattleScene.reset();

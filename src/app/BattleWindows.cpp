@@ -19,7 +19,9 @@ namespace kivo {
 
 namespace {
 
-TQyrSystemGraphic* SystemGraphic() { return GameSystem ? GameSystem->Graphic.get() : nullptr; }
+TQyrSystemGraphic* SystemGraphic() {
+    return GameSystem ? GameSystem->Graphic.get() : nullptr;
+}
 
 const std::string& Term(int32_t code) {
     static const std::string none;
@@ -32,10 +34,14 @@ std::string Format(const char* format, int32_t value) {
     return text;
 }
 
-int32_t PartySize() { return GamePartyInfo ? GamePartyInfo->MemberCount : 0; }
+int32_t PartySize() {
+    return GamePartyInfo ? GamePartyInfo->MemberCount : 0;
+}
 
 // The time gauge's fill in 25 steps.
-int32_t GaugeFill(int32_t gauge) { return gauge / (GaugeMax / 25); }
+int32_t GaugeFill(int32_t gauge) {
+    return gauge / (GaugeMax / 25);
+}
 
 // The x of battle digits by the size of the value: four digits start 8
 // pixels further left than three, and so on.
@@ -50,8 +56,12 @@ int32_t DigitsX(int32_t ox, int32_t value) {
 
 // ---- the party status ----
 
-int32_t TQyrBattleStatusWindow::RowTop() const { return TQyrBattleScene::Compact() ? 2 : 8; }
-int32_t TQyrBattleStatusWindow::RowStep() const { return TQyrBattleScene::Compact() ? 15 : 16; }
+int32_t TQyrBattleStatusWindow::RowTop() const {
+    return TQyrBattleScene::Compact() ? 2 : 8;
+}
+int32_t TQyrBattleStatusWindow::RowStep() const {
+    return TQyrBattleScene::Compact() ? 15 : 16;
+}
 
 void TQyrBattleStatusWindow::Layout() {
     const int32_t layout = TQyrBattleScene::Layout();
@@ -134,7 +144,8 @@ void TQyrBattleStatusWindow::Draw() {
             if (layout == 0) {
                 graphic->DrawGauge(board, X + 176, ry, 2, gaugeOf(i));
             } else if (layout == 1) {
-                if (!translucent) graphic->DrawTranslucentTimeGauge(board, X + 212, ry, 2, gaugeOf(i));
+                if (!translucent)
+                    graphic->DrawTranslucentTimeGauge(board, X + 212, ry, 2, gaugeOf(i));
             } else {
                 const TQyrgPlayerItem* member = GamePartyInfo->Member(i);
                 if (!member) continue;
@@ -176,13 +187,16 @@ void TQyrCommandWindow2::DrawItem(int32_t x, int32_t y, int32_t index) {
     if (commandID <= 0) return;
     const TQyrBattleCMDItem* command = DbBattle->Commands.FindItem(commandID);
     if (!command) return;
-    const bool grey = command->CommandType == 5 && !(BattleScene && BattleScene->CanEscapeCommand());
+    const bool grey =
+        command->CommandType == 5 && !(BattleScene && BattleScene->CanEscapeCommand());
     DrawText(x, y, command->Name, grey ? 3 : 0, false);
 }
 
 // ---- the enemy targets ----
 
-TQyrBattleMonsterWindow::TQyrBattleMonsterWindow() { Enemies.fill(-1); }
+TQyrBattleMonsterWindow::TQyrBattleMonsterWindow() {
+    Enemies.fill(-1);
+}
 
 void TQyrBattleMonsterWindow::BuildList() {
     int32_t n = 0;
@@ -281,6 +295,8 @@ void TQyrBattleMessageWindow::SetLine(int32_t index, const std::string& text) {
     Refresh();
 }
 
-void TQyrBattleMessageWindow::Hide() { TQyrWindow::Hide(); }
+void TQyrBattleMessageWindow::Hide() {
+    TQyrWindow::Hide();
+}
 
 } // namespace kivo

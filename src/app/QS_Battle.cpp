@@ -15,8 +15,8 @@
 #include "data/QD_Status.h"
 #include "data/QD_Vocabulary.h"
 #include "game/QGD_Event.h"
-#include "game/QGD_Party.h"
 #include "game/QGD_Monster.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
@@ -52,7 +52,10 @@ const std::string& Term(int32_t code) {
 
 TQyrBattleScene::TQyrBattleScene() {
     PartyStatusWindow.CustomCursor = 1;
-    TQyrBattleScene::Reset();
+    // The scene's own state only: the battle state of the game (the party's
+    // animation, the troop, the battle interpreter) belongs to whatever runs
+    // now and is cleared when a battle starts or ends.
+    ResetScene();
 }
 
 TQyrBattleScene::~TQyrBattleScene() {
@@ -61,13 +64,28 @@ TQyrBattleScene::~TQyrBattleScene() {
 
 // ---- the battle settings ----
 
-int32_t TQyrBattleScene::Layout() { return DbBattle ? DbBattle->BattleLayout : 0; }
-bool TQyrBattleScene::Compact() { return DbBattle && DbBattle->WindowSize != 0; }
-bool TQyrBattleScene::Translucent() { return DbBattle && DbBattle->TransparentWindows != 0; }
+int32_t TQyrBattleScene::Layout() {
+    return DbBattle ? DbBattle->BattleLayout : 0;
+}
+bool TQyrBattleScene::Compact() {
+    return DbBattle && DbBattle->WindowSize != 0;
+}
+bool TQyrBattleScene::Translucent() {
+    return DbBattle && DbBattle->TransparentWindows != 0;
+}
 
 // ---- set-up ----
 
 void TQyrBattleScene::Reset() {
+    ResetScene();
+    if (GamePlayer) GamePlayer->ClearAnimation();
+    if (GameMonster) GameMonster->Clear();
+    if (GameBattleScripter) GameBattleScripter->Clear();
+    Layer1.Clear();
+    Layer2.Clear();
+}
+
+void TQyrBattleScene::ResetScene() {
     TQyrScene::Reset();
     ReadyQueue.fill(-1);
     if (DbBattle && DbBattle->BattleLayout == 0) DbBattle->TransparentWindows = 0;
@@ -100,11 +118,6 @@ void TQyrBattleScene::Reset() {
     LastHeroID = 0;
     EnemiesMayAct = true;
     Held = false;
-    if (GamePlayer) GamePlayer->ClearAnimation();
-    if (GameMonster) GameMonster->Clear();
-    if (GameBattleScripter) GameBattleScripter->Clear();
-    Layer1.Clear();
-    Layer2.Clear();
 }
 
 void TQyrBattleScene::Update() {
@@ -174,8 +187,7 @@ void TQyrBattleScene::SetupBackground() {
         Layer1.Setup(terrain->Panorama1, true, terrain->Panorama1ScrollX != 0,
                      terrain->Panorama1ScrollY != 0, terrain->Panorama1SpeedX != 0,
                      terrain->Panorama1SpeedY != 0, false, false, false, false,
-                     terrain->Panorama1SpeedX, terrain->Panorama1SpeedY, ScreenWidth,
-                     ScreenHeight);
+                     terrain->Panorama1SpeedX, terrain->Panorama1SpeedY, ScreenWidth, ScreenHeight);
         Layer1.LoadFrameImage(terrain->Panorama1);
         if (terrain->UsePanorama2) {
             Layer2.Setup(terrain->Panorama2, true, terrain->Panorama2ScrollX != 0,
@@ -382,7 +394,7 @@ void TQyrBattleScene::Draw() {
     bool commandShown = true;
     if (Layout() == 2)
         if (const TQyrgPlayerItem* member = GamePartyInfo->Member(PartyStatusWindow.Cursor))
-            commandShown = member->AutoBattle == 0;
+            commandShown = member->ActsAutomatically == 0;
     if (commandShown) HeroCommandWindow.Draw();
     if (!(ChoosingTarget && EnemyTargetWindow.HasConditions())) BattleMessageWindow.Draw();
     if (MessageWindow) MessageWindow->Draw();
@@ -472,7 +484,9 @@ void TQyrBattleScene::Leave(TQyrBattleResult result) {
     throw EQyrBattleEnd();
 }
 
-void TQyrBattleScene::Abort() { Leave(brAborted); }
+void TQyrBattleScene::Abort() {
+    Leave(brAborted);
+}
 
 } // namespace kivo
 

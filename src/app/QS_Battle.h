@@ -84,6 +84,8 @@ public:
     static int32_t Layout();
     static bool Compact();
     static bool Translucent();
+    // The part of Reset that touches only the scene's own fields and windows.
+    void ResetScene();
 
     // ---- command input and time gauges ----
     // The per-frame state step after the tick.

@@ -20,15 +20,20 @@
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
+#include "media/MultiInput.h"
 #include "platform/Random.h"
 
 namespace kivo {
 
 namespace {
 
-int32_t PartyCount() { return GamePartyInfo ? GamePartyInfo->MemberCount : 0; }
+int32_t PartyCount() {
+    return GamePartyInfo ? GamePartyInfo->MemberCount : 0;
+}
 
-int32_t TroopCount() { return GameMonster ? GameMonster->Count() : 0; }
+int32_t TroopCount() {
+    return GameMonster ? GameMonster->Count() : 0;
+}
 
 TQyrgUnitItem* PartyMember(int32_t k) {
     return k >= 0 && k < PartyCount() ? GamePartyInfo->Member(k) : nullptr;
@@ -59,7 +64,9 @@ const std::string& MissText() {
     return DbVocabulary ? DbVocabulary->GetTerm(vtMiss) : none;
 }
 
-int32_t ConditionTotal() { return DbStatus ? DbStatus->Count() : 0; }
+int32_t ConditionTotal() {
+    return DbStatus ? DbStatus->Count() : 0;
+}
 
 const TQyrSkillItem& SkillOf(const TQyrgUnitItem& battler) {
     return *DbSkill->ItemByID(battler.Action.SkillID);
@@ -173,8 +180,7 @@ bool IsRevivalForAllies(const TQyrSkillItem& skill) {
 double AgilityFactor(const TQyrgUnitItem& attacker, const TQyrgUnitItem& target,
                      bool attackerHasAgility) {
     const double targetAgility = target.GetAgility();
-    if (attackerHasAgility)
-        return (targetAgility / attacker.GetAgility() - 1.0) * 0.5 + 1.0;
+    if (attackerHasAgility) return (targetAgility / attacker.GetAgility() - 1.0) * 0.5 + 1.0;
     return (targetAgility - 1.0) * 0.5 + 1.0;
 }
 
@@ -200,6 +206,15 @@ int32_t Spread(int32_t d) {
     return d + Random(h + 1) - h / 2;
 }
 
+// Battle frames while a side's animation plays.
+void FramesWhile(TQyrBattleScene& scene, const uint8_t& playing) {
+    while (playing) {
+        GameInput->Update();
+        scene.Tick();
+        scene.WaitFrame();
+    }
+}
+
 } // namespace
 
 // ---- the action queue ----
@@ -209,7 +224,7 @@ void TQyrBattleScene::ExecuteNext() {
     TQyrgUnitItem* h = Actions.front();
     RunBattleEvents(h, ptBeforeAction);
     if (!ExecuteAction(*h)) return;
-    if (h->IsEnemy()) RunBattleEvents(h, 2);
+    if (h->IsEnemy()) RunBattleEvents(h, ptAfterAction);
     if (!(h->Action.Kind == akBasic && h->Action.BasicAction == baDefend)) h->Action.Kind = akNone;
     if (h->IsEnemy()) {
         h->QueueState = 0;
@@ -248,10 +263,9 @@ bool TQyrBattleScene::ExecuteAction(TQyrgUnitItem& b) {
     }
 
     TQyrgUnitActItem& action = b.Action;
-    const bool unusable =
-        (action.Kind == akSkill && !b.CanUseSkill(action.SkillID)) ||
-        (action.Kind == akItem && !GamePartyInfo->HasItem(action.ItemID)) ||
-        (action.TargetSide == tsOneActor && action.TargetIndex >= PartyCount());
+    const bool unusable = (action.Kind == akSkill && !b.CanUseSkill(action.SkillID)) ||
+                          (action.Kind == akItem && !GamePartyInfo->HasItem(action.ItemID)) ||
+                          (action.TargetSide == tsOneActor && action.TargetIndex >= PartyCount());
     if (unusable) {
         b.QueueState = 0;
         EventsEnabled = true;
@@ -426,10 +440,7 @@ void TQyrBattleScene::AttackTarget(TQyrgUnitItem& a, TQyrgUnitItem& t) {
     if (t.IsAlive()) Strike(a, t);
     const bool twice = a.AttacksTwice() || a.Action.BasicAction == baDoubleAttack;
     if (!twice || !t.IsAlive() || a.Action.Kind == akNone) return;
-    while (GamePlayer->AnimationActive) {
-        Tick();
-        WaitFrame();
-    }
+    FramesWhile(*this, GamePlayer->AnimationActive);
     const uint8_t side = a.Action.TargetSide;
     const int32_t target = side == tsOneActor    ? a.Action.TargetIndex
                            : side == tsAllActors ? -1
@@ -567,7 +578,8 @@ void TQyrBattleScene::TransformAction(TQyrgMonsterItem& e) {
 void TQyrBattleScene::PrepareAttackMove(TQyrgPlayerItem& a) {
     a.Pose = 12;
     a.PoseFrameCounter = 0;
-    for (auto& p : a.Trail) p = {a.HomeX, a.HomeY};
+    for (auto& p : a.Trail)
+        p = {a.HomeX, a.HomeY};
     if (a.ActingKind == 1) {
         const TQyrSkillItem& skill = SkillOf(a);
         if (const TQyrCBADataItem* r = skill.BattlerAnimations.FindItem(a.ID)) {
@@ -648,10 +660,7 @@ void TQyrBattleScene::ApplySkill(TQyrgUnitItem& b) {
         if (!IsRevivalForAllies(skill) && !RetargetIfDead(b)) return;
         const uint8_t side = b.Action.TargetSide;
         ShowSkillAnimation(b, skill.Animation, m);
-        while (GamePlayer->AnimationActive) {
-            Tick();
-            WaitFrame();
-        }
+        FramesWhile(*this, GamePlayer->AnimationActive);
         Reflector = nullptr;
         if (b.IsEnemy() && (side == tsOneActor || side == tsAllActors)) {
             for (TQyrgUnitItem* t : SideTargets(side, b.Action.TargetIndex)) {
@@ -663,10 +672,7 @@ void TQyrBattleScene::ApplySkill(TQyrgUnitItem& b) {
         if (Reflector) {
             ReflectSide = ReflectedSide(side);
             ShowReflectedAnimation(ReflectSide, b, skill.Animation, m);
-            while (GameMonster->AnimationActive) {
-                Tick();
-                WaitFrame();
-            }
+            FramesWhile(*this, GameMonster->AnimationActive);
             for (TQyrgUnitItem* t : ReflectedTargets(ReflectSide, *Reflector))
                 ApplySkillTo(*Reflector, *t);
         } else {
@@ -680,7 +686,7 @@ void TQyrBattleScene::ApplySkill(TQyrgUnitItem& b) {
             GameSystem->SetSwitch(skill.SwitchID, 1);
         }
         BattleMessageWindow.Hide();
-        RunBattleEvents(&b, 2);
+        RunBattleEvents(&b, ptAfterAction);
     }
 }
 
@@ -732,7 +738,7 @@ void TQyrBattleScene::ApplySkillEffects(TQyrgPlayerItem& a) {
     if (skill.Kind == skSwitch) {
         if (GameSystem) GameSystem->SetSwitch(skill.SwitchID, 1);
         BattleMessageWindow.Hide();
-        RunBattleEvents(&a, 2);
+        RunBattleEvents(&a, ptAfterAction);
     }
 }
 
@@ -808,8 +814,7 @@ void TQyrBattleScene::ApplySkillTo(TQyrgUnitItem& u, TQyrgUnitItem& t) {
     }
     if (cures && fallen && t.HP > 0) {
         const int32_t gain =
-            skill.AffectsHP ? a - 1
-                            : static_cast<int32_t>(int64_t{a} * t.GetMaxHP() / 100) - 1;
+            skill.AffectsHP ? a - 1 : static_cast<int32_t>(int64_t{a} * t.GetMaxHP() / 100) - 1;
         if (gain > 0) t.RecoverHP(gain);
     }
 
@@ -852,7 +857,7 @@ void TQyrBattleScene::UseItem(TQyrgUnitItem& b) {
         PlaySystemSound(&TQyrgSystem::ItemUseSound);
         if (GameSystem) GameSystem->SetSwitch(item.SwitchID, 1);
         BattleMessageWindow.Hide();
-        RunBattleEvents(&b, 2);
+        RunBattleEvents(&b, ptAfterAction);
     }
 }
 
@@ -887,7 +892,9 @@ int32_t Guarded(const TQyrgUnitItem& t, int32_t n) {
     return n;
 }
 
-bool Missed(int32_t rate) { return Random(100) >= rate; }
+bool Missed(int32_t rate) {
+    return Random(100) >= rate;
+}
 
 } // namespace
 

@@ -41,16 +41,28 @@ constexpr uint8_t psRunning = 16;
 
 constexpr int32_t QueueSlots = 4;
 
-bool Triggered(TInputButton button) { return GameInput && GameInput->IsTriggered(button); }
-bool Repeated(TInputButton button) { return GameInput && GameInput->IsRepeated(button); }
+bool Triggered(TInputButton button) {
+    return GameInput && GameInput->IsTriggered(button);
+}
+bool Repeated(TInputButton button) {
+    return GameInput && GameInput->IsRepeated(button);
+}
 
 void PlaySystemSound(const TQyrSound& (TQyrgSystem::*sound)() const) {
     if (GameSystem) GameSystem->PlaySound((GameSystem->*sound)());
 }
-void DecisionSound() { PlaySystemSound(&TQyrgSystem::DecisionSound); }
-void CancelSound() { PlaySystemSound(&TQyrgSystem::CancelSound); }
-void BuzzerSound() { PlaySystemSound(&TQyrgSystem::BuzzerSound); }
-void EscapeSound() { PlaySystemSound(&TQyrgSystem::EscapeSound); }
+void DecisionSound() {
+    PlaySystemSound(&TQyrgSystem::DecisionSound);
+}
+void CancelSound() {
+    PlaySystemSound(&TQyrgSystem::CancelSound);
+}
+void BuzzerSound() {
+    PlaySystemSound(&TQyrgSystem::BuzzerSound);
+}
+void EscapeSound() {
+    PlaySystemSound(&TQyrgSystem::EscapeSound);
+}
 
 void LatchInput() {
     if (GameInput) GameInput->Update();
@@ -62,21 +74,35 @@ void RestartTiming() {
     if (GameDraw) GameDraw->ResetTiming();
 }
 
-std::string Term(int32_t code) { return DbVocabulary ? DbVocabulary->GetTerm(code) : std::string(); }
+std::string Term(int32_t code) {
+    return DbVocabulary ? DbVocabulary->GetTerm(code) : std::string();
+}
 
-int32_t PartySize() { return GamePartyInfo ? GamePartyInfo->MemberCount : 0; }
-TQyrgPlayerItem* Member(int32_t slot) { return GamePartyInfo ? GamePartyInfo->Member(slot) : nullptr; }
-int32_t EnemyCount() { return GameMonster ? GameMonster->Count() : 0; }
+int32_t PartySize() {
+    return GamePartyInfo ? GamePartyInfo->MemberCount : 0;
+}
+TQyrgPlayerItem* Member(int32_t slot) {
+    return GamePartyInfo ? GamePartyInfo->Member(slot) : nullptr;
+}
+int32_t EnemyCount() {
+    return GameMonster ? GameMonster->Count() : 0;
+}
 TQyrgMonsterItem* Enemy(int32_t index) {
     return index >= 0 && index < EnemyCount() ? GameMonster->ItemByIndex(index) : nullptr;
 }
 
-bool PartyAnimationPlays() { return GamePlayer && GamePlayer->AnimationActive != 0; }
+bool PartyAnimationPlays() {
+    return GamePlayer && GamePlayer->AnimationActive != 0;
+}
 bool SideAnimationPlays() {
     return PartyAnimationPlays() || (GameMonster && GameMonster->AnimationActive != 0);
 }
-bool BattleEventRuns() { return GameBattleScripter && GameBattleScripter->IsRunning(); }
-bool WaitMode() { return GameSystem && GameSystem->BattleWaitMode != 0; }
+bool BattleEventRuns() {
+    return GameBattleScripter && GameBattleScripter->IsRunning();
+}
+bool WaitMode() {
+    return GameSystem && GameSystem->BattleWaitMode != 0;
+}
 void ClearPageFlags() {
     if (GameBattleScripter) GameBattleScripter->ClearPageFlags();
 }
@@ -103,8 +129,12 @@ int32_t CommandType(int32_t commandID) {
 }
 
 // The party command's row top and step.
-int32_t CommandRowTop() { return TQyrBattleScene::Compact() ? 2 : 8; }
-int32_t CommandRowStep() { return TQyrBattleScene::Compact() ? 15 : 16; }
+int32_t CommandRowTop() {
+    return TQyrBattleScene::Compact() ? 2 : 8;
+}
+int32_t CommandRowStep() {
+    return TQyrBattleScene::Compact() ? 15 : 16;
+}
 
 // Re-entry guard of the hero command window: its modal choices run battle
 // ticks, and the tick updates the window again.
@@ -201,8 +231,7 @@ void TQyrBattleScene::BeginPartyCommand() {
         const int32_t t = CommandRowTop(), h = CommandRowStep();
         PartyCommandWindow.DrawText(8, t, Term(vtFight), 0, true);
         PartyCommandWindow.DrawText(8, t + h, Term(vtAuto), 0, true);
-        PartyCommandWindow.DrawText(8, t + 2 * h, Term(vtEscape), CanEscapeParty() ? 0 : 3,
-                                    true);
+        PartyCommandWindow.DrawText(8, t + 2 * h, Term(vtEscape), CanEscapeParty() ? 0 : 3, true);
     }
     PartyCommandWindow.ItemCount = 3;
     PartyCommandWindow.SetActive(true);
@@ -519,7 +548,8 @@ bool TQyrBattleScene::ChooseItem() {
             ItemTopRow = ItemWindow.TopRow;
             ItemCursor = ItemWindow.Cursor;
             hero.Action.ItemID = ItemWindow.SelectedItem();
-            if (hero.CanUseItem(hero.Action.ItemID) && ItemWindow.CursorOnItem(hero.Action.ItemID)) {
+            if (hero.CanUseItem(hero.Action.ItemID) &&
+                ItemWindow.CursorOnItem(hero.Action.ItemID)) {
                 DecisionSound();
                 ItemWindow.SetActive(false);
                 if (ChooseItemTarget(hero.Action.ItemID)) {
@@ -553,9 +583,9 @@ void TQyrBattleScene::QueueHeroAction(int32_t index) {
         member->IncTurnCounter();
         const TQyrgUnitActItem& action = member->Action;
         const uint8_t basic = action.BasicAction;
-        const bool queued = action.TargetSide != tsNone || basic == baAttack ||
-                            basic == baDefend || basic == baEscape || basic == baNothing ||
-                            basic == baChangeRow || action.Kind == akAuto;
+        const bool queued = action.TargetSide != tsNone || basic == baAttack || basic == baDefend ||
+                            basic == baEscape || basic == baNothing || basic == baChangeRow ||
+                            action.Kind == akAuto;
         if (queued) {
             Actions.push_back(member);
             if (member->Action.Kind == akAuto) member->ChooseAction();
@@ -728,8 +758,7 @@ void TQyrBattleStatusWindow::Update() {
         if (const TQyrgPlayerItem* member = Member(i); member && member->Present != 0)
             s += member->GetAgility();
     for (int32_t i = 0; i < EnemyCount(); ++i)
-        if (const TQyrgMonsterItem* enemy = Enemy(i); enemy->Present != 0)
-            s += enemy->GetAgility();
+        if (const TQyrgMonsterItem* enemy = Enemy(i); enemy->Present != 0) s += enemy->GetAgility();
 
     for (int32_t j = 0; j < size; ++j) {
         TQyrgPlayerItem* member = Member(j);
@@ -759,7 +788,8 @@ void TQyrBattleStatusWindow::Update() {
             const TQyrgPlayerItem* hero = entry >= 0 ? Member(entry) : nullptr;
             if (!hero || hero->CanAct()) continue;
             for (int32_t m = k; m < size && m < QueueSlots; ++m)
-                scene.ReadyQueue[static_cast<size_t>(m)] = scene.ReadyQueue[static_cast<size_t>(m + 1)];
+                scene.ReadyQueue[static_cast<size_t>(m)] =
+                    scene.ReadyQueue[static_cast<size_t>(m + 1)];
             break;
         }
 

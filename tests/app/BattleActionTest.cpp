@@ -11,12 +11,17 @@
 
 #include <memory>
 
+#include "app/GameWindows.h"
 #include "app/QS_Battle.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Item.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleFixture.h"
+#include "game/MessagePool.h"
+#include "game/QGD_PartyInfo.h"
 #include "game/QGD_Screen.h"
+#include "media/NimbraDraw.h"
+#include "platform/Application.h"
 
 namespace kivo::test {
 namespace {
@@ -561,6 +566,25 @@ TEST_F(BattleActionTest, ASkillThatChangesNothingShowsTheMissText) {
     ExpectAllDrawn();
 }
 
+TEST_F(BattleActionTest, AConditionThatTakesHoldCountsAsAnEffect) {
+    // Skill 2 only inflicts condition 5; a slime's rank B gives 80 %.
+    TQyrSkillItem& s = Skill(2, 0, 0);
+    s.AffectsHP = 0;
+    s.SetStateCount(5);
+    s.StateFlags.Set(5, 1);
+    TQyrgPlayerItem& hero = Member(0);
+    hero.Action.SkillID = 2;
+    Listed({80});
+    Scene->ApplySkillTo(hero, Foe(0));
+    EXPECT_FALSE(Foe(0).HasCondition(5));
+    EXPECT_EQ(Foe(0).PopupTimer, 223);
+    Listed({79});
+    Scene->ApplySkillTo(hero, Foe(1));
+    EXPECT_TRUE(Foe(1).HasCondition(5));
+    EXPECT_NE(Foe(1).PopupTimer, 223);
+    ExpectAllDrawn();
+}
+
 // ---- items ----
 
 TEST_F(BattleActionTest, AMedicineOnAFallenAlly) {
@@ -675,6 +699,203 @@ TEST_F(BattleActionTest, AnEnemyAttackOnEveryMember) {
     EXPECT_EQ(GamePlayer->AnimationTarget, -1);
     EXPECT_EQ(Member(0).HP, 75);
     EXPECT_EQ(Member(1).HP, 100);
+    ExpectAllDrawn();
+}
+
+// ---- whole actions with their waits (battle frames on a drawing object) ----
+
+class BattleActionFlowTest : public BattleActionTest {
+protected:
+    void SetUp() override {
+        BattleActionTest::SetUp();
+        Draw = std::make_unique<TNimbraDraw>(&Form, Platform.Services);
+        Draw->SetScreenMode(smWindow);
+        Draw->Initialize();
+        GameDraw = Draw.get();
+        Pool = std::make_unique<TQyrMessagePool>();
+        MessagePool = Pool.get();
+        Window = std::make_unique<TQyrMessageWindow>();
+        MessageWindow = Window.get();
+        Scene->TroopID = 1;
+        BattleSceneLink = Scene.get();
+    }
+    void TearDown() override {
+        BattleSceneLink = nullptr;
+        MessageWindow = nullptr;
+        MessagePool = nullptr;
+        Window.reset();
+        Pool.reset();
+        GameDraw = nullptr;
+        Draw.reset();
+        BattleActionTest::TearDown();
+    }
+    // Queues the battler and runs the head of the queue once.
+    void Run(TQyrgUnitItem& battler) {
+        battler.QueueState = 1;
+        Scene->Actions = {&battler};
+        Scene->ExecuteNext();
+    }
+
+    TForm Form;
+    std::unique_ptr<TNimbraDraw> Draw;
+    std::unique_ptr<TQyrMessagePool> Pool;
+    std::unique_ptr<TQyrMessageWindow> Window;
+};
+
+TEST_F(BattleActionFlowTest, AnEnemySkillOnThePartyReflectedByAHeroHitsEveryEnemy) {
+    // The slime casts skill 2 (power 30, 5 SP) on the whole party; hero 2
+    // reflects, so both slimes take 30 and the party nothing.
+    TQyrSkillItem& s = Skill(2, 1, 30);
+    s.SPCost = 5;
+    TQyrgMonsterItem& caster = Foe(0);
+    caster.Action.Kind = akSkill;
+    caster.Action.SkillID = 2;
+    caster.Action.TargetSide = tsAllActors;
+    Member(1).SetConditionTurns(7, 1);
+    // The reflection counts a turn (its wear-off roll never succeeds); then
+    // each slime: rate roll, release roll.
+    Listed({99, 0, 9, 0, 9});
+    Run(caster);
+    EXPECT_EQ(caster.SP, 45);
+    EXPECT_EQ(Foe(0).HP, 70);
+    EXPECT_EQ(Foe(1).HP, 70);
+    EXPECT_EQ(Member(0).HP, 100);
+    EXPECT_EQ(Member(1).HP, 100);
+    EXPECT_EQ(Scene->Reflector, &caster);
+    EXPECT_EQ(Scene->ReflectSide, tsAllEnemies);
+    EXPECT_TRUE(Scene->Actions.empty());
+    EXPECT_EQ(caster.Action.Kind, akNone);
+    EXPECT_EQ(caster.QueueState, 0);
+    ExpectAllDrawn();
+
+    // Unreflected, it hurts the party.
+    Member(1).RemoveCondition(7);
+    caster.Action.Kind = akSkill;
+    Listed({0, 9, 0, 9});
+    Run(caster);
+    EXPECT_EQ(Member(0).HP, 70);
+    EXPECT_EQ(Member(1).HP, 70);
+    EXPECT_EQ(Scene->Reflector, nullptr);
+    ExpectAllDrawn();
+}
+
+TEST_F(BattleActionFlowTest, ADefendingEnemyKeepsItsDefenceUntilItsNextDecision) {
+    TQyrgMonsterItem& slime = Foe(0);
+    slime.Action.Kind = akBasic;
+    slime.Action.BasicAction = baDefend;
+    Listed({});
+    Run(slime);
+    EXPECT_EQ(Scene->BattleMessageWindow.Lines[0], "Defend");
+    EXPECT_EQ(slime.Action.Kind, akBasic);
+    EXPECT_EQ(slime.Action.BasicAction, baDefend);
+    Listed({0, 9});
+    Scene->DamageHP(slime, 25, 128, 10, 100);
+    EXPECT_EQ(slime.HP, 88);
+    ExpectAllDrawn();
+}
+
+TEST_F(BattleActionFlowTest, AnEnemyEscapesUnlessSurrounded) {
+    TQyrgMonsterItem& slime = Foe(0);
+    BattleCondition = bcSurround;
+    slime.Action.Kind = akBasic;
+    slime.Action.BasicAction = baEscape;
+    Run(slime);
+    EXPECT_EQ(Scene->BattleMessageWindow.Lines[0], "Escape");
+    EXPECT_EQ(slime.Present, 1);
+    EXPECT_EQ(slime.Action.BasicAction, baNothing);
+
+    BattleCondition = bcNormal;
+    slime.Action.Kind = akBasic;
+    slime.Action.BasicAction = baEscape;
+    Run(slime);
+    EXPECT_EQ(slime.Present, 0);
+    EXPECT_EQ(slime.VanishTimer, 36);
+}
+
+TEST_F(BattleActionFlowTest, AHeroThatFailsToEscapeDoesNothing) {
+    TQyrgPlayerItem& hero = Member(0);
+    hero.Action.Kind = akBasic;
+    hero.Action.BasicAction = baEscape;
+    hero.QueueState = 1;
+    Scene->EscapeChance = 30;
+    Listed({30});
+    EXPECT_TRUE(Scene->ExecuteAction(hero));
+    EXPECT_EQ(hero.Action.BasicAction, baNothing);
+    EXPECT_EQ(hero.Pose, 15);
+    EXPECT_EQ(Scene->EscapeChance, 40);
+    EXPECT_NE(Scene->State, TQyrBattleScene::stEscaping);
+
+    hero.Action.Kind = akBasic;
+    hero.Action.BasicAction = baEscape;
+    Listed({39});
+    EXPECT_TRUE(Scene->ExecuteAction(hero));
+    EXPECT_EQ(Scene->State, TQyrBattleScene::stEscaping);
+    ExpectAllDrawn();
+}
+
+TEST_F(BattleActionFlowTest, AHeroUsesAnItemOnAFallenAlly) {
+    TQyrItemItem& potion = *DbItem->ItemByID(1);
+    potion.Name = "Elixir";
+    potion.Type = itMedicine;
+    potion.HPPoints = 40;
+    potion.SetStateCount(1);
+    potion.StateFlags.Set(1, 1);
+    GamePartyInfo->GainItem(1, 2);
+    TQyrgPlayerItem& hero = Member(0);
+    Kill(Member(1));
+    hero.Action.Kind = akItem;
+    hero.Action.ItemID = 1;
+    hero.Action.TargetSide = tsOneActor;
+    hero.Action.TargetIndex = 1;
+    hero.QueueState = 1;
+    // The fallen ally's death counts a turn too (its wear-off roll never
+    // succeeds); then the heal's roll (nothing at 0 HP) and the cure's.
+    Listed({99, 0, 0});
+    EXPECT_TRUE(Scene->ExecuteAction(hero));
+    EXPECT_EQ(Member(1).HP, 40);
+    EXPECT_FALSE(Member(1).HasCondition(1));
+    EXPECT_EQ(GamePartyInfo->ItemCount(1), 1);
+    EXPECT_EQ(hero.ActingKind, 2);
+    // The item pose (6) ran out during the 40 frames of the item's name,
+    // which freed the hero's place in the queue.
+    EXPECT_EQ(hero.QueueState, 0);
+    ExpectAllDrawn();
+}
+
+TEST_F(BattleActionFlowTest, AnEnemyAttacksTwiceWithADoubleAttack) {
+    // Two strikes of 25 on hero 1 (equal agility: a miss below 1000).
+    DbMonster->ItemByID(1)->Attack = 60;
+    DbMonster->ItemByID(1)->Agility = 20;
+    TQyrgMonsterItem& slime = Foe(0);
+    slime.Action.Kind = akBasic;
+    slime.Action.BasicAction = baDoubleAttack;
+    slime.Action.TargetSide = tsOneActor;
+    slime.Action.TargetIndex = 0;
+    Listed({1000, 0, 5, 0, 9, 1000, 0, 5, 0, 9});
+    Run(slime);
+    EXPECT_EQ(Scene->BattleMessageWindow.Lines[0], "Double Attack");
+    EXPECT_EQ(Member(0).HP, 50);
+    ExpectAllDrawn();
+}
+
+TEST_F(BattleActionFlowTest, AHeroAttackStrikesWhenItsPosesReachTheHit) {
+    // Hero 1 strikes slime 1 for 28 (see the critical test): the miss chance
+    // 7.5 needs a draw below 750, the critical chance 100 / 30 % one up to 333.
+    TQyrgPlayerItem& hero = Member(0);
+    hero.Action.Kind = akBasic;
+    hero.Action.BasicAction = baAttack;
+    hero.Action.TargetSide = tsOneEnemy;
+    hero.Action.TargetIndex = 0;
+    Listed({750, 334, 5, 0, 9});
+    Run(hero);
+    EXPECT_TRUE(Scene->Actions.empty());
+    EXPECT_EQ(hero.Pose, 12);
+    EXPECT_EQ(hero.QueueState, 2);
+    EXPECT_EQ(Foe(0).HP, 100);
+    for (int32_t frame = 0; frame < 600 && hero.QueueState != 0; ++frame)
+        Scene->Tick();
+    EXPECT_EQ(hero.QueueState, 0);
+    EXPECT_EQ(Foe(0).HP, 72);
     ExpectAllDrawn();
 }
 

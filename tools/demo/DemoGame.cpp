@@ -12,12 +12,19 @@
 
 #include "art/PixelFont.h"
 #include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
+#include "data/QD_Battle.h"
+#include "data/QD_BattleMyCharacter.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
 #include "data/QD_EventScript.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Item.h"
+#include "data/QD_Job.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_MonGroup.h"
+#include "data/QD_Monster.h"
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
@@ -572,6 +579,126 @@ void MakeFaceSet(const std::string& path) {
     p.Save(path);
 }
 
+// ---- battle art ----
+
+// The enemies, drawn on colour 0 (transparent): a green slime, a purple
+// bat and the stone golem that guards the wilds.
+void MakeMonsters(const std::string& folder) {
+    {
+        TPicture p(40, 32);
+        p.Colour(1, 60, 190, 80);
+        p.Colour(2, 30, 120, 50);
+        p.Colour(3, 240, 255, 240);
+        p.Colour(4, 20, 20, 30);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const double r = std::hypot((x - 19.5) / 19.0, (y - 31.0) / 24.0);
+                if (r < 1.0 && y < 31) p.Put(x, y, r > 0.85 ? 2 : 1);
+            }
+        p.Fill(10, 14, 6, 6, 3);
+        p.Fill(24, 14, 6, 6, 3);
+        p.Fill(12, 16, 3, 3, 4);
+        p.Fill(26, 16, 3, 3, 4);
+        p.Save(folder + "Monster/Slime.png");
+    }
+    {
+        TPicture p(48, 32);
+        p.Colour(1, 120, 60, 160);
+        p.Colour(2, 70, 30, 100);
+        p.Colour(3, 255, 230, 60);
+        for (int x = 0; x < 48; ++x) {
+            const int dx = std::abs(x - 24);
+            const int top = 4 + dx / 3, bottom = 22 - (dx > 8 ? (dx - 8) / 2 : 0);
+            for (int y = top; y < bottom; ++y)
+                p.Put(x, y, dx < 7 ? 1 : 2);
+        }
+        p.Fill(19, 2, 3, 4, 1);
+        p.Fill(27, 2, 3, 4, 1);
+        p.Put(21, 10, 3);
+        p.Put(27, 10, 3);
+        p.Save(folder + "Monster/Bat.png");
+    }
+    {
+        TPicture p(72, 88);
+        p.Colour(1, 140, 130, 120);
+        p.Colour(2, 95, 88, 80);
+        p.Colour(3, 255, 90, 40);
+        p.Colour(4, 60, 55, 50);
+        p.Fill(22, 4, 28, 22, 1);  // head
+        p.Fill(10, 26, 52, 36, 1); // body
+        p.Fill(0, 28, 10, 40, 2);  // arms
+        p.Fill(62, 28, 10, 40, 2);
+        p.Fill(14, 62, 16, 26, 2); // legs
+        p.Fill(42, 62, 16, 26, 2);
+        p.Fill(28, 12, 5, 4, 3);
+        p.Fill(40, 12, 5, 4, 3);
+        TSequence seq{41};
+        for (int n = 0; n < 40; ++n)
+            p.Put(12 + seq.Next(48), 28 + seq.Next(32), 4);
+        p.Save(folder + "Monster/Golem.png");
+    }
+}
+
+// The backdrops: the field under an open sky and the golem's cave.
+void MakeBackdrops(const std::string& folder) {
+    {
+        TPicture p(320, 240);
+        for (int i = 0; i < 24; ++i)
+            p.Colour(1 + i, 90 + i * 5, 150 + i * 3, 235);
+        for (int i = 0; i < 16; ++i)
+            p.Colour(30 + i, 60 + i * 3, 140 + i * 4, 60 + i * 2);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                p.Put(x, y, y < 96 ? 1 + y / 4 : 30 + std::min(15, (y - 96) / 9));
+        TSequence seq{77};
+        for (int n = 0; n < 300; ++n)
+            p.Put(seq.Next(320), 100 + seq.Next(140), 30 + seq.Next(4));
+        p.Save(folder + "Backdrop/Field.png");
+    }
+    {
+        TPicture p(320, 240);
+        for (int i = 0; i < 16; ++i)
+            p.Colour(1 + i, 30 + i * 4, 25 + i * 3, 40 + i * 4);
+        p.Colour(20, 230, 140, 60);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const double arch = std::hypot((x - 160) / 170.0, (y - 240) / 200.0);
+                p.Put(x, y, arch < 1.0 ? 1 + std::min(15, static_cast<int>(arch * 16)) : 1);
+            }
+        for (int t : {40, 280})
+            p.Fill(t - 2, 60, 4, 12, 20);
+        p.Save(folder + "Backdrop/Cave.png");
+    }
+}
+
+// The heroes in battle: one row of three 48-pixel cells per actor, facing
+// left (the side view's enemies stand on the left).
+void MakeBattlers(const std::string& path) {
+    TPicture p(144, 144);
+    static const uint8_t cloth[3][3] = {{60, 90, 220}, {200, 50, 60}, {60, 160, 80}};
+    p.Colour(1, 255, 220, 180);
+    p.Colour(2, 20, 20, 30);
+    p.Colour(3, 70, 50, 40);
+    p.Colour(4, 200, 200, 215);
+    for (int a = 0; a < 3; ++a) {
+        p.Colour(10 + a, cloth[a][0], cloth[a][1], cloth[a][2]);
+        for (int q = 0; q < 3; ++q) {
+            const int x0 = q * 48, y0 = a * 48, lift = q == 1 ? 1 : 0;
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x)
+                    if (std::hypot(x - 6.5, y - 7.0) < 7.0)
+                        p.Put(x0 + 17 + x, y0 + 6 + y - lift, 1);
+            p.Put(x0 + 19, y0 + 12 - lift, 2);
+            p.Fill(x0 + 16, y0 + 20, 16, 14, 10 + a);
+            p.Fill(x0 + 10, y0 + 22 - q, 6, 3, 1);
+            p.Fill(x0 + 4, y0 + 18 - q, 8, 2, 4);
+            p.Fill(x0 + 18, y0 + 34, 5, 8, 3);
+            p.Fill(x0 + 26, y0 + 34, 5, 8, 3);
+        }
+    }
+    p.Save(path);
+}
+
 // ---- sound ----
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -697,7 +824,97 @@ void SetSound(TQyrSound& sound, const std::string& name) {
     sound.FileName = name;
 }
 
-void MakeDatabase(const std::string& folder) {
+// The battles: the heroes' parameters, battle commands and battler sets,
+// three enemies, the troop of the wilds (two slimes and a bat) and the
+// golem, the field terrain's backdrop, the hit animation and the battle
+// settings with the window layout asked for.
+void AddBattleData(int32_t layout) {
+    DbBattle->BattleLayout = layout;
+    struct TCommand {
+        const char* Name;
+        int32_t Type;
+    };
+    const TCommand commands[] = {{"Attack", 0}, {"Skill", 1}, {"Defend", 3}, {"Item", 4}};
+    DbBattle->Commands.SetItemCount(4);
+    for (int i = 0; i < 4; ++i) {
+        auto& command = *DbBattle->Commands.GetItem(i);
+        command.Name = commands[i].Name;
+        command.CommandType = commands[i].Type;
+    }
+    for (int i = 0; i < DbPlayer->Count(); ++i) {
+        auto& a = *DbPlayer->GetItem(i);
+        for (int32_t level = 1; level <= TQyrHeroBaseItem::Levels; ++level) {
+            a.SetParameter(0, level, 90 + 12 * level + 10 * i);
+            a.SetParameter(1, level, 20 + 3 * level);
+            a.SetParameter(2, level, 18 + 3 * level);
+            a.SetParameter(3, level, 12 + 2 * level);
+            a.SetParameter(4, level, 14 + 2 * level);
+            a.SetParameter(5, level, 16 + 2 * level + 3 * i);
+        }
+        a.BattlerSet = i + 1;
+        a.BattleX = i == 1 ? 262 : 250;
+        a.BattleY = 90 + 40 * i;
+        for (int slot = 0; slot < 4; ++slot)
+            a.BattleCommands[static_cast<size_t>(slot)] = slot + 1;
+    }
+    DbAnimation2->SetItemCount(DbPlayer->Count());
+    for (int i = 0; i < DbAnimation2->Count(); ++i) {
+        auto& set = *DbAnimation2->GetItem(i);
+        set.Name = DbPlayer->GetItem(i)->Name;
+        for (int pose = 0; pose < set.Poses.Count(); ++pose) {
+            auto& row = *set.Poses.GetItem(pose);
+            row.SheetName = "Heroes";
+            row.SheetIndex = i;
+        }
+    }
+    auto& hit = *DbAnimation->FindOrAddItem(1);
+    hit.Name = "Hit";
+
+    struct TEnemy {
+        const char* Name;
+        const char* Graphic;
+        int32_t HP, Attack, Defense, Agility, Exp, Gold;
+    };
+    const TEnemy enemies[] = {{"Slime", "Slime", 40, 22, 10, 14, 6, 8},
+                              {"Bat", "Bat", 28, 26, 8, 30, 8, 10},
+                              {"Golem", "Golem", 320, 44, 30, 18, 60, 120}};
+    DbMonster->SetItemCount(3);
+    for (int i = 0; i < 3; ++i) {
+        auto& e = *DbMonster->GetItem(i);
+        e.Name = enemies[i].Name;
+        e.Graphic = enemies[i].Graphic;
+        e.MaxHP = enemies[i].HP;
+        e.MaxSP = 20;
+        e.Attack = enemies[i].Attack;
+        e.Defense = enemies[i].Defense;
+        e.Spirit = 10;
+        e.Agility = enemies[i].Agility;
+        e.Exp = enemies[i].Exp;
+        e.Gold = enemies[i].Gold;
+        e.Actions.Clear();
+        e.Actions.FindOrAddItem(1)->Rating = 50;
+    }
+    struct TMember {
+        int32_t Enemy, X, Y;
+    };
+    const auto troop = [](int32_t id, const char* name, const std::vector<TMember>& members) {
+        auto& t = *DbMonGroup->FindOrAddItem(id);
+        t.Name = name;
+        t.Members.Clear();
+        for (size_t k = 0; k < members.size(); ++k) {
+            auto& m = *t.Members.FindOrAddItem(static_cast<int32_t>(k) + 1);
+            m.EnemyID = members[k].Enemy;
+            m.X = members[k].X;
+            m.Y = members[k].Y;
+        }
+    };
+    DbMonGroup->SetItemCount(0);
+    troop(DemoWildsTroop, "Slimes and a bat", {{1, 70, 100}, {2, 120, 70}, {1, 110, 140}});
+    troop(DemoGolemTroop, "Golem", {{3, 90, 110}});
+    DbGround->FindOrAddItem(1)->Backdrop = "Field";
+}
+
+void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     TQyrDataBase db;
     TQyrSystem& sys = *DbSystem;
     sys.TitleGraphic = "Title";
@@ -831,6 +1048,7 @@ void MakeDatabase(const std::string& folder) {
 
     // The database's own writer counts a save; start the counter at 1.
     sys.SaveCount = 0;
+    AddBattleData(battleLayout);
     db.SaveToFile(folder + DataBaseFileName);
 }
 
@@ -1102,6 +1320,8 @@ void MakeMeadow(const std::string& folder) {
     map.SaveToFile(folder + MapFileName(2));
 }
 
+void AddWildsEntrance(TQyrMap& pass);
+
 // Map 3, the rainy pass: rocks and rain, set by a parallel event.
 void MakePass(const std::string& folder) {
     TQyrMap map(3);
@@ -1122,7 +1342,53 @@ void MakePass(const std::string& folder) {
     back.Trigger = 1;
     back.Layer = 0;
     SetScript(back, {Transfer(2, 27, 10, 4)});
+    AddWildsEntrance(map);
     map.SaveToFile(folder + MapFileName(3));
+}
+
+// Map 4, the wilds beyond the pass: random battles with the troop of the
+// wilds, and the golem at the path's end, who starts a battle before the
+// cave backdrop.
+void MakeWilds(const std::string& folder, TQyrMapTree& tree) {
+    auto& node = *tree.FindOrAddItem(4);
+    node.Name = "Wilds";
+    node.ParentID = 0;
+    node.EncounterSteps = 20;
+    node.Encounters.FindOrAddItem(1)->TroopID = DemoWildsTroop;
+    tree.OrderList.push_back(&node);
+
+    TQyrMap map(4);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
+    map.LowerLayer.Resize(20, 15);
+    map.UpperLayer.Resize(20, 15);
+    LayGround(map, 404, 11);
+    for (int x = 0; x < 20; ++x) {
+        map.LowerLayer.SetTile(x, 7, 5000 + chPath);
+        map.UpperLayer.SetTile(x, 7, 10000 + upNone);
+    }
+    auto& back = AddEvent(map, 1, "To the pass", 0, 7);
+    back.Trigger = 1;
+    back.Layer = 0;
+    SetScript(back, {Transfer(3, 18, 7, 4)});
+    auto& golem = AddEvent(map, 2, "Golem", 17, 7);
+    golem.CharsetName = "Heroes";
+    golem.CharsetIndex = 5;
+    golem.Layer = 1;
+    SetScript(golem, {Message("The golem blocks the way!"),
+                      {10710, {0, DemoGolemTroop, 1, 0, 0, 0, 0, 0, 0}, "Cave"},
+                      Message("The golem crumbles to dust."),
+                      {12320, {}, ""}});
+    map.SaveToFile(folder + MapFileName(4));
+}
+
+// The pass's way east into the wilds.
+void AddWildsEntrance(TQyrMap& pass) {
+    auto& onward = AddEvent(pass, 3, "To the wilds", 19, 7);
+    onward.Trigger = 1;
+    onward.Layer = 0;
+    SetScript(onward, {Transfer(4, 1, 7, 2)});
 }
 
 void MakeMaps(const std::string& folder) {
@@ -1141,6 +1407,7 @@ void MakeMaps(const std::string& folder) {
     MakeTown(folder);
     MakeMeadow(folder);
     MakePass(folder);
+    MakeWilds(folder, tree);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
     tree.StartPositions.Positions[1] = {2, 16, 13};
@@ -1150,10 +1417,10 @@ void MakeMaps(const std::string& folder) {
 
 } // namespace
 
-void MakeDemoGame(const std::string& target) {
+void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     const std::string folder = AddTrailingBackslash(target);
     for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet",
-                            "Panorama", "Music", "Sound"})
+                            "Panorama", "Music", "Sound", "Monster", "Backdrop", "BattleCharSet"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
@@ -1164,6 +1431,9 @@ void MakeDemoGame(const std::string& target) {
     MakeFaceSet(folder + "FaceSet/Faces.png");
     MakeObjects(folder + "CharSet/Objects.png");
     MakePanorama(folder + "Panorama/Sky.png");
+    MakeMonsters(folder);
+    MakeBackdrops(folder);
+    MakeBattlers(folder + "BattleCharSet/Heroes.png");
     // Title: a calm tune in C on a music box over a soft bass.
     MakeMidi(folder + "Music/Title.mid", 96, 10,
              {72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,
@@ -1180,7 +1450,7 @@ void MakeDemoGame(const std::string& target) {
     MakeWave(folder + "Sound/Decision.wav", {{880, 50, 0}, {1320, 80, 0}}, 0.5);
     MakeWave(folder + "Sound/Cancel.wav", {{990, 50, 0}, {660, 80, 0}}, 0.5);
     MakeWave(folder + "Sound/Buzzer.wav", {{140, 90, 1}, {0, 30, 0}, {140, 120, 1}}, 0.5);
-    MakeDatabase(folder);
+    MakeDatabase(folder, battleLayout);
     MakeMaps(folder);
     std::ofstream ini(folder + "KIVO_RT.ini", std::ios::trunc);
     ini << "[KIVO_RT]\nFullPackageFlag=1\nGameTitle=" << DemoGameTitle << "\n";

@@ -6,6 +6,7 @@
 // KIVO_RT.ini with "FullPackageFlag" and "GameTitle".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kivo {
@@ -13,8 +14,14 @@ namespace kivo {
 // Writes the demo game into folder (created when missing); files of the
 // same names are replaced. Raises Exception when a file cannot be written.
 // It fills the database's tables through their globals: call it while no
-// other database exists.
-void MakeDemoGame(const std::string& folder);
+// other database exists. battleLayout is the battle settings' window
+// layout (0, 1 or 2).
+void MakeDemoGame(const std::string& folder, int32_t battleLayout = 0);
+
+// The troops: the one the wilds' encounters bring (two slimes and a bat)
+// and the golem that guards the wilds' end.
+inline constexpr int32_t DemoWildsTroop = 1;
+inline constexpr int32_t DemoGolemTroop = 2;
 
 // The game's title as KIVO_RT.ini gives it.
 inline constexpr const char* DemoGameTitle = "Kivo Quest";

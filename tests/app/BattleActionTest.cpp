@@ -662,6 +662,58 @@ TEST_F(BattleActionTest, BasicActionsOfTheHeroes) {
     EXPECT_TRUE(Draws.Asked.empty());
 }
 
+TEST_F(BattleActionTest, AttackMovesOfAHeroWithAWeapon) {
+    // Item 2 is a weapon whose battle settings for hero 1 run up to the
+    // target (movement 3) with after-images; the slime stands at x 60 with
+    // a 40-pixel image (half width 20), y 100.
+    TQyrItemItem& sword = *DbItem->ItemByID(2);
+    sword.Type = itWeapon;
+    TQyrCBADataItem& move = *sword.WeaponAnimations.FindItem(1);
+    move.AfterImage = 1;
+    TQyrgPlayerItem& hero = Member(0);
+    hero.SetEquipmentRaw(esWeapon, 2);
+    hero.Action.Kind = akBasic;
+    hero.Action.BasicAction = baAttack;
+    hero.Action.TargetSide = tsOneEnemy;
+    hero.Action.TargetIndex = 0;
+    Foe(0).X = 60;
+    Foe(0).Y = 100;
+    struct TCase {
+        int32_t Movement;
+        uint8_t Side;
+        int32_t Facing, HomeX;
+        int32_t WantFacing, WantMovement, StepX, StepY;
+    } cases[] = {
+        {3, tsOneEnemy, 0, 200, 0, 3, 80, 100},  // facing left, target on the left
+        {3, tsOneEnemy, 1, 200, 0, 3, 80, 100},  // facing right: turns round
+        {3, tsOneEnemy, 1, 20, 1, 3, 40, 100},   // facing right, target on the right
+        {3, tsOneEnemy, 0, 20, 1, 3, 40, 100},   // facing left: turns round
+        {1, tsOneEnemy, 0, 200, 0, 1, 176, 120}, // a step forward
+        {2, tsOneEnemy, 1, 20, 1, 2, 44, 120},   // a jump forward
+        {3, tsAllEnemies, 0, 200, 0, 0, -1, -1}, // no run at every enemy
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Movement * 10 + c.Facing);
+        move.Movement = c.Movement;
+        hero.Action.TargetSide = c.Side;
+        hero.Facing = c.Facing;
+        hero.HomeX = c.HomeX;
+        hero.HomeY = 120;
+        hero.StepX = hero.StepY = -1;
+        Scene->PrepareAttackMove(hero);
+        EXPECT_EQ(hero.Pose, 12);
+        EXPECT_EQ(hero.Facing, c.WantFacing);
+        EXPECT_EQ(hero.MovementStyle, c.WantMovement);
+        EXPECT_EQ(hero.Afterimages, 1);
+        if (c.StepX >= 0) {
+            EXPECT_EQ(hero.StepX, c.StepX);
+            EXPECT_EQ(hero.StepY, c.StepY);
+        }
+        EXPECT_EQ(hero.Trail[2][0], c.HomeX);
+        EXPECT_EQ(hero.Trail[2][1], 120);
+    }
+}
+
 TEST_F(BattleActionTest, AnEnemyEscapesOrBlowsItselfUp) {
     TQyrgMonsterItem& slime = Foe(0);
     Scene->EscapeAction(slime);

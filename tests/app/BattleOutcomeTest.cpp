@@ -15,13 +15,13 @@
 #include "app/GameWindows.h"
 #include "app/QS_Battle.h"
 #include "app/ScriptSceneLink.h"
-#include "game/QGD_ScriptCommands2.h"
 #include "data/QD_Battle.h"
 #include "data/QD_Item.h"
 #include "data/QD_MonGroup.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleFixture.h"
 #include "game/MessagePool.h"
+#include "game/QGD_ScriptCommands2.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
@@ -167,7 +167,8 @@ protected:
         return firsts;
     }
     // A troop page with the given condition bits and script.
-    TQyrBattleEventTrigger& Page(int32_t number, std::initializer_list<TQyrBattlePageCondition> bits,
+    TQyrBattleEventTrigger& Page(int32_t number,
+                                 std::initializer_list<TQyrBattlePageCondition> bits,
                                  TQyrEventScriptList script) {
         TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(1);
         TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(number);
@@ -284,7 +285,11 @@ TEST_F(BattleOutcomeTest, TheSpoilsOfTheTwoEnemies) {
         EXPECT_EQ(spoils.Gold, 5);
         EXPECT_EQ(spoils.Drops, c.Drops ? std::vector<int32_t>{3} : std::vector<int32_t>{});
         TQyrBattleScene::AnnounceSpoils(spoils);
-        TLines expected = {"Won!\\|", "25\x01" "EXP\\.", "Found\x01" "5G!\\."};
+        TLines expected = {"Won!\\|",
+                           "25\x01"
+                           "EXP\\.",
+                           "Found\x01"
+                           "5G!\\."};
         if (c.Drops) expected.push_back("Herb found\\.");
         EXPECT_EQ(PoolLines(), expected);
     }
@@ -341,8 +346,15 @@ TEST_F(BattleOutcomeTest, VictoryRewardsTheLivingAndShowsEveryLineInItsOwnWindow
     EXPECT_EQ(GamePartyInfo->VictoryCount, 1);
     EXPECT_EQ(GameSystem->Scene, scField);
     // One window per line; the empty line after the level-up opens none.
-    EXPECT_EQ(Shown(), (TLines{"Won!\\|", "25\x01" "EXP\\.", "Found\x01" "5G!\\.",
-                               "Herb found\\.", "Hero1  Lv\x01" "2\x01" "up"}));
+    EXPECT_EQ(Shown(), (TLines{"Won!\\|",
+                               "25\x01"
+                               "EXP\\.",
+                               "Found\x01"
+                               "5G!\\.",
+                               "Herb found\\.",
+                               "Hero1  Lv\x01"
+                               "2\x01"
+                               "up"}));
     EXPECT_FALSE(MessageWindow->IsVisible());
 }
 
@@ -456,8 +468,8 @@ TEST_F(BattleOutcomeTest, APageStoppedByItsMessagesRunsToItsEnd) {
 
 TEST_F(BattleOutcomeTest, AnEventThatRemovesEveryMemberEndsTheBattleAsAnEscape) {
     Page(1, {tcTurn},
-         MakeScript({{10330, 0, {1, 0, 1}}, {10330, 0, {1, 0, 2}}, {10220, 0, {0, 1, 1, 0, 0, 1}},
-                     {0}}));
+         MakeScript(
+             {{10330, 0, {1, 0, 1}}, {10330, 0, {1, 0, 2}}, {10220, 0, {0, 1, 1, 0, 0, 1}}, {0}}));
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
     EXPECT_EQ(GamePartyInfo->MemberCount, 0);
     EXPECT_EQ(GameSystem->GetVariable(1), 1);
@@ -476,8 +488,8 @@ TEST_F(BattleOutcomeTest, AnEventThatEndsTheGameLeavesAtOnce) {
 }
 
 TEST_F(BattleOutcomeTest, APageThatDefeatsTheTroopLeadsToTheVictory) {
-    Page(1, {tcTurn}, MakeScript({{13110, 0, {0, 1, 0, 999, 1}}, {13110, 0, {1, 1, 0, 999, 1}},
-                                  {0}}));
+    Page(1, {tcTurn},
+         MakeScript({{13110, 0, {0, 1, 0, 999, 1}}, {13110, 0, {1, 1, 0, 999, 1}}, {0}}));
     Listed({});
     DbMonster->ItemByID(2)->DropItem = 0;
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));

@@ -499,3 +499,31 @@ TEST_F(BattleOutcomeTest, APageThatDefeatsTheTroopLeadsToTheVictory) {
 
 } // namespace
 } // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(BattleOutcomeTest, ATroopForcedToFleeIsBeatenWithoutRewards) {
+    Page(1, {tcTurn}, MakeScript({{1006, 0, {1, 0, 0}}, {0}}));
+    const int32_t gold = GamePartyInfo->Gold;
+    Listed({});
+    EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
+    // Enemies that fled bring neither experience nor gold.
+    EXPECT_EQ(GamePartyInfo->VictoryCount, 1);
+    EXPECT_EQ(GamePartyInfo->Gold, gold);
+    EXPECT_EQ(Shown(), TLines{"Won!\\|"});
+}
+
+TEST_F(BattleOutcomeTest, APartyForcedToFleeRunsAndTheEnemiesStop) {
+    Page(1, {tcTurn}, MakeScript({{1006, 0, {0, 0, 0}}, {0}}));
+    Scene->EscapeChance = 0;
+    Listed({99, 99}); // each hero's try succeeds at the chance of 100
+    Scene->RunBattleEvents(nullptr, ptPartyCommand);
+    EXPECT_EQ(Scene->State, TQyrBattleScene::stEscaping);
+    EXPECT_EQ(Scene->EscapeChance, 100);
+    EXPECT_FALSE(Scene->EnemiesMayAct);
+    EXPECT_TRUE(Draws.Values.empty());
+}
+
+} // namespace
+} // namespace kivo

@@ -63,6 +63,7 @@ private:
     // above marks.
     std::vector<TQyrgCharacter*> FBelow;
     std::vector<TQyrgCharacter*> FSame;
+    std::vector<int32_t> FSameY; // their screen rows while drawing
     std::vector<TQyrgCharacter*> FAbove;
 };
 

@@ -144,6 +144,22 @@ int32_t TQyrFieldScene::CompareCharacters(const TQyrgCharacter& a, const TQyrgCh
     return 0;
 }
 
+void TQyrFieldScene::SortCharacters(std::vector<TQyrgCharacter*>& list) {
+    // The order of CompareCharacters, with each character's screen place
+    // worked out once rather than at every comparison (the same comparisons
+    // give the same order).
+    FSortKeys.clear();
+    const TQyrgCharacter* hero = GameMap ? GameMap->Party : nullptr;
+    for (TQyrgCharacter* c : list) FSortKeys.push_back({c, c->Layer, c->ScreenY(), c->ScreenX(), c == hero});
+    std::sort(FSortKeys.begin(), FSortKeys.end(), [](const TSortKey& a, const TSortKey& b) {
+        if (a.Layer != b.Layer) return a.Layer < b.Layer;
+        if (a.Y != b.Y) return a.Y < b.Y;
+        if (a.Hero != b.Hero) return !a.Hero;
+        return a.X < b.X;
+    });
+    for (size_t i = 0; i < list.size(); ++i) list[i] = FSortKeys[i].Character;
+}
+
 void TQyrFieldScene::Draw() {
     ForcedDraw = 0;
     TNimbraBoard& board = ScreenBoard();
@@ -169,12 +185,9 @@ void TQyrFieldScene::Draw() {
         if (!c || !c->IsOnScreen() || (c == airship && c->Flying)) continue;
         FSame.push_back(c);
     }
-    const auto less = [](const TQyrgCharacter* a, const TQyrgCharacter* b) {
-        return CompareCharacters(*a, *b) < 0;
-    };
-    std::sort(FBelow.begin(), FBelow.end(), less);
-    std::sort(FSame.begin(), FSame.end(), less);
-    std::sort(FAbove.begin(), FAbove.end(), less);
+    SortCharacters(FBelow);
+    SortCharacters(FSame);
+    SortCharacters(FAbove);
 
     const int32_t sx = GameMap->ScrollX - 16 * GameScreen->ShakeX;
     const int32_t sy = GameMap->ScrollY - 16 * GameScreen->ShakeY;

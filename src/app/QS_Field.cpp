@@ -150,14 +150,16 @@ void TQyrFieldScene::SortCharacters(std::vector<TQyrgCharacter*>& list) {
     // give the same order).
     FSortKeys.clear();
     const TQyrgCharacter* hero = GameMap ? GameMap->Party : nullptr;
-    for (TQyrgCharacter* c : list) FSortKeys.push_back({c, c->Layer, c->ScreenY(), c->ScreenX(), c == hero});
+    for (TQyrgCharacter* c : list)
+        FSortKeys.push_back({c, c->Layer, c->ScreenY(), c->ScreenX(), c == hero});
     std::sort(FSortKeys.begin(), FSortKeys.end(), [](const TSortKey& a, const TSortKey& b) {
         if (a.Layer != b.Layer) return a.Layer < b.Layer;
         if (a.Y != b.Y) return a.Y < b.Y;
         if (a.Hero != b.Hero) return !a.Hero;
         return a.X < b.X;
     });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = FSortKeys[i].Character;
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = FSortKeys[i].Character;
 }
 
 void TQyrFieldScene::Draw() {
@@ -233,14 +235,16 @@ void TQyrFieldScene::Draw() {
     for (int32_t r = 0; r < Rows;) {
         const uint32_t mask = panoramaCells[static_cast<size_t>(r)];
         int32_t rowEnd = r + 1;
-        while (rowEnd < Rows && panoramaCells[static_cast<size_t>(rowEnd)] == mask) ++rowEnd;
+        while (rowEnd < Rows && panoramaCells[static_cast<size_t>(rowEnd)] == mask)
+            ++rowEnd;
         for (int32_t c = 0; c < Columns;) {
             if (!(mask >> c & 1)) {
                 ++c;
                 continue;
             }
             int32_t columnEnd = c + 1;
-            while (columnEnd < Columns && (mask >> columnEnd & 1)) ++columnEnd;
+            while (columnEnd < Columns && (mask >> columnEnd & 1))
+                ++columnEnd;
             GamePanorama->DrawArea(board, 16 * (c + FirstColumn) - ox, 16 * (r + FirstRow) - oy,
                                    16 * (columnEnd - c), 16 * (rowEnd - r), GameScreen->ShakeX,
                                    GameScreen->ShakeY);
@@ -267,7 +271,8 @@ void TQyrFieldScene::Draw() {
         c->Draw(board);
     // Drawing moves no character: each one's screen row is worked out once.
     FSameY.clear();
-    for (const TQyrgCharacter* c : FSame) FSameY.push_back(c->ScreenY());
+    for (const TQyrgCharacter* c : FSame)
+        FSameY.push_back(c->ScreenY());
     for (int32_t row = -1; row <= 16; ++row) {
         const int32_t top = 16 * row - oy;
         for (size_t i = 0; i < FSame.size(); ++i) {

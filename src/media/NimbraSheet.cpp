@@ -382,8 +382,8 @@ int64_t MapSpan(std::vector<int32_t>& map, int64_t first, int64_t last, int64_t 
     // Within 31 bits the product fits 64 bits: a plain division, which
     // truncates the same way.
     constexpr int64_t kSmall = int64_t(1) << 31;
-    const bool small = first - origin > -kSmall && last - origin < kSmall && srcLen > -kSmall &&
-                       srcLen < kSmall;
+    const bool small =
+        first - origin > -kSmall && last - origin < kSmall && srcLen > -kSmall && srcLen < kSmall;
     for (int64_t p = first; p < last; ++p) {
         const int64_t s =
             base + (small ? (p - origin) * srcLen / destLen : MulDiv(p - origin, srcLen, destLen));
@@ -937,9 +937,12 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     TCopyArea a;
     if (!ClipCopy(x, y, srcRect, sheet.Width(), sheet.Height(), FWidth, FHeight, a)) return;
     // Clipped: the rows are walked by pointer, with no check per row.
-    const size_t srcPitch = static_cast<size_t>(sheet.Width()), dstPitch = static_cast<size_t>(FWidth);
-    const uint8_t* src = sheet.Pixels() + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
-    uint16_t* dst = FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch + static_cast<size_t>(a.DstX);
+    const size_t srcPitch = static_cast<size_t>(sheet.Width()),
+                 dstPitch = static_cast<size_t>(FWidth);
+    const uint8_t* src =
+        sheet.Pixels() + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
+    uint16_t* dst =
+        FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch + static_cast<size_t>(a.DstX);
     WithWriter(sheet, [&](const auto& write) {
         const uint8_t* s = src;
         uint16_t* d = dst;
@@ -965,8 +968,10 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
     sampled.resize(count);
     uint8_t* line = sampled.data();
     const uint8_t* pixels = sheet.Pixels();
-    const size_t srcPitch = static_cast<size_t>(sheet.Width()), dstPitch = static_cast<size_t>(FWidth);
-    uint16_t* first = FPixels.data() + static_cast<size_t>(plan.Y0) * dstPitch + static_cast<size_t>(plan.X0);
+    const size_t srcPitch = static_cast<size_t>(sheet.Width()),
+                 dstPitch = static_cast<size_t>(FWidth);
+    uint16_t* first =
+        FPixels.data() + static_cast<size_t>(plan.Y0) * dstPitch + static_cast<size_t>(plan.X0);
     WithWriter(sheet, [&](const auto& write) {
         int32_t shown = -1;
         uint16_t* d = first;
@@ -974,7 +979,8 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
             const int32_t row = plan.Rows[j];
             if (row != shown) {
                 const uint8_t* s = pixels + static_cast<size_t>(row) * srcPitch;
-                for (size_t i = 0; i < count; ++i) line[i] = s[cols[i]];
+                for (size_t i = 0; i < count; ++i)
+                    line[i] = s[cols[i]];
                 shown = row;
             }
             WriteSpan(d, static_cast<int32_t>(count), TRowIndices{line}, write);

@@ -28,8 +28,7 @@ public:
 
     // out: OutputWidth() pixels; line: the ShownColumns() pixels from
     // FirstColumn() on.
-    template <class Pixel>
-    void Scale(Pixel* __restrict out, const Pixel* __restrict line) const {
+    template <class Pixel> void Scale(Pixel* __restrict out, const Pixel* __restrict line) const {
         if (FIdentity) {
             std::memcpy(out, line, static_cast<size_t>(FOutputWidth) * sizeof(Pixel));
             return;
@@ -53,7 +52,8 @@ private:
         const int fitting = FFitting[Block];
         for (int c = 0; c < fitting; ++c) {
             Pixel block[Block];
-            for (int k = 0; k < Block; ++k) block[k] = line[c];
+            for (int k = 0; k < Block; ++k)
+                block[k] = line[c];
             std::memcpy(out + starts[c], block, sizeof block);
         }
         Tail(out, line, fitting);
@@ -64,7 +64,8 @@ private:
         const int shown = ShownColumns();
         for (int c = from; c < shown; ++c) {
             Pixel* to = out + FStarts[static_cast<size_t>(c)];
-            for (int k = FSpans[static_cast<size_t>(c)]; k > 0; --k) *to++ = line[c];
+            for (int k = FSpans[static_cast<size_t>(c)]; k > 0; --k)
+                *to++ = line[c];
         }
     }
 

@@ -389,14 +389,17 @@ private:
                     for (int c = 0; c < shownColumns; ++c) line[c] = Expand8888(src[c], alpha);
                     FScaler.Scale(reinterpret_cast<uint32_t*>(row), line);
                 } else if (bpp == 4) {
-                    for (int c = 0; c < shownColumns; ++c) line[c] = expand[src[c]];
+                    for (int c = 0; c < shownColumns; ++c)
+                        line[c] = expand[src[c]];
                     FScaler.Scale(reinterpret_cast<uint32_t*>(row), line);
                 } else if (bpp == 2) {
                     auto* __restrict line16 = reinterpret_cast<uint16_t*>(line);
-                    for (int c = 0; c < shownColumns; ++c) line16[c] = static_cast<uint16_t>(expand[src[c]]);
+                    for (int c = 0; c < shownColumns; ++c)
+                        line16[c] = static_cast<uint16_t>(expand[src[c]]);
                     FScaler.Scale(reinterpret_cast<uint16_t*>(row), line16);
                 } else {
-                    for (int c = 0; c < shownColumns; ++c) line[c] = expand[src[c]];
+                    for (int c = 0; c < shownColumns; ++c)
+                        line[c] = expand[src[c]];
                     uint32_t* __restrict scaled = FScaledRow.data();
                     FScaler.Scale(scaled, line);
                     for (int i = 0; i < n; ++i) {

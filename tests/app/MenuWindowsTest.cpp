@@ -308,7 +308,7 @@ TEST_F(MenuWindowsTest, MainStatusRowsShowEachMember) {
 // two two-handed axes (attack 15) in the inventory.
 class EquipWindowTest : public MenuWindowsTest {
 protected:
-    static constexpr int Sword = 3, Axe = 6, Buckler = 7;
+    static constexpr int Sword = 3, Axe = 8, Buckler = 9;
     void SetUp() override {
         MenuWindowsTest::SetUp();
         DbItem->ItemByID(Sword)->Attack = 5;

@@ -1153,6 +1153,14 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     // The database's own writer counts a save; start the counter at 1.
     sys.SaveCount = 0;
     AddBattleData(battleLayout);
+    // The battle test's party: Ari at level 5 and Bren at level 4, before
+    // the cave.
+    sys.TestBattleBackdrop = "Cave";
+    sys.TestParty.SetItemCount(2);
+    sys.TestParty.GetItem(0)->ActorID = 1;
+    sys.TestParty.GetItem(0)->Level = 5;
+    sys.TestParty.GetItem(1)->ActorID = 2;
+    sys.TestParty.GetItem(1)->Level = 4;
     db.SaveToFile(folder + DataBaseFileName);
 }
 

@@ -1,9 +1,12 @@
 #include "app/GameMain.h"
 
+#include <cstdint>
 #include <exception>
+#include <string>
 
 #include "app/GameWindows.h"
 #include "app/QS_Base.h"
+#include "app/QS_Battle.h"
 #include "app/QS_Debug.h"
 #include "app/QS_Field.h"
 #include "app/QS_GameOver.h"
@@ -11,13 +14,18 @@
 #include "app/QS_SaveFile.h"
 #include "app/QS_Shop.h"
 #include "app/QS_Title.h"
-#include "app/ScriptSceneLink.h"
 #include "data/DataBaseObj.h"
+#include "data/QD_Battle.h"
+#include "data/QD_Ground.h"
+#include "data/QD_Item.h"
+#include "data/QD_System.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "game/MessagePool.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Map.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Scripter.h"
 #include "game/SaveData.h"
@@ -27,6 +35,7 @@
 #include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
 #include "media/Sonvera.h"
+#include "platform/Exceptions.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/KeyState.h"
@@ -56,6 +65,26 @@ std::string LastFolderName(const std::string& folder) {
     while (!path.empty() && path.back() == PathDelim) path.pop_back();
     const size_t slash = path.rfind(PathDelim);
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a battle test with missing or bad arguments reports.
+constexpr const char* BattleTestArgumentsText =
+    "Event script referenced a monster group that does not exist.";
+
+// An argument of the battle test: an optional sign and decimal digits that
+// fit 32 bits; anything else raises.
+int32_t DecimalArgument(const std::string& text) {
+    const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const size_t first = sign ? 1 : 0;
+    if (first >= text.size() || text.size() - first > 10) throw Exception(BattleTestArgumentsText);
+    int64_t value = 0;
+    for (size_t i = first; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') throw Exception(BattleTestArgumentsText);
+        value = value * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-') value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) throw Exception(BattleTestArgumentsText);
+    return static_cast<int32_t>(value);
 }
 
 } // namespace
@@ -132,6 +161,8 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow = FMessageWindow.get();
     FMessageLink = std::make_unique<TQyrMessageWindowLink>(*FMessageWindow);
     ScriptLinks.Message = FMessageLink.get();
+    FBattleMessageLink = std::make_unique<TQyrBattleMessageWindowLink>(*FMessageWindow);
+    BattleMessageLink = FBattleMessageLink.get();
     // The scenes in scene-number order, those that exist so far.
     FFieldScene = std::make_unique<TQyrFieldScene>();
     FieldScene = FFieldScene.get();
@@ -139,6 +170,11 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow->HeroScreenY = [] {
         return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
     };
+    FBattleScene = std::make_unique<TQyrBattleScene>();
+    BattleScene = FBattleScene.get();
+    BattleSceneLink = BattleScene;
+    Scenes[scBattle] = BattleScene;
+    BattleStartLink = &AppBattleStartLink();
     FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
     SaveFileScene = FSaveFileScene.get();
     Scenes[scSaveFile] = SaveFileScene;
@@ -151,7 +187,6 @@ void TFormQyrGameMain::FormShow() {
     Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
     Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
     Scenes[scShop] = ShopScene = (FShopScene = std::make_unique<TQyrShopScene>()).get();
-    ScriptSceneLink = &AppScriptSceneLink();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -178,13 +213,18 @@ void TFormQyrGameMain::FormDestroy() {
     FMessagePool.reset();
     MessagePool = nullptr;
     if (ScriptLinks.Message == FMessageLink.get()) ScriptLinks.Message = nullptr;
-    ScriptSceneLink = nullptr;
     FMessageLink.reset();
+    if (BattleMessageLink == FBattleMessageLink.get()) BattleMessageLink = nullptr;
+    FBattleMessageLink.reset();
     FMessageWindow.reset();
     MessageWindow = nullptr;
     Scenes = {};
     FFieldScene.reset();
     FieldScene = nullptr;
+    if (BattleSceneLink == FBattleScene.get()) BattleSceneLink = nullptr;
+    if (BattleStartLink == &AppBattleStartLink()) BattleStartLink = nullptr;
+    FBattleScene.reset();
+    BattleScene = nullptr;
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
     FTitleScene.reset();
@@ -208,6 +248,8 @@ void TFormQyrGameMain::ResetGame() {
     GameSaveData->ResetAll();
     MessagePool->Clear();
     MessageWindow->Hide();
+    // A battle's result byte belongs to an interpreter frame of the old game.
+    if (BattleScene) BattleScene->ResultTarget.reset();
     // Every scene but the debug scene, which keeps its page and cursor.
     for (uint8_t scene = scField; scene <= scGameOver; ++scene)
         if (TQyrScene* s = SceneOf(scene)) s->Reset();
@@ -215,7 +257,66 @@ void TFormQyrGameMain::ResetGame() {
     while (Services().Keys->IsKeyDown(vkF12)) FDraw->WaitFrame();
     for (int i = 0; i < ResetWaitFrames; ++i) FDraw->WaitFrame();
 
-    if (!IsBattleTest) GameSystem->Scene = scTitle;
+    if (IsBattleTest)
+        StartBattleTest();
+    else
+        GameSystem->Scene = scTitle;
+}
+
+void TFormQyrGameMain::StartBattleTest() {
+    GameSystem->Scene = scBattle;
+    int32_t troop = 0, formation = 0, condition = 0, terrain = 0;
+    std::string backdrop;
+    try {
+        troop = DecimalArgument(ParamStr(4));
+        formation = DecimalArgument(ParamStr(5));
+        condition = DecimalArgument(ParamStr(6));
+        terrain = DecimalArgument(ParamStr(7));
+        if (DbBattle->AutoPlacement != 0 && formation == 0 && terrain >= 1)
+            backdrop = DbGround->ItemByID(terrain)->Backdrop;
+        else
+            backdrop = DbSystem->TestBattleBackdrop;
+    } catch (const std::exception&) {
+        throw Exception(BattleTestArgumentsText);
+    }
+    Assert(BattleScene != nullptr, "GameMain", __LINE__);
+    TQyrBattleScene& battle = *BattleScene;
+    battle.TroopID = troop;
+    battle.Formation = formation;
+    battle.Condition = condition;
+    battle.TerrainID = terrain;
+    battle.BackdropName = backdrop;
+    // The options of an ordinary encounter, without the chance of a first strike.
+    battle.CanEscape = true;
+    battle.FirstStrike = false;
+    battle.DefeatContinues = false;
+    battle.EventBattle = false;
+    battle.ResultTarget.reset();
+    battle.KeepMapErased = false;
+
+    TQyrgPartyInfo& party = *GamePartyInfo;
+    while (party.MemberCount > 0)
+        party.RemoveMember(party.Member(0)->ID);
+    for (int32_t i = 0; i < DbSystem->TestParty.Count(); ++i) {
+        const TQyrTestPlayerItem& entry = *DbSystem->TestParty.GetItem(i);
+        party.AddMember(entry.ActorID);
+        TQyrgPlayerItem& actor = *GamePlayer->ItemByID(entry.ActorID);
+        actor.LevelDown(100);
+        actor.LevelUp(entry.Level - 1, false);
+        for (int32_t slot = 0; slot < TQyrgPlayerItem::EquipSlotCount; ++slot)
+            actor.SetEquipmentRaw(slot, 0);
+        for (int32_t slot = 0; slot < TQyrgPlayerItem::EquipSlotCount; ++slot)
+            if (actor.CanEquip(slot, entry.GetEquipment(slot)))
+                actor.SetEquipmentRaw(slot, entry.GetEquipment(slot));
+        actor.FullRecover();
+    }
+    for (int32_t itemID = 1; itemID <= DbItem->Count(); ++itemID)
+        if (party.ItemUsableNow(itemID)) party.GainItem(itemID, TQyrgPartyInfo::MaxItemCount);
+
+    TQyrMusic music;
+    music.Assign(GameSystem->BattleMusic());
+    GameSystem->PlayMusic(music);
+    GameSystem->PlaySound(GameSystem->BattleStartSound());
 }
 
 TQyrScene* TFormQyrGameMain::SceneOf(uint8_t scene) const {

@@ -26,6 +26,8 @@ class TQyrMessagePool;
 class TQyrMessageWindow;
 class TQyrMessageWindowLink;
 class TQyrFieldScene;
+class TQyrBattleScene;
+class TQyrBattleMessageWindowLink;
 class TQyrTitleScene;
 class TQyrGameOverScene;
 class TQyrSaveFileScene;
@@ -90,6 +92,8 @@ public:
 
 private:
     void ResetGame();
+    // Sets the battle of the command line up and switches to it.
+    void StartBattleTest();
     TQyrScene* SceneOf(uint8_t scene) const;
 
     std::vector<std::string> FArgs;
@@ -103,7 +107,9 @@ private:
     std::unique_ptr<TQyrMessagePool> FMessagePool;
     std::unique_ptr<TQyrMessageWindow> FMessageWindow;
     std::unique_ptr<TQyrMessageWindowLink> FMessageLink;
+    std::unique_ptr<TQyrBattleMessageWindowLink> FBattleMessageLink;
     std::unique_ptr<TQyrFieldScene> FFieldScene;
+    std::unique_ptr<TQyrBattleScene> FBattleScene;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "app/GameMain.h"
 #include "app/GameWindows.h"
+#include "app/QS_Name.h"
+#include "app/QS_SaveFile.h"
+#include "app/QS_Shop.h"
+#include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Map.h"
 #include "data/QD_System.h"
 #include "game/QGD_Character.h"
@@ -25,6 +31,7 @@
 #include "media/NimbraDraw.h"
 #include "media/Sonvera.h"
 #include "platform/KeyState.h"
+#include "platform/Random.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -319,9 +326,23 @@ void TQyrFieldScene::StartBattle() {
     GameSystem->PlayMusic(GameSystem->BattleMusic());
     GameSystem->FaceName.clear();
     GameSystem->LoadFace();
-    if (ScreenBoard().Brightness > 0) FlashScreen();
+    const bool dark = ScreenBoard().Brightness == 0;
+    if (BattleScene) BattleScene->KeepMapErased = dark;
+    if (!dark) FlashScreen();
     EraseScreen(GameSystem->BattleStartEraseTransition());
     GameSystem->Scene = scBattle;
+    if (BattleScene && BattleScene->Condition == bcNormal && BattleScene->TerrainID >= 1) {
+        const TQyrGroundItem& terrain = *DbGround->ItemByID(BattleScene->TerrainID);
+        const int32_t bits = terrain.SpecialBattles;
+        if ((bits & 1) && Random(100) < terrain.InitiativeChance)
+            BattleScene->Condition = bcInitiative;
+        else if ((bits & 2) && Random(100) < terrain.BackAttackChance)
+            BattleScene->Condition = bcBackAttack;
+        else if ((bits & 4) && Random(100) < terrain.SurroundChance)
+            BattleScene->Condition = bcSurround;
+        else if ((bits & 8) && Random(100) < terrain.PincerChance)
+            BattleScene->Condition = bcPincer;
+    }
 }
 
 void TQyrFieldScene::Inn() {
@@ -358,6 +379,55 @@ void TQyrFieldScene::CheckGameOver() {
     GameSystem->PlayMusic(GameSystem->GameOverMusic());
     GameSystem->Scene = scGameOver;
     FadeOut(3);
+}
+
+bool TQyrFieldScene::ScreenDark() const {
+    return ScreenBoard().Brightness == 0;
+}
+
+void TQyrFieldScene::EraseScreen(uint8_t transition) {
+    TQyrScene::EraseScreen(transition);
+}
+
+void TQyrFieldScene::ShowScreen(uint8_t transition) {
+    TQyrScene::ShowScreen(transition);
+}
+
+void TQyrFieldScene::FadeOut(uint8_t scene, double step) {
+    if (TQyrScene* target = FormQyrGameMain && scene < FormQyrGameMain->Scenes.size()
+                                ? FormQyrGameMain->Scenes[scene]
+                                : nullptr)
+        target->FadeOut(step);
+}
+
+void TQyrFieldScene::HideMessage() {
+    if (MessageWindow) MessageWindow->Hide();
+}
+
+bool TQyrFieldScene::PrepareSaveScene() {
+    if (!SaveFileScene) return false;
+    SaveFileScene->SaveMode = 1;
+    SaveFileScene->ReturnToMenu = 0;
+    return true;
+}
+
+bool TQyrFieldScene::PrepareShop(int32_t kind, int32_t messageSet,
+                                 const TQyrBranchResultRef& result,
+                                 const std::vector<int32_t>& goods) {
+    if (!ShopScene) return false;
+    ShopScene->ShopKind = kind;
+    ShopScene->MessageSet = messageSet;
+    ShopScene->ResultByte = result;
+    ShopScene->Goods = goods;
+    return true;
+}
+
+bool TQyrFieldScene::PrepareNameInput(int32_t actor, int32_t page, int32_t showName) {
+    if (!NameScene) return false;
+    NameScene->Actor = actor;
+    NameScene->Page = page;
+    NameScene->ShowCurrentName = showName;
+    return true;
 }
 
 } // namespace kivo

@@ -3,9 +3,10 @@
 // panorama under tiles with transparent pixels, the tiles below, the
 // characters by layer and screen row, the tiles marked above, then the
 // weather, the pictures, the map's battle animation, the message box, the
-// timers and the frame overlay. It also holds the map-side entry points:
+// timers and the frame overlay. It is the game state's link to the scenes:
 // request and carry out a transfer, start a battle, rest at an inn, check
-// for game over.
+// for game over, its screen transitions, and the fade, message box and save
+// scene that the map's scripts reach.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,16 @@ public:
     void StartBattle() override;
     void Inn() override;
     void CheckGameOver() override;
+    bool ScreenDark() const override;
+    void EraseScreen(uint8_t transition) override;
+    void ShowScreen(uint8_t transition) override;
+    using TQyrScene::FadeOut;
+    void FadeOut(uint8_t scene, double step) override;
+    void HideMessage() override;
+    bool PrepareSaveScene() override;
+    bool PrepareShop(int32_t kind, int32_t messageSet, const TQyrBranchResultRef& result,
+                     const std::vector<int32_t>& goods) override;
+    bool PrepareNameInput(int32_t actor, int32_t page, int32_t showName) override;
 
     // The draw order: negative when a goes before b.
     static int32_t CompareCharacters(const TQyrgCharacter& a, const TQyrgCharacter& b);

@@ -133,14 +133,27 @@ void TQyrgEventItem::Clear() {
     StartRequest = 0;
     OwnRouteIndex = 0;
     DecisionKeyStart = 0;
-    RefreshPage();
+    if (FReading)
+        Page = ChoosePage();
+    else
+        RefreshPage();
 }
 
 void TQyrgEventItem::LoadFromStream(TStream& stream) {
-    TQyrgCharacter::LoadFromStream(stream);
+    FReading = 1;
+    try {
+        TQyrgCharacter::LoadFromStream(stream);
+    } catch (...) {
+        FReading = 0;
+        throw;
+    }
+    FReading = 0;
     LookUpMapEvent();
     OwnRouteIndex = std::max(OwnRouteIndex, 0);
     RefreshPage();
+    // The record does not hold the frequency that a forced route gives back
+    // when it ends: an event had its page's before the route began.
+    if (ForcedActive && Page) SavedFrequency = std::clamp<int32_t>(Page->MoveFrequency, 1, 8);
 }
 
 int32_t TQyrgEventItem::GetPageIndex() const {
@@ -156,18 +169,19 @@ const TQyrEventScriptList& TQyrgEventItem::ActivePageScript() const {
     return Page ? Page->Script : empty;
 }
 
-void TQyrgEventItem::RefreshPage() {
-    TQyrEventPageItem* chosen = nullptr;
+TQyrEventPageItem* TQyrgEventItem::ChoosePage() const {
     if (MapEvent)
         for (int32_t n = MapEvent->Pages.Count(); n >= 1; --n) {
             // A map file with a gap in its page numbers does not show the
             // missing page.
             TQyrEventPageItem* page = MapEvent->Pages.FindItem(n);
-            if (page && PageConditionsHold(page->Condition)) {
-                chosen = page;
-                break;
-            }
+            if (page && PageConditionsHold(page->Condition)) return page;
         }
+    return nullptr;
+}
+
+void TQyrgEventItem::RefreshPage() {
+    TQyrEventPageItem* chosen = ChoosePage();
     if (!chosen) {
         StartRequest = 0;
         Started = 0;

@@ -54,7 +54,11 @@ public:
     // the map has none), the event stands at its map position and takes the
     // page whose conditions hold.
     void Clear() override;
-    // The inherited reading; then the map event again and the page.
+    // The inherited reading; then the map event again and the page. While
+    // the record is read the page is chosen but its settings are not
+    // taken: a value the record leaves out is its default, as it was when
+    // written, not the page's. A forced route that runs gives back the
+    // page's frequency when it ends.
     void LoadFromStream(TStream& stream) override;
 
     void RefreshPage();
@@ -94,7 +98,12 @@ public:
 
 private:
     void LookUpMapEvent();
+    // The last page of the map event whose conditions hold; none when no
+    // page holds.
+    TQyrEventPageItem* ChoosePage() const;
     void AdoptPage(TQyrEventPageItem* page);
+
+    uint8_t FReading = 0;
 };
 
 // The list of run-time events, ascending by ID (the class GameMap's event

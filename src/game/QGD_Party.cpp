@@ -11,6 +11,7 @@
 #include "data/QD_MapTree.h"
 #include "data/QD_MonGroup.h"
 #include "data/QD_System.h"
+#include "game/BattleStartLink.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
@@ -28,6 +29,7 @@
 namespace kivo {
 
 TQyrgParty* GameParty = nullptr;
+TQyrBattleStartLink* BattleStartLink = nullptr;
 
 namespace {
 
@@ -294,7 +296,8 @@ void TQyrgParty::UpdateStopped() {
     if (Started || ForcedActive || MessageVisible()) return;
     if (EncounterPending) {
         MenuRequested = 0;
-        StartEncounter();
+        const int32_t troop = StartEncounter();
+        if (troop > 0 && BattleStartLink) BattleStartLink->StartEncounter(troop);
         if (GameSystem && GameSystem->Scene == scBattle) return;
     }
     if (MenuRequested) {

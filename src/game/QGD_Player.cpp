@@ -2033,7 +2033,7 @@ void TQyrgPlayerItem::StartFirstStrike() {
 void TQyrgPlayerItem::FinishAction(uint8_t pose) {
     Pose = pose;
     if (MovementStyle >= 1 && MovementStyle <= 3) PoseFrameCounter = 25;
-    if (BattleSceneLink) BattleSceneLink->RunBattleEvents(2, this);
+    if (BattleSceneLink) BattleSceneLink->RunBattleEvents(this, 2);
 }
 
 bool TQyrgPlayerItem::StepForward() {

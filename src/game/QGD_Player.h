@@ -36,10 +36,11 @@ class TQyrBattleSceneLink {
 public:
     virtual ~TQyrBattleSceneLink() = default;
     // Runs the troop's pages of a timing for the battler to their end.
-    virtual void RunBattleEvents(int32_t timing, TQyrgUnitItem* battler) = 0;
+    virtual void RunBattleEvents(TQyrgUnitItem* battler, int32_t timing) = 0;
     virtual void StartSkillAnimation(TQyrgPlayerItem& actor) = 0;
-    // Moves a dead single target of the actor's action to a living one.
-    virtual void RetargetIfDead(TQyrgPlayerItem& actor) = 0;
+    // Moves a dead single target of the battler's action to a living one;
+    // whether the (new) target is alive.
+    virtual bool RetargetIfDead(TQyrgUnitItem& battler) = 0;
     virtual void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) = 0;
     // True when the skill is reflected (the scene plays the reflection).
     virtual bool StartReflectAnimation(TQyrgPlayerItem& actor) = 0;
@@ -47,6 +48,34 @@ public:
     // The party is running away / the battle is won.
     virtual bool Escaping() const = 0;
     virtual bool VictoryPhase() const = 0;
+
+    // ---- what the battle-only script commands reach ----
+    // (A link without a battle of its own keeps the defaults: no escape, no
+    // command decided, an empty ready queue, and nothing done.)
+    // The battle allows escape.
+    virtual bool EscapeAllowed() const { return false; }
+    virtual void SetEscapeChance(int32_t /*percent*/) {}
+    // Enemies with a full gauge queue their actions only while this is set.
+    virtual void SetEnemiesMayAct(bool /*value*/) {}
+    // The escape action: an enemy leaves the battle, an actor tries the
+    // party's escape.
+    virtual void ForceEscape(TQyrgUnitItem& /*battler*/) {}
+    // The backdrop picture of that name replaces the background (no
+    // terrain).
+    virtual void ChangeBackground(const std::string& /*name*/) {}
+    // Ends the battle as aborted; the battle scene's never returns.
+    virtual void EndBattle() {}
+    // The target side and index of the last hero command decided, and that
+    // hero's actor ID (-1 after an enemy's gauge filled).
+    virtual uint8_t LastCommandSide() const { return 0; }
+    virtual int32_t LastCommandTarget() const { return -1; }
+    virtual int32_t LastCommandHero() const { return 0; }
+    // The ready queue's party index at entry 0..3 (-1 empty), and its write.
+    virtual int32_t ReadyQueueEntry(int32_t /*i*/) const { return -1; }
+    virtual void SetReadyQueueEntry(int32_t /*i*/, int32_t /*partyIndex*/) {}
+    // After the party changed: the status window laid out again and the
+    // input brought back to the layout's hero choice.
+    virtual void PartyChanged() {}
 };
 
 extern TQyrBattleSceneLink* BattleSceneLink;

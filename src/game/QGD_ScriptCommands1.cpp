@@ -1,6 +1,7 @@
 #include "game/QGD_ScriptCommands1.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "data/QD_Skill.h"
 #include "game/FieldSceneLink.h"
 #include "game/QGD_Character.h"
+#include "game/QGD_Monster.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
@@ -256,6 +258,33 @@ int32_t ActorValue(int32_t actorID, int32_t which) {
     }
 }
 
+// A value of the enemy at a 0-based position of the battle being fought for
+// the variable command.
+int32_t EnemyValue(int32_t index, int32_t which) {
+    if (!GameMonster) return 0;
+    const TQyrgMonsterItem& enemy = *GameMonster->ItemByIndex(index);
+    switch (which) {
+    case 0:
+        return enemy.HP;
+    case 1:
+        return enemy.SP;
+    case 2:
+        return enemy.GetMaxHP();
+    case 3:
+        return enemy.GetMaxSP();
+    case 4:
+        return enemy.GetAttack();
+    case 5:
+        return enemy.GetDefense();
+    case 6:
+        return enemy.GetSpirit();
+    case 7:
+        return enemy.GetAgility();
+    default:
+        return 0;
+    }
+}
+
 // The game's counters and the like for the variable command.
 int32_t OtherValue(int32_t which) {
     const TQyrgPartyInfo& party = Party();
@@ -334,6 +363,8 @@ int32_t VariableOperand(const TQyrgBaseScripter& scripter, const TQyrgScriptData
         return CharacterValue(scripter, frame, a, b);
     case 7:
         return OtherValue(a);
+    case 8:
+        return EnemyValue(a, b);
     default:
         return 0;
     }
@@ -422,16 +453,48 @@ void CommandChangeItems(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line)
     RefreshPages();
 }
 
+// The battle scene while a battle is shown.
+TQyrBattleSceneLink* BattleNow() {
+    return GameSystem && GameSystem->Scene == scBattle ? BattleSceneLink : nullptr;
+}
+
 // 10330
 void CommandChangePartyMembers(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
+    TQyrBattleSceneLink* battle = BattleNow();
+    // The ready heroes as actor IDs, so that they can be found again.
+    std::array<int32_t, TQyrgPartyInfo::MaxMembers> ready{};
+    if (battle) {
+        for (int32_t i = 0; i < TQyrgPartyInfo::MaxMembers; ++i) {
+            const TQyrgPlayerItem* member = Party().Member(battle->ReadyQueueEntry(i));
+            ready[static_cast<size_t>(i)] = member ? member->ID : -1;
+        }
+    }
+    const int32_t before = Party().MemberCount;
     const int32_t actor = ScriptOperand(line, 1, 2);
-    if (P(line, 0) == 0)
+    if (P(line, 0) == 0) {
         Party().AddMember(actor);
-    else if (P(line, 0) == 1)
+        if (battle && GamePlayer) GamePlayer->ResetPositions();
+    } else if (P(line, 0) == 1) {
         Party().RemoveMember(actor);
+    }
     if (GameParty) GameParty->RefreshGraphic();
     RefreshPages();
     CheckGameOver();
+    if (!battle) return;
+    if (Party().MemberCount < before) {
+        // The heroes still in the party move up; the last entry stays empty.
+        int32_t w = 0;
+        for (int32_t i = 0; i <= TQyrgPartyInfo::MaxMembers; ++i) {
+            const int32_t id = i < TQyrgPartyInfo::MaxMembers ? ready[static_cast<size_t>(i)] : -1;
+            int32_t index = -1;
+            for (int32_t k = 0; id > 0 && k < Party().MemberCount; ++k)
+                if (Party().Member(k)->ID == id) index = k;
+            if (w >= TQyrgPartyInfo::MaxMembers) break;
+            battle->SetReadyQueueEntry(w, index);
+            if (index >= 0) ++w;
+        }
+    }
+    battle->PartyChanged();
 }
 
 // ---- actor commands ----
@@ -523,6 +586,13 @@ void ChangeEquipment(TQyrgPlayerItem& actor, const TLine& line) {
         } else {
             actor.Unequip(P(line, 3));
         }
+    }
+    // The battler shows the weapons it now holds.
+    if (BattleNow()) {
+        const TQyrItemItem* second =
+            DbItem ? DbItem->FindItem(actor.GetEquipment(esShield)) : nullptr;
+        if (actor.GetEquipment(esWeapon) != 0 || (second && second->IsWeapon()))
+            actor.BuildBattlerSheets();
     }
 }
 

@@ -9,9 +9,11 @@
 #include "data/QD_Animation.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
+#include "game/BattleStartLink.h"
 #include "game/FieldSceneLink.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Event.h"
@@ -32,8 +34,6 @@
 #include "platform/Exceptions.h"
 
 namespace kivo {
-
-TQyrScriptSceneLink* ScriptSceneLink = nullptr;
 
 namespace {
 
@@ -72,8 +72,9 @@ void WaitAtLeastOne(Scripter& s, int32_t frames) {
     s.WaitFrames = std::max(1, frames);
 }
 
+// Raises the hero lookup error for an actor the database lacks.
 TQyrgPlayerItem* FindActor(int32_t id) {
-    return GamePlayer ? GamePlayer->FindItem(id) : nullptr;
+    return GamePlayer ? GamePlayer->ItemByID(id) : nullptr;
 }
 
 // ---- actors, vehicles and system settings ----
@@ -283,21 +284,21 @@ bool ScriptTransition(int32_t value, uint8_t inForce, uint8_t& transition) {
 }
 
 void EraseScreen(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    FieldSceneLink->HideMessage();
     uint8_t transition = 0;
-    if (ScriptSceneLink->ScreenDark() ||
+    if (FieldSceneLink->ScreenDark() ||
         !ScriptTransition(P(line, 0), GameSystem->TeleportEraseTransition(), transition))
         return;
-    ScriptSceneLink->EraseScreen(transition);
+    FieldSceneLink->EraseScreen(transition);
 }
 
 void ShowScreen(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    FieldSceneLink->HideMessage();
     uint8_t transition = 0;
     if (!ScriptTransition(P(line, 0), GameSystem->TeleportShowTransition(), transition)) return;
-    ScriptSceneLink->ShowScreen(transition);
+    FieldSceneLink->ShowScreen(transition);
 }
 
 void TintScreen(Scripter& s, Frame&, const Line& line) {
@@ -785,26 +786,26 @@ void Comment(Scripter&, Frame& frame, const Line&) {
 }
 
 void GameOver(Scripter&, Frame&, const Line&) {
-    if (!ScriptSceneLink || !GameSystem) return;
+    if (!FieldSceneLink || !GameSystem) return;
     TQyrMusic music;
     music.Assign(GameSystem->GameOverMusic());
     GameSystem->PlayMusic(music);
-    ScriptSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
+    FieldSceneLink->FadeOut(GameSystem->Scene == scBattle ? scBattle : scField, 3.0);
     GameSystem->Scene = scGameOver;
 }
 
 // ---- shop, inn and name entry ----
 
 void OpenShop(Scripter& s, Frame& frame, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
+    if (!FieldSceneLink || !GameSystem) return;
     GameSystem->FaceShown = 1;
     std::vector<int32_t> goods;
     for (int32_t i = 4; i < line.ParamCount; ++i)
         goods.push_back(P(line, i));
-    if (!ScriptSceneLink->PrepareShop(P(line, 0), P(line, 1), s.BranchResultRef(frame, line.Indent),
+    if (!FieldSceneLink->PrepareShop(P(line, 0), P(line, 1), s.BranchResultRef(frame, line.Indent),
                                       goods))
         return;
-    ScriptSceneLink->HideMessage();
+    FieldSceneLink->HideMessage();
     GameSystem->Scene = scShop;
 }
 
@@ -847,14 +848,54 @@ void Inn(Scripter& s, Frame& frame, const Line& line) {
 }
 
 void NameInput(Scripter&, Frame&, const Line& line) {
-    if (!ScriptSceneLink || !GameSystem) return;
-    if (!ScriptSceneLink->PrepareNameInput(P(line, 0), P(line, 1), P(line, 2))) return;
-    ScriptSceneLink->HideMessage();
+    if (!FieldSceneLink || !GameSystem) return;
+    if (!FieldSceneLink->PrepareNameInput(P(line, 0), P(line, 1), P(line, 2))) return;
+    FieldSceneLink->HideMessage();
     GameSystem->Scene = scName;
 }
 
+// The battle of the line: troop, background, options and the result byte of
+// the line's indent.
+void StartBattle(Scripter& s, Frame& frame, const Line& line) {
+    if (!BattleStartLink) return;
+    TQyrBattleParameters battle;
+    battle.Condition = line.ParamCount >= 7 ? P(line, 6) : bcNormal;
+    const int32_t formation = line.ParamCount >= 8 ? P(line, 7) : 1;
+    const int32_t terrain = line.ParamCount >= 8 ? P(line, 8) : 1;
+    battle.TroopID = P(line, 0) == 0 ? P(line, 1) : P(line, 0) == 1 ? Var(P(line, 1)) : 0;
+    const auto useTerrain = [&battle](int32_t id) {
+        battle.TerrainID = id > 0 ? id : 0;
+        if (id > 0) battle.BackdropName = DbGround->ItemByID(id)->Backdrop;
+    };
+    switch (P(line, 2)) {
+    case 0:
+        if (GameSystem && !GameSystem->MapBattleBackground.empty())
+            battle.BackdropName = GameSystem->MapBattleBackground;
+        else
+            useTerrain(GameParty ? GameParty->TerrainID() : 0);
+        break;
+    case 1:
+        battle.BackdropName = line.Text;
+        battle.Formation = formation;
+        break;
+    case 2:
+        useTerrain(terrain);
+        break;
+    default:
+        break;
+    }
+    battle.CanEscape = P(line, 3) > 0;
+    battle.DefeatContinues = P(line, 4) > 0;
+    battle.FirstStrike = (P(line, 5) & 0xFF) != 0;
+    battle.EventBattle = true;
+    s.BattleResult = s.BranchResultRef(frame, line.Indent);
+    battle.ResultTarget = s.BattleResult;
+    BattleStartLink->StartEventBattle(battle);
+    s.EndOnEscape = P(line, 3) == 1 ? 1 : 0;
+}
+
 void OpenSaveMenu(Scripter&, Frame&, const Line&) {
-    if (ScriptSceneLink && GameSystem && ScriptSceneLink->PrepareSaveScene())
+    if (FieldSceneLink && GameSystem && FieldSceneLink->PrepareSaveScene())
         GameSystem->Scene = scSaveFile;
 }
 
@@ -880,6 +921,7 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(10720, OpenShop);
     table.Set(10730, Inn);
     table.Set(10740, NameInput);
+    table.Set(10710, StartBattle);
     table.Set(10810, TransferPlayer);
     table.Set(10820, MemorizeLocation);
     table.Set(10830, RecallLocation);

@@ -19,6 +19,7 @@
 #include "game/QGD_Player.h"
 #include "game/QGD_ScriptCommands1.h"
 #include "game/QGD_ScriptCommands2.h"
+#include "game/QGD_ScriptCommands3.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
@@ -291,6 +292,7 @@ void CommandBreakLoop(TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEven
 TQyrCommandTable MakeScriptCommands() {
     TQyrCommandTable table;
     AddWorldCommands(table);
+    AddBattleCommands(table);
     table.Set(0, CommandEnd);
     table.Set(12110, CommandMarker);
     table.Set(12120, CommandJumpToLabel);

@@ -77,6 +77,7 @@ void TQyrgUnitActItem::Reset() {
     SwitchOff = 0;
     TargetSide = tsNone;
     TargetIndex = 0;
+    SkillTopRow = 0;
 }
 
 // ---- life cycle ----

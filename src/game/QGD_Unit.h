@@ -106,6 +106,7 @@ public:
     int32_t SwitchOff = 0;       // switch turned off after the action (0 none)
     uint8_t TargetSide = tsNone; // TQyrTargetSide
     int32_t TargetIndex = 0;     // 0-based party index or enemy index
+    int32_t SkillTopRow = 0;     // the skill list's top row at the last skill choice
 };
 
 class TQyrgUnitItem : public TCatalogItem {

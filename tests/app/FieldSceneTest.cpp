@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/QS_Battle.h"
 #include "app/SceneScenario.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
 #include "data/QD_EventScript.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "demo/DemoGame.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
@@ -524,14 +526,20 @@ TEST(FieldScene, TheInnFadesOutRecoversThePartyAndFadesBackIn) {
 TEST(FieldScene, ABattleStartPlaysItsSoundAndMusicAndSwitchesToTheBattle) {
     std::string returnMusic;
     TEntryRun run([&] {
+        BattleScene->TroopID = DemoWildsTroop;
+        BattleScene->BackdropName = "Field";
         FieldScene->StartBattle();
         returnMusic = GameSystem->BattleReturnMusic.FileName;
     });
     run.Scenario.Probe(FieldLit + 120);
     run.Scenario.Game.Run(FieldLit + 120);
+    // The map is erased by the time the battle takes over (and shows itself).
+    const int64_t battle =
+        run.Scenario.FirstFrame([](const TSceneScenario::TFrame& f) { return f.Scene == scBattle; });
+    ASSERT_GE(battle, 1);
+    EXPECT_EQ(run.Scenario.Frames[static_cast<size_t>(battle - 1)].Brightness, 0);
     EXPECT_EQ(run.Scenario.Frames.back().Scene, scBattle);
     EXPECT_TRUE(run.Scenario.Played("SonveraPlayMusic", "Battle.mid"));
-    EXPECT_EQ(run.Scenario.Frames.back().Brightness, 0);
 }
 
 TEST(FieldScene, AnAllDeadPartyEndsInTheGameOverScene) {

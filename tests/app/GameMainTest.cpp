@@ -148,14 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentCase{"WindowInOtherLetters", {"", "", "window"}, false, false, true, true, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(GameMainTest, BattleTestFlagAloneEndsTheLoopAtOnce) {
-    // Without a battle to run the loop has nothing to do and the form closes.
+TEST(GameMainTest, BattleTestFlagAloneFailsForWantOfATroop) {
+    // Without the battle's arguments the battle cannot be set up.
     TGameHarness game;
     game.WriteGame();
     game.Arguments = {"BattleTest", "", "Window"};
-    EXPECT_EQ(game.Run(-1), 0);
+    EXPECT_NE(game.Run(-1), 0);
     EXPECT_EQ(game.FramesRun, 20);
-    EXPECT_TRUE(game.Boxes().empty());
+    ASSERT_EQ(game.Boxes().size(), 1u);
+    EXPECT_EQ(game.Boxes()[0].Text, "Event script referenced a monster group that does not exist.");
 }
 
 TEST(GameMainTest, GameFolderNameAndCaption) {

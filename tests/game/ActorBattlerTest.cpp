@@ -283,14 +283,14 @@ namespace {
 class TRecordingScene : public TQyrBattleSceneLink {
 public:
     explicit TRecordingScene(int32_t& frame) : Frame(frame) {}
-    void RunBattleEvents(int32_t timing, TQyrgUnitItem*) override {
+    void RunBattleEvents(TQyrgUnitItem*, int32_t timing) override {
         Log.push_back("events " + std::to_string(timing) + " @" + std::to_string(Frame));
     }
     void StartSkillAnimation(TQyrgPlayerItem& actor) override {
         Log.push_back("skill animation @" + std::to_string(Frame));
         GameMonster->ShowAnimation(1, actor.Facing, 0);
     }
-    void RetargetIfDead(TQyrgPlayerItem&) override {}
+    bool RetargetIfDead(TQyrgUnitItem&) override { return true; }
     void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) override {
         Log.push_back("strike " + std::to_string(target.ID) + " hand " +
                       std::to_string(actor.AttackingHand) + " @" + std::to_string(Frame));

@@ -394,6 +394,37 @@ TEST_F(LiveMapTest, TheEventsInsideTheMapRecordComeBackByteForByteOnlyOnTheSameM
     EXPECT_FALSE(Live(1).StartRequested());
 }
 
+// Values a record leaves out because they are the defaults come back as the
+// defaults, not as the page gives them; a forced route that runs ends with
+// the page's frequency.
+TEST_F(LiveMapTest, AnEventMidRouteComesBackAsItWasSaved) {
+    TQyrEventPageItem& page = Page(1, 1, 4, 4, etActionKey);
+    page.Transparent = 1;
+    page.MoveFrequency = 3;
+    TQyrgEventItem& e = Live(1);
+    e.RefreshPage();
+    ASSERT_EQ(e.Transparency, 3);
+    const uint8_t route[] = {1, 1, 2};
+    e.ForceMoveRoute(route, 3, 8, false, true);
+    e.Transparency = 0;
+    Frame();
+    ASSERT_GT(e.Remaining, 0);
+    ASSERT_EQ(e.MoveWait, 0);
+    Map->SaveCounter = 5;
+    GameParty->SavedMapCounter = 5;
+    const test::TBytes image = test::SaveBytes(*GameMap);
+    GameMap->Events.Clear();
+    test::LoadBytes(*GameMap, image);
+    TQyrgEventItem& loaded = Live(1);
+    EXPECT_EQ(loaded.MoveWait, 0);
+    EXPECT_EQ(loaded.Transparency, 0);
+    EXPECT_EQ(loaded.Frequency, 8);
+    EXPECT_EQ(loaded.GetPageIndex(), 1);
+    EXPECT_EQ(test::SaveBytes(*GameMap), image);
+    loaded.CancelMoveRoute();
+    EXPECT_EQ(loaded.Frequency, 3);
+}
+
 TEST_F(LiveMapTest, AMapAnimationFlashesItsTargetEventAndNeedsTheEventToExist) {
     Page(4, 1, 3, 3, etActionKey);
     TQyrgEventItem& e = Live(4);

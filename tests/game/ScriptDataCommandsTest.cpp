@@ -65,6 +65,12 @@ public:
     void StartBattle() override {}
     void Inn() override {}
     void CheckGameOver() override { ++Checks; }
+    bool ScreenDark() const override { return false; }
+    void EraseScreen(uint8_t) override {}
+    void ShowScreen(uint8_t) override {}
+    void FadeOut(uint8_t, double) override {}
+    void HideMessage() override {}
+    bool PrepareSaveScene() override { return false; }
     int32_t Checks = 0;
 };
 

@@ -45,34 +45,6 @@ TQyrEventScriptList Script(std::initializer_list<TTextLine> lines) {
     return script;
 }
 
-class TShopSceneLink : public TQyrScriptSceneLink {
-public:
-    bool ScreenDark() const override { return false; }
-    void EraseScreen(uint8_t) override {}
-    void ShowScreen(uint8_t) override {}
-    void FadeOut(uint8_t, double) override {}
-    void HideMessage() override { ++Hides; }
-    bool PrepareSaveScene() override { return false; }
-    bool PrepareShop(int32_t kind, int32_t messageSet, const TQyrBranchResultRef& result,
-                     const std::vector<int32_t>& goods) override {
-        Kind = kind;
-        MessageSet = messageSet;
-        Result = result;
-        Goods = goods;
-        return true;
-    }
-    bool PrepareNameInput(int32_t actor, int32_t page, int32_t showName) override {
-        Name = {actor, page, showName};
-        return true;
-    }
-    int32_t Hides = 0;
-    int32_t Kind = -1;
-    int32_t MessageSet = -1;
-    TQyrBranchResultRef Result;
-    std::vector<int32_t> Goods;
-    std::vector<int32_t> Name;
-};
-
 // The message box with the inn's question: open from Start until the test
 // closes it.
 class TInnMessageLink : public test::TTestMessageLink {
@@ -95,7 +67,8 @@ public:
     int32_t Price = -1;
 };
 
-class TInnFieldLink : public TQyrFieldSceneLink {
+// The field scene's side: the scene set-ups the commands ask for, the inn.
+class TTradeFieldLink : public TQyrFieldSceneLink {
 public:
     void RequestTransfer(int32_t, int32_t, int32_t, int32_t) override {}
     void DoTransfer() override {}
@@ -103,7 +76,31 @@ public:
     void StartBattle() override {}
     void Inn() override { ++Rests; }
     void CheckGameOver() override {}
+    bool ScreenDark() const override { return false; }
+    void EraseScreen(uint8_t) override {}
+    void ShowScreen(uint8_t) override {}
+    void FadeOut(uint8_t, double) override {}
+    void HideMessage() override { ++Hides; }
+    bool PrepareSaveScene() override { return false; }
+    bool PrepareShop(int32_t kind, int32_t messageSet, const TQyrBranchResultRef& result,
+                     const std::vector<int32_t>& goods) override {
+        Kind = kind;
+        MessageSet = messageSet;
+        Result = result;
+        Goods = goods;
+        return true;
+    }
+    bool PrepareNameInput(int32_t actor, int32_t page, int32_t showName) override {
+        Name = {actor, page, showName};
+        return true;
+    }
     int32_t Rests = 0;
+    int32_t Hides = 0;
+    int32_t Kind = -1;
+    int32_t MessageSet = -1;
+    TQyrBranchResultRef Result;
+    std::vector<int32_t> Goods;
+    std::vector<int32_t> Name;
 };
 
 class TradeCommandsTest : public test::ScripterTest {
@@ -120,17 +117,14 @@ protected:
         inn.DeclineChoice = "No";
         ScripterTest::SetUp();
         ScriptLinks.Message = &Inn;
-        ScriptSceneLink = &Scenes;
         FieldSceneLink = &Field;
     }
     void TearDown() override {
         FieldSceneLink = nullptr;
-        ScriptSceneLink = nullptr;
         ScripterTest::TearDown();
     }
-    TShopSceneLink Scenes;
     TInnMessageLink Inn;
-    TInnFieldLink Field;
+    TTradeFieldLink Field;
 };
 
 // The shop's outcome and its two branches.
@@ -150,21 +144,21 @@ TEST_F(TradeCommandsTest, TheShopCommandHandsOverItsGoodsAndBranchesOnTheOutcome
     for (uint8_t outcome : {0, 1}) {
         SCOPED_TRACE(outcome);
         Log.clear();
-        Scenes = TShopSceneLink();
+        Field = TTradeFieldLink();
         GameSystem->FaceShown = 0;
         GameSystem->Scene = scField;
         GameScripter->Start(0, ShopScript({1, 2, 7, 7, 3, 1, 2}));
         FieldFrame();
         EXPECT_EQ(GameSystem->Scene, scShop);
         EXPECT_EQ(GameSystem->FaceShown, 1);
-        EXPECT_EQ(Scenes.Hides, 1);
-        EXPECT_EQ(Scenes.Kind, 1);
-        EXPECT_EQ(Scenes.MessageSet, 2);
-        EXPECT_EQ(Scenes.Goods, (std::vector<int32_t>{3, 1, 2}));
+        EXPECT_EQ(Field.Hides, 1);
+        EXPECT_EQ(Field.Kind, 1);
+        EXPECT_EQ(Field.MessageSet, 2);
+        EXPECT_EQ(Field.Goods, (std::vector<int32_t>{3, 1, 2}));
         // The scene switch stops the run for the frame.
         EXPECT_TRUE(Log.empty());
         // The shop answers; back on the map the branch of its outcome runs.
-        ASSERT_TRUE(Scenes.Result.Write(outcome));
+        ASSERT_TRUE(Field.Result.Write(outcome));
         GameSystem->Scene = scField;
         FieldFrame();
         EXPECT_EQ(Logged(), (std::vector<int32_t>{outcome == 0 ? 10 : 11, 99}));
@@ -175,15 +169,15 @@ TEST_F(TradeCommandsTest, AShopLineOfFourParametersHasNoGoods) {
     GameScripter->Start(0, ShopScript({0, 0, 5, 5}));
     FieldFrame();
     EXPECT_EQ(GameSystem->Scene, scShop);
-    EXPECT_TRUE(Scenes.Goods.empty());
+    EXPECT_TRUE(Field.Goods.empty());
 }
 
 TEST_F(TradeCommandsTest, TheNameInputCommandHandsOverTheActorAndPage) {
     GameScripter->Start(0, Script({{10740, 0, {1, 1, 1}}, {kLog, 0, {1}}, {0}}));
     FieldFrame();
     EXPECT_EQ(GameSystem->Scene, scName);
-    EXPECT_EQ(Scenes.Name, (std::vector<int32_t>{1, 1, 1}));
-    EXPECT_EQ(Scenes.Hides, 1);
+    EXPECT_EQ(Field.Name, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(Field.Hides, 1);
     EXPECT_TRUE(Log.empty());
 }
 

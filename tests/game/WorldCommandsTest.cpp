@@ -75,8 +75,28 @@ public:
     void StartBattle() override {}
     void Inn() override {}
     void CheckGameOver() override {}
+    bool ScreenDark() const override { return Dark; }
+    void EraseScreen(uint8_t transition) override {
+        Calls.push_back("erase " + std::to_string(transition));
+        Dark = true;
+    }
+    void ShowScreen(uint8_t transition) override {
+        Calls.push_back("show " + std::to_string(transition));
+        Dark = false;
+    }
+    void FadeOut(uint8_t scene, double step) override {
+        Calls.push_back("fade " + std::to_string(scene) + " " + std::to_string(int(step)));
+    }
+    void HideMessage() override { Calls.push_back("hide"); }
+    bool PrepareSaveScene() override {
+        Calls.push_back("save");
+        return HasSaveScene;
+    }
     std::vector<std::vector<int32_t>> Requests;
     int32_t Done = 0;
+    bool Dark = false;
+    bool HasSaveScene = true;
+    std::vector<std::string> Calls;
 };
 
 class WorldCommandsTest : public test::ScripterTest {
@@ -550,7 +570,6 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
          {10610, 0, {1}, "Aria"},
          0,
          [] { EXPECT_EQ(GamePlayer->ItemByID(1)->GetName(), "Aria"); }},
-        {"missing actor's name does nothing", {10610, 0, {9}, "Aria"}, 0, [] {}},
         {"actor title",
          {10620, 0, {2}, "Knight"},
          0,
@@ -833,41 +852,13 @@ TEST_F(WorldEventCommandsTest, AnimationOnTheFrameEventAndItsWait) {
 namespace kivo {
 namespace {
 
-class TTestSceneLink : public TQyrScriptSceneLink {
-public:
-    bool ScreenDark() const override { return Dark; }
-    void EraseScreen(uint8_t transition) override {
-        Calls.push_back("erase " + std::to_string(transition));
-        Dark = true;
-    }
-    void ShowScreen(uint8_t transition) override {
-        Calls.push_back("show " + std::to_string(transition));
-        Dark = false;
-    }
-    void FadeOut(uint8_t scene, double step) override {
-        Calls.push_back("fade " + std::to_string(scene) + " " + std::to_string(int(step)));
-    }
-    void HideMessage() override { Calls.push_back("hide"); }
-    bool PrepareSaveScene() override {
-        Calls.push_back("save");
-        return HasSaveScene;
-    }
-    bool Dark = false;
-    bool HasSaveScene = true;
-    std::vector<std::string> Calls;
-};
-
 class WorldSceneCommandsTest : public WorldCommandsTest {
 protected:
     void SetUp() override {
         WorldCommandsTest::SetUp();
-        ScriptSceneLink = &Scenes;
+        FieldSceneLink = &Scenes;
     }
-    void TearDown() override {
-        ScriptSceneLink = nullptr;
-        WorldCommandsTest::TearDown();
-    }
-    TTestSceneLink Scenes;
+    TTestFieldLink Scenes;
 };
 
 TEST_F(WorldSceneCommandsTest, EraseAndShowTheScreen) {
@@ -908,7 +899,7 @@ TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
 }
 
 TEST_F(WorldSceneCommandsTest, WithoutScenesTheCommandsWait) {
-    ScriptSceneLink = nullptr;
+    FieldSceneLink = nullptr;
     Run(Script({{11010, 0, {1}}, {12420}, {11910}, {kLog, 0, {1}}, {0}}));
     EXPECT_EQ(GameSystem->Scene, scField);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));

@@ -12,12 +12,19 @@
 
 #include "art/PixelFont.h"
 #include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
+#include "data/QD_Battle.h"
+#include "data/QD_BattleMyCharacter.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
 #include "data/QD_EventScript.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Item.h"
+#include "data/QD_Job.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_MonGroup.h"
+#include "data/QD_Monster.h"
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
@@ -572,6 +579,126 @@ void MakeFaceSet(const std::string& path) {
     p.Save(path);
 }
 
+// ---- battle art ----
+
+// The enemies, drawn on colour 0 (transparent): a green slime, a purple
+// bat and the stone golem that guards the wilds.
+void MakeMonsters(const std::string& folder) {
+    {
+        TPicture p(40, 32);
+        p.Colour(1, 60, 190, 80);
+        p.Colour(2, 30, 120, 50);
+        p.Colour(3, 240, 255, 240);
+        p.Colour(4, 20, 20, 30);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const double r = std::hypot((x - 19.5) / 19.0, (y - 31.0) / 24.0);
+                if (r < 1.0 && y < 31) p.Put(x, y, r > 0.85 ? 2 : 1);
+            }
+        p.Fill(10, 14, 6, 6, 3);
+        p.Fill(24, 14, 6, 6, 3);
+        p.Fill(12, 16, 3, 3, 4);
+        p.Fill(26, 16, 3, 3, 4);
+        p.Save(folder + "Monster/Slime.png");
+    }
+    {
+        TPicture p(48, 32);
+        p.Colour(1, 120, 60, 160);
+        p.Colour(2, 70, 30, 100);
+        p.Colour(3, 255, 230, 60);
+        for (int x = 0; x < 48; ++x) {
+            const int dx = std::abs(x - 24);
+            const int top = 4 + dx / 3, bottom = 22 - (dx > 8 ? (dx - 8) / 2 : 0);
+            for (int y = top; y < bottom; ++y)
+                p.Put(x, y, dx < 7 ? 1 : 2);
+        }
+        p.Fill(19, 2, 3, 4, 1);
+        p.Fill(27, 2, 3, 4, 1);
+        p.Put(21, 10, 3);
+        p.Put(27, 10, 3);
+        p.Save(folder + "Monster/Bat.png");
+    }
+    {
+        TPicture p(72, 88);
+        p.Colour(1, 140, 130, 120);
+        p.Colour(2, 95, 88, 80);
+        p.Colour(3, 255, 90, 40);
+        p.Colour(4, 60, 55, 50);
+        p.Fill(22, 4, 28, 22, 1);  // head
+        p.Fill(10, 26, 52, 36, 1); // body
+        p.Fill(0, 28, 10, 40, 2);  // arms
+        p.Fill(62, 28, 10, 40, 2);
+        p.Fill(14, 62, 16, 26, 2); // legs
+        p.Fill(42, 62, 16, 26, 2);
+        p.Fill(28, 12, 5, 4, 3);
+        p.Fill(40, 12, 5, 4, 3);
+        TSequence seq{41};
+        for (int n = 0; n < 40; ++n)
+            p.Put(12 + seq.Next(48), 28 + seq.Next(32), 4);
+        p.Save(folder + "Monster/Golem.png");
+    }
+}
+
+// The backdrops: the field under an open sky and the golem's cave.
+void MakeBackdrops(const std::string& folder) {
+    {
+        TPicture p(320, 240);
+        for (int i = 0; i < 24; ++i)
+            p.Colour(1 + i, 90 + i * 5, 150 + i * 3, 235);
+        for (int i = 0; i < 16; ++i)
+            p.Colour(30 + i, 60 + i * 3, 140 + i * 4, 60 + i * 2);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                p.Put(x, y, y < 96 ? 1 + y / 4 : 30 + std::min(15, (y - 96) / 9));
+        TSequence seq{77};
+        for (int n = 0; n < 300; ++n)
+            p.Put(seq.Next(320), 100 + seq.Next(140), 30 + seq.Next(4));
+        p.Save(folder + "Backdrop/Field.png");
+    }
+    {
+        TPicture p(320, 240);
+        for (int i = 0; i < 16; ++i)
+            p.Colour(1 + i, 30 + i * 4, 25 + i * 3, 40 + i * 4);
+        p.Colour(20, 230, 140, 60);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const double arch = std::hypot((x - 160) / 170.0, (y - 240) / 200.0);
+                p.Put(x, y, arch < 1.0 ? 1 + std::min(15, static_cast<int>(arch * 16)) : 1);
+            }
+        for (int t : {40, 280})
+            p.Fill(t - 2, 60, 4, 12, 20);
+        p.Save(folder + "Backdrop/Cave.png");
+    }
+}
+
+// The heroes in battle: one row of three 48-pixel cells per actor, facing
+// left (the side view's enemies stand on the left).
+void MakeBattlers(const std::string& path) {
+    TPicture p(144, 144);
+    static const uint8_t cloth[3][3] = {{60, 90, 220}, {200, 50, 60}, {60, 160, 80}};
+    p.Colour(1, 255, 220, 180);
+    p.Colour(2, 20, 20, 30);
+    p.Colour(3, 70, 50, 40);
+    p.Colour(4, 200, 200, 215);
+    for (int a = 0; a < 3; ++a) {
+        p.Colour(10 + a, cloth[a][0], cloth[a][1], cloth[a][2]);
+        for (int q = 0; q < 3; ++q) {
+            const int x0 = q * 48, y0 = a * 48, lift = q == 1 ? 1 : 0;
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x)
+                    if (std::hypot(x - 6.5, y - 7.0) < 7.0)
+                        p.Put(x0 + 17 + x, y0 + 6 + y - lift, 1);
+            p.Put(x0 + 19, y0 + 12 - lift, 2);
+            p.Fill(x0 + 16, y0 + 20, 16, 14, 10 + a);
+            p.Fill(x0 + 10, y0 + 22 - q, 6, 3, 1);
+            p.Fill(x0 + 4, y0 + 18 - q, 8, 2, 4);
+            p.Fill(x0 + 18, y0 + 34, 5, 8, 3);
+            p.Fill(x0 + 26, y0 + 34, 5, 8, 3);
+        }
+    }
+    p.Save(path);
+}
+
 // ---- sound ----
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -800,7 +927,97 @@ void MakeCaveObjects(const std::string& path) {
     p.Save(path);
 }
 
-void MakeDatabase(const std::string& folder) {
+// The battles: the heroes' parameters, battle commands and battler sets,
+// three enemies, the troop of the wilds (two slimes and a bat) and the
+// golem, the field terrain's backdrop, the hit animation and the battle
+// settings with the window layout asked for.
+void AddBattleData(int32_t layout) {
+    DbBattle->BattleLayout = layout;
+    struct TCommand {
+        const char* Name;
+        int32_t Type;
+    };
+    const TCommand commands[] = {{"Attack", 0}, {"Skill", 1}, {"Defend", 3}, {"Item", 4}};
+    DbBattle->Commands.SetItemCount(4);
+    for (int i = 0; i < 4; ++i) {
+        auto& command = *DbBattle->Commands.GetItem(i);
+        command.Name = commands[i].Name;
+        command.CommandType = commands[i].Type;
+    }
+    for (int i = 0; i < DbPlayer->Count(); ++i) {
+        auto& a = *DbPlayer->GetItem(i);
+        for (int32_t level = 1; level <= TQyrHeroBaseItem::Levels; ++level) {
+            a.SetParameter(0, level, 90 + 12 * level + 10 * i);
+            a.SetParameter(1, level, 20 + 3 * level);
+            a.SetParameter(2, level, 18 + 3 * level);
+            a.SetParameter(3, level, 12 + 2 * level);
+            a.SetParameter(4, level, 14 + 2 * level);
+            a.SetParameter(5, level, 16 + 2 * level + 3 * i);
+        }
+        a.BattlerSet = i + 1;
+        a.BattleX = i == 1 ? 262 : 250;
+        a.BattleY = 90 + 40 * i;
+        for (int slot = 0; slot < 4; ++slot)
+            a.BattleCommands[static_cast<size_t>(slot)] = slot + 1;
+    }
+    DbAnimation2->SetItemCount(DbPlayer->Count());
+    for (int i = 0; i < DbAnimation2->Count(); ++i) {
+        auto& set = *DbAnimation2->GetItem(i);
+        set.Name = DbPlayer->GetItem(i)->Name;
+        for (int pose = 0; pose < set.Poses.Count(); ++pose) {
+            auto& row = *set.Poses.GetItem(pose);
+            row.SheetName = "Heroes";
+            row.SheetIndex = i;
+        }
+    }
+    auto& hit = *DbAnimation->FindOrAddItem(1);
+    hit.Name = "Hit";
+
+    struct TEnemy {
+        const char* Name;
+        const char* Graphic;
+        int32_t HP, Attack, Defense, Agility, Exp, Gold;
+    };
+    const TEnemy enemies[] = {{"Slime", "Slime", 40, 22, 10, 14, 6, 8},
+                              {"Bat", "Bat", 28, 26, 8, 30, 8, 10},
+                              {"Golem", "Golem", 320, 44, 30, 18, 60, 120}};
+    DbMonster->SetItemCount(3);
+    for (int i = 0; i < 3; ++i) {
+        auto& e = *DbMonster->GetItem(i);
+        e.Name = enemies[i].Name;
+        e.Graphic = enemies[i].Graphic;
+        e.MaxHP = enemies[i].HP;
+        e.MaxSP = 20;
+        e.Attack = enemies[i].Attack;
+        e.Defense = enemies[i].Defense;
+        e.Spirit = 10;
+        e.Agility = enemies[i].Agility;
+        e.Exp = enemies[i].Exp;
+        e.Gold = enemies[i].Gold;
+        e.Actions.Clear();
+        e.Actions.FindOrAddItem(1)->Rating = 50;
+    }
+    struct TMember {
+        int32_t Enemy, X, Y;
+    };
+    const auto troop = [](int32_t id, const char* name, const std::vector<TMember>& members) {
+        auto& t = *DbMonGroup->FindOrAddItem(id);
+        t.Name = name;
+        t.Members.Clear();
+        for (size_t k = 0; k < members.size(); ++k) {
+            auto& m = *t.Members.FindOrAddItem(static_cast<int32_t>(k) + 1);
+            m.EnemyID = members[k].Enemy;
+            m.X = members[k].X;
+            m.Y = members[k].Y;
+        }
+    };
+    DbMonGroup->SetItemCount(0);
+    troop(DemoWildsTroop, "Slimes and a bat", {{1, 70, 100}, {2, 120, 70}, {1, 110, 140}});
+    troop(DemoGolemTroop, "Golem", {{3, 90, 110}});
+    DbGround->FindOrAddItem(1)->Backdrop = "Field";
+}
+
+void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     TQyrDataBase db;
     TQyrSystem& sys = *DbSystem;
     sys.TitleGraphic = "Title";
@@ -939,6 +1156,7 @@ void MakeDatabase(const std::string& folder) {
 
     // The database's own writer counts a save; start the counter at 1.
     sys.SaveCount = 0;
+    AddBattleData(battleLayout);
     db.SaveToFile(folder + DataBaseFileName);
 }
 
@@ -1209,8 +1427,8 @@ constexpr int32_t CaveChestOpened = 23;
 constexpr int32_t CaveGuardianBeaten = 24;
 constexpr int32_t CaveBatBeaten = 25;
 // The troops that the cave's battle events start.
-constexpr int32_t CaveBatTroop = 1;
-constexpr int32_t CaveGuardianTroop = 2;
+constexpr int32_t CaveBatTroop = DemoWildsTroop;
+constexpr int32_t CaveGuardianTroop = DemoGolemTroop;
 
 // The cave's mouth on the meadow: a hollow ringed by rocks east of the lake,
 // reached only by air; the airship's place kept clear of rocks.
@@ -1227,7 +1445,7 @@ void AddCaveEntrance(TQyrMap& map) {
     auto& mouth = AddEvent(map, 4, "Cave mouth", 25, 16);
     mouth.Trigger = 1; // hero touch
     mouth.Layer = 0;
-    SetScript(mouth, {Transfer(4, 2, 7, 2)});
+    SetScript(mouth, {Transfer(DemoCaveMap, 2, 7, 2)});
 }
 
 // A page of the cave's sheet that stands in the hero's way.
@@ -1330,7 +1548,7 @@ void AddCaveEvents(TQyrMap& map) {
 // crystal, a door in the wall, and the inner hall with the chest, the bat,
 // the guardian and daylight at its far end.
 void MakeCave(const std::string& folder) {
-    TQyrMap map(4);
+    TQyrMap map(DemoCaveMap);
     map.ChipSetID = 1;
     map.Width = 20;
     map.Height = 15;
@@ -1345,7 +1563,7 @@ void MakeCave(const std::string& folder) {
     map.LowerLayer.SetTile(3, 3, 3050); // a torch by each lever
     map.LowerLayer.SetTile(3, 11, 3050);
     AddCaveEvents(map);
-    map.SaveToFile(folder + MapFileName(4));
+    map.SaveToFile(folder + MapFileName(DemoCaveMap));
 }
 
 // Map 2, the meadow on a cliff over the sky: a lake with the boat, the
@@ -1399,6 +1617,8 @@ void MakeMeadow(const std::string& folder) {
     map.SaveToFile(folder + MapFileName(2));
 }
 
+void AddWildsEntrance(TQyrMap& pass);
+
 // Map 3, the rainy pass: rocks and rain, set by a parallel event.
 void MakePass(const std::string& folder) {
     TQyrMap map(3);
@@ -1419,7 +1639,160 @@ void MakePass(const std::string& folder) {
     back.Trigger = 1;
     back.Layer = 0;
     SetScript(back, {Transfer(2, 27, 10, 4)});
+    map.LowerLayer.SetTile(10, 5, 5000 + chPath);
+    map.UpperLayer.SetTile(10, 5, 10000 + upNone);
+    auto& up = AddEvent(map, 3, "To the shrine", 10, 5);
+    up.Trigger = 1;
+    up.Layer = 0;
+    SetScript(up, {Transfer(DemoShrineMap, 10, 27, 1)});
+    AddWildsEntrance(map);
     map.SaveToFile(folder + MapFileName(3));
+}
+
+// ---- the shrine's cutscene ----
+
+// The pictures of the cutscene: a full moon with two craters and a crystal
+// with a highlight, each on colour 0 (drawn transparent).
+void MakeCutscenePictures(const std::string& folder) {
+    TPicture moon(48, 48);
+    moon.Colour(0, 0, 0, 0);
+    moon.Colour(1, DemoMoonColour[0], DemoMoonColour[1], DemoMoonColour[2]);
+    moon.Colour(2, 200, 185, 120);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double r = std::hypot(x - 23.5, y - 23.5);
+            if (r < 22.0) moon.Put(x, y, 1);
+            if (std::hypot(x - 14.5, y - 30.5) < 4.0 || std::hypot(x - 31.5, y - 12.5) < 3.0)
+                moon.Put(x, y, 2);
+        }
+    moon.Save(folder + "Picture/Moon.png");
+    TPicture crystal(32, 48);
+    crystal.Colour(0, 0, 0, 0);
+    crystal.Colour(1, 90, 200, 240);
+    crystal.Colour(2, 220, 250, 255);
+    for (int y = 0; y < 48; ++y) {
+        const int half = y < 16 ? y : (47 - y) / 2;
+        for (int x = 16 - half; x < 16 + half; ++x)
+            crystal.Put(x, y, x < 16 && y > 8 && y < 20 ? 2 : 1);
+    }
+    crystal.Save(folder + "Picture/Crystal.png");
+}
+
+// A line of the cutscene.
+TLine Cut(int32_t code, std::vector<int32_t> params, const char* text = "") {
+    return {code, std::move(params), text};
+}
+
+// Map 4, the shrine on the hill: the first visit plays a cutscene under a
+// snowy night sky. The moon rises and grows, a crystal appears, the spirit
+// of the shrine walks its round, the view pans up to the sky and back, a
+// flash and a tremor, then the night clears. Switch DemoCutsceneSwitch keeps
+// it from playing again.
+void MakeShrine(const std::string& folder) {
+    TQyrMap map(DemoShrineMap);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 30;
+    map.LowerLayer.Resize(20, 30);
+    map.UpperLayer.Resize(20, 30);
+    LayGround(map, 396, 0);
+    for (int y = 1; y < 29; ++y)
+        map.LowerLayer.SetTile(10, y, 5000 + chPath);
+    for (int y = 11; y < 14; ++y)
+        for (int x = 8; x < 13; ++x)
+            map.LowerLayer.SetTile(x, y, 5000 + chFloor);
+
+    auto& spirit = AddEvent(map, 2, "Spirit", 8, 13);
+    spirit.CharsetName = "Heroes";
+    spirit.CharsetIndex = 7;
+    spirit.Layer = 1;
+    SetScript(spirit, {Message("The shrine is calm again.")});
+
+    auto& scene = AddEvent(map, 1, "Cutscene", 1, 1);
+    scene.Trigger = 3; // autostart
+    const int32_t on = 1, off = 0;
+    SetScript(scene,
+              {
+                  Cut(11070, {2, 1}),
+                  Cut(11110, {1, 0, 160, 64, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Moon"),
+                  Cut(11030, {DemoCutsceneTint[0], DemoCutsceneTint[1], DemoCutsceneTint[2],
+                              DemoCutsceneTint[3], 10, on}),
+                  Cut(11410, {10}),
+                  Cut(11110, {2, 0, 60, 120, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Crystal"),
+                  Cut(11330, {2, 8, off, on, 1, 1, 2}),
+                  Cut(11120, {1, 0, 160, 100, 0, 150, 30, 0, 100, 100, 100, 100, 0, 0, 15, on}),
+                  Cut(11340, {}),
+                  Cut(11060, {2, 0, 2, 4, on}),
+                  Cut(11040, {31, 31, 31, 31, 5, on}),
+                  Cut(11050, {6, 6, 10, on}),
+                  Cut(11130, {2}),
+                  Cut(11060, {3, 0, 0, 4, on}),
+                  Cut(11030, {100, 100, 100, 100, 10, on}),
+                  Cut(11070, {0, 0}),
+                  Cut(11130, {1}),
+                  Cut(10210, {0, DemoCutsceneSwitch, DemoCutsceneSwitch, off}),
+              });
+    auto& after = *map.Events.FindOrAddItem(1)->Pages.FindOrAddItem(2);
+    after.Condition.Flags = ecSwitchA;
+    after.Condition.SwitchA = DemoCutsceneSwitch;
+
+    // The shrine's hourglass: a hidden timer that runs while the hero is
+    // here.
+    auto& hourglass = AddEvent(map, 4, "Hourglass", 1, 28);
+    hourglass.Trigger = 4; // parallel
+    SetScript(hourglass, {Cut(10230, {0, 0, 300, 0, 0, 1}), Cut(10230, {1, 0, 0, 0, 0, 1}),
+                          Cut(11410, {600})});
+
+    auto& back = AddEvent(map, 3, "To the pass", 10, 28);
+    back.Trigger = 1;
+    back.Layer = 0;
+    SetScript(back, {Transfer(3, 10, 6, 3)});
+    map.SaveToFile(folder + MapFileName(DemoShrineMap));
+}
+
+// Map DemoWildsMap, the wilds beyond the pass: random battles with the troop of the
+// wilds, and the golem at the path's end, who starts a battle before the
+// cave backdrop.
+void MakeWilds(const std::string& folder, TQyrMapTree& tree) {
+    auto& node = *tree.FindOrAddItem(DemoWildsMap);
+    node.Name = "Wilds";
+    node.ParentID = 0;
+    node.EncounterSteps = 20;
+    node.Encounters.FindOrAddItem(1)->TroopID = DemoWildsTroop;
+    tree.OrderList.push_back(&node);
+
+    TQyrMap map(DemoWildsMap);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
+    map.LowerLayer.Resize(20, 15);
+    map.UpperLayer.Resize(20, 15);
+    LayGround(map, 404, 11);
+    for (int x = 0; x < 20; ++x) {
+        map.LowerLayer.SetTile(x, 7, 5000 + chPath);
+        map.UpperLayer.SetTile(x, 7, 10000 + upNone);
+    }
+    auto& back = AddEvent(map, 1, "To the pass", 0, 7);
+    back.Trigger = 1;
+    back.Layer = 0;
+    SetScript(back, {Transfer(3, 18, 7, 4)});
+    auto& golem = AddEvent(map, 2, "Golem", 17, 7);
+    golem.CharsetName = "Heroes";
+    golem.CharsetIndex = 5;
+    golem.Layer = 1;
+    SetScript(golem, {Message("The golem blocks the way!"),
+                      {10710, {0, DemoGolemTroop, 1, 0, 0, 0, 0, 0, 0}, "Cave"},
+                      Message("The golem crumbles to dust."),
+                      {12320, {}, ""}});
+    map.SaveToFile(folder + MapFileName(DemoWildsMap));
+}
+
+// The pass's way east into the wilds.
+void AddWildsEntrance(TQyrMap& pass) {
+    auto& onward = AddEvent(pass, 4, "To the wilds", 19, 7);
+    onward.Trigger = 1;
+    onward.Layer = 0;
+    SetScript(onward, {Transfer(DemoWildsMap, 1, 7, 2)});
 }
 
 void MakeMaps(const std::string& folder) {
@@ -1428,8 +1801,11 @@ void MakeMaps(const std::string& folder) {
     auto& root = *tree.FindOrAddItem(0);
     root.Name = "Kivo Quest";
     tree.OrderList.push_back(&root);
-    const std::pair<int32_t, const char*> nodes[] = {
-        {1, "Town"}, {2, "Meadow"}, {3, "Rainy Pass"}, {4, "Cave"}};
+    const std::pair<int32_t, const char*> nodes[] = {{1, "Town"},
+                                                     {2, "Meadow"},
+                                                     {3, "Rainy Pass"},
+                                                     {DemoShrineMap, "Shrine"},
+                                                     {DemoCaveMap, "Cave"}};
     for (const auto& [id, name] : nodes) {
         auto& node = *tree.FindOrAddItem(id);
         node.Name = name;
@@ -1439,6 +1815,8 @@ void MakeMaps(const std::string& folder) {
     MakeTown(folder);
     MakeMeadow(folder);
     MakePass(folder);
+    MakeShrine(folder);
+    MakeWilds(folder, tree);
     MakeCave(folder);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
@@ -1449,10 +1827,11 @@ void MakeMaps(const std::string& folder) {
 
 } // namespace
 
-void MakeDemoGame(const std::string& target) {
+void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     const std::string folder = AddTrailingBackslash(target);
-    for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet",
-                            "Panorama", "Music", "Sound"})
+    for (const char* sub :
+         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Panorama", "Picture",
+          "Music", "Sound", "Monster", "Backdrop", "BattleCharSet"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
@@ -1464,6 +1843,10 @@ void MakeDemoGame(const std::string& target) {
     MakeObjects(folder + "CharSet/Objects.png");
     MakePanorama(folder + "Panorama/Sky.png");
     MakeCaveObjects(folder + "CharSet/Cave.png");
+    MakeCutscenePictures(folder);
+    MakeMonsters(folder);
+    MakeBackdrops(folder);
+    MakeBattlers(folder + "BattleCharSet/Heroes.png");
     // Title: a calm tune in C on a music box over a soft bass.
     MakeMidi(folder + "Music/Title.mid", 96, 10,
              {72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,
@@ -1480,7 +1863,7 @@ void MakeDemoGame(const std::string& target) {
     MakeWave(folder + "Sound/Decision.wav", {{880, 50, 0}, {1320, 80, 0}}, 0.5);
     MakeWave(folder + "Sound/Cancel.wav", {{990, 50, 0}, {660, 80, 0}}, 0.5);
     MakeWave(folder + "Sound/Buzzer.wav", {{140, 90, 1}, {0, 30, 0}, {140, 120, 1}}, 0.5);
-    MakeDatabase(folder);
+    MakeDatabase(folder, battleLayout);
     MakeMaps(folder);
     std::ofstream ini(folder + "KIVO_RT.ini", std::ios::trunc);
     ini << "[KIVO_RT]\nFullPackageFlag=1\nGameTitle=" << DemoGameTitle << "\n";

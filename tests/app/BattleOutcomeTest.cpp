@@ -14,13 +14,13 @@
 
 #include "app/GameWindows.h"
 #include "app/QS_Battle.h"
-#include "app/ScriptSceneLink.h"
 #include "game/QGD_ScriptCommands2.h"
 #include "data/QD_Battle.h"
 #include "data/QD_Item.h"
 #include "data/QD_MonGroup.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleFixture.h"
+#include "game/FieldSceneLink.h"
 #include "game/MessagePool.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
@@ -68,6 +68,24 @@ public:
 // Heroes 1 and 2 against troop 1: a Slime worth 10 experience and 5 gold and
 // a Bat worth 15 experience and no gold that drops item 3 ("Herb") at
 // chance 0.
+// The field scene's side of the commands a battle page runs (the game over
+// fades the battle out through it).
+class TQuietFieldLink : public TQyrFieldSceneLink {
+public:
+    void RequestTransfer(int32_t, int32_t, int32_t, int32_t) override {}
+    void DoTransfer() override {}
+    void RefreshEvents() override {}
+    void StartBattle() override {}
+    void Inn() override {}
+    void CheckGameOver() override {}
+    bool ScreenDark() const override { return false; }
+    void EraseScreen(uint8_t) override {}
+    void ShowScreen(uint8_t) override {}
+    void FadeOut(uint8_t, double) override {}
+    void HideMessage() override {}
+    bool PrepareSaveScene() override { return false; }
+};
+
 class BattleOutcomeTest : public test::BattleTest {
 protected:
     void SetUp() override {
@@ -108,12 +126,12 @@ protected:
         BattleMessageLink = nullptr;
         MessageLink = std::make_unique<TQyrMessageWindowLink>(*Window);
         ScriptLinks.Message = MessageLink.get();
-        ScriptSceneLink = &AppScriptSceneLink();
+        FieldSceneLink = &Field;
         CommonEvent(1, 5, MakeScript({{0}}));
         Begin({1, 2});
     }
     void TearDown() override {
-        ScriptSceneLink = nullptr;
+        FieldSceneLink = nullptr;
         ScriptLinks.Message = nullptr;
         MessageLink.reset();
         BattleSceneLink = nullptr;
@@ -184,6 +202,7 @@ protected:
     std::unique_ptr<TNimbraDraw> Draw;
     std::unique_ptr<TQyrMessageWindow> Window;
     std::unique_ptr<TQyrMessageWindowLink> MessageLink;
+    TQuietFieldLink Field;
     std::unique_ptr<TQyrBattleScene> Scene;
     using TLines = std::vector<std::string>;
 };

@@ -23,12 +23,18 @@
 
 #include "SceneScenario.h"
 #include "app/GameWindows.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_Event.h"
+#include "data/QD_EventScript.h"
+#include "data/QD_Map.h"
+#include "data/QD_MonGroup.h"
 #include "demo/DemoGame.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
+#include "media/RuntimeData.h"
 #include "platform/KeyState.h"
 #include "support/ScratchFolder.h"
 
@@ -429,6 +435,34 @@ TEST(DemoPlaythrough, FromNewGameToTheEndingSavedAndContinued) {
     EXPECT_GT(end, 0);
     EXPECT_EQ(s.Checked.size(), 4u);
     EXPECT_TRUE(s.Read.count("The End. Thank you for playing Kivo Quest!"));
+}
+
+// What the run cannot reach yet: the cave's battles start troops that the
+// database has, and the guardian's page after the battle lets the hero by.
+TEST(DemoPlaythrough, TheCaveBattlesStartTroopsOfTheDatabase) {
+    test::TScratchFolder folder;
+    MakeDemoGame(folder.Path());
+    GameFolder = folder.Path();
+    TQyrDataBase database;
+    database.Load(folder.Path());
+    TQyrMap cave(0);
+    cave.LoadByID(Cave, folder.Path());
+    std::vector<int32_t> troops;
+    for (int32_t e = 0; e < cave.Events.Count(); ++e) {
+        const TQyrEventItem& event = *cave.Events.GetItem(e);
+        const TQyrEventPageItem& first = *event.Pages.GetItem(0);
+        for (int32_t l = 0; l < first.Script.GetCount(); ++l)
+            if (first.Script.GetLine(l)->Code == 10710) {
+                troops.push_back(first.Script.GetLine(l)->GetParam(1));
+                // Beaten, the foe is gone: its second page shows nothing.
+                ASSERT_EQ(event.Pages.Count(), 2) << event.Name;
+                EXPECT_EQ(event.Pages.GetItem(1)->CharsetName, "") << event.Name;
+            }
+    }
+    EXPECT_EQ(troops, (std::vector<int32_t>{DemoWildsTroop, DemoGolemTroop}));
+    for (int32_t troop : troops)
+        EXPECT_NE(DbMonGroup->FindItem(troop), nullptr) << troop;
+    GameFolder.clear();
 }
 
 } // namespace

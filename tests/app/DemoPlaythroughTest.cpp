@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,8 +35,10 @@
 #include "game/QGD_Player.h"
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
+#include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
 #include "platform/KeyState.h"
+#include "support/BoardCheck.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -201,7 +204,8 @@ public:
         });
     }
     void Check(const std::string& name, const TCheckpoint& expected) {
-        Add("check " + name, [this, name, expected](int64_t) {
+        Add("check " + name, [this, name, expected](int64_t f) {
+            CheckFrames.push_back(f);
             EXPECT_EQ(CheckpointNow(), expected) << name;
             Checked.push_back(name);
             return true;
@@ -210,6 +214,20 @@ public:
 
     std::set<std::string> Read;
     std::vector<std::string> Checked;
+    std::vector<int64_t> CheckFrames;
+
+    // PNGs of the boards shown at the checkpoints, to look at.
+    void SaveCheckpointBoards(const std::string& prefix) const {
+        for (size_t i = 0; i < CheckFrames.size(); ++i)
+            for (const test::TPresentedBoard& b : Game.Boards)
+                if (b.Frame >= CheckFrames[i]) {
+                    TNimbraBoard board(320, 240);
+                    std::memcpy(board.GetBits(), b.Pixels->data(), 320 * 240 * sizeof(uint16_t));
+                    test::WriteBoardPng(board, test::TestOutputDir() + "/" + prefix +
+                                                   std::to_string(i) + ".png");
+                    break;
+                }
+    }
     std::string Stuck;
 
 private:
@@ -415,6 +433,7 @@ TEST(DemoPlaythrough, FromNewGameToTheEndingSavedAndContinued) {
         EXPECT_FALSE(name.empty());
         EXPECT_NE(name, "Ari");
         EXPECT_TRUE(s.Read.count(name + "... a fine name!"));
+        s.SaveCheckpointBoards("demo_playthrough_");
         save = test::ReadFileBytes(s.Game.Folder.Path() + "Save01.qsd");
     }
     ASSERT_FALSE(save.empty());

@@ -282,28 +282,18 @@ void PlayToTheEnd(TPlaythrough& s, int32_t gold, int32_t herbs, const std::strin
     s.Face(vkUp, drUp);
     s.Talk();
     s.ReadMessages();
-    s.Check(run + ": the cave's chest", {Cave,
-                                         12,
-                                         3,
-                                         {1, 2},
-                                         gold + 100,
-                                         herbs,
-                                         1,
-                                         {TownChest, TownNote, LeverA, LeverB, CaveChest}});
+    const std::vector<int32_t> opened{TownChest, TownNote, LeverA, LeverB, CaveChest};
+    s.Check(run + ": the cave's chest", {Cave, 12, 3, {1, 2}, gold + 100, herbs, 1, opened});
     // The chest stays open: a second look finds it empty and gives nothing.
     s.Talk();
     s.ReadMessages();
     // The guardian at (15, 7) is left alone: the way round it by row 3.
+    // Its battle is not played here; a leg through it (the decision key
+    // facing it, the battle won, switch Guardian on) belongs between the
+    // chest and daylight.
     s.Walk(vkRight, 5);
     s.Walk(vkDown, 4);
-    s.Check(run + ": past the guardian", {Cave,
-                                          17,
-                                          7,
-                                          {1, 2},
-                                          gold + 100,
-                                          herbs,
-                                          1,
-                                          {TownChest, TownNote, LeverA, LeverB, CaveChest}});
+    s.Check(run + ": past the guardian", {Cave, 17, 7, {1, 2}, gold + 100, herbs, 1, opened});
     s.Walk(vkRight, 1);
     s.ReadMessages();
     s.Until("the title", [] { return GameSystem->Scene == scTitle; });

@@ -10,6 +10,7 @@
 #include "app/QS_Debug.h"
 #include "app/QS_Field.h"
 #include "app/QS_GameOver.h"
+#include "app/QS_Menu.h"
 #include "app/QS_Name.h"
 #include "app/QS_SaveFile.h"
 #include "app/QS_Shop.h"
@@ -18,9 +19,9 @@
 #include "data/QD_Battle.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Item.h"
-#include "data/QD_System.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_System.h"
 #include "game/MessagePool.h"
 #include "game/QGD_Character.h"
 #include "game/QGD_Map.h"
@@ -170,6 +171,7 @@ void TFormQyrGameMain::FormShow() {
     MessageWindow->HeroScreenY = [] {
         return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
     };
+    Scenes[scMenu] = MenuScene = (FMenuScene = std::make_unique<TQyrMenuScene>()).get();
     FBattleScene = std::make_unique<TQyrBattleScene>();
     BattleScene = FBattleScene.get();
     BattleSceneLink = BattleScene;
@@ -221,6 +223,7 @@ void TFormQyrGameMain::FormDestroy() {
     Scenes = {};
     FFieldScene.reset();
     FieldScene = nullptr;
+    FMenuScene.reset(), MenuScene = nullptr;
     if (BattleSceneLink == FBattleScene.get()) BattleSceneLink = nullptr;
     if (BattleStartLink == &AppBattleStartLink()) BattleStartLink = nullptr;
     FBattleScene.reset();

@@ -26,6 +26,7 @@ class TQyrMessagePool;
 class TQyrMessageWindow;
 class TQyrMessageWindowLink;
 class TQyrFieldScene;
+class TQyrMenuScene;
 class TQyrBattleScene;
 class TQyrBattleMessageWindowLink;
 class TQyrTitleScene;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<TQyrMessageWindowLink> FMessageLink;
     std::unique_ptr<TQyrBattleMessageWindowLink> FBattleMessageLink;
     std::unique_ptr<TQyrFieldScene> FFieldScene;
+    std::unique_ptr<TQyrMenuScene> FMenuScene;
     std::unique_ptr<TQyrBattleScene> FBattleScene;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;

@@ -138,7 +138,9 @@ void TQyrBattleScene::Defeat() {
 }
 
 void TQyrBattleScene::MessageFrames() {
-    const auto showing = [] { return MessageWindow->IsVisible() && MessageWindow->CloseStage == 0; };
+    const auto showing = [] {
+        return MessageWindow->IsVisible() && MessageWindow->CloseStage == 0;
+    };
     while (showing()) {
         GameInput->Update();
         Tick();

@@ -151,6 +151,24 @@ int32_t TQyrFieldScene::CompareCharacters(const TQyrgCharacter& a, const TQyrgCh
     return 0;
 }
 
+void TQyrFieldScene::SortCharacters(std::vector<TQyrgCharacter*>& list) {
+    // The order of CompareCharacters, with each character's screen place
+    // worked out once rather than at every comparison (the same comparisons
+    // give the same order).
+    FSortKeys.clear();
+    const TQyrgCharacter* hero = GameMap ? GameMap->Party : nullptr;
+    for (TQyrgCharacter* c : list)
+        FSortKeys.push_back({c, c->Layer, c->ScreenY(), c->ScreenX(), c == hero});
+    std::sort(FSortKeys.begin(), FSortKeys.end(), [](const TSortKey& a, const TSortKey& b) {
+        if (a.Layer != b.Layer) return a.Layer < b.Layer;
+        if (a.Y != b.Y) return a.Y < b.Y;
+        if (a.Hero != b.Hero) return !a.Hero;
+        return a.X < b.X;
+    });
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = FSortKeys[i].Character;
+}
+
 void TQyrFieldScene::Draw() {
     ForcedDraw = 0;
     TNimbraBoard& board = ScreenBoard();
@@ -176,12 +194,9 @@ void TQyrFieldScene::Draw() {
         if (!c || !c->IsOnScreen() || (c == airship && c->Flying)) continue;
         FSame.push_back(c);
     }
-    const auto less = [](const TQyrgCharacter* a, const TQyrgCharacter* b) {
-        return CompareCharacters(*a, *b) < 0;
-    };
-    std::sort(FBelow.begin(), FBelow.end(), less);
-    std::sort(FSame.begin(), FSame.end(), less);
-    std::sort(FAbove.begin(), FAbove.end(), less);
+    SortCharacters(FBelow);
+    SortCharacters(FSame);
+    SortCharacters(FAbove);
 
     const int32_t sx = GameMap->ScrollX - 16 * GameScreen->ShakeX;
     const int32_t sy = GameMap->ScrollY - 16 * GameScreen->ShakeY;
@@ -211,6 +226,39 @@ void TQyrFieldScene::Draw() {
 
     const bool drawTiles = tiles && tiles->ChipSet;
     const int32_t counter = GameSystem->FrameCount;
+    // The panorama shows under every cell without an opaque tile. The cells
+    // do not overlap and a tile draws inside its own cell, so the panorama
+    // goes first: in bands of rows that need it at the same columns, each
+    // band in runs of adjacent cells.
+    static_assert(Columns <= 32, "a row of cells fits a mask");
+    std::array<uint32_t, Rows> panoramaCells{};
+    for (int32_t r = 0; r < Rows; ++r)
+        for (int32_t c = 0; c < Columns; ++c) {
+            const TCell& cell = cells[static_cast<size_t>(r * Columns + c)];
+            if (cell.Lower >= 0 &&
+                (!drawTiles || cell.Lower >= LowerTileEnd || !tiles->IsTileOpaque(cell.Lower)))
+                panoramaCells[static_cast<size_t>(r)] |= uint32_t{1} << c;
+        }
+    for (int32_t r = 0; r < Rows;) {
+        const uint32_t mask = panoramaCells[static_cast<size_t>(r)];
+        int32_t rowEnd = r + 1;
+        while (rowEnd < Rows && panoramaCells[static_cast<size_t>(rowEnd)] == mask)
+            ++rowEnd;
+        for (int32_t c = 0; c < Columns;) {
+            if (!(mask >> c & 1)) {
+                ++c;
+                continue;
+            }
+            int32_t columnEnd = c + 1;
+            while (columnEnd < Columns && (mask >> columnEnd & 1))
+                ++columnEnd;
+            GamePanorama->DrawArea(board, 16 * (c + FirstColumn) - ox, 16 * (r + FirstRow) - oy,
+                                   16 * (columnEnd - c), 16 * (rowEnd - r), GameScreen->ShakeX,
+                                   GameScreen->ShakeY);
+            c = columnEnd;
+        }
+        r = rowEnd;
+    }
     const auto tilePass = [&](bool above) {
         for (int32_t r = 0; r < Rows; ++r)
             for (int32_t c = 0; c < Columns; ++c) {
@@ -218,8 +266,6 @@ void TQyrFieldScene::Draw() {
                 if (cell.Lower < 0) continue;
                 const int32_t x = 16 * (c + FirstColumn) - ox, y = 16 * (r + FirstRow) - oy;
                 const bool hasPicture = cell.Lower < LowerTileEnd;
-                if (!above && (!drawTiles || !hasPicture || !tiles->IsTileOpaque(cell.Lower)))
-                    GamePanorama->DrawCell(board, x, y, GameScreen->ShakeX, GameScreen->ShakeY);
                 if (!drawTiles) continue;
                 if (hasPicture && (cell.LowerAbove != 0) == above)
                     tiles->DrawTile(board, x, y, 16, cell.Lower, counter);
@@ -230,11 +276,15 @@ void TQyrFieldScene::Draw() {
     tilePass(false);
     for (TQyrgCharacter* c : FBelow)
         c->Draw(board);
+    // Drawing moves no character: each one's screen row is worked out once.
+    FSameY.clear();
+    for (const TQyrgCharacter* c : FSame)
+        FSameY.push_back(c->ScreenY());
     for (int32_t row = -1; row <= 16; ++row) {
         const int32_t top = 16 * row - oy;
-        for (TQyrgCharacter* c : FSame) {
-            const int32_t y = c->ScreenY();
-            if (y > top && y <= top + 16) c->Draw(board);
+        for (size_t i = 0; i < FSame.size(); ++i) {
+            const int32_t y = FSameY[i];
+            if (y > top && y <= top + 16) FSame[i]->Draw(board);
         }
     }
     tilePass(true);

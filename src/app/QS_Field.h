@@ -69,12 +69,22 @@ private:
     void DrawTiles(TNimbraBoard& board, bool abovePass, int32_t tx, int32_t ty, int32_t ox,
                    int32_t oy);
     void DrawTimers(TNimbraBoard& board);
+    void SortCharacters(std::vector<TQyrgCharacter*>& list);
 
     // Per frame, reused: the characters on screen by layer, and the cells'
     // above marks.
     std::vector<TQyrgCharacter*> FBelow;
     std::vector<TQyrgCharacter*> FSame;
+    std::vector<int32_t> FSameY; // their screen rows while drawing
+    struct TSortKey {
+        TQyrgCharacter* Character;
+        uint8_t Layer;
+        int32_t Y, X;
+        bool Hero;
+    };
     std::vector<TQyrgCharacter*> FAbove;
+    // The sort of a layer's characters in the order of CompareCharacters.
+    std::vector<TSortKey> FSortKeys;
 };
 
 extern TQyrFieldScene* FieldScene;

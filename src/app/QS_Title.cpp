@@ -157,9 +157,14 @@ void TQyrTitleScene::Draw() {
     if (!Started) return;
     TNimbraBoard& screen = ScreenBoard();
     const TQyrSystemGraphic* graphic = GameSystem->Graphic.get();
-    screen.FillRect(Rect(0, 0, ScreenWidth, ScreenHeight),
-                    graphic ? graphic->BackgroundColor() : TColor{});
-    if (kivo::ShowLogo || ShowTitle) screen.Draw(0, 0, Picture, Picture.GetBoundsRect());
+    const bool picture = kivo::ShowLogo || ShowTitle;
+    // An opaque picture over the whole screen leaves nothing of the background.
+    const bool covered = picture && !Picture.Transparent && Picture.Opacity >= 255 &&
+                         Picture.Width() >= ScreenWidth && Picture.Height() >= ScreenHeight;
+    if (!covered)
+        screen.FillRect(Rect(0, 0, ScreenWidth, ScreenHeight),
+                        graphic ? graphic->BackgroundColor() : TColor{});
+    if (picture) screen.Draw(0, 0, Picture, Picture.GetBoundsRect());
     Window.Draw();
 }
 

@@ -196,4 +196,25 @@ void TQyrgPanorama::DrawCell(TNimbraBoard& board, int32_t x, int32_t y, int32_t 
     board.Draw(x, y, Sheet, TRect{left, top, left + Cell, top + Cell});
 }
 
+void TQyrgPanorama::DrawArea(TNimbraBoard& board, int32_t x, int32_t y, int32_t width,
+                             int32_t height, int32_t sx, int32_t sy) {
+    if (!Enabled || ImageWidth < 1 || ImageHeight < 1) return;
+    // Sheet pixel (i, j) is image pixel (i mod width, j mod height) for the
+    // whole padded sheet: any piece of the area that starts inside the image
+    // and ends within the padding is one copy.
+    const int64_t u0 = FloorMod(int64_t{OffsetX} / 32 + ImageWidth + x - sx, ImageWidth);
+    const int64_t v0 = FloorMod(int64_t{OffsetY} / 32 + ImageHeight + y - sy, ImageHeight);
+    for (int32_t j = 0; j < height;) {
+        const int32_t top = static_cast<int32_t>((v0 + j) % ImageHeight);
+        const int32_t h = std::min(height - j, ImageHeight + Cell - top);
+        for (int32_t i = 0; i < width;) {
+            const int32_t left = static_cast<int32_t>((u0 + i) % ImageWidth);
+            const int32_t w = std::min(width - i, ImageWidth + Cell - left);
+            board.Draw(x + i, y + j, Sheet, TRect{left, top, left + w, top + h});
+            i += w;
+        }
+        j += h;
+    }
+}
+
 } // namespace kivo

@@ -49,6 +49,10 @@ public:
     void FollowMap();
     // One 16 x 16 cell at (x, y) of the board; (sx, sy) the screen shake.
     void DrawCell(TNimbraBoard& board, int32_t x, int32_t y, int32_t sx, int32_t sy);
+    // The width x height area at (x, y) as the cells that tile it from (x, y)
+    // would draw it, in as few copies as the sheet's padding allows.
+    void DrawArea(TNimbraBoard& board, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int32_t sx, int32_t sy);
 
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;

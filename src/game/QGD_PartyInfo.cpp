@@ -7,8 +7,11 @@
 #include "data/QD_Item.h"
 #include "data/QD_Skill.h"
 #include "data/QD_System.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_Player.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "media/NimbraDraw.h"
 #include "platform/Exceptions.h"
 
@@ -363,6 +366,14 @@ bool TQyrgPartyInfo::MayUseItem(const TQyrgPlayerItem& member, int32_t itemID) {
     return member.HasPermission(*DbItem->ItemByID(itemID));
 }
 
+namespace {
+
+bool InAirship() {
+    return GameParty && GameParty->Aboard && GameParty->Vehicle == vkAirship;
+}
+
+} // namespace
+
 bool TQyrgPartyInfo::ItemUsableNow(int32_t itemID) const {
     if (itemID == 0) return false;
     const TQyrItemItem& item = *DbItem->ItemByID(itemID);
@@ -379,10 +390,11 @@ bool TQyrgPartyInfo::ItemUsableNow(int32_t itemID) const {
             const TQyrSkillItem& skill = *DbSkill->ItemByID(item.SkillID);
             switch (skill.Kind) {
             case skTeleport:
+                return GameSystem->CanTeleport && GameTeleport && GameTeleport->Count() > 1 &&
+                       !InAirship();
             case skEscape:
-                // Both need the teleport list and the party's vehicle, which
-                // this test reads once they exist.
-                return false;
+                return GameSystem->CanEscape && GameTeleport &&
+                       GameTeleport->EscapePosition().MapID > 0 && !InAirship();
             case skSwitch:
                 return skill.FieldUsable != 0;
             default:

@@ -588,7 +588,7 @@ void ChangeEquipment(TQyrgPlayerItem& actor, const TLine& line) {
         }
     }
     // The battler shows the weapons it now holds.
-    if (BattleNow()) {
+    if (GameSystem && GameSystem->Scene == scBattle) {
         const TQyrItemItem* second =
             DbItem ? DbItem->FindItem(actor.GetEquipment(esShield)) : nullptr;
         if (actor.GetEquipment(esWeapon) != 0 || (second && second->IsWeapon()))

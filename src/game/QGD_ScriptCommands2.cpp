@@ -899,6 +899,10 @@ void OpenSaveMenu(Scripter&, Frame&, const Line&) {
         GameSystem->Scene = scSaveFile;
 }
 
+void OpenMainMenu(Scripter&, Frame&, const Line&) {
+    if (GameSystem) GameSystem->Scene = scMenu;
+}
+
 void ReturnToTitle(Scripter&, Frame&, const Line&) {
     SonveraStopMusic();
     SonveraStopAllSounds();
@@ -965,6 +969,7 @@ void AddWorldCommands(TQyrCommandTable& table) {
     table.Set(11840, EnablePermission<&TQyrgSystem::CanEscape>);
     table.Set(11910, OpenSaveMenu);
     table.Set(11930, EnablePermission<&TQyrgSystem::CanSave>);
+    table.Set(11950, OpenMainMenu);
     table.Set(11960, EnablePermission<&TQyrgSystem::CanOpenMenu>);
     table.Set(12010, ConditionalBranch);
     table.Set(12310, EndEventProcessing);

@@ -152,7 +152,8 @@ void ChangeBattleBackground(Scripter&, Frame&, const Line& line) {
 int32_t PartyIndexOf(int32_t actorID) {
     if (!GamePartyInfo) return -1;
     for (int32_t k = 0; k < GamePartyInfo->MemberCount; ++k)
-        if (const TQyrgPlayerItem* member = GamePartyInfo->Member(k); member && member->ID == actorID)
+        if (const TQyrgPlayerItem* member = GamePartyInfo->Member(k);
+            member && member->ID == actorID)
             return k;
     return -1;
 }

@@ -11,7 +11,9 @@
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "media/GR_System.h"
 #include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
@@ -772,10 +774,11 @@ bool TQyrgUnitItem::CanUseSkill(int32_t skillID) const {
     if (scene == scMenu) {
         switch (skill.Kind) {
         case skTeleport:
+            return GameSystem && GameSystem->CanTeleport && GameTeleport &&
+                   GameTeleport->Count() > 1 && !(GameParty && GameParty->Aboard);
         case skEscape:
-            // Both need the teleport list and the party's vehicle, which the
-            // menu reads once they exist.
-            return false;
+            return GameSystem && GameSystem->CanEscape && GameTeleport &&
+                   GameTeleport->EscapePosition().MapID > 0 && !(GameParty && GameParty->Aboard);
         case skSwitch:
             return skill.FieldUsable != 0;
         default:

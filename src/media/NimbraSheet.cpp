@@ -377,9 +377,16 @@ struct TStretchPlan {
 int64_t MapSpan(std::vector<int32_t>& map, int64_t first, int64_t last, int64_t origin,
                 int64_t base, int64_t srcLen, int64_t destLen, int64_t lo, int64_t hi) {
     map.clear();
+    map.reserve(static_cast<size_t>(std::max<int64_t>(last - first, 0)));
     int64_t kept = first;
+    // Within 31 bits the product fits 64 bits: a plain division, which
+    // truncates the same way.
+    constexpr int64_t kSmall = int64_t(1) << 31;
+    const bool small =
+        first - origin > -kSmall && last - origin < kSmall && srcLen > -kSmall && srcLen < kSmall;
     for (int64_t p = first; p < last; ++p) {
-        const int64_t s = base + MulDiv(p - origin, srcLen, destLen);
+        const int64_t s =
+            base + (small ? (p - origin) * srcLen / destLen : MulDiv(p - origin, srcLen, destLen));
         if (s < lo) {
             kept = p + 1;
             continue;
@@ -929,10 +936,18 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     TakeBrightness(sheet);
     TCopyArea a;
     if (!ClipCopy(x, y, srcRect, sheet.Width(), sheet.Height(), FWidth, FHeight, a)) return;
+    // Clipped: the rows are walked by pointer, with no check per row.
+    const size_t srcPitch = static_cast<size_t>(sheet.Width()),
+                 dstPitch = static_cast<size_t>(FWidth);
+    const uint8_t* src =
+        sheet.Pixels() + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
+    uint16_t* dst =
+        FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch + static_cast<size_t>(a.DstX);
     WithWriter(sheet, [&](const auto& write) {
-        for (int32_t j = 0; j < a.Height; ++j)
-            WriteSpan(ScanLine(a.DstY + j) + a.DstX, a.Width,
-                      TRowIndices{sheet.ScanLine(a.SrcY + j) + a.SrcX}, write);
+        const uint8_t* s = src;
+        uint16_t* d = dst;
+        for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
+            WriteSpan(d, a.Width, TRowIndices{s}, write);
     });
 }
 
@@ -947,11 +962,28 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
         return;
     const int32_t* cols = plan.Columns.data();
     const size_t count = plan.Columns.size();
+    // Each source row is sampled once into a row of indices, which every
+    // board row that shows it then writes as a plain row.
+    thread_local std::vector<uint8_t> sampled;
+    sampled.resize(count);
+    uint8_t* line = sampled.data();
+    const uint8_t* pixels = sheet.Pixels();
+    const size_t srcPitch = static_cast<size_t>(sheet.Width()),
+                 dstPitch = static_cast<size_t>(FWidth);
+    uint16_t* first =
+        FPixels.data() + static_cast<size_t>(plan.Y0) * dstPitch + static_cast<size_t>(plan.X0);
     WithWriter(sheet, [&](const auto& write) {
-        for (size_t j = 0; j < plan.Rows.size(); ++j) {
-            const uint8_t* s = sheet.ScanLine(plan.Rows[j]);
-            uint16_t* d = ScanLine(plan.Y0 + static_cast<int32_t>(j)) + plan.X0;
-            WriteSpan(d, static_cast<int32_t>(count), TMappedIndices{s, cols}, write);
+        int32_t shown = -1;
+        uint16_t* d = first;
+        for (size_t j = 0; j < plan.Rows.size(); ++j, d += dstPitch) {
+            const int32_t row = plan.Rows[j];
+            if (row != shown) {
+                const uint8_t* s = pixels + static_cast<size_t>(row) * srcPitch;
+                for (size_t i = 0; i < count; ++i)
+                    line[i] = s[cols[i]];
+                shown = row;
+            }
+            WriteSpan(d, static_cast<int32_t>(count), TRowIndices{line}, write);
         }
     });
 }

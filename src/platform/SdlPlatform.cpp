@@ -19,6 +19,7 @@
 #include "platform/MainQueue.h"
 #include "platform/MessageBox.h"
 #include "platform/PeriodicTimer.h"
+#include "platform/RowScaler.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -349,22 +350,23 @@ private:
         }
         int updateTop = -1, updateBottom = -1;
         if (outW > 0 && outH > 0 && x0 < x1 && y0 < y1) {
-            // Which source column each output column shows, and how many
-            // output columns each source column covers from the first shown.
-            FColumns.resize(static_cast<size_t>(x1 - x0));
-            for (int x = x0; x < x1; ++x)
-                FColumns[static_cast<size_t>(x - x0)] =
-                    static_cast<int>(static_cast<int64_t>(x - left) * width / outW);
-            const int firstColumn = FColumns.front(), lastColumn = FColumns.back();
-            FSpans.assign(static_cast<size_t>(lastColumn - firstColumn + 1), 0);
-            for (int c : FColumns) ++FSpans[static_cast<size_t>(c - firstColumn)];
-            FExpandedRow.resize(FSpans.size());
+            if (!FScalerValid || left != FPlanLeft || right != FPlanRight || x0 != FPlanX0 ||
+                x1 != FPlanX1 || width != FPlanWidth) {
+                FScaler.Plan(left, right, x0, x1, width);
+                FPlanLeft = left;
+                FPlanRight = right;
+                FPlanX0 = x0;
+                FPlanX1 = x1;
+                FPlanWidth = width;
+                FScalerValid = true;
+            }
+            const int firstColumn = FScaler.FirstColumn(), shownColumns = FScaler.ShownColumns();
+            const int n = x1 - x0;
+            FExpandedRow.resize(static_cast<size_t>(shownColumns));
+            if (bpp == 3) FScaledRow.resize(static_cast<size_t>(n));
             auto* base = static_cast<uint8_t*>(surface->pixels);
-            const size_t rowBytes = static_cast<size_t>(x1 - x0) * bpp;
+            const size_t rowBytes = static_cast<size_t>(n) * bpp;
             const uint32_t* __restrict expand = FSurfaceExpand.data();
-            const int* __restrict columns = FColumns.data();
-            const int* __restrict spans = FSpans.data();
-            const int n = x1 - x0, shownColumns = lastColumn - firstColumn + 1;
             int lastSource = -1;
             uint8_t* lastOutput = nullptr;
             for (int y = y0; y < y1; ++y) {
@@ -381,30 +383,27 @@ private:
                     reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
                                                       static_cast<ptrdiff_t>(sy) * pitchBytes) +
                     firstColumn;
+                uint32_t* __restrict line = FExpandedRow.data();
                 if (bpp == 4 && FComputedExpand) {
-                    uint32_t* __restrict line = FExpandedRow.data();
                     const uint32_t alpha = FExpandAlpha;
                     for (int c = 0; c < shownColumns; ++c) line[c] = Expand8888(src[c], alpha);
-                    auto* __restrict out = reinterpret_cast<uint32_t*>(row);
-                    for (int c = 0; c < shownColumns; ++c) {
-                        const uint32_t p = line[c];
-                        for (int k = spans[c]; k > 0; --k) *out++ = p;
-                    }
+                    FScaler.Scale(reinterpret_cast<uint32_t*>(row), line);
                 } else if (bpp == 4) {
-                    auto* __restrict out = reinterpret_cast<uint32_t*>(row);
-                    for (int c = 0; c < shownColumns; ++c) {
-                        const uint32_t p = expand[src[c]];
-                        for (int k = spans[c]; k > 0; --k) *out++ = p;
-                    }
+                    for (int c = 0; c < shownColumns; ++c)
+                        line[c] = expand[src[c]];
+                    FScaler.Scale(reinterpret_cast<uint32_t*>(row), line);
                 } else if (bpp == 2) {
-                    auto* __restrict out = reinterpret_cast<uint16_t*>(row);
-                    for (int c = 0; c < shownColumns; ++c) {
-                        const auto p = static_cast<uint16_t>(expand[src[c]]);
-                        for (int k = spans[c]; k > 0; --k) *out++ = p;
-                    }
+                    auto* __restrict line16 = reinterpret_cast<uint16_t*>(line);
+                    for (int c = 0; c < shownColumns; ++c)
+                        line16[c] = static_cast<uint16_t>(expand[src[c]]);
+                    FScaler.Scale(reinterpret_cast<uint16_t*>(row), line16);
                 } else {
+                    for (int c = 0; c < shownColumns; ++c)
+                        line[c] = expand[src[c]];
+                    uint32_t* __restrict scaled = FScaledRow.data();
+                    FScaler.Scale(scaled, line);
                     for (int i = 0; i < n; ++i) {
-                        const uint32_t p = expand[src[columns[i] - firstColumn]];
+                        const uint32_t p = scaled[i];
                         row[3 * i] = static_cast<uint8_t>(p);
                         row[3 * i + 1] = static_cast<uint8_t>(p >> 8);
                         row[3 * i + 2] = static_cast<uint8_t>(p >> 16);
@@ -583,9 +582,11 @@ private:
     int FLogicalW = 320, FLogicalH = 240;
     Uint32 FSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<uint32_t> FSurfaceExpand;
-    std::vector<int> FColumns;
-    std::vector<int> FSpans;
+    TRowScaler FScaler;
+    bool FScalerValid = false;
+    int FPlanLeft = 0, FPlanRight = 0, FPlanX0 = 0, FPlanX1 = 0, FPlanWidth = 0;
     std::vector<uint32_t> FExpandedRow;
+    std::vector<uint32_t> FScaledRow;
     bool FComputedExpand = false; // the table is Expand8888 with FExpandAlpha
     uint32_t FExpandAlpha = 0;
     bool FBordersDirty = true;

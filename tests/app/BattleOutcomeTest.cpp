@@ -14,7 +14,6 @@
 
 #include "app/GameWindows.h"
 #include "app/QS_Battle.h"
-#include "game/QGD_ScriptCommands2.h"
 #include "data/QD_Battle.h"
 #include "data/QD_Item.h"
 #include "data/QD_MonGroup.h"
@@ -22,6 +21,7 @@
 #include "game/BattleFixture.h"
 #include "game/FieldSceneLink.h"
 #include "game/MessagePool.h"
+#include "game/QGD_ScriptCommands2.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
@@ -185,7 +185,8 @@ protected:
         return firsts;
     }
     // A troop page with the given condition bits and script.
-    TQyrBattleEventTrigger& Page(int32_t number, std::initializer_list<TQyrBattlePageCondition> bits,
+    TQyrBattleEventTrigger& Page(int32_t number,
+                                 std::initializer_list<TQyrBattlePageCondition> bits,
                                  TQyrEventScriptList script) {
         TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(1);
         TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(number);
@@ -303,7 +304,11 @@ TEST_F(BattleOutcomeTest, TheSpoilsOfTheTwoEnemies) {
         EXPECT_EQ(spoils.Gold, 5);
         EXPECT_EQ(spoils.Drops, c.Drops ? std::vector<int32_t>{3} : std::vector<int32_t>{});
         TQyrBattleScene::AnnounceSpoils(spoils);
-        TLines expected = {"Won!\\|", "25\x01" "EXP\\.", "Found\x01" "5G!\\."};
+        TLines expected = {"Won!\\|",
+                           "25\x01"
+                           "EXP\\.",
+                           "Found\x01"
+                           "5G!\\."};
         if (c.Drops) expected.push_back("Herb found\\.");
         EXPECT_EQ(PoolLines(), expected);
     }
@@ -360,8 +365,15 @@ TEST_F(BattleOutcomeTest, VictoryRewardsTheLivingAndShowsEveryLineInItsOwnWindow
     EXPECT_EQ(GamePartyInfo->VictoryCount, 1);
     EXPECT_EQ(GameSystem->Scene, scField);
     // One window per line; the empty line after the level-up opens none.
-    EXPECT_EQ(Shown(), (TLines{"Won!\\|", "25\x01" "EXP\\.", "Found\x01" "5G!\\.",
-                               "Herb found\\.", "Hero1  Lv\x01" "2\x01" "up"}));
+    EXPECT_EQ(Shown(), (TLines{"Won!\\|",
+                               "25\x01"
+                               "EXP\\.",
+                               "Found\x01"
+                               "5G!\\.",
+                               "Herb found\\.",
+                               "Hero1  Lv\x01"
+                               "2\x01"
+                               "up"}));
     EXPECT_FALSE(MessageWindow->IsVisible());
 }
 
@@ -475,8 +487,8 @@ TEST_F(BattleOutcomeTest, APageStoppedByItsMessagesRunsToItsEnd) {
 
 TEST_F(BattleOutcomeTest, AnEventThatRemovesEveryMemberEndsTheBattleAsAnEscape) {
     Page(1, {tcTurn},
-         MakeScript({{10330, 0, {1, 0, 1}}, {10330, 0, {1, 0, 2}}, {10220, 0, {0, 1, 1, 0, 0, 1}},
-                     {0}}));
+         MakeScript(
+             {{10330, 0, {1, 0, 1}}, {10330, 0, {1, 0, 2}}, {10220, 0, {0, 1, 1, 0, 0, 1}}, {0}}));
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
     EXPECT_EQ(GamePartyInfo->MemberCount, 0);
     EXPECT_EQ(GameSystem->GetVariable(1), 1);
@@ -495,13 +507,41 @@ TEST_F(BattleOutcomeTest, AnEventThatEndsTheGameLeavesAtOnce) {
 }
 
 TEST_F(BattleOutcomeTest, APageThatDefeatsTheTroopLeadsToTheVictory) {
-    Page(1, {tcTurn}, MakeScript({{13110, 0, {0, 1, 0, 999, 1}}, {13110, 0, {1, 1, 0, 999, 1}},
-                                  {0}}));
+    Page(1, {tcTurn},
+         MakeScript({{13110, 0, {0, 1, 0, 999, 1}}, {13110, 0, {1, 1, 0, 999, 1}}, {0}}));
     Listed({});
     DbMonster->ItemByID(2)->DropItem = 0;
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
     EXPECT_EQ(GamePartyInfo->VictoryCount, 1);
     EXPECT_EQ(Shown().front(), "Won!\\|");
+}
+
+} // namespace
+} // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(BattleOutcomeTest, ATroopForcedToFleeIsBeatenWithoutRewards) {
+    Page(1, {tcTurn}, MakeScript({{1006, 0, {1, 0, 0}}, {0}}));
+    const int32_t gold = GamePartyInfo->Gold;
+    Listed({});
+    EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
+    // Enemies that fled bring neither experience nor gold.
+    EXPECT_EQ(GamePartyInfo->VictoryCount, 1);
+    EXPECT_EQ(GamePartyInfo->Gold, gold);
+    EXPECT_EQ(Shown(), TLines{"Won!\\|"});
+}
+
+TEST_F(BattleOutcomeTest, APartyForcedToFleeRunsAndTheEnemiesStop) {
+    Page(1, {tcTurn}, MakeScript({{1006, 0, {0, 0, 0}}, {0}}));
+    Scene->EscapeChance = 0;
+    Listed({99, 99}); // each hero's try succeeds at the chance of 100
+    Scene->RunBattleEvents(nullptr, ptPartyCommand);
+    EXPECT_EQ(Scene->State, TQyrBattleScene::stEscaping);
+    EXPECT_EQ(Scene->EscapeChance, 100);
+    EXPECT_FALSE(Scene->EnemiesMayAct);
+    EXPECT_TRUE(Draws.Values.empty());
 }
 
 } // namespace

@@ -229,3 +229,33 @@ TEST(BattleTestRunTest, TheTerrainGivesTheBackdropWhenBattlersArePlacedByIt) {
 
 } // namespace
 } // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST(BattleTestRunTest, ATimerThatRunsOutEndsTheBattleTestOnce) {
+    // The same battle ended by its page, and by a timer of no time left that
+    // runs in battle: the way out (erase, pause, close) is taken once.
+    int64_t frames[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        TGameHarness game;
+        game.WriteGame([run] {
+            BattleTestGame();
+            if (run == 0) return;
+            TQyrBattleEventPageItem& page = *DbMonGroup->ItemByID(1)->Pages.ItemByID(1);
+            page.Script.Clear();
+            page.Script.Add(ScriptLine(10230, {0, 0, 0, 0, 0, 0}));
+            page.Script.Add(ScriptLine(10230, {1, 0, 0, 0, 1, 0}));
+            page.Script.Add(ScriptLine(0));
+        });
+        game.Arguments = {"BattleTest", "", "Window", "1", "0", "0", "0"};
+        EXPECT_EQ(game.Run(3000), 0);
+        EXPECT_TRUE(game.Boxes().empty());
+        frames[run] = game.FramesRun;
+    }
+    EXPECT_LT(frames[0], 3000);
+    EXPECT_EQ(frames[1], frames[0]);
+}
+
+} // namespace
+} // namespace kivo

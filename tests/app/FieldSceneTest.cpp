@@ -569,7 +569,8 @@ TEST(FieldScene, F9InTestPlayOpensTheDebugSceneWithoutAFadeAndOtherScenesFade) {
     menu.Scenario.Probe(FieldLit + 30);
     menu.Scenario.Game.Run(FieldLit + 30);
     EXPECT_EQ(menu.Scenario.Frames.back().Scene, scMenu);
-    EXPECT_EQ(menu.Scenario.Frames.back().Brightness, 0);
+    // The menu then fades in.
+    EXPECT_EQ(menu.Scenario.Frames.back().Brightness, 100);
     const int64_t first =
         menu.Scenario.FirstFrame([](const auto& f) { return f.Scene == scMenu; }, FieldLit - 40);
     ASSERT_GT(first, 0);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/MenuWindows.h"
+#include "app/QS_Menu.h"
 #include "data/DataBaseObj.h"
+#include "data/QD_Item.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
 #include "data/QD_Vocabulary.h"
@@ -300,6 +302,225 @@ TEST_F(MenuWindowsTest, MainStatusRowsShowEachMember) {
     Board().Clear();
     w.Draw();
     EXPECT_TRUE(test::BoardMatches(Board(), expected, "menu_status_rows"));
+}
+
+// The equipment screen over Ann with a buckler worn, a sword (attack 5) and
+// two two-handed axes (attack 15) in the inventory.
+class EquipWindowTest : public MenuWindowsTest {
+protected:
+    static constexpr int Sword = 3, Axe = 6, Buckler = 7;
+    void SetUp() override {
+        MenuWindowsTest::SetUp();
+        DbItem->ItemByID(Sword)->Attack = 5;
+        TQyrItemItem& buckler = *DbItem->FindOrAddItem(Buckler);
+        buckler.Name = "Buckler";
+        buckler.Type = itShield;
+        buckler.Defense = 4;
+        GamePartyInfo->GainItem(Sword, 1);
+        GamePartyInfo->GainItem(Axe, 2);
+        Ann().SetEquipmentRaw(1, Buckler);
+        BaseAttack = Ann().GetAttack();
+    }
+    TQyrgPlayerItem& Ann() { return *GamePlayer->ItemByID(1); }
+    std::vector<int> Worn() {
+        std::vector<int> ids;
+        for (int i = 0; i < 5; ++i)
+            ids.push_back(Ann().GetEquipment(i));
+        return ids;
+    }
+    int BaseAttack = 0;
+};
+
+TEST_F(EquipWindowTest, CandidatesAreTriedOnAndEveryWayOutPutsTheWornItemsBack) {
+    TQyrEquipWindow w;
+    w.Setup(1);
+    EXPECT_EQ(w.HelpWindow.Text(), ""); // nothing in the weapon slot
+    EXPECT_EQ(w.X, 0);
+    EXPECT_EQ(w.Y, 128);
+    EXPECT_EQ(w.ParamWindow.X, 0);
+    EXPECT_EQ(w.ParamWindow.Y, 32);
+    EXPECT_EQ(w.SlotWindow.X, 124);
+    EXPECT_EQ(w.SlotWindow.ItemCount, 5);
+    EXPECT_TRUE(w.SlotWindow.Active);
+    EXPECT_EQ(w.ItemCount, 3); // sword, axe and the blank row
+    Tap(w, vkReturn);
+    EXPECT_TRUE(w.Active);
+    EXPECT_FALSE(w.SlotWindow.Active);
+    // The sword under the cursor is worn for the figures only.
+    EXPECT_EQ(Ann().GetEquipment(0), Sword);
+    EXPECT_EQ(Ann().GetAttack(), BaseAttack + 5);
+    EXPECT_EQ(GamePartyInfo->ItemCount(Sword), 1);
+    // The help line follows the candidate (blanks shown as byte 1).
+    EXPECT_EQ(w.HelpWindow.Text(), "A\x01plain\x01"
+                                   "blade.");
+    // The axe needs both hands: the buckler is off while it is tried on.
+    Tap(w, vkRight);
+    EXPECT_EQ(Worn(), (std::vector<int>{Axe, 0, 0, 0, 0}));
+    EXPECT_EQ(w.ParamWindow.AttackBefore, BaseAttack);
+    // Cancel restores exactly.
+    Tap(w, vkEscape);
+    EXPECT_EQ(Worn(), (std::vector<int>{0, Buckler, 0, 0, 0}));
+    EXPECT_TRUE(w.SlotWindow.Active);
+    EXPECT_FALSE(w.CursorVisible);
+    // Choosing the axe wears it through the inventory; the buckler comes back.
+    Tap(w, vkReturn);
+    Tap(w, vkRight);
+    Tap(w, vkReturn);
+    EXPECT_EQ(Worn(), (std::vector<int>{Axe, 0, 0, 0, 0}));
+    EXPECT_EQ(GamePartyInfo->ItemCount(Axe), 1);
+    EXPECT_EQ(GamePartyInfo->ItemCount(Buckler), 1);
+    EXPECT_EQ(w.ParamWindow.AttackBefore, BaseAttack + 15);
+    // The blank last row takes the weapon off.
+    Tap(w, vkReturn);
+    w.SetCursor(w.ItemCount - 1);
+    Frame(w);
+    Tap(w, vkReturn);
+    EXPECT_EQ(Ann().GetEquipment(0), 0);
+    EXPECT_EQ(GamePartyInfo->ItemCount(Axe), 2);
+    // Cancel on the slots hides the screen.
+    Tap(w, vkEscape);
+    EXPECT_FALSE(w.IsVisible());
+    EXPECT_FALSE(w.SlotWindow.IsVisible());
+    EXPECT_FALSE(w.HelpWindow.IsVisible());
+}
+
+TEST_F(EquipWindowTest, ACursedWeaponOrLockedEquipmentRefusesTheSlot) {
+    DbItem->ItemByID(Axe)->Cursed = 1;
+    Ann().SetEquipmentRaw(0, Axe);
+    TQyrEquipWindow w;
+    w.Setup(1);
+    Tap(w, vkReturn);
+    EXPECT_TRUE(w.SlotWindow.Active);
+    EXPECT_FALSE(w.Active);
+    // Another slot still changes.
+    Tap(w, vkDown);
+    EXPECT_EQ(w.Slot, 1);
+    Tap(w, vkReturn);
+    EXPECT_TRUE(w.Active);
+
+    Ann().LockEquipment = 1;
+    w.Setup(1);
+    EXPECT_EQ(w.ItemCount, 0);
+    Tap(w, vkDown);
+    Tap(w, vkReturn);
+    EXPECT_FALSE(w.Active);
+}
+
+TEST_F(EquipWindowTest, TheTriedOnFiguresAreColouredByTheirChange) {
+    TQyrEquipWindow w;
+    w.Setup(1);
+    Tap(w, vkReturn);
+    Tap(w, vkRight); // the axe: attack up, defence down (the buckler is off)
+    const int attack = Ann().GetAttack(), defense = Ann().GetDefense();
+    TQyrWindow ref;
+    ref.Setup(0, 32, 124, 96, false);
+    ref.DrawText(8, 8, "Ann", 0, true);
+    const char* labels[] = {"Attack", "Defense", "Spirit", "Agility"};
+    const int before[] = {BaseAttack, defense + 4, Ann().GetSpirit(), Ann().GetAgility()};
+    const int now[] = {attack, defense, Ann().GetSpirit(), Ann().GetAgility()};
+    const int colours[] = {2, 3, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        ref.DrawText(8, 24 + 16 * k, labels[k], 1, true);
+        ref.DrawText(56, 24 + 16 * k, Text("%4d", before[k]), 0, true);
+        ref.DrawText(80, 24 + 16 * k, "->", 1, true);
+        ref.DrawText(92, 24 + 16 * k, Text("%4d", now[k]), colours[k], true);
+    }
+    Board().Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    Board().Clear();
+    w.ParamWindow.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "equip_preview_figures"));
+    // Back on the slots only the before-values stay.
+    Tap(w, vkEscape);
+    TQyrWindow plain;
+    plain.Setup(0, 32, 124, 96, false);
+    plain.DrawText(8, 8, "Ann", 0, true);
+    for (int k = 0; k < 4; ++k) {
+        plain.DrawText(8, 24 + 16 * k, labels[k], 1, true);
+        plain.DrawText(56, 24 + 16 * k, Text("%4d", before[k]), 0, true);
+        plain.DrawText(80, 24 + 16 * k, "->", 1, true);
+    }
+    Board().Clear();
+    plain.Draw();
+    const uint32_t restored = test::BoardCrc(Board());
+    Board().Clear();
+    w.ParamWindow.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), restored, "equip_preview_erased"));
+}
+
+TEST_F(MenuWindowsTest, EquipAndStatusScreensChangeTheMemberWithWrapAround) {
+    TQyrEquipWindow equip;
+    equip.Setup(3);
+    Tap(equip, vkRight);
+    EXPECT_EQ(equip.Actor, 1);
+    Tap(equip, vkLeft);
+    EXPECT_EQ(equip.Actor, 3);
+    TQyrStatusViewWindow status;
+    status.Setup(3);
+    Tap(status, vkRight);
+    EXPECT_EQ(status.Actor, 1);
+    Tap(status, vkLeft);
+    Tap(status, vkLeft);
+    EXPECT_EQ(status.Actor, 2);
+    // A party of one: nothing changes.
+    GamePartyInfo->RemoveMember(2);
+    GamePartyInfo->RemoveMember(3);
+    status.Setup(1);
+    Tap(status, vkRight);
+    EXPECT_EQ(status.Actor, 1);
+}
+
+TEST_F(MenuWindowsTest, StatusPanelsShowDashesAtTheHighestLevel) {
+    TQyrgPlayerItem& cy = *GamePlayer->ItemByID(3);
+    cy.Level = cy.GetMaxLevel();
+    cy.Row = 1;
+    TQyrStatusViewWindow w;
+    w.Setup(3);
+    EXPECT_EQ(w.Width, 124);
+    EXPECT_EQ(w.Height, 208);
+    EXPECT_EQ(w.AbilityWindow.Y, 64);
+    EXPECT_EQ(w.EquipWindow.Y, 144);
+    TQyrWindow ref;
+    ref.Setup(124, 0, 196, 64, false);
+    ref.DrawText(8, 8, "HP", 1, true);
+    ref.DrawText(8, 24, "SP", 1, true);
+    ref.DrawText(8, 40, "Exp", 1, true);
+    ref.DrawText(74, 8, Text("%4d", cy.HP), cy.HPColor(), true);
+    ref.DrawText(74, 24, Text("%4d", cy.SP), cy.SPColor(), true);
+    ref.DrawText(98, 8, Text("/%7d", cy.GetMaxHP()), 0, true);
+    ref.DrawText(98, 24, Text("/%7d", cy.GetMaxSP()), 0, true);
+    ref.DrawText(56, 40, "-------/-------", 0, true);
+    Board().Clear();
+    ref.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    Board().Clear();
+    w.HpWindow.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "status_hp_max_level"));
+    w.Hide();
+    EXPECT_FALSE(w.HpWindow.IsVisible());
+    EXPECT_FALSE(w.AbilityWindow.IsVisible());
+    EXPECT_FALSE(w.EquipWindow.IsVisible());
+}
+
+TEST_F(MenuWindowsTest, TargetRowsHaveOneCursorPerMemberBesideTheirCompanions) {
+    TQyrMenuStatusWindow2 w;
+    w.Setup();
+    EXPECT_EQ(w.X, 136);
+    EXPECT_EQ(w.Width, 184);
+    EXPECT_EQ(w.ItemCount, 3);
+    EXPECT_EQ(w.RowHeight, 58);
+    EXPECT_EQ(w.CursorWidth, 112);
+    EXPECT_EQ(w.NameWindow.Width, 136);
+    EXPECT_EQ(w.CountWindow.Y, 32);
+    w.SetActive(true);
+    Tap(w, vkDown);
+    Tap(w, vkDown);
+    Tap(w, vkDown);
+    EXPECT_EQ(w.Cursor, 0); // three rows wrap
+    w.Hide();
+    EXPECT_FALSE(w.NameWindow.IsVisible());
+    EXPECT_FALSE(w.CountWindow.IsVisible());
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 
 #include "SceneScenario.h"
 #include "app/GameWindows.h"
+#include "app/QS_Battle.h"
 #include "app/QS_Debug.h"
 #include "app/QS_Name.h"
 #include "app/QS_Shop.h"
 #include "data/DataBaseObj.h"
+#include "demo/DemoGame.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_EventScript.h"
 #include "data/QD_Item.h"
@@ -768,14 +770,11 @@ TEST(ShopScene, F9OpensTheDebugSceneWhoseChangesAnEventShowsOnTheMap) {
     int battleReturn = -1;
     s.Game.At(f + 302, [] {
         GameMonster->FindOrAddItem(1);
+        BattleScene->TroopID = DemoWildsTroop;
         GameSystem->Scene = scDebug;
     });
     s.Press(f + 306, vkEscape);
-    s.Game.At(f + 312, [&] {
-        battleReturn = GameSystem->Scene;
-        GameMonster->Clear();
-        GameSystem->Scene = scField;
-    });
+    s.Game.At(f + 312, [&] { battleReturn = GameSystem->Scene; });
     s.Game.Run(f + 316);
 
     EXPECT_EQ(sceneIn, scDebug);

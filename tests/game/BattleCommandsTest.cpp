@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/BattleFixture.h"
 #include "data/QD_Animation.h"
 #include "data/QD_Item.h"
+#include "game/BattleFixture.h"
 #include "platform/Exceptions.h"
 
 namespace kivo::test {
@@ -140,7 +140,12 @@ TEST_F(BattleCommandsTest, ForceFleeByWhoFleesAndTheCondition) {
         {"every enemy", {1, 0, 0}, bcNormal, true, {100}, 100, true},
         {"every enemy surrounded, not when surrounded", {1, 0, 1}, bcSurround, true, {}, 50, true},
         {"every enemy surrounded", {1, 0, 0}, bcSurround, true, {100}, 100, true},
-        {"every enemy in a pincer, not when surrounded", {1, 0, 1}, bcPincer, true, {100}, 100,
+        {"every enemy in a pincer, not when surrounded",
+         {1, 0, 1},
+         bcPincer,
+         true,
+         {100},
+         100,
          true},
         {"one enemy", {2, 0, 0}, bcNormal, true, {100}, 100, true},
         {"one dead enemy", {2, 1, 0}, bcNormal, true, {}, 100, true},
@@ -276,7 +281,7 @@ TEST_F(BattleCommandsTest, BattleBranchOverEveryConditionKind) {
     GameSystem->SetVariable(5, 12);
     GameSystem->SetVariable(6, 12);
     Member(1).SetConditionTurns(4, 1); // cannot act
-    Foe(0).SetConditionTurns(2, 1); // berserk: acts, but not by command
+    Foe(0).SetConditionTurns(2, 1);    // berserk: acts, but not by command
     Battle.Side = tsOneEnemy;
     Battle.Target = 1;
     Battle.Hero = 2;

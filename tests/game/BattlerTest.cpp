@@ -11,7 +11,9 @@
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "game/QGD_Unit.h"
 #include "game/SaveData.h"
 #include "media/NimbraSheet.h"
@@ -474,6 +476,28 @@ TEST_F(BattlerTest, SkillCostsAndWhereSkillsCanBeUsed) {
     EXPECT_FALSE(b.CanUseSkill(3));
     Condition(4).Persistence = 1;
     EXPECT_TRUE(b.CanUseSkill(3));
+
+    // Teleport needs a target besides the escape row, escape an escape
+    // point; both the permission and the party on foot.
+    fixed.Kind = skTeleport;
+    EXPECT_FALSE(b.CanUseSkill(3));
+    GameTeleport->SetTarget(2, 1, 1, false, 0);
+    EXPECT_TRUE(b.CanUseSkill(3));
+    GameSystem->CanTeleport = 0;
+    EXPECT_FALSE(b.CanUseSkill(3));
+    GameSystem->CanTeleport = 1;
+    GameParty->Aboard = 1;
+    EXPECT_FALSE(b.CanUseSkill(3));
+    GameParty->Aboard = 0;
+    fixed.Kind = skEscape;
+    EXPECT_FALSE(b.CanUseSkill(3));
+    GameTeleport->EscapePosition().MapID = 2;
+    EXPECT_TRUE(b.CanUseSkill(3));
+    GameSystem->CanEscape = 0;
+    EXPECT_FALSE(b.CanUseSkill(3));
+    GameSystem->CanEscape = 1;
+    fixed.Kind = skNormal;
+
     GameSystem->Scene = scField;
     EXPECT_FALSE(b.CanUseSkill(3));
 }

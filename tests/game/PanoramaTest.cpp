@@ -118,6 +118,58 @@ TEST_F(PanoramaTest, ImagesNarrowerThanACellRepeatInTheirMargins) {
     ExpectCell(board, tiny, 0, 0, 4, 2);
 }
 
+// The field draws the cells that need the panorama as larger areas: an
+// area gives exactly the pixels of the cells that tile it, wherever the
+// image wraps, however small the image, whether the key shows the board
+// through and wherever the board clips it.
+TEST_F(PanoramaTest, AnAreaDrawsWhatItsCellsWould) {
+    struct TCase {
+        int32_t ImageW, ImageH;
+        bool Transparent;
+        int32_t OffsetX, OffsetY; // whole pixels
+        int32_t ShakeX, ShakeY;
+        int32_t X, Y, Cells, RowsOfCells;
+    };
+    const TCase cases[] = {
+        {40, 24, false, 5, 23, 0, 0, 0, 0, 20, 15},          // the whole screen, wrapping often
+        {40, 24, true, 39, 0, 3, -2, -7, -12, 22, 17},       // keyed, shaken, cut on every side
+        {16, 16, false, 9, 0, 0, 0, 0, 0, 4, 2},             // as narrow as a cell
+        {5, 3, true, 4, 2, 0, 0, 3, 1, 6, 5},                // narrower than a cell
+        {333, 251, false, 300, 240, 0, 0, -16, -16, 22, 17}, // wider than the screen
+        {64, 48, true, 0, 47, -5, 9, 300, 220, 3, 3},        // past the right and bottom edges
+        {64, 48, false, 17, 3, 0, 0, 48, 32, 1, 1},          // one cell
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.ImageW << "x" << c.ImageH << " at " << c.X << "," << c.Y);
+        TIndexedImage image = test::PatternImage(c.ImageW, c.ImageH);
+        // Some key pixels, in runs and alone.
+        for (int32_t y = 0; y < c.ImageH; ++y)
+            for (int32_t x = 0; x < c.ImageW; ++x)
+                if ((x * 7 + y * 3) % 11 < 3 || (x + y) % 13 == 0) image.At(x, y) = 0;
+        Folder.Write("Panorama/Area.xyz", test::IndexedXyzFile(image));
+        GamePanorama->Setup("Area", true, true, true, false, false, false, false, c.Transparent,
+                            false, 0, 0, 20, 15);
+        GamePanorama->LoadImage();
+        GamePanorama->SetOffsetX(32 * c.OffsetX + 13);
+        GamePanorama->SetOffsetY(32 * c.OffsetY + 31);
+        TNimbraBoard byCells(320, 240), byArea(320, 240);
+        for (int32_t i = 0; i < 320 * 240; ++i)
+            byCells.GetBits()[i] = byArea.GetBits()[i] =
+                static_cast<uint16_t>(i * 2654435761u >> 16);
+        for (int32_t r = 0; r < c.RowsOfCells; ++r)
+            for (int32_t k = 0; k < c.Cells; ++k)
+                GamePanorama->DrawCell(byCells, c.X + 16 * k, c.Y + 16 * r, c.ShakeX, c.ShakeY);
+        GamePanorama->DrawArea(byArea, c.X, c.Y, 16 * c.Cells, 16 * c.RowsOfCells, c.ShakeX,
+                               c.ShakeY);
+        int32_t drawn = 0;
+        for (int32_t i = 0; i < 320 * 240; ++i)
+            drawn += byCells.GetBits()[i] != static_cast<uint16_t>(i * 2654435761u >> 16);
+        EXPECT_GT(drawn, 0);
+        EXPECT_TRUE(test::BoardMatches(byArea, test::BoardCrc(byCells), "panorama-area"));
+    }
+}
+
 TEST_F(PanoramaTest, AutomaticScrollNeedsALoopingAxis) {
     Image("Sky", 40, 24); // offsets wrap at 1280 and 768
     struct Case {

@@ -12,9 +12,12 @@
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "game/MessagePool.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
+#include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
+#include "game/QGD_Teleport.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
@@ -309,6 +312,29 @@ TEST_F(PartyInfoTest, ItemsUsableInTheCurrentScene) {
     EXPECT_TRUE(Party->ItemUsableNow(Lever));
     GameSystem->Scene = scBattle;
     EXPECT_TRUE(Party->ItemUsableNow(Lever));
+}
+
+TEST_F(PartyInfoTest, TeleportAndEscapeItemsNeedATargetThePermissionAndNoAirship) {
+    GameSystem->Scene = scMenu;
+    EXPECT_FALSE(Party->ItemUsableNow(Warp)); // only the escape row
+    GameTeleport->SetTarget(3, 4, 5, false, 0);
+    EXPECT_TRUE(Party->ItemUsableNow(Warp));
+    GameSystem->CanTeleport = 0;
+    EXPECT_FALSE(Party->ItemUsableNow(Warp));
+    GameSystem->CanTeleport = 1;
+    GameParty->Aboard = 1;
+    GameParty->Vehicle = vkShip1;
+    EXPECT_TRUE(Party->ItemUsableNow(Warp)); // a boat is no airship
+    GameParty->Vehicle = vkAirship;
+    EXPECT_FALSE(Party->ItemUsableNow(Warp));
+    GameParty->Aboard = 0;
+
+    DbSkill->ItemByID(2)->Kind = skEscape;
+    EXPECT_FALSE(Party->ItemUsableNow(Warp)); // no escape point
+    GameTeleport->EscapePosition().MapID = 2;
+    EXPECT_TRUE(Party->ItemUsableNow(Warp));
+    GameSystem->CanEscape = 0;
+    EXPECT_FALSE(Party->ItemUsableNow(Warp));
 }
 
 // ---- gold, timers, counters ----

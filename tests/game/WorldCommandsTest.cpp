@@ -898,6 +898,17 @@ TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
     EXPECT_EQ(GameSystem->Scene, scField);
 }
 
+TEST_F(WorldSceneCommandsTest, TheMenuCommandOpensTheMenuAndStopsTheFrame) {
+    GameScripter->Start(0, Script({{11950}, {kLog, 0, {1}}, {0}}));
+    FieldFrame();
+    EXPECT_EQ(GameSystem->Scene, scMenu);
+    EXPECT_TRUE(Logged().empty());
+    // Back on the map the script goes on after the command.
+    GameSystem->Scene = scField;
+    FieldFrame();
+    EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+}
+
 TEST_F(WorldSceneCommandsTest, WithoutScenesTheCommandsWait) {
     FieldSceneLink = nullptr;
     Run(Script({{11010, 0, {1}}, {12420}, {11910}, {kLog, 0, {1}}, {0}}));

@@ -275,6 +275,62 @@ TEST(NimbraBoard, StretchDrawAtEqualSizeIsDraw) {
         }
 }
 
+// A stretched draw whose source lies inside the sheet shows, at every board
+// pixel of the destination, the source pixel of the plain nearest-neighbour
+// rule, through the key and the blend: magnified, reduced, odd sizes, and
+// destinations cut by every board edge.
+TEST(NimbraBoard, StretchDrawFollowsTheNearestPixelRule) {
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 29, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 29; ++x)
+            if ((x * 5 + y * 3) % 7 == 0 || (x > 10 && x < 20 && y == 6)) sheet.ScanLine(y)[x] = 0;
+    const TRect srcs[] = {Rect(0, 0, 29, 23), Rect(3, 2, 20, 11), Rect(7, 5, 10, 8),
+                          Rect(1, 1, 28, 4)};
+    const TRect dests[] = {Rect(0, 0, 64, 48),    Rect(5, 3, 12, 9), Rect(-13, -7, 71, 40),
+                           Rect(30, 20, 101, 77), Rect(2, 1, 3, 50), Rect(-40, 10, 7, 11)};
+    const uint8_t keys[] = {0, 1};
+    const int opacities[] = {255, 128, 0};
+    for (const TRect& src : srcs)
+        for (const TRect& dest : dests)
+            for (uint8_t key : keys)
+                for (int opacity : opacities) {
+                    sheet.Transparent = key;
+                    sheet.Opacity = opacity;
+                    TNimbraBoard board(57, 41);
+                    for (int i = 0; i < 57 * 41; ++i)
+                        board.GetBits()[i] = static_cast<uint16_t>(i * 40503u);
+                    const std::vector<uint16_t> before = Pixels(board);
+                    board.StretchDraw(dest, sheet, src);
+                    int wrong = 0;
+                    for (int y = 0; y < 41; ++y)
+                        for (int x = 0; x < 57; ++x) {
+                            const uint16_t under = before[static_cast<size_t>(y * 57 + x)];
+                            uint16_t want = under;
+                            if (x >= dest.Left && x < dest.Right && y >= dest.Top &&
+                                y < dest.Bottom) {
+                                const int sx =
+                                    src.Left + (x - dest.Left) * src.Width() / dest.Width();
+                                const int sy =
+                                    src.Top + (y - dest.Top) * src.Height() / dest.Height();
+                                const uint8_t index = sheet.ScanLine(sy)[sx];
+                                if (!(key && index == 0))
+                                    want = opacity >= 255 ? sheet.ColorTable[index]
+                                                          : ReferenceBlend(sheet.ColorTable[index],
+                                                                           under, opacity);
+                            }
+                            wrong += board.ScanLine(y)[x] != want;
+                        }
+                    EXPECT_EQ(wrong, 0)
+                        << "source " << src.Left << "," << src.Top << "," << src.Right << ","
+                        << src.Bottom << " into " << dest.Left << "," << dest.Top << ","
+                        << dest.Right << "," << dest.Bottom << " key " << int(key) << " opacity "
+                        << opacity;
+                }
+    sheet.Transparent = 0;
+    sheet.Opacity = 255;
+}
+
 TEST(NimbraBoard, StretchDrawDoubles) {
     TNimbraSheet sheet;
     MakeSheet(sheet, 3, 2);

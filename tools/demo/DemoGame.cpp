@@ -27,6 +27,7 @@
 #include "data/QD_Monster.h"
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Player.h"
+#include "data/QD_Skill.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "media/HelperUtils.h"
@@ -1017,6 +1018,62 @@ void AddBattleData(int32_t layout) {
     DbGround->FindOrAddItem(1)->Backdrop = "Field";
 }
 
+// What the party's menu shows and uses: every menu command, parameter
+// curves, a potion, a two-handed axe, and Ari's healing and teleport
+// skills (learnt at level 1).
+void MakeMenuContent() {
+    DbSystem->MenuCommands.SetEntries({1, 2, 3, 4, 5, 6, 7, 8});
+    for (int32_t id = 1; id <= DbPlayer->Count(); ++id) {
+        TQyrPlayerItem& a = *DbPlayer->ItemByID(id);
+        for (int32_t level = 1; level <= TQyrHeroBaseItem::Levels; ++level) {
+            a.SetParameter(0, level, 40 + 12 * level + 5 * id);
+            a.SetParameter(1, level, 10 + 4 * level + 2 * id);
+            a.SetParameter(2, level, 10 + 2 * level + id);
+            a.SetParameter(3, level, 8 + 2 * level + id);
+            a.SetParameter(4, level, 8 + 2 * level + 2 * id);
+            a.SetParameter(5, level, 9 + level + id);
+        }
+    }
+    const int32_t first = DbItem->Count() + 1;
+    TQyrItemItem& potion = *DbItem->FindOrAddItem(first);
+    potion.Name = "Potion";
+    potion.Description = "Restores 50 HP.";
+    potion.Type = itMedicine;
+    potion.Price = 40;
+    potion.HPPoints = 50;
+    TQyrItemItem& axe = *DbItem->FindOrAddItem(first + 1);
+    axe.Name = "Great Axe";
+    axe.Description = "Heavy; needs both hands.";
+    axe.Type = itWeapon;
+    axe.Price = 200;
+    axe.Attack = 15;
+    axe.Agility = -3;
+    axe.TwoHanded = 1;
+
+    TQyrSkillItem& heal = *DbSkill->FindOrAddItem(1);
+    heal.Name = "Heal";
+    heal.Description = "Restores an ally's HP.";
+    heal.SPCost = 4;
+    heal.Scope = 3;
+    heal.Power = 30;
+    heal.AttackRate = 0;
+    heal.SpiritRate = 0;
+    heal.Variance = 0;
+    heal.AffectsHP = 1;
+    TQyrSkillItem& warp = *DbSkill->FindOrAddItem(2);
+    warp.Name = "Warp";
+    warp.Description = "Returns to a place already seen.";
+    warp.Kind = skTeleport;
+    warp.SPCost = 6;
+    SetSound(warp.Sound, "Decision");
+    TQyrPlayerItem& ari = *DbPlayer->ItemByID(1);
+    for (int32_t skill : {1, 2}) {
+        auto& row = *ari.Skills.FindOrAddItem(skill);
+        row.Level = 1;
+        row.SkillID = skill;
+    }
+}
+
 void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     TQyrDataBase db;
     TQyrSystem& sys = *DbSystem;
@@ -1153,6 +1210,8 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     sys.Ship2Index = 2;
     sys.AirshipGraphic = "Objects";
     sys.AirshipIndex = 3;
+
+    MakeMenuContent();
 
     // The database's own writer counts a save; start the counter at 1.
     sys.SaveCount = 0;

@@ -275,7 +275,7 @@ enum TChip {
     chCounter,
     chSky
 };
-enum TUpper { upNone, upTree, upRock, upSign };
+enum TUpper { upNone, upTree, upRock, upSign, upCounter };
 // Passage bits of the tile set: drawn above the characters; a counter.
 constexpr uint8_t PassAboveCharacters = 0x10;
 constexpr uint8_t PassCounterChip = 0x40;
@@ -868,6 +868,66 @@ void AddShopGoods() {
     shield.Defense = 4;
 }
 
+// The cave's things, a character sheet of their own: a door, a lever (up
+// when facing up, pulled when facing down), a save crystal, a bat and the
+// cave's guardian; each a still picture in all of its cells.
+void MakeCaveObjects(const std::string& path) {
+    TPicture p(288, 256);
+    p.Colour(1, 90, 60, 30);    // door wood
+    p.Colour(2, 20, 16, 24);    // outline
+    p.Colour(3, 150, 150, 165); // iron
+    p.Colour(4, 120, 230, 255); // crystal
+    p.Colour(5, 40, 120, 200);  // crystal shade
+    p.Colour(6, 70, 50, 90);    // bat
+    p.Colour(7, 255, 60, 60);   // eyes
+    p.Colour(8, 110, 100, 90);  // stone
+    p.Colour(9, 160, 150, 130); // stone light
+    auto each = [&](int k, auto&& draw) {
+        for (int row = 0; row < 4; ++row)
+            for (int pattern = 0; pattern < 3; ++pattern)
+                draw((k % 4) * 72 + pattern * 24, (k / 4) * 128 + row * 32, row, pattern);
+    };
+    each(0, [&](int x, int y, int, int) {
+        p.Fill(x + 2, y + 4, 20, 28, 2);
+        p.Fill(x + 3, y + 5, 18, 27, 1);
+        p.Fill(x + 3, y + 12, 18, 2, 3);
+        p.Fill(x + 3, y + 24, 18, 2, 3);
+        p.Fill(x + 16, y + 18, 2, 3, 3);
+    });
+    each(1, [&](int x, int y, int row, int) {
+        p.Fill(x + 6, y + 24, 12, 6, 3);
+        const bool pulled = row == 2;
+        for (int i = 0; i < 12; ++i)
+            p.Fill(x + 11 + (pulled ? i / 2 : -i / 2), y + 24 - i, 2, 1, 1);
+        p.Fill(x + (pulled ? 16 : 4), y + 10, 4, 4, 7);
+    });
+    each(2, [&](int x, int y, int, int pattern) {
+        for (int yy = 0; yy < 22; ++yy)
+            for (int xx = 0; xx < 24; ++xx)
+                if (std::abs(xx - 11.5) + std::abs(yy - 11.0) * 0.6 < 7.0)
+                    p.Put(x + xx, y + 8 + yy, xx < 12 - pattern ? 4 : 5);
+    });
+    each(3, [&](int x, int y, int, int pattern) {
+        p.Fill(x + 9, y + 14, 6, 6, 6);
+        for (int i = 0; i < 8; ++i) {
+            const int lift = pattern == 1 ? 0 : 2;
+            p.Fill(x + 1 + i, y + 12 + i / 2 - lift, 1, 3, 6);
+            p.Fill(x + 22 - i, y + 12 + i / 2 - lift, 1, 3, 6);
+        }
+        p.Put(x + 10, y + 16, 7);
+        p.Put(x + 13, y + 16, 7);
+    });
+    each(4, [&](int x, int y, int, int) {
+        p.Fill(x + 3, y + 4, 18, 28, 2);
+        p.Fill(x + 4, y + 5, 16, 26, 8);
+        p.Fill(x + 4, y + 5, 16, 4, 9);
+        p.Fill(x + 7, y + 12, 3, 3, 7);
+        p.Fill(x + 14, y + 12, 3, 3, 7);
+        p.Fill(x + 8, y + 20, 8, 2, 2);
+    });
+    p.Save(path);
+}
+
 // The battles: the heroes' parameters, battle commands and battler sets,
 // three enemies, the troop of the wilds (two slimes and a bat) and the
 // golem, the field terrain's backdrop, the hit animation and the battle
@@ -1141,6 +1201,9 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     for (size_t water = 0; water < 3; ++water)
         chips.LowerPass[water] = 0;
     chips.LowerPass[static_cast<size_t>(18 + chCounter)] = PassCounterChip;
+    // The counter's upper chip (nothing drawn) lets the action key reach
+    // across it.
+    chips.UpperPass[upCounter] = PassCounterChip;
     sys.Ship1Graphic = "Objects";
     sys.Ship1Index = 1;
     sys.Ship2Graphic = "Objects";
@@ -1303,8 +1366,10 @@ void MakeTown(const std::string& folder) {
     for (int y = 2; y < 6; ++y)
         for (int x = 14; x < 19; ++x)
             map.LowerLayer.SetTile(x, y, 5000 + chFloor);
-    for (int x = 14; x < 19; ++x)
+    for (int x = 14; x < 19; ++x) {
         map.LowerLayer.SetTile(x, 4, 5000 + chCounter);
+        map.UpperLayer.SetTile(x, 4, 10000 + upCounter);
+    }
     // The fountain (animated) in a ring of sand, the pond (water), a patch of
     // dark ground.
     PaintArea(map, 4050, 11, 9, 3, 3);
@@ -1419,6 +1484,155 @@ void MakeTown(const std::string& folder) {
     map.SaveToFile(folder + MapFileName(1));
 }
 
+// ---- the cave ----
+
+// The switches of the cave: its two levers, the chest, the guardian and the
+// bat.
+constexpr int32_t CaveLeverA = 21;
+constexpr int32_t CaveLeverB = 22;
+constexpr int32_t CaveChestOpened = 23;
+constexpr int32_t CaveGuardianBeaten = 24;
+constexpr int32_t CaveBatBeaten = 25;
+// The troops that the cave's battle events start.
+constexpr int32_t CaveBatTroop = DemoWildsTroop;
+constexpr int32_t CaveGuardianTroop = DemoGolemTroop;
+
+// The cave's mouth on the meadow: a hollow ringed by rocks east of the lake,
+// reached only by air; the airship's place kept clear of rocks.
+void AddCaveEntrance(TQyrMap& map) {
+    for (int y = 7; y <= 9; ++y)
+        map.UpperLayer.SetTile(12, y, 10000 + upNone);
+    for (int y = 13; y <= 17; ++y)
+        for (int x = 23; x <= 27; ++x) {
+            const bool ring = x == 23 || x == 27 || y == 13 || y == 17;
+            map.LowerLayer.SetTile(x, y, 5000 + chGrass);
+            map.UpperLayer.SetTile(x, y, 10000 + (ring ? upRock : upNone));
+        }
+    map.LowerLayer.SetTile(25, 16, 5000 + chFloor);
+    auto& mouth = AddEvent(map, 4, "Cave mouth", 25, 16);
+    mouth.Trigger = 1; // hero touch
+    mouth.Layer = 0;
+    SetScript(mouth, {Transfer(DemoCaveMap, 2, 7, 2)});
+}
+
+// A page of the cave's sheet that stands in the hero's way.
+void CaveThing(TQyrEventPageItem& page, int32_t index, uint8_t direction = 2) {
+    page.CharsetName = "Cave";
+    page.CharsetIndex = index;
+    page.Direction = direction;
+    page.AnimationType = 4; // a fixed graphic
+    page.Layer = 1;
+}
+
+// A second page of an event, shown once switch is on.
+TQyrEventPageItem& PageOnSwitch(TQyrMap& map, int32_t event, int32_t page, int32_t sw) {
+    auto& p = *map.Events.FindOrAddItem(event)->Pages.FindOrAddItem(page);
+    p.Condition.Flags = ecSwitchA;
+    p.Condition.SwitchA = sw;
+    return p;
+}
+
+// A lever at (x, y) that turns its switch on once.
+void AddLever(TQyrMap& map, int32_t id, int32_t x, int32_t y, int32_t sw) {
+    auto& lever = AddEvent(map, id, "Lever", x, y);
+    CaveThing(lever, 1, 0);
+    SetScript(lever, {Message("You pull the lever. Something clanks in the dark."),
+                      {10210, {0, sw, sw, 0}, ""}});
+    auto& pulled = PageOnSwitch(map, id, 2, sw);
+    CaveThing(pulled, 1, 2);
+    SetScript(pulled, {Message("The lever is down.")});
+}
+
+// The cave's events: the way out, the levers and the door they open, the
+// save crystal, the chest, the bat and the guardian, and the far exit that
+// ends the game.
+void AddCaveEvents(TQyrMap& map) {
+    auto& out = AddEvent(map, 1, "To the meadow", 1, 7);
+    out.Trigger = 1;
+    out.Layer = 0;
+    SetScript(out, {Transfer(2, 25, 15, 1)});
+
+    AddLever(map, 2, 4, 2, CaveLeverA);
+    AddLever(map, 3, 4, 12, CaveLeverB);
+
+    // The door opens (and lets the hero through) once both levers are down.
+    auto& door = AddEvent(map, 4, "Door", 9, 7);
+    CaveThing(door, 0);
+    SetScript(door, {Message("The door is shut fast. Two levers hold it.")});
+    auto& open = PageOnSwitch(map, 4, 2, CaveLeverA);
+    open.Condition.Flags = ecSwitchA | ecSwitchB;
+    open.Condition.SwitchB = CaveLeverB;
+    open.Layer = 0;
+
+    auto& crystal = AddEvent(map, 5, "Crystal", 6, 6);
+    CaveThing(crystal, 2);
+    SetScript(crystal, {Message("A crystal hums softly. Your journey can be written here."),
+                        {11910, {}, ""}});
+
+    auto& chest = AddEvent(map, 6, "Chest", 12, 2);
+    chest.CharsetName = "Objects";
+    chest.CharsetIndex = 0;
+    chest.AnimationType = 4;
+    chest.Layer = 1;
+    SetScript(chest, {Message("Inside: a Tonic and 100 gold!"),
+                      {10320, {0, 0, 2, 0, 1}, ""},
+                      {10310, {0, 0, 100}, ""},
+                      {10210, {0, CaveChestOpened, CaveChestOpened, 0}, ""}});
+    auto& emptied = PageOnSwitch(map, 6, 2, CaveChestOpened);
+    emptied.CharsetName = "Objects";
+    emptied.CharsetIndex = 0;
+    emptied.Direction = 0;
+    emptied.AnimationType = 4;
+    emptied.Layer = 1;
+    SetScript(emptied, {Message("The chest is empty.")});
+
+    // The battle events: a bat in the corner, the guardian in the middle of
+    // the hall (the way past it goes round).
+    auto& bat = AddEvent(map, 7, "Bat", 12, 11);
+    CaveThing(bat, 3);
+    SetScript(bat, {Message("A bat swoops down!"),
+                    {10710, {0, CaveBatTroop, 0, 1, 0, 0}, ""},
+                    {10210, {0, CaveBatBeaten, CaveBatBeaten, 0}, ""}});
+    PageOnSwitch(map, 7, 2, CaveBatBeaten);
+
+    auto& guardian = AddEvent(map, 8, "Guardian", 15, 7);
+    CaveThing(guardian, 4);
+    SetScript(guardian, {Message("The Cave Guardian rises from the stone!"),
+                         {10710, {0, CaveGuardianTroop, 0, 0, 0, 0}, ""},
+                         {10210, {0, CaveGuardianBeaten, CaveGuardianBeaten, 0}, ""},
+                         Message("The Guardian crumbles to dust.")});
+    PageOnSwitch(map, 8, 2, CaveGuardianBeaten);
+
+    auto& exit = AddEvent(map, 9, "Daylight", 18, 7);
+    exit.Trigger = 1;
+    exit.Layer = 0;
+    SetScript(exit, {Message("Daylight! The cave opens onto the sea."),
+                     Message("The End. Thank you for playing Kivo Quest!"),
+                     {12510, {}, ""}});
+}
+
+// Map 4, the cave under the meadow: a hall with two levers and the save
+// crystal, a door in the wall, and the inner hall with the chest, the bat,
+// the guardian and daylight at its far end.
+void MakeCave(const std::string& folder) {
+    TQyrMap map(DemoCaveMap);
+    map.ChipSetID = 1;
+    map.Width = 20;
+    map.Height = 15;
+    map.LowerLayer.Resize(20, 15);
+    map.UpperLayer.Resize(20, 15);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool floor = x >= 1 && x <= 18 && y >= 1 && y <= 13 && (x != 9 || y == 7);
+            map.LowerLayer.SetTile(x, y, 5000 + (floor ? chFloor : chWall));
+            map.UpperLayer.SetTile(x, y, 10000 + upNone);
+        }
+    map.LowerLayer.SetTile(3, 3, 3050); // a torch by each lever
+    map.LowerLayer.SetTile(3, 11, 3050);
+    AddCaveEvents(map);
+    map.SaveToFile(folder + MapFileName(DemoCaveMap));
+}
+
 // Map 2, the meadow on a cliff over the sky: a lake with the boat, the
 // airship on the grass, a dog that runs to the hero, the ways back to the
 // town and on to the pass.
@@ -1466,6 +1680,7 @@ void MakeMeadow(const std::string& folder) {
     onward.Trigger = 1;
     onward.Layer = 0;
     SetScript(onward, {Transfer(3, 1, 7, 2)});
+    AddCaveEntrance(map);
     map.SaveToFile(folder + MapFileName(2));
 }
 
@@ -1653,8 +1868,11 @@ void MakeMaps(const std::string& folder) {
     auto& root = *tree.FindOrAddItem(0);
     root.Name = "Kivo Quest";
     tree.OrderList.push_back(&root);
-    const std::pair<int32_t, const char*> nodes[] = {
-        {1, "Town"}, {2, "Meadow"}, {3, "Rainy Pass"}, {DemoShrineMap, "Shrine"}};
+    const std::pair<int32_t, const char*> nodes[] = {{1, "Town"},
+                                                     {2, "Meadow"},
+                                                     {3, "Rainy Pass"},
+                                                     {DemoShrineMap, "Shrine"},
+                                                     {DemoCaveMap, "Cave"}};
     for (const auto& [id, name] : nodes) {
         auto& node = *tree.FindOrAddItem(id);
         node.Name = name;
@@ -1666,6 +1884,7 @@ void MakeMaps(const std::string& folder) {
     MakePass(folder);
     MakeShrine(folder);
     MakeWilds(folder, tree);
+    MakeCave(folder);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
     tree.StartPositions.Positions[1] = {2, 16, 13};
@@ -1677,9 +1896,9 @@ void MakeMaps(const std::string& folder) {
 
 void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     const std::string folder = AddTrailingBackslash(target);
-    for (const char* sub : {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet",
-                            "Panorama", "Picture", "Music", "Sound", "Monster", "Backdrop",
-                            "BattleCharSet"})
+    for (const char* sub :
+         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Panorama", "Picture",
+          "Music", "Sound", "Monster", "Backdrop", "BattleCharSet"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
@@ -1690,6 +1909,7 @@ void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     MakeFaceSet(folder + "FaceSet/Faces.png");
     MakeObjects(folder + "CharSet/Objects.png");
     MakePanorama(folder + "Panorama/Sky.png");
+    MakeCaveObjects(folder + "CharSet/Cave.png");
     MakeCutscenePictures(folder);
     MakeMonsters(folder);
     MakeBackdrops(folder);

@@ -26,6 +26,10 @@ inline constexpr int32_t DemoGolemTroop = 2;
 // The wilds east of the rainy pass, with the encounters and the golem.
 inline constexpr int32_t DemoWildsMap = 5;
 
+// The cave under the meadow, whose mouth the airship reaches; its far end
+// ends the game.
+inline constexpr int32_t DemoCaveMap = 6;
+
 // The game's title as KIVO_RT.ini gives it.
 inline constexpr const char* DemoGameTitle = "Kivo Quest";
 

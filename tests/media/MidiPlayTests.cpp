@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -36,8 +37,12 @@ protected:
         MainQueue().Reset();
         SetClock(nullptr);
     }
+    // Each test writes its own files: ctest runs the cases at once.
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        const std::string path = test::OutputPath(name);
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string own = std::string(info->test_suite_name()) + "_" + info->name() + "_" + name;
+        std::replace(own.begin(), own.end(), '/', '_');
+        const std::string path = test::OutputPath(own);
         test::WriteFile(path, bytes);
         return path;
     }

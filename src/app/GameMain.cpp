@@ -164,31 +164,23 @@ void TFormQyrGameMain::FormShow() {
     ScriptLinks.Message = FMessageLink.get();
     FBattleMessageLink = std::make_unique<TQyrBattleMessageWindowLink>(*FMessageWindow);
     BattleMessageLink = FBattleMessageLink.get();
-    // The scenes in scene-number order, those that exist so far.
-    FFieldScene = std::make_unique<TQyrFieldScene>();
-    FieldScene = FFieldScene.get();
-    Scenes[scField] = FieldScene;
+    // The nine scenes in scene-number order.
+    Scenes[scField] = FieldScene = (FFieldScene = std::make_unique<TQyrFieldScene>()).get();
     MessageWindow->HeroScreenY = [] {
         return GameMap && GameMap->Party ? GameMap->Party->ScreenY() : 0;
     };
     Scenes[scMenu] = MenuScene = (FMenuScene = std::make_unique<TQyrMenuScene>()).get();
-    FBattleScene = std::make_unique<TQyrBattleScene>();
-    BattleScene = FBattleScene.get();
+    Scenes[scBattle] = BattleScene = (FBattleScene = std::make_unique<TQyrBattleScene>()).get();
     BattleSceneLink = BattleScene;
-    Scenes[scBattle] = BattleScene;
     BattleStartLink = &AppBattleStartLink();
-    FSaveFileScene = std::make_unique<TQyrSaveFileScene>();
-    SaveFileScene = FSaveFileScene.get();
-    Scenes[scSaveFile] = SaveFileScene;
-    FTitleScene = std::make_unique<TQyrTitleScene>();
-    TitleScene = FTitleScene.get();
-    Scenes[scTitle] = TitleScene;
-    FGameOverScene = std::make_unique<TQyrGameOverScene>();
-    GameOverScene = FGameOverScene.get();
-    Scenes[scGameOver] = GameOverScene;
-    Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
-    Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
     Scenes[scShop] = ShopScene = (FShopScene = std::make_unique<TQyrShopScene>()).get();
+    Scenes[scName] = NameScene = (FNameScene = std::make_unique<TQyrNameScene>()).get();
+    Scenes[scSaveFile] = SaveFileScene =
+        (FSaveFileScene = std::make_unique<TQyrSaveFileScene>()).get();
+    Scenes[scTitle] = TitleScene = (FTitleScene = std::make_unique<TQyrTitleScene>()).get();
+    Scenes[scGameOver] = GameOverScene =
+        (FGameOverScene = std::make_unique<TQyrGameOverScene>()).get();
+    Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {
@@ -220,23 +212,28 @@ void TFormQyrGameMain::FormDestroy() {
     FBattleMessageLink.reset();
     FMessageWindow.reset();
     MessageWindow = nullptr;
+    // The nine scenes in scene-number order.
     Scenes = {};
     FFieldScene.reset();
     FieldScene = nullptr;
-    FMenuScene.reset(), MenuScene = nullptr;
+    FMenuScene.reset();
+    MenuScene = nullptr;
     if (BattleSceneLink == FBattleScene.get()) BattleSceneLink = nullptr;
     if (BattleStartLink == &AppBattleStartLink()) BattleStartLink = nullptr;
     FBattleScene.reset();
     BattleScene = nullptr;
+    FShopScene.reset();
+    ShopScene = nullptr;
+    FNameScene.reset();
+    NameScene = nullptr;
     FSaveFileScene.reset();
     SaveFileScene = nullptr;
     FTitleScene.reset();
     TitleScene = nullptr;
     FGameOverScene.reset();
     GameOverScene = nullptr;
-    FNameScene.reset(), NameScene = nullptr;
-    FDebugScene.reset(), DebugScene = nullptr;
-    FShopScene.reset(), ShopScene = nullptr;
+    FDebugScene.reset();
+    DebugScene = nullptr;
 }
 
 void TFormQyrGameMain::ResetGame() {

@@ -112,12 +112,12 @@ private:
     std::unique_ptr<TQyrFieldScene> FFieldScene;
     std::unique_ptr<TQyrMenuScene> FMenuScene;
     std::unique_ptr<TQyrBattleScene> FBattleScene;
+    std::unique_ptr<TQyrShopScene> FShopScene;
+    std::unique_ptr<TQyrNameScene> FNameScene;
     std::unique_ptr<TQyrSaveFileScene> FSaveFileScene;
     std::unique_ptr<TQyrTitleScene> FTitleScene;
     std::unique_ptr<TQyrGameOverScene> FGameOverScene;
-    std::unique_ptr<TQyrNameScene> FNameScene;
     std::unique_ptr<TQyrDebugScene> FDebugScene;
-    std::unique_ptr<TQyrShopScene> FShopScene;
     bool FDestroyed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/GameMain.h"
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <grp.h>
@@ -12,6 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "app/QS_Base.h"
+#include "app/QS_Battle.h"
+#include "app/QS_Debug.h"
+#include "app/QS_Field.h"
+#include "app/QS_GameOver.h"
+#include "app/QS_Menu.h"
+#include "app/QS_Name.h"
+#include "app/QS_SaveFile.h"
+#include "app/QS_Shop.h"
+#include "app/QS_Title.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -317,6 +327,41 @@ TEST(GameMainTest, ObjectsAreCreatedInOrder) {
         ASSERT_GE(names.size(), 3u);
         EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3), audioFirst);
     }
+}
+
+TEST(GameMainTest, EverySceneStandsAtItsNumber) {
+    TGameHarness game;
+    game.WriteGame();
+    std::array<TQyrScene*, 9> shown{};
+    std::array<TQyrScene*, 9> globals{};
+    std::array<bool, 9> kinds{};
+    game.OnShown = [&] {
+        shown = FormQyrGameMain->Scenes;
+        globals = {FieldScene,    MenuScene,  BattleScene,   ShopScene, NameScene,
+                   SaveFileScene, TitleScene, GameOverScene, DebugScene};
+        kinds = {dynamic_cast<TQyrFieldScene*>(shown[scField]) != nullptr,
+                 dynamic_cast<TQyrMenuScene*>(shown[scMenu]) != nullptr,
+                 dynamic_cast<TQyrBattleScene*>(shown[scBattle]) != nullptr,
+                 dynamic_cast<TQyrShopScene*>(shown[scShop]) != nullptr,
+                 dynamic_cast<TQyrNameScene*>(shown[scName]) != nullptr,
+                 dynamic_cast<TQyrSaveFileScene*>(shown[scSaveFile]) != nullptr,
+                 dynamic_cast<TQyrTitleScene*>(shown[scTitle]) != nullptr,
+                 dynamic_cast<TQyrGameOverScene*>(shown[scGameOver]) != nullptr,
+                 dynamic_cast<TQyrDebugScene*>(shown[scDebug]) != nullptr};
+    };
+    game.Run(5);
+    EXPECT_TRUE(game.Boxes().empty());
+    for (size_t n = 0; n < shown.size(); ++n) {
+        EXPECT_NE(shown[n], nullptr) << "scene " << n;
+        EXPECT_EQ(shown[n], globals[n]) << "scene " << n;
+        EXPECT_TRUE(kinds[n]) << "scene " << n;
+    }
+    // Freed with the form: no scene is left behind.
+    const std::array<TQyrScene*, 9> after{FieldScene, MenuScene,     BattleScene,
+                                          ShopScene,  NameScene,     SaveFileScene,
+                                          TitleScene, GameOverScene, DebugScene};
+    for (size_t n = 0; n < after.size(); ++n)
+        EXPECT_EQ(after[n], nullptr) << "scene " << n;
 }
 
 // ---------------------------------------------------------------- reset and main loop

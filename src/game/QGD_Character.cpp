@@ -12,6 +12,7 @@
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Scripter.h"
+#include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
@@ -685,13 +686,17 @@ void TQyrgCharacter::Flash(int32_t red, int32_t green, int32_t blue, double leve
 void TQyrgCharacter::Draw(TNimbraBoard& board) {
     if (!Active) return;
     const int32_t jump = JumpHeight();
+    // The character shakes with the screen.
+    const int32_t shakeX = GameScreen ? GameScreen->ShakeX : 0;
+    const int32_t shakeY = GameScreen ? GameScreen->ShakeY : 0;
     if (GraphicName.empty()) {
         TQyrChipSetGraphic* tiles = ChipSetGraphicOf(*CurrentMap);
         if (!tiles || !tiles->ChipSet || GraphicIndex < 0 ||
             GraphicIndex >= TQyrChipSetItem::UpperChips)
             return;
         tiles->SetOpacityLevel(Transparency);
-        tiles->DrawTile(board, ScreenX() - 8, ScreenY() - 16 - jump, 16, GraphicIndex + 10000,
+        tiles->DrawTile(board, ScreenX() - 8 + shakeX, ScreenY() - 16 - jump + shakeY, 16,
+                        GraphicIndex + 10000,
                         GameSystem ? GameSystem->FrameCount : 0);
         tiles->SetOpacityLevel(0);
         return;
@@ -707,8 +712,9 @@ void TQyrgCharacter::Draw(TNimbraBoard& board) {
     if (!sheet) return;
     sheet->ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue,
                                 static_cast<int32_t>(std::lround(FlashLevel)), true);
+    if (GameScreen) GameScreen->ApplyScreenTone(*sheet);
     sheets->Transparency = Transparency;
-    const int32_t x = ScreenX(), y = ScreenY() - jump, depth = BushDepth();
+    const int32_t x = ScreenX() + shakeX, y = ScreenY() - jump + shakeY, depth = BushDepth();
     sheets->DrawCell(board, x, y, index, GraphicIndex, Facing, Pattern, depth);
     const int32_t w = GameMap->GetWidth(), h = GameMap->GetHeight();
     const bool loopH = GameMap->IsLoopHorizontal() && w <= 21;

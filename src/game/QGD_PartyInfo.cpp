@@ -7,6 +7,7 @@
 #include "data/QD_Item.h"
 #include "data/QD_Skill.h"
 #include "data/QD_System.h"
+#include "game/QGD_Event.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Ship.h"
@@ -168,8 +169,8 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     TakeReadBlocks();
     for (int32_t slot = 0; slot < MaxMembers; slot++)
         LoadFace(slot);
-    // The walking party's graphic follows the leader once the walking party
-    // exists.
+    // The walking party's graphic follows the leader.
+    if (GameParty) GameParty->RefreshGraphic();
 }
 
 void TQyrgPartyInfo::TakeReadBlocks() {
@@ -471,8 +472,8 @@ void TQyrgPartyInfo::UpdateTimers() {
         const uint8_t running = selector == 0 ? Timer1Running : Timer2Running;
         if (!running || frames <= 0) continue;
         frames--;
-        // When the whole seconds drop (frames mod 60 = 59) the map events
-        // choose their pages again, once the run-time map events exist.
+        // The whole seconds dropped: the map events choose their pages again.
+        if (frames % 60 == 59) TQyrgEvent::RefreshPages();
         if (frames / 60 == 0) StopTimer(selector);
     }
 }

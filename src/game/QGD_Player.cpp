@@ -514,6 +514,7 @@ bool TQyrgPlayerItem::IsSameKind(const TQyrgUnitItem& other) const {
 void TQyrgPlayerItem::FullRecover() {
     TQyrgUnitItem::FullRecover();
     ReapplyEquipmentConditions();
+    if (IsInBattle()) SetConditionPose();
 }
 
 void TQyrgPlayerItem::CapHPAndSP() {
@@ -634,6 +635,7 @@ int32_t TQyrgPlayerItem::EquippableByIndex(int32_t slot, int32_t n) const {
 void TQyrgPlayerItem::ReapplyEquipmentConditions() {
     for (int32_t slot = esShield; slot < EquipSlotCount; ++slot)
         ImposeArmorConditions(Equipment[static_cast<size_t>(slot)], true);
+    SetConditionPose();
 }
 
 // ---- items ----

@@ -12,6 +12,7 @@
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "game/QGD_Party.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
 #include "media/GR_System.h"
@@ -541,7 +542,7 @@ void TQyrgUnitItem::RemoveCondition(int32_t condition) {
     if (condition == 1) HP = std::max(HP, 1);
     if (IsInBattle()) {
         if ((wasBerserk && !IsBerserk()) || (wasConfused && !IsConfused())) Action.Kind = akNone;
-        // The actor's condition pose joins here with the actors' battle poses.
+        if (IsActor()) static_cast<TQyrgPlayerItem*>(this)->SetConditionPose();
     }
 }
 

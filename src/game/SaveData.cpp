@@ -173,7 +173,7 @@ struct TSavedObject {
     }
 };
 
-// The objects in code order; codes 100..114 as they are built.
+// The saved objects in code order, 100..114.
 std::vector<TSavedObject> SavedObjects() {
     std::vector<TSavedObject> objects;
     objects.push_back({100, GameSaveHeader, nullptr});

@@ -7,9 +7,8 @@
 // TQyrgSaveHeader, code 100, is the summary of the party that the title and
 // the save scene read without loading the rest.
 //
-// Each state object joins the table of saved objects (SaveData.cpp) at its
-// code when it is built; the objects that do not exist yet are neither
-// written nor read, and their codes in a file are skipped like unknown ones.
+// Every state object has its code in the table of saved objects
+// (SaveData.cpp); a code that the table does not hold is skipped by its size.
 #pragma once
 
 #include <cstdint>

@@ -190,6 +190,37 @@ TEST_F(ActorBattlerTest, ConditionPoseAndRowChange) {
     }
 }
 
+// Curing, a full recovery and the battle's start each leave the pose that
+// the remaining conditions call for; outside a battle the pose is left alone.
+TEST_F(ActorBattlerTest, ConditionChangesSetTheConditionPose) {
+    Hero().AddCondition(5);
+    ASSERT_EQ(Hero().Pose, 9);
+    Hero().RemoveCondition(5);
+    EXPECT_EQ(Hero().Pose, 15);
+    Frames(1);
+    EXPECT_EQ(Hero().Pose, 0);
+
+    Kill(Hero());
+    Hero().Pose = 7;
+    Hero().FullRecover();
+    EXPECT_EQ(Hero().HP, 100);
+    EXPECT_EQ(Hero().Pose, 15);
+
+    // The pose of the last battle's end does not carry into the next one.
+    Hero().Pose = 14;
+    Hero().Prepared = 0;
+    Hero().PrepareBattle();
+    EXPECT_EQ(Hero().Pose, 15);
+    Frames(1);
+    EXPECT_EQ(Hero().Pose, 0);
+
+    GameSystem->Scene = scField;
+    Hero().SetConditionTurns(5, 1);
+    Hero().Pose = 14;
+    Hero().RemoveCondition(5);
+    EXPECT_EQ(Hero().Pose, 14);
+}
+
 // Pose 0 cell 0 of the hero standing at (100, 100): the cell's corner at
 // (76, 76), so the block of index 24 covers (86..89, 96..99); facing 1 shows
 // the mirrored cell, the block at x 76 + 34 = 110..113. Cell 1 puts its

@@ -5,6 +5,7 @@
 
 #include "data/QD_MoveRoute.h"
 #include "game/MapWorld.h"
+#include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
@@ -728,6 +729,37 @@ TEST_F(MapCharacterTest, DrawsItsCellOnTheFootLineAndAgainOnSmallLoopingMaps) {
     Hero.Active = 0;
     Hero.Draw(empty);
     EXPECT_EQ(test::BoardCrc(empty), test::BoardCrc(TNimbraBoard(320, 240)));
+}
+
+// The screen's shake moves the character with the map, and its tint and
+// flash reach the sheet's screen colour control.
+TEST_F(MapCharacterTest, DrawnWithTheScreensShakeAndTone) {
+    test::TIndexedImage image = test::PatternImage(288, 256);
+    Folder.Write("CharSet/Walker.xyz", test::IndexedXyzFile(image));
+    AttachMapGraphics(*Map);
+    Layout(30, 20, 0);
+    Hero.SetPosition(1, 2, 3);
+    Hero.SetGraphic("Walker", 5);
+    Hero.Facing = drLeft;
+    Hero.Pattern = 2;
+    GameScreen->ShakeX = 3;
+    GameScreen->SetTint(50, 100, 100, 100, 0);
+    TNimbraBoard board(320, 240);
+    Hero.Draw(board);
+    auto* sheets = static_cast<TQyrCharSetGraphic*>(Map->CharSetGraphic());
+    const TNimbraSheet* sheet = sheets->GetSheet(sheets->IndexOf("Walker"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->ScreenToneControl.Red, 50);
+    // Without the shake the cell's corner is at (28, 32).
+    int32_t wrong = 0;
+    for (int32_t j = 0; j < 32; ++j)
+        for (int32_t i = 0; i < 24; ++i)
+            if (board.GetBits()[(32 + j) * 320 + 31 + i] !=
+                sheet->ColorTable[image.At(120 + i, 224 + j)])
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+    if (wrong) test::WriteBoardPng(board, test::TestOutputDir() + "character-shake.png");
+    GameScreen->ShakeX = 0;
 }
 
 // ---- the save chunks ----

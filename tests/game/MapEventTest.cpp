@@ -133,6 +133,24 @@ TEST_F(LiveMapTest, EachConditionKindChoosesThePageOrNot) {
     }
 }
 
+// A running timer re-chooses the pages each time its whole seconds drop.
+TEST_F(LiveMapTest, ARunningTimerRechoosesThePagesAsItsSecondsDrop) {
+    Page(1, 1, 3, 3, etActionKey);
+    TQyrEventCondition& cond = Page(1, 2, 3, 3, etActionKey).Condition;
+    cond.Flags = ecTimer1;
+    cond.Timer1Limit = 5;
+    GamePartyInfo->SetTimer(0, 6);
+    GamePartyInfo->StartTimer(0, false, false);
+    TQyrgEventItem& e = Live(1);
+    ASSERT_EQ(e.GetPageIndex(), 1);
+    for (int32_t i = 0; i < 59; ++i)
+        GamePartyInfo->UpdateTimers();
+    EXPECT_EQ(e.GetPageIndex(), 1);
+    GamePartyInfo->UpdateTimers();
+    EXPECT_EQ(GamePartyInfo->Timer1Seconds(), 5);
+    EXPECT_EQ(e.GetPageIndex(), 2);
+}
+
 TEST_F(LiveMapTest, TheHighestPageThatHoldsShowsAndAFailingOneGivesWay) {
     Page(1, 1, 4, 4, etActionKey).Direction = drLeft;
     TQyrEventPageItem& two = Page(1, 2, 4, 4, etActionKey);

@@ -510,9 +510,12 @@ TEST_F(PartyInfoTest, RecordWritesAndReadsBackByteForByte) {
                               "  23 01 02  2A 02 82 2C  00")));
 
     Data->ResetAll();
+    DbPlayer->ItemByID(2)->CharsetName = "Leader";
     test::LoadBytes(*Party, bytes);
     EXPECT_EQ(Members(), (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(FaceIn(0), 3);
+    // The walking party shows the loaded leader.
+    EXPECT_EQ(GameParty->GraphicName, "Leader");
     EXPECT_EQ(Inventory(), (Entries{{3, 5}, {7, 99}}));
     EXPECT_EQ(Party->Timer1Seconds(), 5);
     EXPECT_EQ(test::SaveBytes(*Party), bytes);

@@ -1,8 +1,8 @@
 // The demo game played from New Game to its ending by keys alone: the town
 // (the chest behind the counter, a herb bought, a night at the inn, the
 // leader's name written in the town book), the meadow and the airship, the
-// cave (its levers and door, the save crystal, the chest), past the guardian
-// to daylight and back to the title. Checkpoints along the way hold the map,
+// cave (its levers and door, the save crystal, the chest), the guardian's
+// battle, to daylight and back to the title. Checkpoints along the way hold the map,
 // the position, the party, the gold, the items and the switches. The game is
 // saved through the save scene at the crystal; a second run continues from
 // that save on the title and plays on to the ending.
@@ -97,8 +97,12 @@ public:
     using TTest = std::function<bool(int64_t frame)>;
     // Frames one step may take before the run gives up on it.
     static constexpr int64_t StepLimit = 1500;
+    // Frames a battle may take.
+    static constexpr int64_t BattleLimit = 12000;
 
-    void Add(const std::string& name, TTest test) { Steps.push_back({name, std::move(test)}); }
+    void Add(const std::string& name, TTest test, int64_t limit = StepLimit) {
+        Steps.push_back({name, std::move(test), limit});
+    }
 
     // Plays the steps from frame from on; returns the frame the last one
     // finished (the program is asked to close then), or -1.
@@ -203,6 +207,31 @@ public:
             return false;
         });
     }
+    // A battle played by the decision key alone (each hero's attack on the
+    // first target, the battle's messages closed); done back on the field.
+    void Fight() {
+        auto started = std::make_shared<bool>(false);
+        auto last = std::make_shared<int64_t>(-100);
+        Add(
+            "fight",
+            [this, started, last](int64_t f) {
+                if (GameSystem->Scene == scBattle) *started = true;
+                if (!*started) {
+                    if (MessageWindow->IsVisible() && f - *last > 30) {
+                        *last = f;
+                        Key(f, vkReturn);
+                    }
+                    return false;
+                }
+                if (GameSystem->Scene == scField) return true;
+                if (GameSystem->Scene == scBattle && f - *last > 10) {
+                    *last = f;
+                    Key(f, vkReturn);
+                }
+                return false;
+            },
+            BattleLimit);
+    }
     void Check(const std::string& name, const TCheckpoint& expected) {
         Add("check " + name, [this, name, expected](int64_t f) {
             CheckFrames.push_back(f);
@@ -234,13 +263,14 @@ private:
     struct TStep {
         std::string Name;
         TTest Test;
+        int64_t Limit = StepLimit;
     };
     void Tick(int64_t f) {
         if (Steps.empty()) return;
         if (MessageWindow && MessageWindow->IsVisible())
             for (const std::string& line : MessageWindow->Lines)
                 Read.insert(line);
-        if (f - StepStart > StepLimit) {
+        if (f - StepStart > Steps.front().Limit) {
             Stuck = Steps.front().Name + " (step " + std::to_string(Done) + ")";
             Close(f);
             return;
@@ -272,8 +302,9 @@ private:
 constexpr int64_t TitleReady = 172;
 constexpr int64_t RunLimit = 40000;
 
-// From the crystal: the door, the chest, round the guardian to daylight
-// and the ending, back on the title.
+// From the crystal: the door, the chest, the guardian's battle won by
+// attacking, through where it stood to daylight and the ending, back on the
+// title.
 void PlayToTheEnd(TPlaythrough& s, int32_t gold, int32_t herbs, const std::string& run) {
     const std::vector<int32_t> levers{TownChest, TownNote, LeverA, LeverB};
     s.Walk(vkRight, 6); // through the open door to (12, 7)
@@ -287,13 +318,41 @@ void PlayToTheEnd(TPlaythrough& s, int32_t gold, int32_t herbs, const std::strin
     // The chest stays open: a second look finds it empty and gives nothing.
     s.Talk();
     s.ReadMessages();
-    // The guardian at (15, 7) is left alone: the way round it by row 3.
-    // Its battle is not played here; a leg through it (the decision key
-    // facing it, the battle won, switch Guardian on) belongs between the
-    // chest and daylight.
-    s.Walk(vkRight, 5);
+    // The guardian at (15, 7), from (14, 7): its battle, won by attacking.
     s.Walk(vkDown, 4);
-    s.Check(run + ": past the guardian", {Cave, 17, 7, {1, 2}, gold + 100, herbs, 1, opened});
+    s.Walk(vkRight, 2);
+    s.Face(vkRight, drRight);
+    auto exp = std::make_shared<std::vector<int32_t>>();
+    s.Until("the experience before", [exp] {
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
+            exp->push_back(GamePartyInfo->Member(i)->GetExp());
+        return true;
+    });
+    s.Talk();
+    s.Fight();
+    // Back on the map, the guardian's page goes on after its battle.
+    s.Until("the guardian's last words",
+            [&s] { return s.Read.count("The Guardian crumbles to dust.") > 0; });
+    s.ReadMessages();
+    std::vector<int32_t> beaten = opened;
+    beaten.push_back(Guardian);
+    s.Check(run + ": the guardian beaten",
+            {Cave, 14, 7, {1, 2}, gold + 100 + DemoGolemGold, herbs, 1, beaten});
+    s.Until("the experience after", [exp] {
+        EXPECT_EQ(GamePartyInfo->MemberCount, static_cast<int32_t>(exp->size()));
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount && i < static_cast<int32_t>(exp->size());
+             ++i) {
+            EXPECT_GT(GamePartyInfo->Member(i)->HP, 0) << i;
+            EXPECT_EQ(GamePartyInfo->Member(i)->GetExp(),
+                      (*exp)[static_cast<size_t>(i)] + DemoGolemExp)
+                << i;
+        }
+        return true;
+    });
+    // Where it stood, the way is open.
+    s.Walk(vkRight, 3);
+    s.Check(run + ": past the guardian",
+            {Cave, 17, 7, {1, 2}, gold + 100 + DemoGolemGold, herbs, 1, beaten});
     s.Walk(vkRight, 1);
     s.ReadMessages();
     s.Until("the title", [] { return GameSystem->Scene == scTitle; });
@@ -413,11 +472,12 @@ TEST(DemoPlaythrough, FromNewGameToTheEndingSavedAndContinued) {
 
         EXPECT_EQ(s.Stuck, "");
         EXPECT_GT(end, 0);
-        EXPECT_EQ(s.Checked.size(), 14u);
+        EXPECT_EQ(s.Checked.size(), 15u);
         for (const char* line :
              {"You found a Herb and 50 gold!", "Come again soon!", "Good morning! You look rested.",
               "The door is shut fast. Two levers hold it.", "Inside: a Tonic and 100 gold!",
-              "The chest is empty.", "Daylight! The cave opens onto the sea.",
+              "The chest is empty.", "The Cave Guardian rises from the stone!",
+              "The Guardian crumbles to dust.", "Daylight! The cave opens onto the sea.",
               "The End. Thank you for playing Kivo Quest!"})
             EXPECT_TRUE(s.Read.count(line)) << line;
         EXPECT_FALSE(name.empty());
@@ -438,16 +498,17 @@ TEST(DemoPlaythrough, FromNewGameToTheEndingSavedAndContinued) {
     s.Tap(vkReturn);
     s.Until("loaded", [] { return TPlaythrough::Idle() && GameParty->MapID == Cave; });
     s.Check("loaded", {Cave, 6, 7, {1, 2}, 20, 2, 0, {TownChest, TownNote, LeverA, LeverB}});
+    // The save was made before the guardian: its battle is fought again.
     PlayToTheEnd(s, 20, 2, "second run");
     const int64_t end = s.Play(0, RunLimit);
     EXPECT_EQ(s.Stuck, "");
     EXPECT_GT(end, 0);
-    EXPECT_EQ(s.Checked.size(), 4u);
+    EXPECT_EQ(s.Checked.size(), 5u);
     EXPECT_TRUE(s.Read.count("The End. Thank you for playing Kivo Quest!"));
 }
 
-// What the run cannot reach yet: the cave's battles start troops that the
-// database has, and the guardian's page after the battle lets the hero by.
+// The cave's battles start troops that the database has, and a beaten
+// foe's page lets the hero by.
 TEST(DemoPlaythrough, TheCaveBattlesStartTroopsOfTheDatabase) {
     test::TScratchFolder folder;
     MakeDemoGame(folder.Path());

@@ -928,6 +928,18 @@ void MakeCaveObjects(const std::string& path) {
     p.Save(path);
 }
 
+struct TDemoEnemy {
+    const char* Name;
+    const char* Graphic;
+    int32_t HP, Attack, Defense, Agility, Exp, Gold;
+};
+
+// The cave's guardian: the strongest foe of the demo, yet one the two
+// heroes beat by attacking alone.
+TDemoEnemy GolemStats() {
+    return {"Golem", "Golem", 150, 30, 16, 18, DemoGolemExp, DemoGolemGold};
+}
+
 // The battles: the heroes' parameters, battle commands and battler sets,
 // three enemies, the troop of the wilds (two slimes and a bat) and the
 // golem, the field terrain's backdrop, the hit animation and the battle
@@ -974,14 +986,9 @@ void AddBattleData(int32_t layout) {
     auto& hit = *DbAnimation->FindOrAddItem(1);
     hit.Name = "Hit";
 
-    struct TEnemy {
-        const char* Name;
-        const char* Graphic;
-        int32_t HP, Attack, Defense, Agility, Exp, Gold;
-    };
-    const TEnemy enemies[] = {{"Slime", "Slime", 40, 22, 10, 14, 6, 8},
-                              {"Bat", "Bat", 28, 26, 8, 30, 8, 10},
-                              {"Golem", "Golem", 320, 44, 30, 18, 60, 120}};
+    const TDemoEnemy enemies[] = {{"Slime", "Slime", 40, 22, 10, 14, 6, 8},
+                                  {"Bat", "Bat", 28, 26, 8, 30, 8, 10},
+                                  GolemStats()};
     DbMonster->SetItemCount(3);
     for (int i = 0; i < 3; ++i) {
         auto& e = *DbMonster->GetItem(i);

@@ -22,6 +22,9 @@ void MakeDemoGame(const std::string& folder, int32_t battleLayout = 0);
 // and the golem that guards the wilds' end.
 inline constexpr int32_t DemoWildsTroop = 1;
 inline constexpr int32_t DemoGolemTroop = 2;
+// What beating the golem gives: experience to each hero standing, gold.
+inline constexpr int32_t DemoGolemExp = 60;
+inline constexpr int32_t DemoGolemGold = 120;
 
 // The wilds east of the rainy pass, with the encounters and the golem.
 inline constexpr int32_t DemoWildsMap = 5;

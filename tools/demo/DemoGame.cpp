@@ -937,12 +937,12 @@ struct TDemoEnemy {
 // The cave's guardian: the strongest foe of the demo, yet one the two
 // heroes beat by attacking alone.
 TDemoEnemy GolemStats() {
-    return {"Golem", "Golem", 150, 30, 16, 18, DemoGolemExp, DemoGolemGold};
+    return {"Golem", "Golem", 100, 30, 16, 18, DemoGolemExp, DemoGolemGold};
 }
 
 // The battles: the heroes' parameters, battle commands and battler sets,
-// three enemies, the troop of the wilds (two slimes and a bat) and the
-// golem, the field terrain's backdrop, the hit animation and the battle
+// three enemies, the troop of the wilds (two slimes and a bat), the golem
+// and the cave's bat, the field terrain's backdrop, the hit animation and the battle
 // settings with the window layout asked for.
 void AddBattleData(int32_t layout) {
     DbBattle->BattleLayout = layout;
@@ -1022,6 +1022,7 @@ void AddBattleData(int32_t layout) {
     DbMonGroup->SetItemCount(0);
     troop(DemoWildsTroop, "Slimes and a bat", {{1, 70, 100}, {2, 120, 70}, {1, 110, 140}});
     troop(DemoGolemTroop, "Golem", {{3, 90, 110}});
+    troop(DemoCaveBatTroop, "Bat", {{2, 100, 100}});
     DbGround->FindOrAddItem(1)->Backdrop = "Field";
 }
 
@@ -1501,7 +1502,7 @@ constexpr int32_t CaveChestOpened = 23;
 constexpr int32_t CaveGuardianBeaten = 24;
 constexpr int32_t CaveBatBeaten = 25;
 // The troops that the cave's battle events start.
-constexpr int32_t CaveBatTroop = DemoWildsTroop;
+constexpr int32_t CaveBatTroop = DemoCaveBatTroop;
 constexpr int32_t CaveGuardianTroop = DemoGolemTroop;
 
 // The cave's mouth on the meadow: a hollow ringed by rocks east of the lake,

@@ -935,7 +935,8 @@ struct TDemoEnemy {
 };
 
 // The cave's guardian: the strongest foe of the demo, yet one the two
-// heroes beat by attacking alone.
+// heroes beat by attacking alone, also after the cave's bat, in a battle of
+// a few rounds.
 TDemoEnemy GolemStats() {
     return {"Golem", "Golem", 100, 30, 16, 18, DemoGolemExp, DemoGolemGold};
 }

@@ -401,6 +401,32 @@ TEST(GameMainTest, ResetShowsBlackWaitsTwentyFramesAndGoesToTheTitle) {
                                                "SonveraFree", "SonveraFree"}));
 }
 
+// A run that keeps only the boards of some frames gets those, as a run
+// that keeps every board has them.
+TEST(GameMainTest, KeptBoardsAreTheOnesAskedFor) {
+    std::vector<test::TPresentedBoard> all;
+    for (bool filtered : {false, true}) {
+        TGameHarness game;
+        game.WriteGame();
+        if (filtered) game.KeepBoard = [](int64_t frame) { return frame >= 25 && frame <= 30; };
+        game.Run(40);
+        if (!filtered) {
+            all = game.Boards;
+            continue;
+        }
+        std::vector<test::TPresentedBoard> expected;
+        for (const test::TPresentedBoard& b : all)
+            if (b.Frame >= 25 && b.Frame <= 30) expected.push_back(b);
+        ASSERT_EQ(game.Boards.size(), expected.size());
+        EXPECT_EQ(expected.size(), 6u);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(game.Boards[i].Frame, expected[i].Frame) << i;
+            EXPECT_EQ(game.Boards[i].Crc, expected[i].Crc) << i;
+            EXPECT_EQ(*game.Boards[i].Pixels, *expected[i].Pixels) << i;
+        }
+    }
+}
+
 TEST(GameMainTest, HeldF12KeepsTheBlackScreenUntilReleased) {
     TGameHarness game;
     game.WriteGame();

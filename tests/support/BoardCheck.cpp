@@ -1,5 +1,6 @@
 #include "support/BoardCheck.h"
 
+#include <bit>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -22,18 +23,35 @@ uint8_t Expand6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); 
 
 } // namespace
 
-uint32_t BoardCrc(const TNimbraBoard& board) {
+uint32_t PixelsCrc(const uint16_t* pixels, int width, int height, int pitchBytes) {
     std::vector<uint8_t> bytes;
-    PutLE32(bytes, static_cast<uint32_t>(board.GetWidth()));
-    PutLE32(bytes, static_cast<uint32_t>(board.GetHeight()));
-    for (int32_t y = 0; y < board.GetHeight(); ++y) {
-        const uint16_t* row = board.ScanLine(y);
-        for (int32_t x = 0; x < board.GetWidth(); ++x) {
-            bytes.push_back(static_cast<uint8_t>(row[x]));
-            bytes.push_back(static_cast<uint8_t>(row[x] >> 8));
+    PutLE32(bytes, static_cast<uint32_t>(width));
+    PutLE32(bytes, static_cast<uint32_t>(height));
+    uLong crc = crc32(0L, bytes.data(), static_cast<uInt>(bytes.size()));
+    // The pixels go in a row at a time: as they lie in memory on a
+    // little-endian machine, byte-swapped into a row buffer elsewhere.
+    std::vector<uint8_t> swapped;
+    if constexpr (std::endian::native != std::endian::little)
+        swapped.resize(static_cast<size_t>(width) * 2);
+    const auto* row = reinterpret_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y, row += pitchBytes) {
+        const uInt rowBytes = static_cast<uInt>(width) * 2;
+        if constexpr (std::endian::native == std::endian::little) {
+            crc = crc32(crc, row, rowBytes);
+        } else {
+            const auto* p = reinterpret_cast<const uint16_t*>(row);
+            for (int x = 0; x < width; ++x) {
+                swapped[static_cast<size_t>(x) * 2] = static_cast<uint8_t>(p[x]);
+                swapped[static_cast<size_t>(x) * 2 + 1] = static_cast<uint8_t>(p[x] >> 8);
+            }
+            crc = crc32(crc, swapped.data(), rowBytes);
         }
     }
-    return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+    return static_cast<uint32_t>(crc);
+}
+
+uint32_t BoardCrc(const TNimbraBoard& board) {
+    return PixelsCrc(board.GetBits(), board.GetWidth(), board.GetHeight(), board.RowPitch());
 }
 
 bool WriteBoardPng(const TNimbraBoard& board, const std::string& path) {

@@ -15,6 +15,8 @@ namespace kivo::test {
 // CRC-32 (zlib's) of the width and height (32-bit little-endian each)
 // followed by every pixel (16-bit little-endian), row by row from the top.
 uint32_t BoardCrc(const TNimbraBoard& board);
+// The same CRC of width x height pixels whose rows start pitchBytes apart.
+uint32_t PixelsCrc(const uint16_t* pixels, int width, int height, int pitchBytes);
 
 // Writes the board as a truecolour PNG (8 bits a channel); false when the
 // file cannot be written.

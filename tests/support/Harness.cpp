@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
-
-#include <zlib.h>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_MapTree.h"
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
 #include "platform/MainQueue.h"
+#include "support/BoardCheck.h"
 #include "support/DatabaseBuilder.h"
 #include "support/MapBuilder.h"
 
@@ -20,29 +20,17 @@ namespace {
 
 constexpr int kInputPollMs = 10;
 
-// The CRC of BoardCheck's BoardCrc, over packed rows.
-uint32_t PixelsCrc(const std::vector<uint16_t>& pixels, int width, int height) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(8 + pixels.size() * 2);
-    for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<uint8_t>(v >> shift));
-    for (uint16_t p : pixels) {
-        bytes.push_back(static_cast<uint8_t>(p));
-        bytes.push_back(static_cast<uint8_t>(p >> 8));
-    }
-    return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
 int64_t FramesWaited() { return GameDraw ? GameDraw->FrameWaits : 0; }
 
 } // namespace
 
-TBoardRecordingDisplay::TBoardRecordingDisplay(std::vector<TPresentedBoard>& boards)
-    : FBoards(boards) {}
+TBoardRecordingDisplay::TBoardRecordingDisplay(std::vector<TPresentedBoard>& boards,
+                                               const TKeepBoard* keep)
+    : FBoards(boards, keep) {}
 
 void TBoardRecordingDisplay::TBoards::Present(const uint16_t* pixels, int width, int height,
                                               int pitchBytes, const TRect& /*dest*/) {
+    if (Keep && *Keep && !(*Keep)(FramesWaited())) return;
     std::vector<uint16_t> packed(static_cast<size_t>(width) * height);
     const auto* row = reinterpret_cast<const uint8_t*>(pixels);
     for (int y = 0; y < height; ++y, row += pitchBytes)
@@ -51,8 +39,10 @@ void TBoardRecordingDisplay::TBoards::Present(const uint16_t* pixels, int width,
     TPresentedBoard board;
     board.Frame = FramesWaited();
     board.TimeMs = GetClock().NowMs();
-    board.Crc = PixelsCrc(packed, width, height);
-    if (!Out.empty() && Out.back().Crc == board.Crc && *Out.back().Pixels == packed)
+    board.Crc = PixelsCrc(packed.data(), width, height, width * 2);
+    if (!Out.empty() && Out.back().Crc == board.Crc &&
+        Out.back().Pixels->size() == packed.size() &&
+        std::memcmp(Out.back().Pixels->data(), packed.data(), packed.size() * 2) == 0)
         board.Pixels = Out.back().Pixels;
     else
         board.Pixels = std::make_shared<const std::vector<uint16_t>>(std::move(packed));
@@ -131,7 +121,7 @@ private:
 };
 
 TGameHarness::TGameHarness(uint64_t seed)
-    : Generator(seed), FDisplay(std::make_unique<TBoardRecordingDisplay>(Boards)),
+    : Generator(seed), FDisplay(std::make_unique<TBoardRecordingDisplay>(Boards, &KeepBoard)),
       FEvents(std::make_unique<TEvents>(*this)) {
     Platform.Services.Display = FDisplay.get();
     Platform.Services.Events = FEvents.get();

@@ -42,19 +42,25 @@ struct TPresentedBoard {
     uint16_t PixelAt(int x, int y) const { return (*Pixels)[static_cast<size_t>(y) * 320 + x]; }
 };
 
+// Whether the board presented at a frame is to be kept.
+using TKeepBoard = std::function<bool(int64_t frame)>;
+
 // A display without a window that keeps every board presented (with the
-// frame of GameDraw, when there is one).
+// frame of GameDraw, when there is one), or, when keep is given and set,
+// only those it accepts (the others are not even copied).
 class TBoardRecordingDisplay : public TRecordingDisplay {
 public:
-    explicit TBoardRecordingDisplay(std::vector<TPresentedBoard>& boards);
+    explicit TBoardRecordingDisplay(std::vector<TPresentedBoard>& boards,
+                                    const TKeepBoard* keep = nullptr);
     IPresenter& Presenter() override { return FBoards; }
 
 private:
     struct TBoards : IPresenter {
-        explicit TBoards(std::vector<TPresentedBoard>& out) : Out(out) {}
+        TBoards(std::vector<TPresentedBoard>& out, const TKeepBoard* keep) : Out(out), Keep(keep) {}
         void Present(const uint16_t* pixels, int width, int height, int pitchBytes,
                      const TRect& dest) override;
         std::vector<TPresentedBoard>& Out;
+        const TKeepBoard* Keep;
     };
     TBoards FBoards;
 };
@@ -99,8 +105,10 @@ public:
     std::function<void()> OnShown;
     std::function<void()> OnDestroying;
 
-    // What the run produced.
+    // What the run produced. A long run that looks at a few boards only
+    // sets KeepBoard: every board kept costs 150 KB and its copy.
     std::vector<TPresentedBoard> Boards;
+    TKeepBoard KeepBoard;
     std::vector<TSonveraCall> AudioCalls;
     std::vector<TRecordingMessageBoxes::TShown> Boxes() { return Platform.MessageBoxes.Shown(); }
     int64_t FramesRun = 0;

@@ -928,9 +928,22 @@ void MakeCaveObjects(const std::string& path) {
     p.Save(path);
 }
 
+struct TDemoEnemy {
+    const char* Name;
+    const char* Graphic;
+    int32_t HP, Attack, Defense, Agility, Exp, Gold;
+};
+
+// The cave's guardian: the strongest foe of the demo, yet one the two
+// heroes beat by attacking alone, also after the cave's bat, in a battle of
+// a few rounds.
+TDemoEnemy GolemStats() {
+    return {"Golem", "Golem", 100, 30, 16, 18, DemoGolemExp, DemoGolemGold};
+}
+
 // The battles: the heroes' parameters, battle commands and battler sets,
-// three enemies, the troop of the wilds (two slimes and a bat) and the
-// golem, the field terrain's backdrop, the hit animation and the battle
+// three enemies, the troop of the wilds (two slimes and a bat), the golem
+// and the cave's bat, the field terrain's backdrop, the hit animation and the battle
 // settings with the window layout asked for.
 void AddBattleData(int32_t layout) {
     DbBattle->BattleLayout = layout;
@@ -974,14 +987,9 @@ void AddBattleData(int32_t layout) {
     auto& hit = *DbAnimation->FindOrAddItem(1);
     hit.Name = "Hit";
 
-    struct TEnemy {
-        const char* Name;
-        const char* Graphic;
-        int32_t HP, Attack, Defense, Agility, Exp, Gold;
-    };
-    const TEnemy enemies[] = {{"Slime", "Slime", 40, 22, 10, 14, 6, 8},
-                              {"Bat", "Bat", 28, 26, 8, 30, 8, 10},
-                              {"Golem", "Golem", 320, 44, 30, 18, 60, 120}};
+    const TDemoEnemy enemies[] = {{"Slime", "Slime", 40, 22, 10, 14, 6, 8},
+                                  {"Bat", "Bat", 28, 26, 8, 30, 8, 10},
+                                  GolemStats()};
     DbMonster->SetItemCount(3);
     for (int i = 0; i < 3; ++i) {
         auto& e = *DbMonster->GetItem(i);
@@ -1015,6 +1023,7 @@ void AddBattleData(int32_t layout) {
     DbMonGroup->SetItemCount(0);
     troop(DemoWildsTroop, "Slimes and a bat", {{1, 70, 100}, {2, 120, 70}, {1, 110, 140}});
     troop(DemoGolemTroop, "Golem", {{3, 90, 110}});
+    troop(DemoCaveBatTroop, "Bat", {{2, 100, 100}});
     DbGround->FindOrAddItem(1)->Backdrop = "Field";
 }
 
@@ -1494,7 +1503,7 @@ constexpr int32_t CaveChestOpened = 23;
 constexpr int32_t CaveGuardianBeaten = 24;
 constexpr int32_t CaveBatBeaten = 25;
 // The troops that the cave's battle events start.
-constexpr int32_t CaveBatTroop = DemoWildsTroop;
+constexpr int32_t CaveBatTroop = DemoCaveBatTroop;
 constexpr int32_t CaveGuardianTroop = DemoGolemTroop;
 
 // The cave's mouth on the meadow: a hollow ringed by rocks east of the lake,

@@ -18,10 +18,15 @@ namespace kivo {
 // layout (0, 1 or 2).
 void MakeDemoGame(const std::string& folder, int32_t battleLayout = 0);
 
-// The troops: the one the wilds' encounters bring (two slimes and a bat)
-// and the golem that guards the wilds' end.
+// The troops: the one the wilds' encounters bring (two slimes and a bat),
+// the golem that guards the wilds' end (and the cave's hall) and the lone
+// bat of the cave.
 inline constexpr int32_t DemoWildsTroop = 1;
 inline constexpr int32_t DemoGolemTroop = 2;
+inline constexpr int32_t DemoCaveBatTroop = 3;
+// What beating the golem gives: experience to each hero standing, gold.
+inline constexpr int32_t DemoGolemExp = 60;
+inline constexpr int32_t DemoGolemGold = 120;
 
 // The wilds east of the rainy pass, with the encounters and the golem.
 inline constexpr int32_t DemoWildsMap = 5;

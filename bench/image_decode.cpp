@@ -1,7 +1,11 @@
-// Decoding speed of a 640×480 8-bit PNG and XYZ image, in MB/s of pixels.
+// Decoding speed of a 640×480 8-bit PNG and XYZ image, in MB/s of pixels,
+// and the cost of a BMP whose short RLE body ends a picture of 3 × 16,777,218
+// pixels early (the rows it never reaches stay at index 0).
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "media/NimbraPng.h"
 #include "media/NimbraXyz.h"
@@ -42,11 +46,31 @@ void Decode(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(file.GetSize());
 }
 
+// The tall picture: 3 × 16,777,218, RLE8, a body of two rows and the end.
+kivo::TMemoryStream TallRleFile() {
+    const uint8_t bytes[] = {
+        'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 1, 1, 0,
+        8, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 255, 128, 64, 0, 3, 1, 0, 0, 2, 1, 0, 1};
+    return kivo::TMemoryStream(std::vector<uint8_t>(std::begin(bytes), std::end(bytes)));
+}
+
+void BM_DecodeTallShortRle8(benchmark::State& state) {
+    kivo::TMemoryStream file = TallRleFile();
+    for (auto _ : state) {
+        kivo::TBitmap bitmap;
+        file.SetPosition(0);
+        kivo::ReadBmp(bitmap, file);
+        benchmark::DoNotOptimize(bitmap.Pixels());
+    }
+}
+
 void BM_DecodePng8(benchmark::State& state) { Decode<kivo::WritePng, kivo::ReadPng>(state); }
 void BM_DecodeXyz(benchmark::State& state) { Decode<kivo::WriteXyz, kivo::ReadXyz>(state); }
 
 BENCHMARK(BM_DecodePng8);
 BENCHMARK(BM_DecodeXyz);
+BENCHMARK(BM_DecodeTallShortRle8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

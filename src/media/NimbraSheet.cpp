@@ -703,9 +703,17 @@ void TNimbraSheet::LoadFromBitmap(const TBitmap& bitmap, TPoint origin) {
     const int64_t bx0 = std::max<int64_t>(origin.X, 0), by0 = std::max<int64_t>(origin.Y, 0);
     const int64_t bx1 = std::min<int64_t>(bitmap.Width(), int64_t(origin.X) + FWidth);
     const int64_t by1 = std::min<int64_t>(bitmap.Height(), int64_t(origin.Y) + FHeight);
-    for (int64_t by = by0; by < by1 && bx1 > bx0; ++by)
-        std::memcpy(ScanLine(static_cast<int32_t>(by - origin.Y)) + (bx0 - origin.X),
-                    bitmap.ScanLine(static_cast<int>(by)) + bx0, static_cast<size_t>(bx1 - bx0));
+    if (origin.X == 0 && bx1 > 0 && bx1 == FWidth && bx1 == bitmap.Width() && by1 > by0) {
+        // Whole rows on both sides: one block, however narrow the rows.
+        std::memcpy(ScanLine(static_cast<int32_t>(by0 - origin.Y)),
+                    bitmap.ScanLine(static_cast<int>(by0)),
+                    static_cast<size_t>(by1 - by0) * static_cast<size_t>(FWidth));
+    } else {
+        for (int64_t by = by0; by < by1 && bx1 > bx0; ++by)
+            std::memcpy(ScanLine(static_cast<int32_t>(by - origin.Y)) + (bx0 - origin.X),
+                        bitmap.ScanLine(static_cast<int>(by)) + bx0,
+                        static_cast<size_t>(bx1 - bx0));
+    }
     Palette = bitmap.Palette();
     UpdateColorTable();
 }

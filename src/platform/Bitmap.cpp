@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,6 +32,25 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
 
 } // namespace
 
+// --- TPixelBuffer --------------------------------------------------------
+
+TPixelBuffer::TPixelBuffer(size_t size) : FSize(size) {
+    if (size == 0) return;
+    FData.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!FData) throw EOutOfMemory();
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer() { *this = other; }
+
+TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& other) {
+    if (this == &other) return *this;
+    TPixelBuffer copy(other.FSize);
+    if (other.FSize > 0) std::memcpy(copy.data(), other.data(), other.FSize);
+    return *this = std::move(copy);
+}
+
+void TPixelBuffer::TFree::operator()(uint8_t* p) const { std::free(p); }
+
 // --- TBitmap -------------------------------------------------------------
 
 void TBitmap::LoadFromStream(TStream& stream) { ReadBmp(*this, stream); }
@@ -52,14 +72,14 @@ void TBitmap::SetSize(int width, int height) {
     if (width == FWidth && height == FHeight) return;
     FWidth = width;
     FHeight = height;
-    FPixels.assign(static_cast<size_t>(width) * height * BytesPerPixel(), 0);
+    FPixels = TPixelBuffer(static_cast<size_t>(width) * height * BytesPerPixel());
 }
 
 void TBitmap::Clear() {
     FWidth = 0;
     FHeight = 0;
     FPixelFormat = TPixelFormat::pf8bit;
-    FPixels.clear();
+    FPixels = TPixelBuffer();
     FPalette = TPalette{};
 }
 
@@ -79,9 +99,9 @@ void TBitmap::SetPalette(const TPaletteEntry* entries, int count) {
 void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == FPixelFormat) return;
     const size_t count = static_cast<size_t>(FWidth) * FHeight;
-    std::vector<uint8_t> out;
+    TPixelBuffer out;
     if (format == TPixelFormat::pf24bit) {
-        out.resize(count * 3);
+        out = TPixelBuffer(count * 3);
         for (size_t i = 0; i < count; ++i) {
             const TPaletteEntry& e = FPalette[FPixels[i]];
             out[i * 3] = e.peBlue;
@@ -89,7 +109,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
             out[i * 3 + 2] = e.peRed;
         }
     } else {
-        out.resize(count);
+        out = TPixelBuffer(count);
         // An exact palette when the image has few enough colours.
         std::unordered_map<uint32_t, uint8_t> index;
         TPalette palette{};

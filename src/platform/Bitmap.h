@@ -43,6 +43,33 @@ using TPalette = std::array<TPaletteEntry, 256>;
 // with their own error before anything is allocated.
 inline constexpr int64_t MaxBitmapPixels = int64_t{1} << 26;
 
+// The pixel store of a bitmap: a zeroed block taken from the system's zeroed
+// allocation, so that a large picture costs only the pages its pixels are
+// written to (a compressed picture may leave most of its rows untouched).
+class TPixelBuffer {
+public:
+    TPixelBuffer() = default;
+    // size bytes, all 0; raises EOutOfMemory when the system has no block.
+    explicit TPixelBuffer(size_t size);
+    TPixelBuffer(const TPixelBuffer& other);
+    TPixelBuffer& operator=(const TPixelBuffer& other);
+    TPixelBuffer(TPixelBuffer&&) noexcept = default;
+    TPixelBuffer& operator=(TPixelBuffer&&) noexcept = default;
+
+    uint8_t* data() { return FData.get(); }
+    const uint8_t* data() const { return FData.get(); }
+    size_t size() const { return FSize; }
+    uint8_t& operator[](size_t i) { return FData[i]; }
+    const uint8_t& operator[](size_t i) const { return FData[i]; }
+
+private:
+    struct TFree {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], TFree> FData;
+    size_t FSize = 0;
+};
+
 class TBitmap {
 public:
     TBitmap() = default;
@@ -92,7 +119,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     TPixelFormat FPixelFormat = TPixelFormat::pf8bit;
-    std::vector<uint8_t> FPixels;
+    TPixelBuffer FPixels;
     TPalette FPalette{};
 };
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "media/NimbraSheet.h"
 #include "media/WavePlayer.h"
 #include "platform/AudioMixer.h"
 #include "support/Bytes.h"
+#include "support/ScratchFolder.h"
 
 namespace kivo {
 namespace {
@@ -41,6 +43,34 @@ TEST(FuzzFound, AdpcmWaveWithAHugeRateIsRefused_OverflowSeenUnderSanitizer) {
     TWavePlayer player(&mixer);
     EXPECT_THROW(player.MusicBuffer().LoadFromMemory("huge-rate.wav", file), Exception);
     EXPECT_EQ(player.MusicBuffer().Voice(0), nullptr);
+}
+
+// An RLE8 picture 3 pixels wide and 16,777,218 rows tall whose 8-byte body
+// writes two rows and ends: loading it as a sheet took its rows one by one
+// (over 10 s under the sanitizers). The picture keeps its size, the rows the
+// body never reaches stay at index 0, and its rows are copied as one block.
+TEST(FuzzFound, TallNarrowRlePictureLoadsIntoASheet_TimeoutSeenUnderSanitizer) {
+    constexpr int Height = 16'777'218;
+    const std::vector<uint8_t> file = test::Hex(
+        "42 4d 00 00 00 00 00 00 00 00 3e 00 00 00 28 00 00 00 03 00 00 00 02 00 00 01 01 00 "
+        "08 00 01 00 00 00 08 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 "
+        "00 00 00 00 ff 80 40 00 "
+        "03 01 00 00 02 01 00 01"); // 1 1 1, end of line, 1 1, end of bitmap
+    test::TScratchFolder folder;
+    const std::string path = folder.Write("tall.bmp", file);
+    TNimbraSheet sheet;
+    sheet.AutoSize = 1;
+    sheet.LoadFromFile(path, true);
+    ASSERT_EQ(sheet.Width(), 3);
+    ASSERT_EQ(sheet.Height(), Height);
+    const uint8_t* bottom = sheet.ScanLine(Height - 1);
+    const uint8_t* next = sheet.ScanLine(Height - 2);
+    EXPECT_EQ((std::vector<uint8_t>{bottom[0], bottom[1], bottom[2]}),
+              (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ((std::vector<uint8_t>{next[0], next[1], next[2]}), (std::vector<uint8_t>{1, 1, 0}));
+    for (const int y : {0, Height / 2, Height - 3})
+        EXPECT_EQ(sheet.ScanLine(y)[0] | sheet.ScanLine(y)[1] | sheet.ScanLine(y)[2], 0) << y;
+    EXPECT_EQ(sheet.Palette[1], (TPaletteEntry{0x40, 0x80, 0xff, 0}));
 }
 
 } // namespace

@@ -65,6 +65,9 @@ TEST(NimbraSheetLoad, FromBitmapCutsOrLeavesTheRest) {
     const TBitmap bitmap = MakeBitmap(4, 3);
     const Case cases[] = {
         {"same_size", 4, 3, false, {0, 0}, "0 1 2 3/10 11 12 13/20 21 22 23"},
+        {"whole_rows_from_row_1", 4, 2, false, {0, 1}, "10 11 12 13/20 21 22 23"},
+        {"whole_rows_into_a_taller_sheet", 4, 5, false, {0, -1},
+         "0 0 0 0/0 1 2 3/10 11 12 13/20 21 22 23/0 0 0 0"},
         {"larger_image_cut", 2, 2, false, {0, 0}, "0 1/10 11"},
         {"smaller_image_rest_0", 5, 4, false, {0, 0}, "0 1 2 3 0/10 11 12 13 0/20 21 22 23 0/0 0 0 0 0"},
         {"origin", 2, 2, false, {1, 1}, "11 12/21 22"},

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <sys/resource.h>
+
 #include "support/Errors.h"
 #include "support/ImageFiles.h"
 #include "support/ScratchFolder.h"
@@ -157,6 +159,36 @@ TEST(Bitmap, Rle8DeltaAndMissingEndLeaveIndexZero) {
     const uint8_t top[6] = {0, 0, 0, 0, 0, 9};
     EXPECT_EQ(0, std::memcmp(bitmap.ScanLine(1), bottom, 6));
     EXPECT_EQ(0, std::memcmp(bitmap.ScanLine(0), top, 6));
+}
+
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A short RLE body may end a very tall picture early: the picture keeps its
+// size, the rows the body never reaches stay at index 0, and reading it
+// costs the pages the body writes, not the 50 MB the picture declares.
+TEST(Bitmap, Rle8EndingEarlyInATallPictureLeavesTheRestAtIndexZero) {
+    const int height = 16'777'218;
+    const Bytes data = {3, 5, 0, 0, 2, 6, 0, 1};  // 5 5 5, next row 6 6, end of bitmap
+    const Bytes file = MakeBmp(3, height, 8, 1, Grays(8), data);
+    TMemoryStream stream(file);
+    TBitmap bitmap;
+    const long faultsBefore = MinorPageFaults();
+    bitmap.LoadFromStream(stream);
+    const long faults = MinorPageFaults() - faultsBefore;
+    ASSERT_EQ(bitmap.Width(), 3);
+    ASSERT_EQ(bitmap.Height(), height);
+    EXPECT_LT(faults, 2048) << "pages touched by reading a picture of 50 MB from 8 bytes";
+    const uint8_t bottom[3] = {5, 5, 5};
+    const uint8_t second[3] = {6, 6, 0};
+    EXPECT_EQ(0, std::memcmp(bitmap.ScanLine(height - 1), bottom, 3));
+    EXPECT_EQ(0, std::memcmp(bitmap.ScanLine(height - 2), second, 3));
+    const uint8_t none[3] = {0, 0, 0};
+    for (const int y : {0, 1, height / 2, height - 3})
+        EXPECT_EQ(0, std::memcmp(bitmap.ScanLine(y), none, 3)) << y;
 }
 
 TEST(Bitmap, ShortPaletteIsZeroFilled) {

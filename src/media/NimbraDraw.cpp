@@ -18,8 +18,6 @@ constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 // The longest wait of the movie loop between two looks at the window.
 constexpr int kMovieWaitMs = 100;
-// The frame wait stops waiting for events this long before the frame is due.
-constexpr int64_t kFrameWaitMarginMs = 1;
 // A movie's rectangle lies within this many pixels of the picture.
 constexpr int32_t kMovieCoordLimit = 32767;
 // Frames are decoded at the movie window's size up to this (twice the
@@ -284,22 +282,24 @@ void TNimbraDraw::ResetTiming() {
 
 void TNimbraDraw::WaitFrame() {
     for (;;) {
-        GetClock().SleepMs(1);
-        if (GetLag() > FMaxLag) ResetTiming();
-        const int64_t start = Now();
+        // The short first sleep matters only to a frame due within it; any
+        // other frame spends that millisecond in the wait for events below.
+        int64_t start = Now() + 1;
+        if (start > Base + Count * FrameTime) {
+            GetClock().SleepMs(1);
+            if (GetLag() > FMaxLag) ResetTiming();
+            start = Now();
+        }
         for (;;) {
-            ProcessMessages();
+            // Events and messages are handled as they come; without them the
+            // thread sleeps in one wait to the first millisecond past the due
+            // time, and the window system is asked once.
             const double due = Base + Count * FrameTime;
             const int64_t now = Now();
-            if (now > due) break;
-            // Events and messages are handled as they come until shortly
-            // before the frame is due; the last stretch is one exact sleep
-            // to the first millisecond past the due time.
-            const int64_t returnAt = static_cast<int64_t>(std::floor(due)) + 1;
-            if (returnAt - now > kFrameWaitMarginMs)
-                Application().WaitMessageFor(returnAt - now - kFrameWaitMarginMs);
-            else
-                GetClock().SleepUntilMs(StartTick + returnAt);
+            if (now <= due)
+                Application().WaitMessageFor(static_cast<int64_t>(std::floor(due)) + 1 - now);
+            ProcessMessages();
+            if (Now() > Base + Count * FrameTime) break;
         }
         if (++Count >= FFrameRate) {
             Base += 1000;

@@ -27,6 +27,8 @@ namespace kivo {
 namespace {
 
 std::atomic<bool> gCapture{false};
+// Main thread: how often the event source asked the window system for events.
+int64_t gWindowSystemLooks = 0;
 
 constexpr const char* kDefaultRenderDriver = "software";
 
@@ -677,12 +679,24 @@ public:
         MainQueue().SetWaker(&WakeEventWait);
     }
 
+    // What SDL has queued is handed out first. The window system is asked
+    // again (a pump: a dozen system calls) only when that is used up, and
+    // once a batch at most: a batch of polls ends without asking again when
+    // it has asked already, or when the wait just before it did.
     bool Poll(TPlatformEvent& event) override {
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
         SDL_Event e;
-        while (SDL_PollEvent(&e))
-            if (Translate(e, event)) return true;
-        return false;
+        for (;;) {
+            while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+                if (Translate(e, event)) return true;
+            if (FAsked) {
+                FAsked = false;
+                return false;
+            }
+            SDL_PumpEvents();
+            ++gWindowSystemLooks;
+            FAsked = true;
+        }
     }
 
     bool Wait(int timeoutMs) override {
@@ -690,7 +704,11 @@ public:
             SDL_Delay(static_cast<Uint32>(timeoutMs));
             return false;
         }
-        return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+        // SDL asks the window system before it blocks and again when woken.
+        const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+        ++gWindowSystemLooks;
+        FAsked = true;
+        return pending;
     }
 
 private:
@@ -791,6 +809,7 @@ private:
     TSdlDisplay& FDisplay;
     TSdlJoystick& FJoystick;
     TKeyStateTable& FKeys;
+    bool FAsked = false; // the window system was asked since the last empty poll
     std::array<std::array<int, 2>, SDL_NUM_SCANCODES> FHeldBy{};
     std::array<bool, 3> FMouseHeld{};
 };
@@ -834,6 +853,8 @@ bool SdlHasVisibleDisplay() {
 }
 
 void SdlCapturePresents(bool on) { gCapture.store(on); }
+
+int64_t SdlWindowSystemLooks() { return gWindowSystemLooks; }
 
 TSdlCapture SdlLastCapture() { return gLastCapture; }
 

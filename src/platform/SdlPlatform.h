@@ -23,6 +23,10 @@ struct TSdlCapture {
 void SdlCapturePresents(bool on);
 TSdlCapture SdlLastCapture();
 
+// Main thread: how often the SDL event source has asked the window system
+// for events so far (each poll batch that asked, each wait).
+int64_t SdlWindowSystemLooks();
+
 // Queues a key event on SDL's own queue as the keyboard would (for tests of
 // the real event path): a scancode (a USB usage number), down or up, and the
 // NumLock and Alt states.

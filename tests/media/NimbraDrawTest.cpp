@@ -107,10 +107,12 @@ TEST_F(NimbraDrawTest, TheWaitSleepsOnEventsInsteadOfSpinning) {
     for (int i = 0; i < 60; ++i)
         Draw.WaitFrame();
     EXPECT_EQ(Draw.Now() - base, 984) << "the same frame times as ever";
-    // A look before the wait, one after it and one after the last short
-    // sleep: a handful of looks a frame, not one a millisecond.
-    EXPECT_LE(counting.Polls, 60 * 4);
-    EXPECT_GE(counting.WaitedMs, 60 * 13) << "most of each frame is spent waiting for events";
+    // Without events a frame is one wait to the first millisecond past its
+    // due time and one look after it: the thread wakes once a frame (the
+    // first frame, due at once, only sleeps its short millisecond).
+    EXPECT_EQ(counting.Waits, 59);
+    EXPECT_EQ(counting.Polls, 60);
+    EXPECT_EQ(counting.WaitedMs, 984 - 1) << "all of the time is spent waiting for events";
 
     // Events, posted messages and timers are still handled when they come,
     // not at the end of the frame.

@@ -107,6 +107,39 @@ TEST(SdlEvents, AKeyDownAndUpInOneBatchIsReportedAsPressed) {
     EXPECT_TRUE(keys.TakePressed().none());
 }
 
+TEST(SdlEvents, ABatchAsksTheWindowSystemOnceAndNotRightAfterAWait) {
+    IEventSource& events = *SdlServices().Events;
+    Drain();
+    int64_t looks = SdlWindowSystemLooks();
+    Drain();
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1) << "an empty batch asks once";
+    looks = SdlWindowSystemLooks();
+    SdlPushKey(kZ, true, false, false);
+    SdlPushKey(kZ, false, false, false);
+    SdlPushQuit();
+    EXPECT_EQ(Drain().size(), 3u) << "what is queued is handed out in full";
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1) << "and the batch asks once, when it is used up";
+
+    looks = SdlWindowSystemLooks();
+    EXPECT_FALSE(events.Wait(1));
+    TPlatformEvent e;
+    EXPECT_FALSE(events.Poll(e));
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1) << "the wait asked; the poll after it does not";
+    EXPECT_FALSE(events.Poll(e));
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2) << "the next batch asks again";
+
+    // An event queued during the wait is taken by the poll after it.
+    looks = SdlWindowSystemLooks();
+    SdlPushKey(kZ, true, false, false);
+    EXPECT_TRUE(events.Wait(1000));
+    ASSERT_TRUE(events.Poll(e));
+    EXPECT_EQ(e.Kind, TEventKind::KeyDown);
+    EXPECT_FALSE(events.Poll(e));
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1);
+    SdlPushKey(kZ, false, false, false);
+    Drain();
+}
+
 TEST(SdlEvents, AMessagePostedFromAnotherThreadEndsTheWait) {
     IEventSource& events = *SdlServices().Events;
     TPlatformEvent e;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/ChunkReader.h"
 #include "data/StreamUtils.h"
 #include "platform/Clipboard.h"
 
@@ -129,47 +130,45 @@ void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
 
 void TCatalogBaseItem::LoadFromStream(TStream& stream) {
     Clear();
+    TChunkReader in(stream);
     TCatalogVarData data;
     for (;;) {
-        const int32_t code = ReadBerInt(stream);
+        const int32_t code = in.ReadBerInt();
         if (code == 0) break;
-        const int32_t length = ReadBerInt(stream);
-        CheckLength(stream, length);
+        const int32_t length = in.ReadBerInt();
+        in.CheckLength(length);
         data.Kind = ckNone;
         DefineChunk(code, data, true);
-        const int64_t start = stream.GetPosition();
+        const int64_t start = in.Position();
         switch (data.Kind) {
         case ckInteger:
-            *static_cast<int32_t*>(data.Address) = ReadBerInt(stream);
+            *static_cast<int32_t*>(data.Address) = in.ReadBerInt();
             break;
         case ckBlock:
         case ckBoolean:
         case ckDouble:
-            if (length == data.Size) stream.ReadBuffer(data.Address, length);
+            if (length == data.Size) in.ReadBuffer(data.Address, length);
             break;
         case ckDynBlock:
             ChargeLoad(length);
-            data.DynBlock->assign(static_cast<size_t>(length), 0);
-            data.DynBlock->shrink_to_fit();
-            if (length > 0) stream.ReadBuffer(data.DynBlock->data(), length);
+            in.ReadBlock(*data.DynBlock, length);
             break;
-        case ckString: {
-            auto* s = static_cast<std::string*>(data.Address);
+        case ckString:
             ChargeLoad(length);
-            s->assign(static_cast<size_t>(length), '\0');
-            if (length > 0) stream.ReadBuffer(s->data(), length);
+            in.ReadString(*static_cast<std::string*>(data.Address), length);
             break;
-        }
         case ckTable:
-            data.Table->LoadFromStream(stream);
+            data.Table->LoadFromStream(in.Lend());
+            in.Retake();
             break;
         case ckRecord:
-            data.Record->LoadFromStream(stream);
+            data.Record->LoadFromStream(in.Lend());
+            in.Retake();
             break;
         case ckNone:
             break;
         }
-        stream.SetPosition(start + length);
+        in.SetPosition(start + length);
     }
 }
 
@@ -375,10 +374,13 @@ void TCatalog::LoadFromStream(TStream& stream) {
     Clear();
     try {
         TRowCollector rows(*this);
-        const int32_t n = ReadBerInt(stream);
+        TChunkReader in(stream);
+        const int32_t n = in.ReadBerInt();
         for (int32_t k = 0; k < n; ++k) {
-            const int32_t id = ReadBerInt(stream);
-            rows.FindOrAdd(id)->LoadFromStream(stream);
+            const int32_t id = in.ReadBerInt();
+            TCatalogItem* row = rows.FindOrAdd(id);
+            row->LoadFromStream(in.Lend());
+            in.Retake();
         }
         rows.Finish();
     } catch (...) {

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Stream.h"
@@ -23,10 +25,22 @@ namespace kivo {
 
 class TChunkReader {
 public:
-    explicit TChunkReader(TStream& stream);
+    explicit TChunkReader(TStream& stream) : FStream(&stream) {
+        // Only a plain memory stream is read in place: a class derived from
+        // it may read differently.
+        if (typeid(stream) == typeid(TMemoryStream)) {
+            auto& memory = static_cast<TMemoryStream&>(stream);
+            FInPlace = true;
+            FBytes = memory.Memory();
+            FSize = memory.GetSize();
+            FPosition = memory.GetPosition();
+        }
+    }
     TChunkReader(const uint8_t* bytes, int64_t size)
         : FInPlace(true), FBytes(bytes), FSize(size > 0 ? size : 0) {}
-    ~TChunkReader();
+    ~TChunkReader() {
+        if (FInPlace && FStream && !FLent) FStream->SetPosition(FPosition);
+    }
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
 
@@ -52,7 +66,7 @@ public:
     // 7-bit groups, most significant first, bit 7 set on every byte but the
     // last; taken modulo 2^32.
     int32_t ReadBerInt() {
-        if (!FInPlace) return ReadBerIntFromStream();
+        if (!FInPlace) return ReadBerIntFromStream(*FStream);
         uint32_t value = 0;
         for (;;) {
             if (FPosition >= FSize) Fail();
@@ -62,17 +76,58 @@ public:
         }
     }
     // Exactly count bytes. A short read takes what is left and fails.
-    void ReadBuffer(void* buffer, int64_t count);
+    void ReadBuffer(void* buffer, int64_t count) {
+        if (!FInPlace) {
+            FStream->ReadBuffer(buffer, count);
+            return;
+        }
+        if (count < 0) Fail();
+        const int64_t left = Remaining();
+        const int64_t n = count < left ? count : left;
+        if (n > 0) std::memcpy(buffer, FBytes + FPosition, static_cast<size_t>(n));
+        FPosition += n;
+        if (n < count) Fail();
+    }
     // count bytes into a string or a block, replacing what it held; count
     // must have passed CheckLength.
-    void ReadString(std::string& text, int64_t count);
-    void ReadBlock(std::vector<uint8_t>& block, int64_t count);
+    void ReadString(std::string& text, int64_t count) {
+        if (count < 0) Fail();
+        if (FInPlace && count <= Remaining()) {
+            text.assign(reinterpret_cast<const char*>(FBytes) + FPosition,
+                        static_cast<size_t>(count));
+            FPosition += count;
+            return;
+        }
+        text.assign(static_cast<size_t>(count), '\0');
+        if (count > 0) ReadBuffer(text.data(), count);
+    }
+    void ReadBlock(std::vector<uint8_t>& block, int64_t count) {
+        if (count < 0) Fail();
+        if (FInPlace && count <= Remaining()) {
+            block.assign(FBytes + FPosition, FBytes + FPosition + count);
+            FPosition += count;
+        } else {
+            block.assign(static_cast<size_t>(count), 0);
+            if (count > 0) ReadBuffer(block.data(), count);
+        }
+        block.shrink_to_fit();
+    }
     // A byte count as a variable-length integer, then the bytes.
-    std::string ReadBerString();
+    std::string ReadBerString() {
+        const int32_t len = ReadBerInt();
+        CheckLength(len);
+        std::string text;
+        ReadString(text, len);
+        return text;
+    }
 
     // The stream, at the reader's position, for a nested load (a reader over
     // a stream only).
-    TStream& Lend();
+    TStream& Lend() {
+        if (FInPlace && FStream) FStream->SetPosition(FPosition);
+        FLent = true;
+        return *FStream;
+    }
     // Takes the position a nested load left in the stream.
     void Retake() {
         if (FInPlace && FStream) FPosition = FStream->GetPosition();
@@ -81,7 +136,7 @@ public:
 
 private:
     [[noreturn]] static void Fail();
-    int32_t ReadBerIntFromStream();
+    static int32_t ReadBerIntFromStream(TStream& stream);
 
     TStream* FStream = nullptr;
     // False when every read goes to the stream.

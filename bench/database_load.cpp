@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "data/DataBaseObj.h"
+#include "support/AllocationMeter.h"
 #include "support/DatabaseBuilder.h"
 
 namespace kivo {
@@ -48,6 +49,11 @@ void BM_LoadDatabase(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * db.FileSize);
     state.counters["file_MB"] = static_cast<double>(db.FileSize) / 1e6;
+    // The heap calls of one more reset and load, outside the timing.
+    test::TAllocationMeter meter;
+    db.Reset();
+    db.LoadFromFile(path);
+    state.counters["allocations"] = static_cast<double>(meter.Allocations());
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/ChunkReader.h"
 #include "data/StreamUtils.h"
 #include "platform/Clipboard.h"
 
@@ -48,71 +49,6 @@ bool ReadClipboardBlock(uint32_t format, TMemoryStream& data, int32_t& count) {
 
 bool IsCatalogCopying() { return gCopyDepth > 0; }
 
-// --- TCatalogVarData ----------------------------------------------------
-
-void TCatalogVarData::Define(TChunkKind kind, void* address, int32_t size) {
-    Kind = kind;
-    Address = address;
-    Size = size;
-    IntDefault = 2147483647;
-}
-
-void TCatalogVarData::Define(TDynBlock* block) {
-    Define(block, static_cast<int32_t>(block->size()));
-}
-
-void TCatalogVarData::Define(TDynBlock* block, int32_t size) {
-    Kind = ckDynBlock;
-    Address = block;
-    DynBlock = block;
-    Size = size;
-    IntDefault = 2147483647;
-}
-
-void TCatalogVarData::Define(TCatalog* table) {
-    Kind = ckTable;
-    Address = table;
-    Table = table;
-    Size = 0;
-    IntDefault = 2147483647;
-}
-
-void TCatalogVarData::Define(TCatalogBaseItem* record) {
-    Kind = ckRecord;
-    Address = record;
-    Record = record;
-    Size = 0;
-    IntDefault = 2147483647;
-}
-
-void TCatalogVarData::DefineInteger(int32_t* address, int32_t defaultValue) {
-    Kind = ckInteger;
-    Address = address;
-    Size = 0;
-    IntDefault = defaultValue;
-}
-
-void TCatalogVarData::DefineBoolean(uint8_t* address, uint8_t defaultValue) {
-    Kind = ckBoolean;
-    Address = address;
-    Size = 1;
-    ByteDefault = defaultValue;
-}
-
-void TCatalogVarData::DefineDouble(double* address, double defaultValue) {
-    Kind = ckDouble;
-    Address = address;
-    Size = 8;
-    FloatDefault = defaultValue;
-}
-
-void TCatalogVarData::DefineString(std::string* address, bool skipEmpty) {
-    Kind = ckString;
-    Address = address;
-    Size = 0;
-    SkipEmpty = skipEmpty ? 1 : 0;
-}
-
 // --- TCatalogBaseItem ---------------------------------------------------
 
 void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
@@ -129,47 +65,45 @@ void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
 
 void TCatalogBaseItem::LoadFromStream(TStream& stream) {
     Clear();
+    TChunkReader in(stream);
     TCatalogVarData data;
     for (;;) {
-        const int32_t code = ReadBerInt(stream);
+        const int32_t code = in.ReadBerInt();
         if (code == 0) break;
-        const int32_t length = ReadBerInt(stream);
-        CheckLength(stream, length);
+        const int32_t length = in.ReadBerInt();
+        in.CheckLength(length);
         data.Kind = ckNone;
         DefineChunk(code, data, true);
-        const int64_t start = stream.GetPosition();
+        const int64_t start = in.Position();
         switch (data.Kind) {
         case ckInteger:
-            *static_cast<int32_t*>(data.Address) = ReadBerInt(stream);
+            *static_cast<int32_t*>(data.Address) = in.ReadBerInt();
             break;
         case ckBlock:
         case ckBoolean:
         case ckDouble:
-            if (length == data.Size) stream.ReadBuffer(data.Address, length);
+            if (length == data.Size) in.ReadBuffer(data.Address, length);
             break;
         case ckDynBlock:
             ChargeLoad(length);
-            data.DynBlock->assign(static_cast<size_t>(length), 0);
-            data.DynBlock->shrink_to_fit();
-            if (length > 0) stream.ReadBuffer(data.DynBlock->data(), length);
+            in.ReadBlock(*data.DynBlock, length);
             break;
-        case ckString: {
-            auto* s = static_cast<std::string*>(data.Address);
+        case ckString:
             ChargeLoad(length);
-            s->assign(static_cast<size_t>(length), '\0');
-            if (length > 0) stream.ReadBuffer(s->data(), length);
+            in.ReadString(*static_cast<std::string*>(data.Address), length);
             break;
-        }
         case ckTable:
-            data.Table->LoadFromStream(stream);
+            data.Table->LoadFromStream(in.Lend());
+            in.Retake();
             break;
         case ckRecord:
-            data.Record->LoadFromStream(stream);
+            data.Record->LoadFromStream(in.Lend());
+            in.Retake();
             break;
         case ckNone:
             break;
         }
-        stream.SetPosition(start + length);
+        in.SetPosition(start + length);
     }
 }
 
@@ -313,8 +247,22 @@ TCatalogItem* TCatalog::TRowCollector::Add(std::unique_ptr<TCatalogItem> row) {
     return added;
 }
 
+std::unique_ptr<TCatalogItem> TCatalog::TRowCollector::TakeSpare(int32_t id) {
+    // The rows a record builds on its reset hold IDs 1..n: the spare of an
+    // ID sits at its index or nowhere.
+    if (id < 1 || static_cast<size_t>(id) > FSpare.size()) return nullptr;
+    std::unique_ptr<TCatalogItem>& slot = FSpare[static_cast<size_t>(id - 1)];
+    if (!slot || slot->ID != id) return nullptr;
+    std::unique_ptr<TCatalogItem> row = std::move(slot);
+    row->Name.clear();
+    row->Clear();
+    return row;
+}
+
 TCatalogItem* TCatalog::TRowCollector::FindOrAdd(int32_t id) {
     if (TCatalogItem* row = Find(id)) return row;
+    if (!FSpare.empty())
+        if (std::unique_ptr<TCatalogItem> spare = TakeSpare(id)) return Add(std::move(spare));
     return Add(FTable.NewItem(id));
 }
 
@@ -350,7 +298,22 @@ void TCatalog::DeleteItem(int32_t id) {
 
 void TCatalog::SetItemCount(int32_t n) {
     Clear();
+    if (n > 0) Items.reserve(static_cast<size_t>(n));
     for (int32_t id = 1; id <= n; ++id) Items.push_back(NewItem(id));
+}
+
+void TCatalog::ResetItems(int32_t n) {
+    if (n < 0) n = 0;
+    bool inPlace = Count() == n;
+    for (int32_t k = 0; inPlace && k < n; ++k) inPlace = Items[static_cast<size_t>(k)]->ID == k + 1;
+    if (!inPlace) {
+        SetItemCount(n);
+        return;
+    }
+    for (const auto& row : Items) {
+        row->Name.clear();
+        row->Clear();
+    }
 }
 
 void TCatalog::LoadItem(int32_t index, TStream& stream) {
@@ -372,17 +335,29 @@ void TCatalog::Assign(const TCatalog& source) {
 }
 
 void TCatalog::LoadFromStream(TStream& stream) {
+    std::vector<std::unique_ptr<TCatalogItem>> spare;
+    if (ReusesRowsOnLoad) spare.swap(Items);
     Clear();
     try {
         TRowCollector rows(*this);
-        const int32_t n = ReadBerInt(stream);
+        rows.SetSpare(std::move(spare));
+        TChunkReader in(stream);
+        const int32_t n = in.ReadBerInt();
+        // Every row takes two bytes at least (its ID and the end of its
+        // record): the room made is bounded by the bytes left, and by a few pages
+        // (a longer table grows as it reads).
+        if (n > 0)
+            Items.reserve(static_cast<size_t>(std::min<int64_t>({n, in.Remaining() / 2, 4096})));
         for (int32_t k = 0; k < n; ++k) {
-            const int32_t id = ReadBerInt(stream);
-            rows.FindOrAdd(id)->LoadFromStream(stream);
+            const int32_t id = in.ReadBerInt();
+            TCatalogItem* row = rows.FindOrAdd(id);
+            row->LoadFromStream(in.Lend());
+            in.Retake();
         }
         rows.Finish();
     } catch (...) {
         Clear();
+        Items.shrink_to_fit();
         throw;
     }
 }

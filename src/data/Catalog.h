@@ -76,6 +76,69 @@ public:
     void DefineString(std::string* address, bool skipEmpty);
 };
 
+inline void TCatalogVarData::Define(TChunkKind kind, void* address, int32_t size) {
+    Kind = kind;
+    Address = address;
+    Size = size;
+    IntDefault = 2147483647;
+}
+
+inline void TCatalogVarData::Define(TDynBlock* block) {
+    Define(block, static_cast<int32_t>(block->size()));
+}
+
+inline void TCatalogVarData::Define(TDynBlock* block, int32_t size) {
+    Kind = ckDynBlock;
+    Address = block;
+    DynBlock = block;
+    Size = size;
+    IntDefault = 2147483647;
+}
+
+inline void TCatalogVarData::Define(TCatalog* table) {
+    Kind = ckTable;
+    Address = table;
+    Table = table;
+    Size = 0;
+    IntDefault = 2147483647;
+}
+
+inline void TCatalogVarData::Define(TCatalogBaseItem* record) {
+    Kind = ckRecord;
+    Address = record;
+    Record = record;
+    Size = 0;
+    IntDefault = 2147483647;
+}
+
+inline void TCatalogVarData::DefineInteger(int32_t* address, int32_t defaultValue) {
+    Kind = ckInteger;
+    Address = address;
+    Size = 0;
+    IntDefault = defaultValue;
+}
+
+inline void TCatalogVarData::DefineBoolean(uint8_t* address, uint8_t defaultValue) {
+    Kind = ckBoolean;
+    Address = address;
+    Size = 1;
+    ByteDefault = defaultValue;
+}
+
+inline void TCatalogVarData::DefineDouble(double* address, double defaultValue) {
+    Kind = ckDouble;
+    Address = address;
+    Size = 8;
+    FloatDefault = defaultValue;
+}
+
+inline void TCatalogVarData::DefineString(std::string* address, bool skipEmpty) {
+    Kind = ckString;
+    Address = address;
+    Size = 0;
+    SkipEmpty = skipEmpty ? 1 : 0;
+}
+
 // True while Assign copies a record through its stream form.
 bool IsCatalogCopying();
 
@@ -140,6 +203,9 @@ public:
     TCatalogItem* AddItem();
     void DeleteItem(int32_t id);
     void SetItemCount(int32_t n);
+    // The same for a row class whose Clear resets every field it has: rows
+    // already holding IDs 1..n are cleared in place rather than built again.
+    void ResetItems(int32_t n);
 
     virtual void LoadItem(int32_t index, TStream& stream);
     virtual void SaveItem(int32_t index, TStream& stream);
@@ -152,6 +218,11 @@ public:
 
     TCatalogItemClass ItemClass;
     std::vector<std::unique_ptr<TCatalogItem>> Items;
+    // Set by a table whose row class's Clear resets every field it has: a
+    // load then gives a row whose ID the table held before the old row
+    // object, cleared, instead of building a new one (the default rows a
+    // record builds on its reset are reused when the file replaces them).
+    bool ReusesRowsOnLoad = false;
 
 protected:
     // Gathers the rows of a load in any ID order at n log n cost: rows whose
@@ -160,6 +231,10 @@ protected:
     class TRowCollector {
     public:
         explicit TRowCollector(TCatalog& table) : FTable(table) {}
+        // Rows that a new row of the same ID reuses.
+        void SetSpare(std::vector<std::unique_ptr<TCatalogItem>> spare) {
+            FSpare = std::move(spare);
+        }
         // The row with that ID, among the table's rows or the waiting ones.
         TCatalogItem* Find(int32_t id) const;
         // Adds a row whose ID the table and the waiting rows lack.
@@ -168,8 +243,11 @@ protected:
         void Finish();
 
     private:
+        std::unique_ptr<TCatalogItem> TakeSpare(int32_t id);
+
         TCatalog& FTable;
         std::map<int32_t, std::unique_ptr<TCatalogItem>> FWaiting;
+        std::vector<std::unique_ptr<TCatalogItem>> FSpare;
     };
 
     std::unique_ptr<TCatalogItem> NewItem(int32_t id) const;

@@ -233,7 +233,7 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
         {
             TFileStream file(path, TFileMode::fmOpenRead);
             size = static_cast<int32_t>(file.GetSize());
-            data.CopyFrom(file, 0);
+            data.LoadFromStream(file);
         }
         data.SetPosition(0);
         scratch->Parse(data);

@@ -101,7 +101,7 @@ void TQyrAnimationItem::Clear() {
     Timings.Clear();
     Scope = 0;
     Anchor = 2;
-    Frames.SetItemCount(DefaultFrameCount);
+    Frames.ResetItems(DefaultFrameCount);
     Stored.clear();
     Dirty = true;
 }

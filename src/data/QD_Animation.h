@@ -80,6 +80,7 @@ public:
 
 class TQyrAnimationPattern : public TCatalogOf<TQyrAnimationPatternItem> {
 public:
+    TQyrAnimationPattern() { ReusesRowsOnLoad = true; }
     TQyrAnimationPatternItem* ItemByIndex(int32_t index) const;
 };
 

@@ -59,8 +59,8 @@ void TQyrAnimation2Item::DefineChunk(int32_t code, TCatalogVarData& data, bool) 
 void TQyrAnimation2Item::Clear() {
     Name.clear();
     Speed = 20;
-    Poses.SetItemCount(PoseCount);
-    WeaponPoses.SetItemCount(PoseCount);
+    Poses.ResetItems(PoseCount);
+    WeaponPoses.ResetItems(PoseCount);
     int32_t index = 0;
     for (const char* name : kPoseNames) Poses.GetItem(index++)->Name = name;
 }

@@ -26,7 +26,9 @@ public:
 class TQyrBattleMyCharacter : public TQyrTable<TQyrBattleMyCharacterItem> {
 public:
     TQyrBattleMyCharacter()
-        : TQyrTable("Event script referenced a battle pose that does not exist.") {}
+        : TQyrTable("Event script referenced a battle pose that does not exist.") {
+        ReusesRowsOnLoad = true;
+    }
 };
 
 // A weapon pose: cells of a weapon sheet.
@@ -43,7 +45,9 @@ public:
 class TQyrCBAWeapon : public TQyrTable<TQyrCBAWeaponItem> {
 public:
     TQyrCBAWeapon()
-        : TQyrTable("Event script referenced a weapon animation that does not exist.") {}
+        : TQyrTable("Event script referenced a weapon animation that does not exist.") {
+        ReusesRowsOnLoad = true;
+    }
 };
 
 // A battler animation set, referred to by actors and classes.

@@ -1,5 +1,6 @@
 #include "data/QD_EventScript.h"
 
+#include "data/ChunkReader.h"
 #include "data/LoadBudget.h"
 #include "data/StreamUtils.h"
 
@@ -30,29 +31,40 @@ void TQyrEventScriptList::Add(std::unique_ptr<TQyrEventScriptLine> line) {
     Lines.push_back(std::move(line));
 }
 
-void TQyrEventScriptList::Decode(TStream& stream) {
-    Clear();
-    while (stream.GetPosition() < stream.GetSize()) {
+namespace {
+
+// Reads lines to the end of the bytes.
+void DecodeLines(TChunkReader& in, std::vector<std::unique_ptr<TQyrEventScriptLine>>& lines) {
+    while (in.Position() < in.Size()) {
         ChargeLoadRow(sizeof(TQyrEventScriptLine));
         auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = ReadBerInt(stream);
-        line->Indent = ReadBerInt(stream);
-        line->Text = ReadBerString(stream);
-        const int32_t n = ReadBerInt(stream);
+        line->Code = in.ReadBerInt();
+        line->Indent = in.ReadBerInt();
+        const int32_t textLength = in.ReadBerInt();
+        in.CheckLength(textLength);
+        in.ReadString(line->Text, textLength);
+        const int32_t n = in.ReadBerInt();
         // Every parameter takes at least one byte.
-        CheckLength(stream, n);
+        in.CheckLength(n);
         ChargeLoad(static_cast<int64_t>(n) * 4);
         line->SetParamCount(n);
-        for (int32_t i = 0; i < n; ++i) line->Params[static_cast<size_t>(i)] = ReadBerInt(stream);
-        Lines.push_back(std::move(line));
+        for (int32_t i = 0; i < n; ++i) line->Params[static_cast<size_t>(i)] = in.ReadBerInt();
+        lines.push_back(std::move(line));
     }
 }
 
+} // namespace
+
+void TQyrEventScriptList::Decode(TStream& stream) {
+    Clear();
+    TChunkReader in(stream);
+    DecodeLines(in, Lines);
+}
+
 void TQyrEventScriptList::DecodeBlock(const uint8_t* bytes, int64_t length) {
-    TMemoryStream scratch;
-    if (length > 0) scratch.WriteBuffer(bytes, length);
-    scratch.SetPosition(0);
-    Decode(scratch);
+    Clear();
+    TChunkReader in(bytes, length);
+    DecodeLines(in, Lines);
 }
 
 void TQyrEventScriptList::Encode(TStream& stream) const {

@@ -32,6 +32,11 @@ std::atomic<int64_t> gLive{0};
 std::atomic<int64_t> gPeak{0};
 std::atomic<int64_t> gAllocated{0};
 std::atomic<int64_t> gCalls{0};
+// Meters alive: outside them nothing is counted, so code timed in a
+// benchmark pays for the allocator and nothing more.
+std::atomic<int> gMeters{0};
+
+bool Metering() { return gMeters.load(std::memory_order_relaxed) > 0; }
 
 void NoteAllocation(size_t size) {
     const int64_t bytes = static_cast<int64_t>(size);
@@ -50,11 +55,11 @@ void NoteRelease(size_t size) {
 #if defined(KIVO_METER_SANITIZER)
 
 extern "C" void MeterMallocHook(const volatile void*, size_t size) {
-    NoteAllocation(size);
+    if (Metering()) NoteAllocation(size);
 }
 
 extern "C" void MeterFreeHook(const volatile void* ptr) {
-    if (ptr) NoteRelease(__sanitizer_get_allocated_size(ptr));
+    if (ptr && Metering()) NoteRelease(__sanitizer_get_allocated_size(ptr));
 }
 
 // The hooks are installed once, when the first meter starts; allocations
@@ -77,10 +82,11 @@ void InstallHooks() {}
 
 TAllocationMeter::TAllocationMeter() {
     InstallHooks();
+    gMeters.fetch_add(1);
     Restart();
 }
 
-TAllocationMeter::~TAllocationMeter() = default;
+TAllocationMeter::~TAllocationMeter() { gMeters.fetch_sub(1); }
 
 void TAllocationMeter::Restart() {
     FStartLive = gLive.load();
@@ -114,7 +120,7 @@ namespace {
 void* CountedAlloc(size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    kivo::test::NoteAllocation(malloc_usable_size(p));
+    if (kivo::test::Metering()) kivo::test::NoteAllocation(malloc_usable_size(p));
     return p;
 }
 
@@ -123,13 +129,13 @@ void* CountedAllocAligned(size_t size, std::align_val_t align) {
     size = size ? size : 1;
     void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (!p) throw std::bad_alloc();
-    kivo::test::NoteAllocation(malloc_usable_size(p));
+    if (kivo::test::Metering()) kivo::test::NoteAllocation(malloc_usable_size(p));
     return p;
 }
 
 void CountedFree(void* p) {
     if (!p) return;
-    kivo::test::NoteRelease(malloc_usable_size(p));
+    if (kivo::test::Metering()) kivo::test::NoteRelease(malloc_usable_size(p));
     std::free(p);
 }
 

@@ -7,7 +7,8 @@
 // in other builds from a replacement of the global operator new and delete
 // (allocations made with malloc by C libraries are not seen there).
 //
-// One meter at a time; allocations of every thread count.
+// One meter at a time; allocations of every thread count. While no meter
+// lives nothing is counted (a benchmark times the allocator alone).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,276 @@
+// The chunk reader: a memory stream is read in place, any other stream
+// through its calls, and both give the same records, positions and errors.
+// Tables that reuse their rows on a load end as a fresh table would.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "data/Catalog.h"
+#include "data/ChunkReader.h"
+#include "data/QD_Animation.h"
+#include "data/QD_BattleMyCharacter.h"
+#include "support/Bytes.h"
+
+namespace kivo {
+namespace {
+
+using test::Bytes;
+using test::Hex;
+using test::Written;
+
+// A memory stream of a class of its own: the reader goes through its calls.
+class TCalledStream : public TMemoryStream {
+public:
+    explicit TCalledStream(test::Bytes bytes) : TMemoryStream(std::move(bytes)) {}
+};
+
+class Leaf : public TCatalogItem {
+public:
+    explicit Leaf(int32_t id) : TCatalogItem(id) { Clear(); }
+    void DefineChunk(int32_t code, TCatalogVarData& d, bool) override {
+        if (code == 1) d.DefineString(&Name, true);
+        if (code == 2) d.DefineInteger(&Value, 0);
+    }
+    void Clear() override {
+        Name.clear();
+        Value = 0;
+    }
+    int32_t Value = 0;
+};
+
+class Mixed : public TCatalogItem {
+public:
+    explicit Mixed(int32_t id = 0) : TCatalogItem(id) { Clear(); }
+    void DefineChunk(int32_t code, TCatalogVarData& d, bool) override {
+        switch (code) {
+        case 1: d.DefineString(&Name, true); break;
+        case 2: d.DefineInteger(&Number, 7); break;
+        case 3: d.Define(ckBlock, Block, sizeof Block); break;
+        case 4: d.Define(&Dyn); break;
+        case 5: d.Define(&Rows); break;
+        case 6: d.Define(&Inner); break;
+        case 7: d.DefineBoolean(&Flag, 1); break;
+        case 8: d.DefineDouble(&Real, 1.5); break;
+        default: break;
+        }
+    }
+    void Clear() override {
+        Name.clear();
+        Number = 7;
+        std::memset(Block, 0xAA, sizeof Block);
+        Dyn.clear();
+        Rows.Clear();
+        Inner.Clear();
+        Flag = 1;
+        Real = 1.5;
+    }
+    int32_t Number = 7;
+    uint8_t Block[3];
+    TDynBlock Dyn;
+    TCatalogOf<Leaf> Rows;
+    Leaf Inner{0};
+    uint8_t Flag = 1;
+    double Real = 1.5;
+};
+
+// What one load gives: the record saved again (none on a read error) and
+// where the stream was left.
+struct TOutcome {
+    std::optional<Bytes> Saved;
+    int64_t Position = 0;
+    bool operator==(const TOutcome&) const = default;
+};
+
+template <class Stream>
+TOutcome LoadMixed(const Bytes& bytes) {
+    Stream in(bytes);
+    Mixed record;
+    TOutcome outcome;
+    try {
+        record.LoadFromStream(in);
+        outcome.Saved = Written([&](TStream& s) { record.SaveToStream(s); });
+    } catch (const EReadError&) {
+    }
+    outcome.Position = in.GetPosition();
+    return outcome;
+}
+
+TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
+    const char* cases[] = {
+        // every kind of field, a nested table of two rows and a record
+        "01 02 41 42 02 01 05 03 03 01 02 03 04 02 09 08 05 0B 02 01 01 01 31 00 "
+        "02 02 01 04 00 06 04 02 01 06 00 07 01 00 08 08 00 00 00 00 00 00 F0 3F 00",
+        "02 03 05 EE EE 07 01 00 00",     // an integer chunk longer than its integer
+        "03 02 01 02 02 01 09 00",        // a block of the wrong length
+        "63 02 01 02 02 01 04 8F 67 01 FF 00", // unknown codes
+        "06 06 01 01 41 00 EE EE 02 01 03 00", // a nested record pulled back
+        "02 05 8F FF FF FF 7F 00",        // a long integer inside its chunk
+        "",                               // nothing at all
+        "02",                             // cut inside a length
+        "82",                             // cut inside a code
+        "02 01",                          // cut inside a payload
+        "02 02 85",                       // cut inside an integer's value
+        "01 05 61 62",                    // a string past the end
+        "04 8F FF FF FF 7F 00",           // a negative block length
+        "05 06 03 01 00 02 00 00",        // a nested table cut in its third row
+        "05 06 87 FF FF FF 7F 01 00",     // a nested table with a huge row count
+        "05 04 02 01 00 01 00 00",        // a row ID twice
+        "01 01 41",                       // no end byte
+    };
+    for (const char* hex : cases) {
+        SCOPED_TRACE(hex);
+        const Bytes bytes = Hex(hex);
+        const TOutcome inPlace = LoadMixed<TMemoryStream>(bytes);
+        const TOutcome called = LoadMixed<TCalledStream>(bytes);
+        EXPECT_EQ(inPlace, called);
+    }
+    // The first case loads every field off its reset and saves back as read.
+    const TOutcome full = LoadMixed<TMemoryStream>(Hex(cases[0]));
+    ASSERT_TRUE(full.Saved);
+    EXPECT_EQ(*full.Saved, Hex(cases[0]));
+}
+
+TEST(ChunkReader, ReadsFailAndLeaveTheStreamWhereItsOwnReadsWould) {
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "through the stream");
+        TMemoryStream memory(Hex("85 01 03 41 42 43 10 20"));
+        TCalledStream called(Hex("85 01 03 41 42 43 10 20"));
+        TStream& stream = inPlace ? static_cast<TStream&>(memory) : called;
+        {
+            TChunkReader in(stream);
+            EXPECT_EQ(in.ReadBerInt(), 0x281);
+            EXPECT_EQ(in.ReadBerString(), "ABC");
+            EXPECT_EQ(in.Remaining(), 2);
+            EXPECT_THROW(in.CheckLength(3), EReadError);
+            EXPECT_THROW(in.CheckLength(-1), EReadError);
+            // A nested reader of the lent stream moves on; the position it
+            // leaves is taken back.
+            {
+                TChunkReader nested(in.Lend());
+                uint8_t b = 0;
+                nested.ReadBuffer(&b, 1);
+                EXPECT_EQ(b, 0x10);
+            }
+            in.Retake();
+            EXPECT_EQ(in.Position(), 7);
+            // A short read takes what is left, then fails.
+            uint8_t two[2] = {0, 0};
+            EXPECT_THROW(in.ReadBuffer(two, 2), EReadError);
+            EXPECT_EQ(two[0], 0x20);
+            EXPECT_EQ(in.Position(), 8);
+            EXPECT_THROW(in.ReadBerInt(), EReadError);
+            in.SetPosition(20);
+            EXPECT_EQ(in.Remaining(), 0);
+            in.SetPosition(1);
+        }
+        // The reader handed its position back.
+        EXPECT_EQ(stream.GetPosition(), 1);
+    }
+}
+
+TEST(ChunkReader, ABlockOfBytesReadsLikeAStreamOfThem) {
+    const Bytes bytes = Hex("81 00 02 61 62");
+    TChunkReader in(bytes.data(), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(in.ReadBerInt(), 128);
+    EXPECT_EQ(in.ReadBerString(), "ab");
+    EXPECT_EQ(in.Position(), in.Size());
+    EXPECT_THROW(in.ReadBerInt(), EReadError);
+    TChunkReader none(nullptr, 0);
+    EXPECT_EQ(none.Remaining(), 0);
+    EXPECT_THROW(none.ReadBerString(), EReadError);
+}
+
+// A battler animation set loaded over its default poses (which its table
+// reuses) and over an empty table (which builds every row) ends the same.
+TEST(ReusedRows, PosesLoadedOverTheDefaultsEqualFreshOnes) {
+    TQyrAnimation2Item source(1);
+    source.Poses.GetItem(0)->SheetName = "hero";
+    source.Poses.GetItem(2)->Name.clear();
+    source.Poses.GetItem(2)->PoseType = 1;
+    source.WeaponPoses.GetItem(5)->SheetIndex = 3;
+    const Bytes poses = Written([&](TStream& s) { source.Poses.SaveToStream(s); });
+    // Only rows 2 and 40: the default names and the other rows go.
+    const Bytes few = Hex("02 02 02 01 41 00 28 03 01 02 00");
+    for (const Bytes* bytes : {&poses, &few}) {
+        TQyrAnimation2Item withDefaults(1);
+        withDefaults.Poses.GetItem(1)->SheetIndex = 9; // stale state to be cleared
+        TQyrBattleMyCharacter empty;
+        TMemoryStream a(*bytes);
+        TMemoryStream b(*bytes);
+        withDefaults.Poses.LoadFromStream(a);
+        empty.LoadFromStream(b);
+        ASSERT_EQ(withDefaults.Poses.Count(), empty.Count());
+        for (int32_t i = 0; i < empty.Count(); ++i) {
+            const TQyrBattleMyCharacterItem* x = withDefaults.Poses.GetItem(i);
+            const TQyrBattleMyCharacterItem* y = empty.GetItem(i);
+            EXPECT_EQ(x->ID, y->ID);
+            EXPECT_EQ(x->Name, y->Name);
+            EXPECT_EQ(x->SheetName, y->SheetName);
+            EXPECT_EQ(x->SheetIndex, y->SheetIndex);
+            EXPECT_EQ(x->PoseType, y->PoseType);
+            EXPECT_EQ(x->PoseAnimation, y->PoseAnimation);
+        }
+        EXPECT_EQ(Written([&](TStream& s) { withDefaults.Poses.SaveToStream(s); }),
+                  Written([&](TStream& s) { empty.SaveToStream(s); }));
+    }
+    TQyrBattleMyCharacter few2;
+    TMemoryStream in(few);
+    few2.LoadFromStream(in);
+    ASSERT_EQ(few2.Count(), 2);
+    EXPECT_EQ(few2.GetItem(0)->ID, 2);
+    EXPECT_EQ(few2.GetItem(0)->Name, "");
+    EXPECT_EQ(few2.GetItem(0)->SheetName, "A");
+    EXPECT_EQ(few2.GetItem(1)->ID, 40);
+    EXPECT_EQ(few2.GetItem(1)->SheetIndex, 2);
+}
+
+// Frames loaded over the default frames keep nothing of them, not even a
+// name set on one.
+TEST(ReusedRows, FramesLoadedOverTheDefaultsKeepNothingOfThem) {
+    TQyrAnimationItem animation(1);
+    animation.Frames.GetItem(0)->Name = "stale";
+    animation.Frames.GetItem(1)->Cells.AddItem()->X = 3;
+    // Two frames: frame 1 with one cell at x 4, frame 2 empty.
+    TMemoryStream in(Hex("02 01 01 06 01 01 03 01 04 00 00 02 00"));
+    animation.Frames.LoadFromStream(in);
+    ASSERT_EQ(animation.GetFrameCount(), 2);
+    EXPECT_EQ(animation.Frames.GetItem(0)->Name, "");
+    ASSERT_EQ(animation.Frames.GetItem(0)->Cells.Count(), 1);
+    EXPECT_EQ(animation.Frames.GetItem(0)->Cells.GetItem(0)->X, 4);
+    EXPECT_EQ(animation.Frames.GetItem(1)->Cells.Count(), 0);
+}
+
+// A reset clears the default rows in place: the set equals a new one.
+TEST(ReusedRows, AResetSetEqualsANewOne) {
+    TQyrAnimation2Item item(1);
+    item.Name = "x";
+    item.Poses.GetItem(0)->Name = "renamed";
+    item.Poses.GetItem(31)->SheetName = "s";
+    item.WeaponPoses.GetItem(0)->SheetIndex = 4;
+    item.Clear();
+    TQyrAnimation2Item fresh(1);
+    EXPECT_EQ(Written([&](TStream& s) { item.SaveToStream(s); }),
+              Written([&](TStream& s) { fresh.SaveToStream(s); }));
+    EXPECT_EQ(item.Poses.GetItem(0)->Name, "Idle Stance");
+    EXPECT_EQ(item.Poses.GetItem(31)->SheetName, "");
+
+    for (bool extraFrame : {false, true}) {
+        SCOPED_TRACE(extraFrame ? "21 frames" : "20 frames");
+        TQyrAnimationItem animation(1);
+        animation.Frames.GetItem(3)->Name = "named";
+        animation.Frames.GetItem(3)->Cells.AddItem()->X = 5;
+        if (extraFrame) animation.Frames.AddItem();
+        animation.Clear();
+        TQyrAnimationItem freshAnimation(1);
+        EXPECT_EQ(Written([&](TStream& s) { animation.SaveToStream(s); }),
+                  Written([&](TStream& s) { freshAnimation.SaveToStream(s); }));
+        ASSERT_EQ(animation.GetFrameCount(), TQyrAnimationItem::DefaultFrameCount);
+        EXPECT_EQ(animation.Frames.GetItem(3)->Name, "");
+        EXPECT_EQ(animation.Frames.GetItem(3)->Cells.Count(), 0);
+        EXPECT_EQ(animation.Frames.GetItem(19)->ID, 20);
+    }
+}
+
+} // namespace
+} // namespace kivo

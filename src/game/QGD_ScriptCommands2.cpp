@@ -650,25 +650,6 @@ void EnablePermission(Scripter&, Frame&, const Line& line) {
 
 // ---- flow ----
 
-bool Compare(int32_t value, int32_t operand, int32_t kind) {
-    switch (kind) {
-    case 0:
-        return value == operand;
-    case 1:
-        return value >= operand;
-    case 2:
-        return value <= operand;
-    case 3:
-        return value > operand;
-    case 4:
-        return value < operand;
-    case 5:
-        return value != operand;
-    default:
-        return false;
-    }
-}
-
 bool TimerHolds(int32_t frames, const Line& line) {
     const int32_t seconds = frames / 60;
     return P(line, 2) == 0 ? seconds >= P(line, 1) : seconds <= P(line, 1);
@@ -707,7 +688,7 @@ bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
     }
     case 1: {
         const int32_t operand = P(line, 2) != 0 ? Var(P(line, 3)) : P(line, 3);
-        return Compare(Var(P(line, 1)), operand, P(line, 4));
+        return CompareValues(Var(P(line, 1)), operand, P(line, 4));
     }
     case 2:
         return GamePartyInfo && TimerHolds(GamePartyInfo->Timer1Frames, line);

@@ -60,6 +60,25 @@ bool SavedDatabaseMatches() {
     return ScriptLinks.Party->DatabaseSaveCounter() == (DbSystem ? DbSystem->SaveCount : 0);
 }
 
+bool CompareValues(int32_t value, int32_t operand, int32_t kind, bool otherwise) {
+    switch (kind) {
+    case 0:
+        return value == operand;
+    case 1:
+        return value >= operand;
+    case 2:
+        return value <= operand;
+    case 3:
+        return value > operand;
+    case 4:
+        return value < operand;
+    case 5:
+        return value != operand;
+    default:
+        return otherwise;
+    }
+}
+
 // ---- frames ----
 
 TQyrgScriptData::TQyrgScriptData(int32_t id) : TCatalogItem(id), Serial(gNextFrameSerial++) {

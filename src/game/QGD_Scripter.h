@@ -129,6 +129,11 @@ bool SavedMapMatches();
 // The same for the database's counter (the common events' table).
 bool SavedDatabaseMatches();
 
+// Compares value with operand as the scripts' conditions ask: kind 0 equal,
+// 1 at least, 2 at most, 3 greater, 4 less, 5 not equal. Any other kind
+// gives `otherwise`.
+bool CompareValues(int32_t value, int32_t operand, int32_t kind, bool otherwise = false);
+
 // ---- frames ----
 
 // The value of a result byte that no branch line matches: a branch taken

@@ -268,33 +268,16 @@ void TQyrShopScene::ShowBuyList() {
 }
 
 void TQyrShopScene::ShowBuyNumber() {
-    SubState = ssBuyNumber;
-    Say(7);
     const int32_t id = BuyWindow.SelectedItem();
     const int32_t price = ItemOf(id).Price;
     const int32_t affordable = price < 1 ? MaxHeld : GamePartyInfo->Gold / price;
-    NumberWindow.Selling = 0;
-    NumberWindow.Item = id;
-    NumberWindow.Count = 1;
-    NumberWindow.MaxCount = std::min(affordable, MaxHeld - GamePartyInfo->ItemCount(id));
-    NumberWindow.Refresh();
+    ShowNumber(ssBuyNumber, 7, id, std::min(affordable, MaxHeld - GamePartyInfo->ItemCount(id)));
 }
 
 void TQyrShopScene::Buy() {
-    const int32_t id = NumberWindow.Item;
-    const int64_t cost = NumberWindow.Total();
-    GamePartyInfo->LoseGold(
-        static_cast<int32_t>(std::clamp<int64_t>(cost, 0, std::numeric_limits<int32_t>::max())));
-    GamePartyInfo->GainItem(id, NumberWindow.Count);
-    SubState = ssBought;
-    Say(8);
-    GoldWindow.Refresh();
-    ShowItemInfo(id);
-    BuyWindow.Refresh();
-    WriteResult(0);
-    NumberWindow.Item = 0;
-    NumberWindow.Refresh();
-    WaitFrames = TradePauseFrames;
+    GamePartyInfo->LoseGold(TradeGold());
+    GamePartyInfo->GainItem(NumberWindow.Item, NumberWindow.Count);
+    EndTrade(ssBought, 8, BuyWindow);
 }
 
 void TQyrShopScene::ShowSellList() {
@@ -305,29 +288,40 @@ void TQyrShopScene::ShowSellList() {
 }
 
 void TQyrShopScene::ShowSellNumber() {
-    SubState = ssSellNumber;
-    Say(10);
     const int32_t id = SellWindow.SelectedItem();
-    NumberWindow.Selling = 1;
-    NumberWindow.Item = id;
-    NumberWindow.Count = 1;
-    NumberWindow.MaxCount = GamePartyInfo->ItemCount(id);
-    NumberWindow.Refresh();
+    ShowNumber(ssSellNumber, 10, id, GamePartyInfo->ItemCount(id));
     SoldItem = id;
 }
 
 void TQyrShopScene::Sell() {
+    GamePartyInfo->GainGold(TradeGold());
+    GamePartyInfo->LoseItem(NumberWindow.Item, NumberWindow.Count);
+    EndTrade(ssSold, 11, SellWindow);
+}
+
+void TQyrShopScene::ShowNumber(uint8_t state, int32_t sentence, int32_t item, int32_t maxCount) {
+    SubState = state;
+    Say(sentence);
+    NumberWindow.Selling = state == ssSellNumber ? 1 : 0;
+    NumberWindow.Item = item;
+    NumberWindow.Count = 1;
+    NumberWindow.MaxCount = maxCount;
+    NumberWindow.Refresh();
+}
+
+int32_t TQyrShopScene::TradeGold() const {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(NumberWindow.Total(), 0, std::numeric_limits<int32_t>::max()));
+}
+
+void TQyrShopScene::EndTrade(uint8_t state, int32_t sentence, TQyrWindow& list) {
     const int32_t id = NumberWindow.Item;
-    const int64_t gain = NumberWindow.Total();
-    GamePartyInfo->GainGold(
-        static_cast<int32_t>(std::clamp<int64_t>(gain, 0, std::numeric_limits<int32_t>::max())));
-    GamePartyInfo->LoseItem(id, NumberWindow.Count);
-    SubState = ssSold;
-    Say(11);
+    SubState = state;
+    Say(sentence);
     GoldWindow.Refresh();
     WriteResult(0);
     ShowItemInfo(id);
-    SellWindow.Refresh();
+    list.Refresh();
     NumberWindow.Item = 0;
     NumberWindow.Refresh();
     WaitFrames = TradePauseFrames;
@@ -345,6 +339,31 @@ void TQyrShopScene::ShowItemInfo(int32_t item) {
 }
 
 // ---- the frame ----
+
+template <class TList, class TTradable>
+void TQyrShopScene::UpdateList(TList& list, TTradable tradable) {
+    const int32_t before = list.SelectedItem();
+    list.Update();
+    const int32_t id = list.SelectedItem();
+    if (id != before) ShowItemInfo(id);
+    if (Triggered(ibDecide)) {
+        if (id != 0 && tradable(id)) {
+            PlaySound(&TQyrgSystem::DecisionSound);
+            if (SubState == ssBuyList)
+                ShowBuyNumber();
+            else
+                ShowSellNumber();
+        } else {
+            PlaySound(&TQyrgSystem::BuzzerSound);
+        }
+    } else if (Triggered(ibCancel)) {
+        PlaySound(&TQyrgSystem::CancelSound);
+        if (ShopKind != 0)
+            Leave();
+        else
+            ShowMenu(2);
+    }
+}
 
 void TQyrShopScene::Update() {
     if (!Started) Start();
@@ -364,28 +383,12 @@ void TQyrShopScene::Update() {
             Leave();
         }
         break;
-    case ssBuyList: {
-        const int32_t before = BuyWindow.SelectedItem();
-        BuyWindow.Update();
-        const int32_t id = BuyWindow.SelectedItem();
-        if (id != before) ShowItemInfo(id);
-        if (Triggered(ibDecide)) {
-            if (id != 0 && GamePartyInfo->Gold >= ItemOf(id).Price &&
-                GamePartyInfo->ItemCount(id) != MaxHeld) {
-                PlaySound(&TQyrgSystem::DecisionSound);
-                ShowBuyNumber();
-            } else {
-                PlaySound(&TQyrgSystem::BuzzerSound);
-            }
-        } else if (Triggered(ibCancel)) {
-            PlaySound(&TQyrgSystem::CancelSound);
-            if (ShopKind != 0)
-                Leave();
-            else
-                ShowMenu(2);
-        }
+    case ssBuyList:
+        UpdateList(BuyWindow, [](int32_t id) {
+            return GamePartyInfo->Gold >= ItemOf(id).Price &&
+                   GamePartyInfo->ItemCount(id) != MaxHeld;
+        });
         break;
-    }
     case ssBuyNumber:
     case ssSellNumber:
         NumberWindow.Update();
@@ -413,28 +416,10 @@ void TQyrShopScene::Update() {
                 ShowSellList();
         }
         break;
-    case ssSellList: {
-        const int32_t before = SellWindow.SelectedItem();
-        SellWindow.Update();
-        const int32_t id = SellWindow.SelectedItem();
-        if (id != before) ShowItemInfo(id);
-        if (Triggered(ibDecide)) {
-            // An item of no price, or a negative one, is not bought back.
-            if (id != 0 && ItemOf(id).Price > 0) {
-                PlaySound(&TQyrgSystem::DecisionSound);
-                ShowSellNumber();
-            } else {
-                PlaySound(&TQyrgSystem::BuzzerSound);
-            }
-        } else if (Triggered(ibCancel)) {
-            PlaySound(&TQyrgSystem::CancelSound);
-            if (ShopKind != 0)
-                Leave();
-            else
-                ShowMenu(2);
-        }
+    case ssSellList:
+        // An item of no price, or a negative one, is not bought back.
+        UpdateList(SellWindow, [](int32_t id) { return ItemOf(id).Price > 0; });
         break;
-    }
     default:
         break;
     }

@@ -1,7 +1,5 @@
 #include "app/BattleWindows.h"
 
-#include <cstdio>
-
 #include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Battle.h"
@@ -26,12 +24,6 @@ TQyrSystemGraphic* SystemGraphic() {
 const std::string& Term(int32_t code) {
     static const std::string none;
     return DbVocabulary ? DbVocabulary->GetTerm(code) : none;
-}
-
-std::string Format(const char* format, int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    return text;
 }
 
 int32_t PartySize() {

@@ -387,13 +387,13 @@ namespace kivo {
 
 // ---- the gold window ----
 
-namespace {
-
-std::string Printf(const char* format, int32_t value) {
+std::string Format(const char* format, int32_t value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
     return buffer;
 }
+
+namespace {
 
 std::string Printf2(const char* format, int32_t a, int32_t b) {
     char buffer[48];
@@ -455,7 +455,7 @@ void TQyrGoldWindow::Refresh() {
     if (!IsOpen()) return;
     const std::string currency = DbVocabulary ? DbVocabulary->GetTerm(vtCurrency) : std::string();
     const int32_t gold = GamePartyInfo ? GamePartyInfo->Gold : 0;
-    DrawText(Width - TextWidth(currency) - 44, 8, Printf("%6d", gold), 0, true);
+    DrawText(Width - TextWidth(currency) - 44, 8, Format("%6d", gold), 0, true);
     DrawText(Width - TextWidth(currency) - 8, 8, currency, 1, true);
 }
 
@@ -924,7 +924,7 @@ void TQyrItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
         usable = GamePlayer && GamePlayer->ItemByID(Actor)->CanUseItem(id);
     const int32_t colour = usable ? 0 : 3;
     DrawText(x, y, item.Name, colour, false);
-    DrawText(x + 120, y, Printf(": %2d", CountAt(index)), colour, false);
+    DrawText(x + 120, y, Format(": %2d", CountAt(index)), colour, false);
 }
 
 void TQyrItemWindow::Hide() {
@@ -970,14 +970,14 @@ void TQyrSkillWindow::Setup(int32_t actor, int32_t battleCommand) {
         };
         StatusWindow.DrawText(8, 8, member.GetName(), 0, true);
         StatusWindow.DrawText(88, 8, term(vtLevelShort), 1, true);
-        StatusWindow.DrawText(100, 8, Printf("%2d", member.GetLevel()), 0, true);
+        StatusWindow.DrawText(100, 8, Format("%2d", member.GetLevel()), 0, true);
         StatusWindow.DrawText(132, 8, member.GetConditionName(), member.GetConditionColor(), true);
         StatusWindow.DrawText(186, 8, term(vtHPShort), 1, true);
         StatusWindow.DrawText(258, 8, term(vtSPShort), 1, true);
-        StatusWindow.DrawText(198, 8, Printf("%4d", member.HP), member.HPColor(), true);
-        StatusWindow.DrawText(222, 8, Printf("/%4d", member.GetMaxHP()), 0, true);
-        StatusWindow.DrawText(270, 8, Printf("%3d", member.SP), member.SPColor(), true);
-        StatusWindow.DrawText(288, 8, Printf("/%3d", member.GetMaxSP()), 0, true);
+        StatusWindow.DrawText(198, 8, Format("%4d", member.HP), member.HPColor(), true);
+        StatusWindow.DrawText(222, 8, Format("/%4d", member.GetMaxHP()), 0, true);
+        StatusWindow.DrawText(270, 8, Format("%3d", member.SP), member.SPColor(), true);
+        StatusWindow.DrawText(288, 8, Format("/%3d", member.GetMaxSP()), 0, true);
         ItemCount = member.SkillCount();
     } else {
         const int32_t y0 = DbBattle && DbBattle->BattleLayout == 2 ? 64 : 160;
@@ -1040,7 +1040,7 @@ void TQyrSkillWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
     const TQyrgPlayerItem& member = *GamePlayer->ItemByID(Actor);
     const int32_t colour = member.CanUseSkill(id) ? 0 : 3;
     DrawText(x, y, DbSkill->ItemByID(id)->Name, colour, false);
-    DrawText(x + 120, y, Printf("-%3d", member.SkillSPCost(id)), colour, false);
+    DrawText(x + 120, y, Format("-%3d", member.SkillSPCost(id)), colour, false);
 }
 
 void TQyrSkillWindow::Hide() {

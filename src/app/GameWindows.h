@@ -245,6 +245,10 @@ private:
 // The one message box; created by the main form after the message pool.
 extern TQyrMessageWindow* MessageWindow;
 
+// A figure of a window: value written by a printf format of one int
+// conversion ("%4d").
+std::string Format(const char* format, int32_t value);
+
 // The two-column item list with its help line following the cursor: the
 // party's inventory in the menu, an actor's battle item list elsewhere.
 class TQyrItemWindow : public TQyrWindow {

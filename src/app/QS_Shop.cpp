@@ -24,7 +24,8 @@ namespace {
 
 constexpr int32_t MaxHeld = TQyrgPartyInfo::MaxItemCount;
 
-std::string Format(const char* format, long long value) {
+// Gold and counts of the shop, some of them wider than an int.
+std::string FormatLong(const char* format, long long value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
     return text;
@@ -77,7 +78,7 @@ void TQyrShopBuyItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
         GamePartyInfo->Gold < item.Price || GamePartyInfo->ItemCount(id) > MaxHeld - 1;
     const int32_t colour = refused ? 3 : 0;
     DrawText(x, y, item.Name, colour, false);
-    DrawText(x + 132, y, Format("%6lld", item.Price), colour, false);
+    DrawText(x + 132, y, FormatLong("%6lld", item.Price), colour, false);
 }
 
 // ---- the inventory ----
@@ -109,7 +110,7 @@ void TQyrShopSellItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
     const TQyrItemItem& item = ItemOf(id);
     const int32_t colour = item.Price <= 0 ? 3 : 0;
     DrawText(x, y, item.Name, colour, false);
-    DrawText(x + 120, y, Format(": %2lld", GamePartyInfo->ItemCountAt(index)), colour, false);
+    DrawText(x + 120, y, FormatLong(": %2lld", GamePartyInfo->ItemCountAt(index)), colour, false);
 }
 
 // ---- the quantity ----
@@ -135,10 +136,10 @@ void TQyrShopItemNumberWindow::Refresh() {
     DrawCursorCell(0, true);
     DrawText(8, 40, ItemOf(Item).Name, 0, true);
     DrawText(140, 40, "x ", 0, true);
-    DrawText(158, 40, Format("%2lld", Count), 0, true);
+    DrawText(158, 40, FormatLong("%2lld", Count), 0, true);
     const std::string currency = Currency();
     const int32_t shift = 6 * static_cast<int32_t>(currency.size());
-    DrawText(128 - shift, 72, Format("%8lld", Total()), 0, true);
+    DrawText(128 - shift, 72, FormatLong("%8lld", Total()), 0, true);
     DrawText(176 - shift, 72, currency, 1, true);
 }
 
@@ -334,8 +335,8 @@ void TQyrShopScene::ShowItemInfo(int32_t item) {
     InfoWindow.DrawText(8, 24, DbVocabulary->GetTerm(vtEquipped), 1, true);
     const int32_t held = item != 0 ? GamePartyInfo->ItemCount(item) : 0;
     const int32_t worn = item != 0 ? GamePartyInfo->EquippedCount(item) : 0;
-    InfoWindow.DrawText(116, 8, Format("%2lld", held), 0, true);
-    InfoWindow.DrawText(116, 24, Format("%2lld", worn), 0, true);
+    InfoWindow.DrawText(116, 8, FormatLong("%2lld", held), 0, true);
+    InfoWindow.DrawText(116, 24, FormatLong("%2lld", worn), 0, true);
 }
 
 // ---- the frame ----

@@ -682,14 +682,10 @@ bool ActorHolds(const Line& line) {
 
 bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
     switch (P(line, 0)) {
-    case 0: {
-        const bool on = GameSystem && GameSystem->GetSwitch(P(line, 1)) != 0;
-        return P(line, 2) == 0 ? on : !on;
-    }
-    case 1: {
-        const int32_t operand = P(line, 2) != 0 ? Var(P(line, 3)) : P(line, 3);
-        return CompareValues(Var(P(line, 1)), operand, P(line, 4));
-    }
+    case 0:
+        return SwitchConditionHolds(line);
+    case 1:
+        return VariableConditionHolds(line);
     case 2:
         return GamePartyInfo && TimerHolds(GamePartyInfo->Timer1Frames, line);
     case 3:

@@ -179,14 +179,10 @@ void ShowBattleAnimation(Scripter& s, Frame&, const Line& line) {
 
 bool BattleConditionHolds(const Line& line) {
     switch (P(line, 0)) {
-    case 0: {
-        const bool on = GameSystem && GameSystem->GetSwitch(P(line, 1)) != 0;
-        return P(line, 2) == 0 ? on : !on;
-    }
-    case 1: {
-        const int32_t operand = P(line, 2) != 0 ? Var(P(line, 3)) : P(line, 3);
-        return CompareValues(Var(P(line, 1)), operand, P(line, 4));
-    }
+    case 0:
+        return SwitchConditionHolds(line);
+    case 1:
+        return VariableConditionHolds(line);
     case 2:
         Assert(GamePlayer != nullptr, "QGD_ScriptCommands3", __LINE__);
         return GamePlayer->ItemByID(P(line, 1))->CanCommand();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ShiftJis.h"
+
 namespace kivo {
 
 namespace {
-
-bool IsShiftJisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 uint8_t FoldAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -16,7 +16,7 @@ bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const auto ca = static_cast<uint8_t>(a[i]), cb = static_cast<uint8_t>(b[i]);
-        if (IsShiftJisLead(ca)) {
+        if (IsShiftJisLeadByte(ca)) {
             if (ca != cb || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
             ++i;
         } else if (FoldAscii(ca) != FoldAscii(cb)) {

@@ -448,6 +448,36 @@ bool IsCode(char c, char upper) {
     return c == upper || c == static_cast<char>(upper - 'A' + 'a');
 }
 
+// One pass over a message line: two-byte characters and plain bytes are
+// kept; at a backslash and the character c after it, expand(c, text, p, out)
+// writes the code's text to out (p past the code, where its parameter
+// starts) and says whether it took the code. A code it leaves stays as it
+// stands.
+std::string
+ExpandCodes(const std::string& text,
+            const std::function<bool(char, const std::string&, int32_t&, std::string&)>& expand) {
+    const int32_t len = static_cast<int32_t>(text.size());
+    std::string out;
+    for (int32_t p = 0; p < len;) {
+        const char b = text[static_cast<size_t>(p)];
+        if (IsShiftJisLeadByte(static_cast<uint8_t>(b)) && p + 1 < len) {
+            out.append(text, static_cast<size_t>(p), 2);
+            p += 2;
+        } else if (b == '\\' && p + 1 < len) {
+            const char c = text[static_cast<size_t>(p) + 1];
+            p += 2;
+            if (!expand(c, text, p, out)) {
+                out += '\\';
+                out += c;
+            }
+        } else {
+            out += b;
+            ++p;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void TQyrGoldWindow::Refresh() {
@@ -538,58 +568,30 @@ void TQyrMessageWindow::SetupBattle() {
 void TQyrMessageWindow::AddLine(const std::string& text) {
     if (LineCount() >= MaxLines) return;
     if (Lines.empty() && text.size() >= 2 && text[0] == '\\' && text[1] == '$') ShowGold();
-    const int32_t len = static_cast<int32_t>(text.size());
     // Variables, doubled backslashes and narrow spaces.
-    std::string first;
-    for (int32_t p = 0; p < len;) {
-        const char b = text[static_cast<size_t>(p)];
-        if (IsShiftJisLeadByte(static_cast<uint8_t>(b)) && p + 1 < len) {
-            first.append(text, static_cast<size_t>(p), 2);
-            p += 2;
-        } else if (b == '\\' && p + 1 < len) {
-            const char c = text[static_cast<size_t>(p) + 1];
-            p += 2;
+    const std::string first =
+        ExpandCodes(text, [](char c, const std::string& line, int32_t& p, std::string& out) {
             if (IsCode(c, 'V')) {
-                const int32_t n = ReadBracketParameter(text, p);
-                first += std::to_string(GameSystem ? GameSystem->GetVariable(n) : 0);
+                const int32_t n = ReadBracketParameter(line, p);
+                out += std::to_string(GameSystem ? GameSystem->GetVariable(n) : 0);
             } else if (c == '_') {
-                first += '\x01';
+                out += '\x01';
             } else {
-                first += '\\';
-                first += c;
+                return false;
             }
-        } else {
-            first += b;
-            ++p;
-        }
-    }
+            return true;
+        });
     // Actor names.
-    std::string result;
-    const int32_t len2 = static_cast<int32_t>(first.size());
-    for (int32_t p = 0; p < len2;) {
-        const char b = first[static_cast<size_t>(p)];
-        if (IsShiftJisLeadByte(static_cast<uint8_t>(b)) && p + 1 < len2) {
-            result.append(first, static_cast<size_t>(p), 2);
-            p += 2;
-        } else if (b == '\\' && p + 1 < len2) {
-            const char c = first[static_cast<size_t>(p) + 1];
-            p += 2;
-            if (IsCode(c, 'N')) {
-                int32_t id = ReadBracketParameter(first, p);
-                if (id == 0 && GamePartyInfo && GamePartyInfo->MemberCount > 0)
-                    if (const TQyrgPlayerItem* member = GamePartyInfo->Member(0)) id = member->ID;
-                if (!GamePlayer)
-                    throw Exception("Event script referenced a hero that does not exist.");
-                result += GamePlayer->ItemByID(id)->GetName();
-            } else {
-                result += '\\';
-                result += c;
-            }
-        } else {
-            result += b;
-            ++p;
-        }
-    }
+    std::string result =
+        ExpandCodes(first, [](char c, const std::string& line, int32_t& p, std::string& out) {
+            if (!IsCode(c, 'N')) return false;
+            int32_t id = ReadBracketParameter(line, p);
+            if (id == 0 && GamePartyInfo && GamePartyInfo->MemberCount > 0)
+                if (const TQyrgPlayerItem* member = GamePartyInfo->Member(0)) id = member->ID;
+            if (!GamePlayer) throw Exception("Event script referenced a hero that does not exist.");
+            out += GamePlayer->ItemByID(id)->GetName();
+            return true;
+        });
     Lines.push_back(std::move(result));
 }
 

@@ -488,11 +488,7 @@ void TQyrShopScene::DrawParty(int32_t item) {
         sheets->Gray = takes ? 0 : 1;
         sheets->Transparency = member->GetCharsetTransparency();
         const std::string name = member->GetCharsetName();
-        int32_t index = sheets->IndexOf(name);
-        if (index < 0 && !name.empty()) {
-            sheets->Acquire(name);
-            index = sheets->IndexOf(name);
-        }
+        const int32_t index = name.empty() ? sheets->IndexOf(name) : sheets->CachedIndexOf(name);
         if (TNimbraSheet* sheet = sheets->GetSheet(index)) {
             sheet->ScreenToneControl.Reset(true);
             sheets->DrawCell(screen, 200 + 32 * i, 68, index, member->GetCharsetIndex(), 2,

@@ -53,6 +53,13 @@ void TQyrCharSetGraphic::Acquire(const std::string& name) {
     InUse.push_back(1);
 }
 
+int32_t TQyrCharSetGraphic::CachedIndexOf(const std::string& name) {
+    const int32_t index = IndexOf(name);
+    if (index >= 0) return index;
+    Acquire(name);
+    return IndexOf(name);
+}
+
 void TQyrCharSetGraphic::Delete(size_t index) {
     Names.erase(Names.begin() + static_cast<std::ptrdiff_t>(index));
     Sheets.erase(Sheets.begin() + static_cast<std::ptrdiff_t>(index));

@@ -106,17 +106,7 @@ void TQyrBattleStatusWindow::Draw() {
     }
 
     if (ScrollOffset != 0) ComposeScroll();
-    double f;
-    if (CloseStage == 8)
-        f = 0.5;
-    else if (CloseStage >= 1 && CloseStage <= 7)
-        f = CloseStage / 7.0 * 0.5;
-    else if (OpenStage >= 1)
-        f = (1.0 - (OpenStage - 1) / 7.0) * 0.5;
-    else
-        f = 0.5;
-    const int32_t t = static_cast<int32_t>(Height * f);
-    const TRect dest = Rect(X, Y + t, X + Width, Y + Height - t);
+    const TRect dest = OpenRect();
 
     const auto gaugeOf = [](int32_t i) {
         const TQyrgPlayerItem* member = GamePartyInfo->Member(i);

@@ -271,10 +271,7 @@ void TQyrWindow::Update() {
     }
 }
 
-void TQyrWindow::Draw() {
-    if (!IsVisible() || !GameDraw || !GameDraw->Board()) return;
-    TNimbraBoard& board = *GameDraw->Board();
-    if (ScrollOffset != 0) ComposeScroll();
+TRect TQyrWindow::OpenRect() const {
     double f;
     if (CloseStage == 8)
         f = 0.5;
@@ -285,7 +282,14 @@ void TQyrWindow::Draw() {
     else
         f = 0.5;
     const int32_t t = TruncToInt(Height * f);
-    const TRect dest = Rect(X, Y + t, X + Width, Y + Height - t);
+    return Rect(X, Y + t, X + Width, Y + Height - t);
+}
+
+void TQyrWindow::Draw() {
+    if (!IsVisible() || !GameDraw || !GameDraw->Board()) return;
+    TNimbraBoard& board = *GameDraw->Board();
+    if (ScrollOffset != 0) ComposeScroll();
+    const TRect dest = OpenRect();
     if (!dest.IsEmpty()) {
         if (NoBackground == 0) board.StretchDraw(dest, Background, Background.GetBoundsRect());
         board.StretchDraw(dest, Image, Image.GetBoundsRect());

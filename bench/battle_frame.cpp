@@ -1,57 +1,32 @@
 // One battle frame, the battle scene's tick and draw together, on the demo
 // game's field backdrop: four heroes against eight enemies, a battle
 // animation playing on every enemy and a damage popup over every battler.
-#include <memory>
-#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "app/GameWindows.h"
+#include "DemoWorld.h"
 #include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
-#include "data/QD_Animation.h"
 #include "data/QD_MonGroup.h"
 #include "data/QD_Player.h"
-#include "demo/DemoGame.h"
 #include "game/QGD_Monster.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
-#include "game/SaveData.h"
-#include "media/MultiInput.h"
-#include "media/NimbraDraw.h"
-#include "media/NimbraPng.h"
-#include "platform/Bitmap.h"
-#include "platform/Random.h"
-#include "support/ScratchGameFolder.h"
-#include "support/TestPlatform.h"
 
 namespace kivo {
 namespace {
 
-// An 8-bit sheet of animation cells (96 x 96 each), saved as a PNG.
-void WriteCells(const std::string& path) {
-    TNimbraPng png;
-    png.SetPixelFormat(TPixelFormat::pf8bit);
-    png.SetSize(480, 96);
-    for (int k = 0; k < 256; ++k)
-        png.Palette()[static_cast<size_t>(k)] = {uint8_t(k), uint8_t(255 - k), uint8_t(k * 3), 0};
-    for (int32_t y = 0; y < 96; ++y)
-        for (int32_t x = 0; x < 480; ++x) {
-            const int32_t dx = x % 96 - 48, dy = y - 48;
-            png.ScanLine(y)[x] =
-                dx * dx + dy * dy < 1600 ? static_cast<uint8_t>(1 + (x + y) % 250) : 0;
-        }
-    png.SaveToFile(path);
-}
-
 struct TBattle {
     TBattle() {
-        RandSeed(7);
-        MakeDemoGame(Folder.Path(), 1);
-        WriteCells(Folder.File("Battle/Burst.png"));
-        database = std::make_unique<TQyrDataBase>();
-        database->Load(GameFolder);
+        // An 8-bit sheet of animation cells (96 x 96 each).
+        bench::WriteIndexedPng(
+            World.Folder.File("Battle/Burst.png"), 480, 96, 3, [](int32_t x, int32_t y) {
+                const int32_t dx = x % 96 - 48, dy = y - 48;
+                return dx * dx + dy * dy < 1600 ? static_cast<uint8_t>(1 + (x + y) % 250)
+                                                : uint8_t{0};
+            });
         // A fourth hero like the third, and a troop of eight.
         DbPlayer->SetItemCount(4);
         {
@@ -73,32 +48,11 @@ struct TBattle {
             m.X = 40 + 45 * (k % 4);
             m.Y = 60 + 70 * (k / 4);
         }
-        // A 20-frame animation of four cells on its target.
-        auto& burst = *DbAnimation->FindOrAddItem(1);
-        burst.Graphic = "Burst";
-        burst.Scope = 0;
-        burst.Frames.SetItemCount(0);
-        for (int32_t f = 1; f <= 20; ++f) {
-            auto& frame = *burst.Frames.FindOrAddItem(f);
-            for (int32_t c = 1; c <= 4; ++c) {
-                auto& cell = *frame.Cells.FindOrAddItem(c);
-                cell.CellIndex = (f + c) % 5;
-                cell.X = -30 + 20 * c;
-                cell.Y = -10 + 5 * c;
-                cell.Zoom = 60 + 10 * c;
-            }
-        }
+        // The animation plays on its target.
+        bench::MakeBurstAnimation(0, 1, 60);
 
-        draw.SetFrameRate(60);
-        draw.SetMaxLag(20);
-        draw.SetScreenMode(smWindow);
-        draw.Initialize();
-        GameDraw = &draw;
-        GameInput = &input;
-        data = std::make_unique<TQyrgSaveData>();
-        data->ResetAll();
-        window = std::make_unique<TQyrMessageWindow>();
-        MessageWindow = window.get();
+        World.StartDrawing();
+        World.StartData();
         scene = std::make_unique<TQyrBattleScene>();
         BattleScene = scene.get();
         BattleSceneLink = scene.get();
@@ -109,18 +63,12 @@ struct TBattle {
         scene->TroopID = 3;
         scene->BackdropName = "Field";
         scene->Start();
-        draw.Board()->Brightness = 100;
+        World.draw.Board()->Brightness = 100;
     }
     ~TBattle() {
         BattleSceneLink = nullptr;
         BattleScene = nullptr;
         scene.reset();
-        MessageWindow = nullptr;
-        window.reset();
-        data.reset();
-        database.reset();
-        GameInput = nullptr;
-        GameDraw = nullptr;
     }
     void Frame() {
         if (!GameMonster->AnimationActive) GameMonster->ShowAnimation(1, 0, -1);
@@ -131,7 +79,7 @@ struct TBattle {
             }
         scene->Tick();
         scene->Draw();
-        benchmark::DoNotOptimize(draw.Board()->GetBits());
+        benchmark::DoNotOptimize(World.draw.Board()->GetBits());
     }
     std::vector<TQyrgUnitItem*> Battlers() const {
         std::vector<TQyrgUnitItem*> all;
@@ -142,15 +90,7 @@ struct TBattle {
         return all;
     }
 
-    TTestPlatform platform;
-    test::TScratchGameFolder Folder;
-    TForm form;
-    TNimbraDraw draw{&form};
-    TMultiInput input;
-    // Made after the demo game, whose writer uses a database of its own.
-    std::unique_ptr<TQyrDataBase> database;
-    std::unique_ptr<TQyrgSaveData> data;
-    std::unique_ptr<TQyrMessageWindow> window;
+    bench::TDemoWorld World{7, 1};
     std::unique_ptr<TQyrBattleScene> scene;
 };
 

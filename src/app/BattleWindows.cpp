@@ -1,7 +1,5 @@
 #include "app/BattleWindows.h"
 
-#include <cstdio>
-
 #include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Battle.h"
@@ -26,12 +24,6 @@ TQyrSystemGraphic* SystemGraphic() {
 const std::string& Term(int32_t code) {
     static const std::string none;
     return DbVocabulary ? DbVocabulary->GetTerm(code) : none;
-}
-
-std::string Format(const char* format, int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    return text;
 }
 
 int32_t PartySize() {
@@ -114,17 +106,7 @@ void TQyrBattleStatusWindow::Draw() {
     }
 
     if (ScrollOffset != 0) ComposeScroll();
-    double f;
-    if (CloseStage == 8)
-        f = 0.5;
-    else if (CloseStage >= 1 && CloseStage <= 7)
-        f = CloseStage / 7.0 * 0.5;
-    else if (OpenStage >= 1)
-        f = (1.0 - (OpenStage - 1) / 7.0) * 0.5;
-    else
-        f = 0.5;
-    const int32_t t = static_cast<int32_t>(Height * f);
-    const TRect dest = Rect(X, Y + t, X + Width, Y + Height - t);
+    const TRect dest = OpenRect();
 
     const auto gaugeOf = [](int32_t i) {
         const TQyrgPlayerItem* member = GamePartyInfo->Member(i);

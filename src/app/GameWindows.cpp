@@ -271,10 +271,7 @@ void TQyrWindow::Update() {
     }
 }
 
-void TQyrWindow::Draw() {
-    if (!IsVisible() || !GameDraw || !GameDraw->Board()) return;
-    TNimbraBoard& board = *GameDraw->Board();
-    if (ScrollOffset != 0) ComposeScroll();
+TRect TQyrWindow::OpenRect() const {
     double f;
     if (CloseStage == 8)
         f = 0.5;
@@ -285,7 +282,14 @@ void TQyrWindow::Draw() {
     else
         f = 0.5;
     const int32_t t = TruncToInt(Height * f);
-    const TRect dest = Rect(X, Y + t, X + Width, Y + Height - t);
+    return Rect(X, Y + t, X + Width, Y + Height - t);
+}
+
+void TQyrWindow::Draw() {
+    if (!IsVisible() || !GameDraw || !GameDraw->Board()) return;
+    TNimbraBoard& board = *GameDraw->Board();
+    if (ScrollOffset != 0) ComposeScroll();
+    const TRect dest = OpenRect();
     if (!dest.IsEmpty()) {
         if (NoBackground == 0) board.StretchDraw(dest, Background, Background.GetBoundsRect());
         board.StretchDraw(dest, Image, Image.GetBoundsRect());
@@ -387,13 +391,13 @@ namespace kivo {
 
 // ---- the gold window ----
 
-namespace {
-
-std::string Printf(const char* format, int32_t value) {
+std::string Format(const char* format, int32_t value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
     return buffer;
 }
+
+namespace {
 
 std::string Printf2(const char* format, int32_t a, int32_t b) {
     char buffer[48];
@@ -448,6 +452,36 @@ bool IsCode(char c, char upper) {
     return c == upper || c == static_cast<char>(upper - 'A' + 'a');
 }
 
+// One pass over a message line: two-byte characters and plain bytes are
+// kept; at a backslash and the character c after it, expand(c, text, p, out)
+// writes the code's text to out (p past the code, where its parameter
+// starts) and says whether it took the code. A code it leaves stays as it
+// stands.
+std::string
+ExpandCodes(const std::string& text,
+            const std::function<bool(char, const std::string&, int32_t&, std::string&)>& expand) {
+    const int32_t len = static_cast<int32_t>(text.size());
+    std::string out;
+    for (int32_t p = 0; p < len;) {
+        const char b = text[static_cast<size_t>(p)];
+        if (IsShiftJisLeadByte(static_cast<uint8_t>(b)) && p + 1 < len) {
+            out.append(text, static_cast<size_t>(p), 2);
+            p += 2;
+        } else if (b == '\\' && p + 1 < len) {
+            const char c = text[static_cast<size_t>(p) + 1];
+            p += 2;
+            if (!expand(c, text, p, out)) {
+                out += '\\';
+                out += c;
+            }
+        } else {
+            out += b;
+            ++p;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void TQyrGoldWindow::Refresh() {
@@ -455,7 +489,7 @@ void TQyrGoldWindow::Refresh() {
     if (!IsOpen()) return;
     const std::string currency = DbVocabulary ? DbVocabulary->GetTerm(vtCurrency) : std::string();
     const int32_t gold = GamePartyInfo ? GamePartyInfo->Gold : 0;
-    DrawText(Width - TextWidth(currency) - 44, 8, Printf("%6d", gold), 0, true);
+    DrawText(Width - TextWidth(currency) - 44, 8, Format("%6d", gold), 0, true);
     DrawText(Width - TextWidth(currency) - 8, 8, currency, 1, true);
 }
 
@@ -538,58 +572,30 @@ void TQyrMessageWindow::SetupBattle() {
 void TQyrMessageWindow::AddLine(const std::string& text) {
     if (LineCount() >= MaxLines) return;
     if (Lines.empty() && text.size() >= 2 && text[0] == '\\' && text[1] == '$') ShowGold();
-    const int32_t len = static_cast<int32_t>(text.size());
     // Variables, doubled backslashes and narrow spaces.
-    std::string first;
-    for (int32_t p = 0; p < len;) {
-        const char b = text[static_cast<size_t>(p)];
-        if (IsShiftJisLeadByte(static_cast<uint8_t>(b)) && p + 1 < len) {
-            first.append(text, static_cast<size_t>(p), 2);
-            p += 2;
-        } else if (b == '\\' && p + 1 < len) {
-            const char c = text[static_cast<size_t>(p) + 1];
-            p += 2;
+    const std::string first =
+        ExpandCodes(text, [](char c, const std::string& line, int32_t& p, std::string& out) {
             if (IsCode(c, 'V')) {
-                const int32_t n = ReadBracketParameter(text, p);
-                first += std::to_string(GameSystem ? GameSystem->GetVariable(n) : 0);
+                const int32_t n = ReadBracketParameter(line, p);
+                out += std::to_string(GameSystem ? GameSystem->GetVariable(n) : 0);
             } else if (c == '_') {
-                first += '\x01';
+                out += '\x01';
             } else {
-                first += '\\';
-                first += c;
+                return false;
             }
-        } else {
-            first += b;
-            ++p;
-        }
-    }
+            return true;
+        });
     // Actor names.
-    std::string result;
-    const int32_t len2 = static_cast<int32_t>(first.size());
-    for (int32_t p = 0; p < len2;) {
-        const char b = first[static_cast<size_t>(p)];
-        if (IsShiftJisLeadByte(static_cast<uint8_t>(b)) && p + 1 < len2) {
-            result.append(first, static_cast<size_t>(p), 2);
-            p += 2;
-        } else if (b == '\\' && p + 1 < len2) {
-            const char c = first[static_cast<size_t>(p) + 1];
-            p += 2;
-            if (IsCode(c, 'N')) {
-                int32_t id = ReadBracketParameter(first, p);
-                if (id == 0 && GamePartyInfo && GamePartyInfo->MemberCount > 0)
-                    if (const TQyrgPlayerItem* member = GamePartyInfo->Member(0)) id = member->ID;
-                if (!GamePlayer)
-                    throw Exception("Event script referenced a hero that does not exist.");
-                result += GamePlayer->ItemByID(id)->GetName();
-            } else {
-                result += '\\';
-                result += c;
-            }
-        } else {
-            result += b;
-            ++p;
-        }
-    }
+    std::string result =
+        ExpandCodes(first, [](char c, const std::string& line, int32_t& p, std::string& out) {
+            if (!IsCode(c, 'N')) return false;
+            int32_t id = ReadBracketParameter(line, p);
+            if (id == 0 && GamePartyInfo && GamePartyInfo->MemberCount > 0)
+                if (const TQyrgPlayerItem* member = GamePartyInfo->Member(0)) id = member->ID;
+            if (!GamePlayer) throw Exception("Event script referenced a hero that does not exist.");
+            out += GamePlayer->ItemByID(id)->GetName();
+            return true;
+        });
     Lines.push_back(std::move(result));
 }
 
@@ -924,7 +930,7 @@ void TQyrItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
         usable = GamePlayer && GamePlayer->ItemByID(Actor)->CanUseItem(id);
     const int32_t colour = usable ? 0 : 3;
     DrawText(x, y, item.Name, colour, false);
-    DrawText(x + 120, y, Printf(": %2d", CountAt(index)), colour, false);
+    DrawText(x + 120, y, Format(": %2d", CountAt(index)), colour, false);
 }
 
 void TQyrItemWindow::Hide() {
@@ -970,14 +976,14 @@ void TQyrSkillWindow::Setup(int32_t actor, int32_t battleCommand) {
         };
         StatusWindow.DrawText(8, 8, member.GetName(), 0, true);
         StatusWindow.DrawText(88, 8, term(vtLevelShort), 1, true);
-        StatusWindow.DrawText(100, 8, Printf("%2d", member.GetLevel()), 0, true);
+        StatusWindow.DrawText(100, 8, Format("%2d", member.GetLevel()), 0, true);
         StatusWindow.DrawText(132, 8, member.GetConditionName(), member.GetConditionColor(), true);
         StatusWindow.DrawText(186, 8, term(vtHPShort), 1, true);
         StatusWindow.DrawText(258, 8, term(vtSPShort), 1, true);
-        StatusWindow.DrawText(198, 8, Printf("%4d", member.HP), member.HPColor(), true);
-        StatusWindow.DrawText(222, 8, Printf("/%4d", member.GetMaxHP()), 0, true);
-        StatusWindow.DrawText(270, 8, Printf("%3d", member.SP), member.SPColor(), true);
-        StatusWindow.DrawText(288, 8, Printf("/%3d", member.GetMaxSP()), 0, true);
+        StatusWindow.DrawText(198, 8, Format("%4d", member.HP), member.HPColor(), true);
+        StatusWindow.DrawText(222, 8, Format("/%4d", member.GetMaxHP()), 0, true);
+        StatusWindow.DrawText(270, 8, Format("%3d", member.SP), member.SPColor(), true);
+        StatusWindow.DrawText(288, 8, Format("/%3d", member.GetMaxSP()), 0, true);
         ItemCount = member.SkillCount();
     } else {
         const int32_t y0 = DbBattle && DbBattle->BattleLayout == 2 ? 64 : 160;
@@ -1040,7 +1046,7 @@ void TQyrSkillWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
     const TQyrgPlayerItem& member = *GamePlayer->ItemByID(Actor);
     const int32_t colour = member.CanUseSkill(id) ? 0 : 3;
     DrawText(x, y, DbSkill->ItemByID(id)->Name, colour, false);
-    DrawText(x + 120, y, Printf("-%3d", member.SkillSPCost(id)), colour, false);
+    DrawText(x + 120, y, Format("-%3d", member.SkillSPCost(id)), colour, false);
 }
 
 void TQyrSkillWindow::Hide() {

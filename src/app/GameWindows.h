@@ -69,6 +69,10 @@ public:
     bool IsOpen() const { return IsVisible() && CloseStage == 0 && OpenStage == 8; }
     // Redraws one item cell, with the cursor when asked and shown.
     void DrawCursorCell(int32_t index, bool withCursor);
+    // The part of the window's rectangle that shows at its opening or
+    // closing stage, squeezed toward its middle line: all of it once open,
+    // none before it opens or once it has closed.
+    TRect OpenRect() const;
 
     int32_t Columns = 1;
     TNimbraSheet Image;
@@ -244,6 +248,10 @@ private:
 
 // The one message box; created by the main form after the message pool.
 extern TQyrMessageWindow* MessageWindow;
+
+// A figure of a window: value written by a printf format of one int
+// conversion ("%4d").
+std::string Format(const char* format, int32_t value);
 
 // The two-column item list with its help line following the cursor: the
 // party's inventory in the menu, an actor's battle item list elsewhere.

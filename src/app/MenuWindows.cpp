@@ -43,12 +43,6 @@ std::string MemberName(int32_t slot) {
     return member ? member->GetName() : std::string();
 }
 
-std::string Format(const char* format, int32_t value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
-    return buffer;
-}
-
 // Experience and next-level experience; dashes at the maximum level.
 std::string ExpText(const TQyrgPlayerItem& member) {
     if (member.GetLevel() >= member.GetMaxLevel()) return "-------/-------";

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,15 @@ public:
     void Strike(TQyrgUnitItem& attacker, TQyrgUnitItem& target);
     // One weapon strike of the actor's active hand.
     void StrikeWithHand(TQyrgPlayerItem& actor, TQyrgUnitItem& target);
+    // The miss roll, the critical roll and the damage of a physical strike;
+    // false, with the miss shown, when the target evades. The striker's terms
+    // of the miss chance come in, and its base damage once the strike hits.
+    bool LandStrike(TQyrgUnitItem& attacker, TQyrgUnitItem& target, bool attackerHasAgility,
+                    double rowEvasion, const std::function<int32_t()>& damage);
+    // The conditions that the weapon in the actor's attacking hand inflicts
+    // or cures on a target still standing, at the chances chanceOf gives.
+    void ApplyWeaponConditions(TQyrgPlayerItem& actor, TQyrgUnitItem& target,
+                               int32_t (TQyrgPlayerItem::*chanceOf)(int32_t) const);
     void StrikeIfValid(TQyrgPlayerItem& actor, TQyrgUnitItem& target) override;
     void SelfDestruct(TQyrgMonsterItem& enemy);
     void EscapeAction(TQyrgUnitItem& battler);

@@ -6,6 +6,7 @@
 // parameter changes themselves belong to the battlers.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "app/QS_Battle.h"
@@ -456,73 +457,46 @@ void TQyrBattleScene::StrikeIfValid(TQyrgPlayerItem& a, TQyrgUnitItem& t) {
 void TQyrBattleScene::Strike(TQyrgUnitItem& a, TQyrgUnitItem& t) {
     MessageLine = 1;
     ClearMessageLines();
-    if (t.HasEvadeCondition()) {
-        ShowMiss(t);
-        t.ShowPopupText(MissText());
+    const double rowEvasion = t.IsActor() ? RowEvasion(t.Row) : 0.0;
+    if (!LandStrike(a, t, a.GetAgility() >= 1, rowEvasion, [&] { return a.AttackDamage(t); }))
         return;
-    }
-    double m = 100 - a.GetHitRate() * a.GetConditionHitRate() / 100;
-    if (!a.IgnoresEvasion()) {
-        m *= AgilityFactor(a, t, a.GetAgility() >= 1);
-        if (t.RaisesEvasion()) m += 25;
-        if (t.IsActor()) m += RowEvasion(t.Row);
-    }
-    if (!t.CanAct()) m = 0;
-    if (m * 100 > Random(10000)) {
-        ShowMiss(t);
-        t.ShowPopupText(MissText());
-        return;
-    }
-    double c = a.GetCriticalRate();
-    if (t.PreventsCritical() || a.IsSameKind(t)) c = 0;
-    const bool critical = c * 100 > Random(10000);
-    if (critical && GameScreen) GameScreen->Flash(28, 28, 28, 20, 8, 0);
-    int32_t d = a.AttackDamage(t);
-    if (critical)
-        d *= 3;
-    else if (a.Charged)
-        d *= 2;
-    a.Charged = 0;
-    d = Spread(d);
-    DamageHP(t, d, 128, 10, 100);
-    if (!a.IsActor()) return;
-    TQyrgPlayerItem& actor = static_cast<TQyrgPlayerItem&>(a);
-    const TQyrItemItem* w =
-        DbItem ? DbItem->FindItem(actor.GetEquipment(actor.AttackingHand == 1 ? 1 : 0)) : nullptr;
-    if (!w || !w->IsWeapon() || t.HP <= 0) return;
-    for (int32_t i = 1; i <= ConditionTotal(); ++i) {
-        const int32_t chance = actor.AttackConditionChance(i);
-        if (chance <= 0) continue;
-        if (w->ConditionEffect == 0 && !t.HasCondition(i))
-            TryInflictCondition(t, i, chance);
-        else if (w->ConditionEffect != 0 && t.HasCondition(i))
-            TryCureCondition(t, i, w->ConditionChance);
-    }
+    if (a.IsActor())
+        ApplyWeaponConditions(static_cast<TQyrgPlayerItem&>(a), t,
+                              &TQyrgPlayerItem::AttackConditionChance);
 }
 
 void TQyrBattleScene::StrikeWithHand(TQyrgPlayerItem& a, TQyrgUnitItem& t) {
+    const double rowEvasion = RowEvasion(t.IsActor() ? t.Row : 0);
+    if (!LandStrike(a, t, a.GetAgilityWithWeapon() >= 1, rowEvasion,
+                    [&] { return a.HandAttackDamage(t); }))
+        return;
+    ApplyWeaponConditions(a, t, &TQyrgPlayerItem::WeaponInflictChance);
+}
+
+bool TQyrBattleScene::LandStrike(TQyrgUnitItem& a, TQyrgUnitItem& t, bool attackerHasAgility,
+                                 double rowEvasion, const std::function<int32_t()>& damage) {
     if (t.HasEvadeCondition()) {
         ShowMiss(t);
         t.ShowPopupText(MissText());
-        return;
+        return false;
     }
     double m = 100 - a.GetHitRate() * a.GetConditionHitRate() / 100;
     if (!a.IgnoresEvasion()) {
-        m *= AgilityFactor(a, t, a.GetAgilityWithWeapon() >= 1);
+        m *= AgilityFactor(a, t, attackerHasAgility);
         if (t.RaisesEvasion()) m += 25;
-        m += RowEvasion(t.IsActor() ? t.Row : 0);
+        m += rowEvasion;
     }
     if (!t.CanAct()) m = 0;
     if (m * 100 > Random(10000)) {
         ShowMiss(t);
         t.ShowPopupText(MissText());
-        return;
+        return false;
     }
     double c = a.GetCriticalRate();
     if (t.PreventsCritical() || a.IsSameKind(t)) c = 0;
     const bool critical = c * 100 > Random(10000);
     if (critical && GameScreen) GameScreen->Flash(28, 28, 28, 20, 8, 0);
-    int32_t d = a.HandAttackDamage(t);
+    int32_t d = damage();
     if (critical)
         d *= 3;
     else if (a.Charged)
@@ -530,11 +504,16 @@ void TQyrBattleScene::StrikeWithHand(TQyrgPlayerItem& a, TQyrgUnitItem& t) {
     a.Charged = 0;
     d = Spread(d);
     DamageHP(t, d, 128, 10, 100);
+    return true;
+}
+
+void TQyrBattleScene::ApplyWeaponConditions(TQyrgPlayerItem& a, TQyrgUnitItem& t,
+                                            int32_t (TQyrgPlayerItem::*chanceOf)(int32_t) const) {
     const TQyrItemItem* w =
         DbItem ? DbItem->FindItem(a.GetEquipment(a.AttackingHand == 1 ? 1 : 0)) : nullptr;
     if (!w || !w->IsWeapon() || t.HP <= 0) return;
     for (int32_t i = 1; i <= ConditionTotal(); ++i) {
-        const int32_t chance = a.WeaponInflictChance(i);
+        const int32_t chance = (a.*chanceOf)(i);
         if (chance <= 0) continue;
         if (w->ConditionEffect == 0 && !t.HasCondition(i))
             TryInflictCondition(t, i, chance);

@@ -1,7 +1,6 @@
 #include "app/QS_Menu.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "app/QS_Field.h"
@@ -38,12 +37,6 @@ void Play(const TQyrSound& (TQyrgSystem::*sound)() const) {
 
 std::string Term(int32_t code) {
     return DbVocabulary->GetTerm(code);
-}
-
-std::string Format(const char* format, int32_t value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
-    return buffer;
 }
 
 int32_t MemberCount() {

@@ -1,7 +1,6 @@
 #include "app/QS_SaveFile.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/GameMain.h"
 #include "data/DataBaseObj.h"
@@ -31,12 +30,6 @@ constexpr int32_t ScrollStep = 8;
 constexpr int32_t LoadFadeFrames = 48;
 constexpr int32_t LoadQuietFrames = 16;
 
-std::string Formatted(const char* format, int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    return text;
-}
-
 } // namespace
 
 // ---- one slot ----
@@ -59,16 +52,16 @@ void TQyrSaveFileWindow::Setup(int32_t slot, bool saveMode) {
     const TQyrgSaveHeader& header = *GameSaveHeader;
     Time = readable ? header.Time : 0.0;
 
-    DrawText(8, 8, fileWord + "\x01" + Formatted("%2d", slot), HoldsSave() || saveMode ? 0 : 3,
+    DrawText(8, 8, fileWord + "\x01" + Format("%2d", slot), HoldsSave() || saveMode ? 0 : 3,
              true);
     for (TNimbraSheet& face : Faces)
         face.Clear();
     if (!HoldsSave()) return;
     DrawText(8, 24, header.LeaderName, 0, true);
     DrawText(8, 40, DbVocabulary->GetTerm(vtLevelShort), 1, true);
-    DrawText(20, 40, Formatted("%2d", header.LeaderLevel), 0, true);
+    DrawText(20, 40, Format("%2d", header.LeaderLevel), 0, true);
     DrawText(50, 40, DbVocabulary->GetTerm(vtHPShort), 1, true);
-    DrawText(62, 40, Formatted("%3d", header.LeaderHP), 0, true);
+    DrawText(62, 40, Format("%3d", header.LeaderHP), 0, true);
     for (int32_t member = 0; member < 4; ++member) {
         TNimbraSheet& face = Faces[static_cast<size_t>(member)];
         const int32_t index = header.FaceIndex(member);

@@ -24,7 +24,8 @@ namespace {
 
 constexpr int32_t MaxHeld = TQyrgPartyInfo::MaxItemCount;
 
-std::string Format(const char* format, long long value) {
+// Gold and counts of the shop, some of them wider than an int.
+std::string FormatLong(const char* format, long long value) {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
     return text;
@@ -77,7 +78,7 @@ void TQyrShopBuyItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
         GamePartyInfo->Gold < item.Price || GamePartyInfo->ItemCount(id) > MaxHeld - 1;
     const int32_t colour = refused ? 3 : 0;
     DrawText(x, y, item.Name, colour, false);
-    DrawText(x + 132, y, Format("%6lld", item.Price), colour, false);
+    DrawText(x + 132, y, FormatLong("%6lld", item.Price), colour, false);
 }
 
 // ---- the inventory ----
@@ -109,7 +110,7 @@ void TQyrShopSellItemWindow::DrawItem(int32_t x, int32_t y, int32_t index) {
     const TQyrItemItem& item = ItemOf(id);
     const int32_t colour = item.Price <= 0 ? 3 : 0;
     DrawText(x, y, item.Name, colour, false);
-    DrawText(x + 120, y, Format(": %2lld", GamePartyInfo->ItemCountAt(index)), colour, false);
+    DrawText(x + 120, y, FormatLong(": %2lld", GamePartyInfo->ItemCountAt(index)), colour, false);
 }
 
 // ---- the quantity ----
@@ -135,10 +136,10 @@ void TQyrShopItemNumberWindow::Refresh() {
     DrawCursorCell(0, true);
     DrawText(8, 40, ItemOf(Item).Name, 0, true);
     DrawText(140, 40, "x ", 0, true);
-    DrawText(158, 40, Format("%2lld", Count), 0, true);
+    DrawText(158, 40, FormatLong("%2lld", Count), 0, true);
     const std::string currency = Currency();
     const int32_t shift = 6 * static_cast<int32_t>(currency.size());
-    DrawText(128 - shift, 72, Format("%8lld", Total()), 0, true);
+    DrawText(128 - shift, 72, FormatLong("%8lld", Total()), 0, true);
     DrawText(176 - shift, 72, currency, 1, true);
 }
 
@@ -268,33 +269,16 @@ void TQyrShopScene::ShowBuyList() {
 }
 
 void TQyrShopScene::ShowBuyNumber() {
-    SubState = ssBuyNumber;
-    Say(7);
     const int32_t id = BuyWindow.SelectedItem();
     const int32_t price = ItemOf(id).Price;
     const int32_t affordable = price < 1 ? MaxHeld : GamePartyInfo->Gold / price;
-    NumberWindow.Selling = 0;
-    NumberWindow.Item = id;
-    NumberWindow.Count = 1;
-    NumberWindow.MaxCount = std::min(affordable, MaxHeld - GamePartyInfo->ItemCount(id));
-    NumberWindow.Refresh();
+    ShowNumber(ssBuyNumber, 7, id, std::min(affordable, MaxHeld - GamePartyInfo->ItemCount(id)));
 }
 
 void TQyrShopScene::Buy() {
-    const int32_t id = NumberWindow.Item;
-    const int64_t cost = NumberWindow.Total();
-    GamePartyInfo->LoseGold(
-        static_cast<int32_t>(std::clamp<int64_t>(cost, 0, std::numeric_limits<int32_t>::max())));
-    GamePartyInfo->GainItem(id, NumberWindow.Count);
-    SubState = ssBought;
-    Say(8);
-    GoldWindow.Refresh();
-    ShowItemInfo(id);
-    BuyWindow.Refresh();
-    WriteResult(0);
-    NumberWindow.Item = 0;
-    NumberWindow.Refresh();
-    WaitFrames = TradePauseFrames;
+    GamePartyInfo->LoseGold(TradeGold());
+    GamePartyInfo->GainItem(NumberWindow.Item, NumberWindow.Count);
+    EndTrade(ssBought, 8, BuyWindow);
 }
 
 void TQyrShopScene::ShowSellList() {
@@ -305,29 +289,40 @@ void TQyrShopScene::ShowSellList() {
 }
 
 void TQyrShopScene::ShowSellNumber() {
-    SubState = ssSellNumber;
-    Say(10);
     const int32_t id = SellWindow.SelectedItem();
-    NumberWindow.Selling = 1;
-    NumberWindow.Item = id;
-    NumberWindow.Count = 1;
-    NumberWindow.MaxCount = GamePartyInfo->ItemCount(id);
-    NumberWindow.Refresh();
+    ShowNumber(ssSellNumber, 10, id, GamePartyInfo->ItemCount(id));
     SoldItem = id;
 }
 
 void TQyrShopScene::Sell() {
+    GamePartyInfo->GainGold(TradeGold());
+    GamePartyInfo->LoseItem(NumberWindow.Item, NumberWindow.Count);
+    EndTrade(ssSold, 11, SellWindow);
+}
+
+void TQyrShopScene::ShowNumber(uint8_t state, int32_t sentence, int32_t item, int32_t maxCount) {
+    SubState = state;
+    Say(sentence);
+    NumberWindow.Selling = state == ssSellNumber ? 1 : 0;
+    NumberWindow.Item = item;
+    NumberWindow.Count = 1;
+    NumberWindow.MaxCount = maxCount;
+    NumberWindow.Refresh();
+}
+
+int32_t TQyrShopScene::TradeGold() const {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(NumberWindow.Total(), 0, std::numeric_limits<int32_t>::max()));
+}
+
+void TQyrShopScene::EndTrade(uint8_t state, int32_t sentence, TQyrWindow& list) {
     const int32_t id = NumberWindow.Item;
-    const int64_t gain = NumberWindow.Total();
-    GamePartyInfo->GainGold(
-        static_cast<int32_t>(std::clamp<int64_t>(gain, 0, std::numeric_limits<int32_t>::max())));
-    GamePartyInfo->LoseItem(id, NumberWindow.Count);
-    SubState = ssSold;
-    Say(11);
+    SubState = state;
+    Say(sentence);
     GoldWindow.Refresh();
     WriteResult(0);
     ShowItemInfo(id);
-    SellWindow.Refresh();
+    list.Refresh();
     NumberWindow.Item = 0;
     NumberWindow.Refresh();
     WaitFrames = TradePauseFrames;
@@ -340,11 +335,36 @@ void TQyrShopScene::ShowItemInfo(int32_t item) {
     InfoWindow.DrawText(8, 24, DbVocabulary->GetTerm(vtEquipped), 1, true);
     const int32_t held = item != 0 ? GamePartyInfo->ItemCount(item) : 0;
     const int32_t worn = item != 0 ? GamePartyInfo->EquippedCount(item) : 0;
-    InfoWindow.DrawText(116, 8, Format("%2lld", held), 0, true);
-    InfoWindow.DrawText(116, 24, Format("%2lld", worn), 0, true);
+    InfoWindow.DrawText(116, 8, FormatLong("%2lld", held), 0, true);
+    InfoWindow.DrawText(116, 24, FormatLong("%2lld", worn), 0, true);
 }
 
 // ---- the frame ----
+
+template <class TList, class TTradable>
+void TQyrShopScene::UpdateList(TList& list, TTradable tradable) {
+    const int32_t before = list.SelectedItem();
+    list.Update();
+    const int32_t id = list.SelectedItem();
+    if (id != before) ShowItemInfo(id);
+    if (Triggered(ibDecide)) {
+        if (id != 0 && tradable(id)) {
+            PlaySound(&TQyrgSystem::DecisionSound);
+            if (SubState == ssBuyList)
+                ShowBuyNumber();
+            else
+                ShowSellNumber();
+        } else {
+            PlaySound(&TQyrgSystem::BuzzerSound);
+        }
+    } else if (Triggered(ibCancel)) {
+        PlaySound(&TQyrgSystem::CancelSound);
+        if (ShopKind != 0)
+            Leave();
+        else
+            ShowMenu(2);
+    }
+}
 
 void TQyrShopScene::Update() {
     if (!Started) Start();
@@ -364,28 +384,12 @@ void TQyrShopScene::Update() {
             Leave();
         }
         break;
-    case ssBuyList: {
-        const int32_t before = BuyWindow.SelectedItem();
-        BuyWindow.Update();
-        const int32_t id = BuyWindow.SelectedItem();
-        if (id != before) ShowItemInfo(id);
-        if (Triggered(ibDecide)) {
-            if (id != 0 && GamePartyInfo->Gold >= ItemOf(id).Price &&
-                GamePartyInfo->ItemCount(id) != MaxHeld) {
-                PlaySound(&TQyrgSystem::DecisionSound);
-                ShowBuyNumber();
-            } else {
-                PlaySound(&TQyrgSystem::BuzzerSound);
-            }
-        } else if (Triggered(ibCancel)) {
-            PlaySound(&TQyrgSystem::CancelSound);
-            if (ShopKind != 0)
-                Leave();
-            else
-                ShowMenu(2);
-        }
+    case ssBuyList:
+        UpdateList(BuyWindow, [](int32_t id) {
+            return GamePartyInfo->Gold >= ItemOf(id).Price &&
+                   GamePartyInfo->ItemCount(id) != MaxHeld;
+        });
         break;
-    }
     case ssBuyNumber:
     case ssSellNumber:
         NumberWindow.Update();
@@ -413,28 +417,10 @@ void TQyrShopScene::Update() {
                 ShowSellList();
         }
         break;
-    case ssSellList: {
-        const int32_t before = SellWindow.SelectedItem();
-        SellWindow.Update();
-        const int32_t id = SellWindow.SelectedItem();
-        if (id != before) ShowItemInfo(id);
-        if (Triggered(ibDecide)) {
-            // An item of no price, or a negative one, is not bought back.
-            if (id != 0 && ItemOf(id).Price > 0) {
-                PlaySound(&TQyrgSystem::DecisionSound);
-                ShowSellNumber();
-            } else {
-                PlaySound(&TQyrgSystem::BuzzerSound);
-            }
-        } else if (Triggered(ibCancel)) {
-            PlaySound(&TQyrgSystem::CancelSound);
-            if (ShopKind != 0)
-                Leave();
-            else
-                ShowMenu(2);
-        }
+    case ssSellList:
+        // An item of no price, or a negative one, is not bought back.
+        UpdateList(SellWindow, [](int32_t id) { return ItemOf(id).Price > 0; });
         break;
-    }
     default:
         break;
     }
@@ -502,11 +488,7 @@ void TQyrShopScene::DrawParty(int32_t item) {
         sheets->Gray = takes ? 0 : 1;
         sheets->Transparency = member->GetCharsetTransparency();
         const std::string name = member->GetCharsetName();
-        int32_t index = sheets->IndexOf(name);
-        if (index < 0 && !name.empty()) {
-            sheets->Acquire(name);
-            index = sheets->IndexOf(name);
-        }
+        const int32_t index = name.empty() ? sheets->IndexOf(name) : sheets->CachedIndexOf(name);
         if (TNimbraSheet* sheet = sheets->GetSheet(index)) {
             sheet->ScreenToneControl.Reset(true);
             sheets->DrawCell(screen, 200 + 32 * i, 68, index, member->GetCharsetIndex(), 2,

@@ -133,6 +133,19 @@ public:
 
 private:
     void WriteResult(uint8_t value);
+    // Enters the number window's state for an item, starting at one.
+    void ShowNumber(uint8_t state, int32_t sentence, int32_t item, int32_t maxCount);
+    // The gold of the trade in the number window, kept within the gold's range.
+    int32_t TradeGold() const;
+    // After a trade: the sentence said, the gold, the item's counts and the
+    // list redrawn, the calling event told that something was traded, and the
+    // pause before the list comes back.
+    void EndTrade(uint8_t state, int32_t sentence, TQyrWindow& list);
+    // One frame of the buy or the sell list: the item's counts follow the
+    // cursor; the decision opens the number window for an item that
+    // tradable(id) accepts and buzzes at any other; cancel leaves a shop of
+    // one trade and goes back to the menu of one of both.
+    template <class TList, class TTradable> void UpdateList(TList& list, TTradable tradable);
 };
 
 extern TQyrShopScene* ShopScene;

@@ -703,11 +703,7 @@ void TQyrgCharacter::Draw(TNimbraBoard& board) {
     }
     auto* sheets = dynamic_cast<TQyrCharSetGraphic*>(CurrentMap->CharSetGraphic());
     if (!sheets) return;
-    int32_t index = sheets->IndexOf(GraphicName);
-    if (index < 0) {
-        sheets->Acquire(GraphicName);
-        index = sheets->IndexOf(GraphicName);
-    }
+    const int32_t index = sheets->CachedIndexOf(GraphicName);
     TNimbraSheet* sheet = sheets->GetSheet(index);
     if (!sheet) return;
     sheet->ToneControl.SetFlash(FlashRed, FlashGreen, FlashBlue,

@@ -21,25 +21,6 @@ bool ForegroundRunning() {
     return GameScripter && GameScripter->IsRunning();
 }
 
-bool Compare(int32_t value, int32_t limit, int32_t comparison) {
-    switch (comparison) {
-    case 0:
-        return value == limit;
-    case 1:
-        return value >= limit;
-    case 2:
-        return value <= limit;
-    case 3:
-        return value > limit;
-    case 4:
-        return value < limit;
-    case 5:
-        return value != limit;
-    default:
-        return true;
-    }
-}
-
 bool OwnRows() {
     return GameMap && GameMap->Events.ItemClass == &CreateCatalogItem<TQyrgEventItem>;
 }
@@ -74,8 +55,9 @@ public:
 bool PageConditionsHold(const TQyrEventCondition& c) {
     if ((c.Flags & ecSwitchA) && !(GameSystem && GameSystem->GetSwitch(c.SwitchA))) return false;
     if ((c.Flags & ecSwitchB) && !(GameSystem && GameSystem->GetSwitch(c.SwitchB))) return false;
-    if ((c.Flags & ecVariable) && !Compare(GameSystem ? GameSystem->GetVariable(c.VariableID) : 0,
-                                           c.VariableValue, c.Comparison))
+    if ((c.Flags & ecVariable) &&
+        !CompareValues(GameSystem ? GameSystem->GetVariable(c.VariableID) : 0, c.VariableValue,
+                       c.Comparison, true))
         return false;
     if ((c.Flags & ecItem) && !(GamePartyInfo && GamePartyInfo->HasItem(c.ItemID))) return false;
     if ((c.Flags & ecActor) && !(GamePartyInfo && GamePartyInfo->HasMember(c.ActorID)))

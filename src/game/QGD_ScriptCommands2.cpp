@@ -650,25 +650,6 @@ void EnablePermission(Scripter&, Frame&, const Line& line) {
 
 // ---- flow ----
 
-bool Compare(int32_t value, int32_t operand, int32_t kind) {
-    switch (kind) {
-    case 0:
-        return value == operand;
-    case 1:
-        return value >= operand;
-    case 2:
-        return value <= operand;
-    case 3:
-        return value > operand;
-    case 4:
-        return value < operand;
-    case 5:
-        return value != operand;
-    default:
-        return false;
-    }
-}
-
 bool TimerHolds(int32_t frames, const Line& line) {
     const int32_t seconds = frames / 60;
     return P(line, 2) == 0 ? seconds >= P(line, 1) : seconds <= P(line, 1);
@@ -701,14 +682,10 @@ bool ActorHolds(const Line& line) {
 
 bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
     switch (P(line, 0)) {
-    case 0: {
-        const bool on = GameSystem && GameSystem->GetSwitch(P(line, 1)) != 0;
-        return P(line, 2) == 0 ? on : !on;
-    }
-    case 1: {
-        const int32_t operand = P(line, 2) != 0 ? Var(P(line, 3)) : P(line, 3);
-        return Compare(Var(P(line, 1)), operand, P(line, 4));
-    }
+    case 0:
+        return SwitchConditionHolds(line);
+    case 1:
+        return VariableConditionHolds(line);
     case 2:
         return GamePartyInfo && TimerHolds(GamePartyInfo->Timer1Frames, line);
     case 3:

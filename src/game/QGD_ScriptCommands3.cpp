@@ -177,35 +177,12 @@ void ShowBattleAnimation(Scripter& s, Frame&, const Line& line) {
 
 // ---- the battle's conditional branch ----
 
-bool Compare(int32_t value, int32_t operand, int32_t kind) {
-    switch (kind) {
-    case 0:
-        return value == operand;
-    case 1:
-        return value >= operand;
-    case 2:
-        return value <= operand;
-    case 3:
-        return value > operand;
-    case 4:
-        return value < operand;
-    case 5:
-        return value != operand;
-    default:
-        return false;
-    }
-}
-
 bool BattleConditionHolds(const Line& line) {
     switch (P(line, 0)) {
-    case 0: {
-        const bool on = GameSystem && GameSystem->GetSwitch(P(line, 1)) != 0;
-        return P(line, 2) == 0 ? on : !on;
-    }
-    case 1: {
-        const int32_t operand = P(line, 2) != 0 ? Var(P(line, 3)) : P(line, 3);
-        return Compare(Var(P(line, 1)), operand, P(line, 4));
-    }
+    case 0:
+        return SwitchConditionHolds(line);
+    case 1:
+        return VariableConditionHolds(line);
     case 2:
         Assert(GamePlayer != nullptr, "QGD_ScriptCommands3", __LINE__);
         return GamePlayer->ItemByID(P(line, 1))->CanCommand();

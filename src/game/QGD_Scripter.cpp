@@ -60,6 +60,36 @@ bool SavedDatabaseMatches() {
     return ScriptLinks.Party->DatabaseSaveCounter() == (DbSystem ? DbSystem->SaveCount : 0);
 }
 
+bool CompareValues(int32_t value, int32_t operand, int32_t kind, bool otherwise) {
+    switch (kind) {
+    case 0:
+        return value == operand;
+    case 1:
+        return value >= operand;
+    case 2:
+        return value <= operand;
+    case 3:
+        return value > operand;
+    case 4:
+        return value < operand;
+    case 5:
+        return value != operand;
+    default:
+        return otherwise;
+    }
+}
+
+bool SwitchConditionHolds(const TQyrEventScriptLine& line) {
+    const bool on = GameSystem && GameSystem->GetSwitch(line.GetParam(1)) != 0;
+    return line.GetParam(2) == 0 ? on : !on;
+}
+
+bool VariableConditionHolds(const TQyrEventScriptLine& line) {
+    const auto variable = [](int32_t n) { return GameSystem ? GameSystem->GetVariable(n) : 0; };
+    const int32_t operand = line.GetParam(2) != 0 ? variable(line.GetParam(3)) : line.GetParam(3);
+    return CompareValues(variable(line.GetParam(1)), operand, line.GetParam(4));
+}
+
 // ---- frames ----
 
 TQyrgScriptData::TQyrgScriptData(int32_t id) : TCatalogItem(id), Serial(gNextFrameSerial++) {

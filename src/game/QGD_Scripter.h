@@ -129,6 +129,16 @@ bool SavedMapMatches();
 // The same for the database's counter (the common events' table).
 bool SavedDatabaseMatches();
 
+// Compares value with operand as the scripts' conditions ask: kind 0 equal,
+// 1 at least, 2 at most, 3 greater, 4 less, 5 not equal. Any other kind
+// gives `otherwise`.
+bool CompareValues(int32_t value, int32_t operand, int32_t kind, bool otherwise = false);
+// The switch and the variable condition of a conditional branch line: switch
+// p[1] on (p[2] 0) or off (p[2] not 0); variable p[1] against the constant
+// p[3], or against variable p[3] when p[2] is not 0, by comparison p[4].
+bool SwitchConditionHolds(const TQyrEventScriptLine& line);
+bool VariableConditionHolds(const TQyrEventScriptLine& line);
+
 // ---- frames ----
 
 // The value of a result byte that no branch line matches: a branch taken

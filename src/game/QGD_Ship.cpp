@@ -211,11 +211,7 @@ void TQyrgShip::Draw(TNimbraBoard& board) {
     y -= altitude / 16;
     auto* sheets = dynamic_cast<TQyrCharSetGraphic*>(CurrentMap->CharSetGraphic());
     if (!sheets) return;
-    int32_t index = sheets->IndexOf(GraphicName);
-    if (index < 0) {
-        sheets->Acquire(GraphicName);
-        index = sheets->IndexOf(GraphicName);
-    }
+    const int32_t index = sheets->CachedIndexOf(GraphicName);
     TNimbraSheet* sheet = sheets->GetSheet(index);
     if (!sheet) return;
     if (GameScreen) GameScreen->ApplyScreenTone(*sheet);

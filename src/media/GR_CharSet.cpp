@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ShiftJis.h"
+
 namespace kivo {
 
 namespace {
-
-bool IsShiftJisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 uint8_t FoldAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -16,7 +16,7 @@ bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const auto ca = static_cast<uint8_t>(a[i]), cb = static_cast<uint8_t>(b[i]);
-        if (IsShiftJisLead(ca)) {
+        if (IsShiftJisLeadByte(ca)) {
             if (ca != cb || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
             ++i;
         } else if (FoldAscii(ca) != FoldAscii(cb)) {
@@ -51,6 +51,13 @@ void TQyrCharSetGraphic::Acquire(const std::string& name) {
     Names.push_back(name);
     Sheets.push_back(std::move(sheet));
     InUse.push_back(1);
+}
+
+int32_t TQyrCharSetGraphic::CachedIndexOf(const std::string& name) {
+    const int32_t index = IndexOf(name);
+    if (index >= 0) return index;
+    Acquire(name);
+    return IndexOf(name);
 }
 
 void TQyrCharSetGraphic::Delete(size_t index) {

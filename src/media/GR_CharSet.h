@@ -40,6 +40,9 @@ public:
     void EndUse() override;
     // The cache index of a name (letters compared without case), -1 when absent.
     int32_t IndexOf(const std::string& name) const;
+    // The same, the name's sheet cached first (as Acquire caches it) when it
+    // is not yet.
+    int32_t CachedIndexOf(const std::string& name);
     int32_t Count() const { return static_cast<int32_t>(Names.size()); }
     // The sheet of a cache index; none outside.
     TNimbraSheet* GetSheet(int32_t index) const;

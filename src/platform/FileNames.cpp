@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/ShiftJis.h"
+
 namespace kivo {
 
 namespace {
-
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 std::optional<std::string> Convert(std::string_view text, const char* to, const char* from,
                                    const char* fallbackFrom = nullptr) {
@@ -44,7 +44,7 @@ std::vector<std::string> SplitGameName(std::string_view name) {
     std::string part;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<uint8_t>(name[i]);
-        if (IsLeadByte(b) && i + 1 < name.size()) {
+        if (IsShiftJisLeadByte(b) && i + 1 < name.size()) {
             part += name[i];
             part += name[++i];
         } else if (b == '\\' || b == '/') {
@@ -63,7 +63,7 @@ std::string FoldShiftJis(const std::string& s) {
     std::string out = s;
     for (size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<uint8_t>(out[i]);
-        if (IsLeadByte(b)) ++i;
+        if (IsShiftJisLeadByte(b)) ++i;
         else if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + 32);
     }
     return out;

@@ -163,16 +163,31 @@ protected:
 
     // A whole battle from its first frame (the start with its show
     // transition, the party command) on a seeded random source.
-    void StartBattle(int32_t layout, int32_t troopID, std::initializer_list<int32_t> party) {
+    void StartBattle(int32_t layout, int32_t troopID, std::initializer_list<int32_t> party,
+                     bool firstStrike = false) {
         SetRandom(&Seeded);
         DbBattle->BattleLayout = layout;
         Party(party);
         Scene->TroopID = troopID;
         Scene->CanEscape = true;
-        Scene->FirstStrike = false;
+        Scene->FirstStrike = firstStrike;
         Scene->Condition = bcNormal;
         Frame();
         ASSERT_TRUE(Scene->Started);
+    }
+    // Fight in the party command, with the enemies held and every hero's
+    // gauge full on the next frame.
+    void FightWithHeroesReady() {
+        Press(ibDecide);
+        Scene->EnemiesMayAct = false;
+        HeroesReady();
+    }
+    // A frame for the heroes to queue, then the decision on the first:
+    // whether its command window took over.
+    bool ChooseFirstHero() {
+        Frame();
+        Press(ibDecide);
+        return Scene->State == TQyrBattleScene::stHeroCommand;
     }
     // Frames until the test holds (at most limit); false when it never did.
     bool RunUntil(const std::function<bool()>& test, int32_t limit = 400) {
@@ -811,9 +826,7 @@ TEST_F(BattleInputTest, LayoutTwoHidesTheCommandWindowOnCancel) {
 
 TEST_F(BattleInputTest, DefendIsQueuedAndTheNextHeroIsChosen) {
     StartBattle(1, 1, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
+    FightWithHeroesReady();
     Frame();
     ASSERT_EQ(Queue(), (std::vector<int32_t>{0, 1, -1, -1, -1}));
     Press(ibDecide); // hero 1
@@ -840,12 +853,8 @@ TEST_F(BattleInputTest, DefendIsQueuedAndTheNextHeroIsChosen) {
 
 TEST_F(BattleInputTest, AnAttackTakesItsTargetInOneChoice) {
     StartBattle(1, 2, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     // Attack; in the enemy choice the cursor goes to the second enemy and
     // the decision takes it.
     Sounds.clear();
@@ -871,12 +880,8 @@ TEST_F(BattleInputTest, AnAttackTakesItsTargetInOneChoice) {
 
 TEST_F(BattleInputTest, ACancelledTargetChoiceReturnsToTheCommands) {
     StartBattle(1, 1, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     TapAt(Now() + 3, ibCancel);
     Sounds.clear();
     Press(ibDecide);
@@ -889,15 +894,11 @@ TEST_F(BattleInputTest, ACancelledTargetChoiceReturnsToTheCommands) {
 
 TEST_F(BattleInputTest, TheLastHeroInFrontMayNotStepBack) {
     StartBattle(1, 1, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
+    FightWithHeroesReady();
     // The second hero stands behind (the row the battler keeps moving to).
     Member(0).Row = Member(0).DesiredRow = Member(0).Facing;
     Member(1).Row = Member(1).DesiredRow = 1 - Member(1).Facing;
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    ASSERT_TRUE(ChooseFirstHero());
     Scene->HeroCommandWindow.SetCursor(5); // the row command
     Sounds.clear();
     Press(ibDecide);
@@ -915,12 +916,8 @@ TEST_F(BattleInputTest, TheLastHeroInFrontMayNotStepBack) {
 
 TEST_F(BattleInputTest, TheEscapeCommandIsRefusedInAPincer) {
     StartBattle(1, 1, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     Scene->HeroCommandWindow.SetCursor(4);
     Scene->Condition = bcPincer;
     Sounds.clear();
@@ -949,14 +946,7 @@ TEST_F(BattleInputTest, ThePartyEscapeIsRefusedWithoutTheUpperHand) {
 }
 
 TEST_F(BattleInputTest, ThePartyEscapeWithFirstStrikeLeavesTheBattle) {
-    Scene->FirstStrike = true;
-    SetRandom(&Seeded);
-    DbBattle->BattleLayout = 1;
-    Party({1, 2});
-    Scene->TroopID = 1;
-    Scene->Condition = bcNormal;
-    Scene->CanEscape = true;
-    Frame();
+    StartBattle(1, 1, {1, 2}, true);
     ASSERT_TRUE(Scene->CanEscapeParty());
     Press(ibDown);
     Press(ibDown);
@@ -1033,13 +1023,9 @@ TEST_F(BattleInputTest, FourHeroesOnAutoDecideWithoutTheCommandWindow) {
 
 TEST_F(BattleInputTest, InWaitModeNothingMovesWhileACommandIsEntered) {
     StartBattle(1, 1, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
+    FightWithHeroesReady();
     Member(1).TimeGauge = 0;
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    ASSERT_TRUE(ChooseFirstHero());
     GameSystem->BattleWaitMode = 1;
     const int32_t hero = Member(1).TimeGauge, foe = Foe(0).TimeGauge;
     for (int32_t i = 0; i < 5; ++i)
@@ -1055,12 +1041,8 @@ TEST_F(BattleInputTest, InWaitModeNothingMovesWhileACommandIsEntered) {
 
 TEST_F(BattleInputTest, AHeroWhoCanNoLongerActLosesItsCommand) {
     StartBattle(1, 1, {1, 2});
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     Member(0).AddCondition(4);
     Frame();
     EXPECT_EQ(Scene->State, TQyrBattleScene::stHeroChoice);
@@ -1078,12 +1060,8 @@ TEST_F(BattleInputTest, ASkillOnAllEnemiesIsChosenFromTheList) {
     StartBattle(1, 2, {1, 2});
     Member(0).LearnSkill(1);
     Member(0).LearnSkill(2);
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     Scene->HeroCommandWindow.SetCursor(1); // the skill command
     // In the list: right to the second skill, decide.
     bool listOpen = false, gaugesHeld = true;
@@ -1116,11 +1094,8 @@ TEST_F(BattleInputTest, ASkillTheHeroCannotPayForIsRefused) {
     fire.SPCost = 999;
     StartBattle(1, 1, {1, 2});
     Member(0).LearnSkill(1);
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     Scene->HeroCommandWindow.SetCursor(1);
     const int64_t now = Now();
     TapAt(now + 3, ibDecide);
@@ -1143,12 +1118,8 @@ TEST_F(BattleInputTest, AMedicineForOneAllyIsGivenToTheChosenHero) {
     potion.HPPoints = 10;
     StartBattle(2, 1, {1, 2});
     GamePartyInfo->GainItem(1, 3);
-    Press(ibDecide);
-    Scene->EnemiesMayAct = false;
-    HeroesReady();
-    Frame();
-    Press(ibDecide);
-    ASSERT_EQ(Scene->State, TQyrBattleScene::stHeroCommand);
+    FightWithHeroesReady();
+    ASSERT_TRUE(ChooseFirstHero());
     Scene->HeroCommandWindow.SetCursor(3); // the item command
     bool allyOpen = false;
     const int64_t now = Now();

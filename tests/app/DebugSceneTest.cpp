@@ -20,6 +20,7 @@ namespace kivo {
 namespace {
 
 using test::TSceneScenario;
+using test::WindowLooks;
 
 std::string Text(const char* format, int a, int b = 0) {
     char text[64];
@@ -31,7 +32,6 @@ std::string Text(const char* format, int a, int b = 0) {
 // asked for then and needs no fade.
 constexpr int64_t TitleOpen = 62;
 constexpr int64_t Ready = TitleOpen + 2;
-constexpr int64_t Gap = 6;
 
 // The demo game with 250 named switches and 30 named variables.
 struct TDebugRun : TSceneScenario {
@@ -47,13 +47,6 @@ struct TDebugRun : TSceneScenario {
             DebugState = {};
             GameSystem->Scene = scDebug;
         });
-    }
-    int64_t Keys(const std::vector<int>& keys, int64_t from) {
-        for (int key : keys) {
-            Press(from, key);
-            from += Gap;
-        }
-        return from;
     }
 };
 
@@ -150,35 +143,11 @@ TEST(DebugScene, TogglesASwitchPagesAndSetsAVariableThenLeaves) {
     EXPECT_EQ(end.Mode, 1);
 }
 
-// The window as shown, cursor hidden, against a plain window of the same
-// rectangle with the texts drawn by hand, each on a cleared screen board.
-::testing::AssertionResult WindowLooks(TQyrWindow& w, const std::function<void(TQyrWindow&)>& texts,
-                                       const std::string& name) {
-    TQyrWindow ref;
-    ref.Setup(w.X, w.Y, w.Width, w.Height, false);
-    texts(ref);
-    TNimbraBoard& board = ScreenBoard();
-    board.Clear();
-    ref.Draw();
-    const uint32_t expected = test::BoardCrc(board);
-    const uint8_t visible = w.CursorVisible;
-    const uint8_t active = w.Active;
-    w.SetCursorVisible(false);
-    board.Clear();
-    w.Draw();
-    const ::testing::AssertionResult result = test::BoardMatches(board, expected, name);
-    if (visible) w.SetCursorVisible(true);
-    if (active) w.SetActive(true);
-    return result;
-}
-
 TEST(DebugScene, TheRangesAndTheLastSwitchesLookAsLaidOut) {
     TDebugRun s;
     // Left onto the last switch page, then down to its last range.
-    s.Press(Ready, vkLeft);
-    s.Press(Ready + Gap, vkLeft);
-    s.Press(Ready + 2 * Gap, vkUp);
-    s.Game.At(Ready + 3 * Gap, [&] {
+    const int64_t lastPage = s.Keys({vkLeft, vkLeft, vkUp}, Ready);
+    s.Game.At(lastPage, [&] {
         ASSERT_EQ(DebugState.Mode, 0);
         ASSERT_EQ(DebugState.SwitchRange, 29);
         GameSystem->SetSwitch(250, 1);
@@ -197,13 +166,8 @@ TEST(DebugScene, TheRangesAndTheLastSwitchesLookAsLaidOut) {
         EXPECT_TRUE(WindowLooks(
             DebugScene->RightWindow, [](TQyrWindow&) {}, "debug_no_ids"));
     });
-    s.Press(Ready + 3 * Gap + 1, vkDown);
-    s.Press(Ready + 4 * Gap + 1, vkLeft);
-    s.Press(Ready + 5 * Gap + 1, vkDown);
-    s.Press(Ready + 6 * Gap + 1, vkDown);
-    s.Press(Ready + 7 * Gap + 1, vkDown);
-    s.Press(Ready + 8 * Gap + 1, vkDown);
-    s.Game.At(Ready + 9 * Gap + 1, [&] {
+    const int64_t range = s.Keys({vkDown, vkLeft, vkDown, vkDown, vkDown, vkDown}, lastPage + 1);
+    s.Game.At(range, [&] {
         ASSERT_EQ(DebugState.Mode, 0);
         ASSERT_EQ(DebugState.SwitchRange, 14);
         EXPECT_TRUE(WindowLooks(
@@ -217,7 +181,7 @@ TEST(DebugScene, TheRangesAndTheLastSwitchesLookAsLaidOut) {
             },
             "debug_switches_141"));
     });
-    s.Game.Run(Ready + 9 * Gap + 3);
+    s.Game.Run(range + 2);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoWindows.h"
+
 #include "data/DataBaseObj.h"
 #include "data/QD_Battle.h"
 #include "demo/DemoGame.h"
@@ -25,50 +27,21 @@ namespace {
 
 // Windows over the demo game's skin, with the drawing and input objects of
 // the test platform; frames are stepped by hand.
-class WindowTest : public ::testing::Test {
+class WindowTest : public test::DemoWindowsTest {
 protected:
     void SetUp() override {
-        MakeDemoGame(Folder.Path());
-        GameFolder = Folder.Path();
-        Database = std::make_unique<TQyrDataBase>();
-        Database->Load(Folder.Path());
+        LoadDemo();
         System = std::make_unique<TQyrgSystem>();
         GameSystem = System.get();
-        Draw.SetScreenMode(smWindow);
-        Draw.Initialize();
-        GameDraw = &Draw;
-        GameInput = &Input;
+        StartDrawing();
     }
     void TearDown() override {
-        GameInput = nullptr;
-        GameDraw = nullptr;
         GameSystem = nullptr;
         System.reset();
-        Database.reset();
-        GameFolder.clear();
+        DemoWindowsTest::TearDown();
     }
-    // One frame: the input poll, the input latch, the window's update.
-    void Frame(TQyrWindow& window) {
-        P.Timers.Tick();
-        Input.Update();
-        window.Update();
-    }
-    // A key pressed for one frame, then a frame without it.
-    void Tap(TQyrWindow& window, int key) {
-        P.Keys.Press(key);
-        Frame(window);
-        P.Keys.Release(key);
-        Frame(window);
-    }
-    TNimbraBoard& Board() { return *Draw.Board(); }
 
-    TTestPlatform P;
-    test::TScratchFolder Folder;
-    std::unique_ptr<TQyrDataBase> Database;
     std::unique_ptr<TQyrgSystem> System;
-    TForm Form;
-    TNimbraDraw Draw{&Form, P.Services};
-    TMultiInput Input{P.Services};
 };
 
 TEST_F(WindowTest, SetupLaysOutTheGrid) {

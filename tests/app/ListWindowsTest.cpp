@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoWindows.h"
+
 #include "app/GameWindows.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Battle.h"
@@ -39,41 +41,32 @@ std::string Format1(const char* format, int value) {
 // medicine, usable in the menu; even IDs weapons, not) and twenty-six
 // skills (even IDs heal an ally; odd IDs strike an enemy, which the menu
 // cannot use; costs ID mod 7, skill 3 ten percent of max SP).
-class ListTest : public ::testing::Test {
+class ListTest : public test::DemoWindowsTest {
 protected:
     static constexpr int ItemTotal = 30;
     static constexpr int SkillTotal = 26;
 
     void SetUp() override {
-        MakeDemoGame(Folder.Path());
-        GameFolder = Folder.Path();
-        Database = std::make_unique<TQyrDataBase>();
-        Database->Load(Folder.Path());
-        DbItem->SetItemCount(ItemTotal);
-        for (int id = 1; id <= ItemTotal; ++id) {
-            TQyrItemItem& item = *DbItem->ItemByID(id);
-            item.Name = Format1("Item %02d", id);
-            item.Description = Format1("About item %d", id);
-            item.Type = id % 2 ? itMedicine : itWeapon;
-        }
-        DbSkill->SetItemCount(SkillTotal);
-        for (int id = 1; id <= SkillTotal; ++id) {
-            TQyrSkillItem& skill = *DbSkill->ItemByID(id);
-            skill.Name = Format1("Skill %02d", id);
-            skill.Description = Format1("About skill %d", id);
-            skill.Scope = id % 2 ? 0 : 2;
-            skill.AffectsHP = 1;
-            skill.SPCost = id % 7;
-        }
-        DbSkill->ItemByID(3)->SPCostPercent = 1;
-        DbSkill->ItemByID(3)->SPPercent = 10;
-        Data = std::make_unique<TQyrgSaveData>();
-        Data->ResetAll();
-        GameSystem->Scene = scMenu;
-        Draw.SetScreenMode(smWindow);
-        Draw.Initialize();
-        GameDraw = &Draw;
-        GameInput = &Input;
+        StartDemo(scMenu, [] {
+            DbItem->SetItemCount(ItemTotal);
+            for (int id = 1; id <= ItemTotal; ++id) {
+                TQyrItemItem& item = *DbItem->ItemByID(id);
+                item.Name = Format1("Item %02d", id);
+                item.Description = Format1("About item %d", id);
+                item.Type = id % 2 ? itMedicine : itWeapon;
+            }
+            DbSkill->SetItemCount(SkillTotal);
+            for (int id = 1; id <= SkillTotal; ++id) {
+                TQyrSkillItem& skill = *DbSkill->ItemByID(id);
+                skill.Name = Format1("Skill %02d", id);
+                skill.Description = Format1("About skill %d", id);
+                skill.Scope = id % 2 ? 0 : 2;
+                skill.AffectsHP = 1;
+                skill.SPCost = id % 7;
+            }
+            DbSkill->ItemByID(3)->SPCostPercent = 1;
+            DbSkill->ItemByID(3)->SPPercent = 10;
+        });
         Actor = GamePlayer->ItemByID(1);
         Actor->ParamModifiers[1] = 0;
         Actor->ParamModifiers[1] = 55 - Actor->GetMaxSP();
@@ -82,23 +75,9 @@ protected:
         for (int id = 1; id <= SkillTotal; ++id)
             Actor->LearnSkill(id);
     }
-    void TearDown() override {
-        GameInput = nullptr;
-        GameDraw = nullptr;
-        Data.reset();
-        Database.reset();
-        GameFolder.clear();
-    }
-    void Frame(TQyrWindow& w) {
-        P.Timers.Tick();
-        Input.Update();
-        w.Update();
-    }
+    // A tap, and frames until the list has scrolled.
     void Tap(TQyrWindow& w, int key) {
-        P.Keys.Press(key);
-        Frame(w);
-        P.Keys.Release(key);
-        Frame(w);
+        DemoWindowsTest::Tap(w, key);
         while (w.ScrollOffset != 0)
             Frame(w);
     }
@@ -132,15 +111,7 @@ protected:
         w.Cursor = cursor;
         return test::BoardMatches(Board(), expected, name);
     }
-    TNimbraBoard& Board() { return *Draw.Board(); }
 
-    TTestPlatform P;
-    test::TScratchFolder Folder;
-    std::unique_ptr<TQyrDataBase> Database;
-    std::unique_ptr<TQyrgSaveData> Data;
-    TForm Form;
-    TNimbraDraw Draw{&Form, P.Services};
-    TMultiInput Input{P.Services};
     TQyrgPlayerItem* Actor = nullptr;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoWindows.h"
+
 #include "app/MenuWindows.h"
 #include "app/QS_Menu.h"
 #include "data/DataBaseObj.h"
@@ -38,49 +40,22 @@ std::string Text(const char* format, int value) {
 
 // The menu's windows over the demo game with a party of three: Ann, Bo, Cy
 // (actors 1, 2, 3, without faces).
-class MenuWindowsTest : public ::testing::Test {
+class MenuWindowsTest : public test::DemoWindowsTest {
 protected:
     void SetUp() override {
-        MakeDemoGame(Folder.Path());
-        GameFolder = Folder.Path();
-        Database = std::make_unique<TQyrDataBase>();
-        Database->Load(Folder.Path());
-        DbPlayer->SetItemCount(3);
-        const char* names[] = {"Ann", "Bo", "Cy"};
-        for (int id = 1; id <= 3; ++id) {
-            TQyrPlayerItem& a = *DbPlayer->ItemByID(id);
-            a.Name = names[id - 1];
-            a.FaceName.clear();
-        }
-        Data = std::make_unique<TQyrgSaveData>();
-        Data->ResetAll();
-        GameSystem->Scene = scMenu;
-        Draw.SetScreenMode(smWindow);
-        Draw.Initialize();
-        GameDraw = &Draw;
-        GameInput = &Input;
+        StartDemo(scMenu, [] {
+            DbPlayer->SetItemCount(3);
+            const char* names[] = {"Ann", "Bo", "Cy"};
+            for (int id = 1; id <= 3; ++id) {
+                TQyrPlayerItem& a = *DbPlayer->ItemByID(id);
+                a.Name = names[id - 1];
+                a.FaceName.clear();
+            }
+        });
         while (GamePartyInfo->MemberCount > 0)
             GamePartyInfo->RemoveMember(GamePartyInfo->MemberIDs.back());
         for (int id = 1; id <= 3; ++id)
             GamePartyInfo->AddMember(id);
-    }
-    void TearDown() override {
-        GameInput = nullptr;
-        GameDraw = nullptr;
-        Data.reset();
-        Database.reset();
-        GameFolder.clear();
-    }
-    void Frame(TQyrWindow& w) {
-        P.Timers.Tick();
-        Input.Update();
-        w.Update();
-    }
-    void Tap(TQyrWindow& w, int key) {
-        P.Keys.Press(key);
-        Frame(w);
-        P.Keys.Release(key);
-        Frame(w);
     }
     void Pick(TQyrSortWindow& w, int row) {
         w.SetCursor(row);
@@ -92,15 +67,6 @@ protected:
             ids.push_back(GamePartyInfo->MemberIDs[i]);
         return ids;
     }
-    TNimbraBoard& Board() { return *Draw.Board(); }
-
-    TTestPlatform P;
-    test::TScratchFolder Folder;
-    std::unique_ptr<TQyrDataBase> Database;
-    std::unique_ptr<TQyrgSaveData> Data;
-    TForm Form;
-    TNimbraDraw Draw{&Form, P.Services};
-    TMultiInput Input{P.Services};
 };
 
 TEST_F(MenuWindowsTest, EndGameWindowsAreCentredAndShowTheQuestionAndAnswers) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoWindows.h"
+
 #include "app/GameMain.h"
 #include "app/GameWindows.h"
 #include "data/DataBaseObj.h"
@@ -35,40 +37,12 @@ namespace {
 // The message box over the demo game (its skin, faces, actors and items)
 // with the whole game state; frames are stepped by hand, frame 1 being the
 // first update after the box was started.
-class MessageTest : public ::testing::Test {
+class MessageTest : public test::DemoWindowsTest {
 protected:
-    void SetUp() override {
-        MakeDemoGame(Folder.Path());
-        GameFolder = Folder.Path();
-        Database = std::make_unique<TQyrDataBase>();
-        Database->Load(Folder.Path());
-        Data = std::make_unique<TQyrgSaveData>();
-        Data->ResetAll();
-        GameSystem->Scene = scField;
-        Draw.SetScreenMode(smWindow);
-        Draw.Initialize();
-        GameDraw = &Draw;
-        GameInput = &Input;
-    }
+    void SetUp() override { StartDemo(scField); }
     void TearDown() override {
         IsTestPlay = false;
-        GameInput = nullptr;
-        GameDraw = nullptr;
-        Data.reset();
-        Database.reset();
-        GameFolder.clear();
-    }
-    // The input poll and latch, then the window's update.
-    void Frame(TQyrWindow& w) {
-        P.Timers.Tick();
-        Input.Update();
-        w.Update();
-    }
-    // A key held for one frame's update.
-    void Press(TQyrWindow& w, int key) {
-        P.Keys.Press(key);
-        Frame(w);
-        P.Keys.Release(key);
+        DemoWindowsTest::TearDown();
     }
     // A box that is already on screen (no opening), with one line.
     void StartShown(TQyrMessageWindow& w, const std::string& line) {
@@ -76,7 +50,6 @@ protected:
         w.Start();
         w.AddLine(line);
     }
-    TNimbraBoard& Board() { return *Draw.Board(); }
     TQyrSystemGraphic& Graphic() { return *GameSystem->Graphic; }
 
     // The first frame in which each 6-pixel cell of a text row shows ink
@@ -136,14 +109,6 @@ protected:
         w.Draw();
         return test::BoardMatches(Board(), expected, name);
     }
-
-    TTestPlatform P;
-    test::TScratchFolder Folder;
-    std::unique_ptr<TQyrDataBase> Database;
-    std::unique_ptr<TQyrgSaveData> Data;
-    TForm Form;
-    TNimbraDraw Draw{&Form, P.Services};
-    TMultiInput Input{P.Services};
 };
 
 void ClearSheet(TNimbraSheet& sheet) {

@@ -36,15 +36,6 @@ struct TNameRun : TSceneScenario {
             GameSystem->Scene = scName;
         });
     }
-    // Presses the keys one after the other from Ready; the frame after the
-    // last one.
-    int64_t Keys(const std::vector<int>& keys, int64_t from = Ready) {
-        for (int key : keys) {
-            Press(from, key);
-            from += Gap;
-        }
-        return from;
-    }
 };
 
 struct TGridState {
@@ -167,7 +158,7 @@ TEST(NameScene, DoneOnAnEmptyNameShowsTheCurrentNameAgain) {
     });
     // Cancel on the empty name only sounds; left from the first blank wraps
     // past the empty last column onto done.
-    int64_t f = s.Keys({vkEscape, vkUp, vkLeft, vkReturn});
+    int64_t f = s.Keys({vkEscape, vkUp, vkLeft, vkReturn}, Ready);
     s.Game.At(f, [&] { after = GridNow(); });
     s.Game.Run(f + 2);
     EXPECT_EQ(first.Page, 1);
@@ -178,32 +169,20 @@ TEST(NameScene, DoneOnAnEmptyNameShowsTheCurrentNameAgain) {
     EXPECT_EQ(after.ViewMargin, 80);
 }
 
-// The window as shown, cursor hidden, against a plain window of the same
-// rectangle with the texts drawn by hand, each on a cleared screen board.
-::testing::AssertionResult WindowLooks(TQyrWindow& w, const std::function<void(TQyrWindow&)>& texts,
-                                       const std::string& name) {
-    TQyrWindow ref;
-    ref.Setup(w.X, w.Y, w.Width, w.Height, false);
-    texts(ref);
-    TNimbraBoard& board = ScreenBoard();
-    board.Clear();
-    ref.Draw();
-    const uint32_t expected = test::BoardCrc(board);
-    const uint8_t visible = w.CursorVisible;
-    w.SetCursorVisible(false);
+// The name windows draw their cursor in their first cell wherever it
+// stands: that cell drawn without it, the window against its texts.
+::testing::AssertionResult NameWindowLooks(TQyrWindow& w,
+                                           const std::function<void(TQyrWindow&)>& texts,
+                                           const std::string& name) {
     w.DrawCursorCell(0, false);
-    board.Clear();
-    w.Draw();
-    const ::testing::AssertionResult result = test::BoardMatches(board, expected, name);
-    w.SetCursorVisible(visible != 0);
-    return result;
+    return test::WindowLooks(w, texts, name);
 }
 
 TEST(NameScene, TheNameAndTheGridLookAsLaidOut) {
     TNameRun s(1, false);
     s.Press(Ready, vkReturn);
     s.Game.At(Ready + Gap, [&] {
-        EXPECT_TRUE(WindowLooks(
+        EXPECT_TRUE(NameWindowLooks(
             NameScene->ViewWindow,
             [](TQyrWindow& ref) {
                 ref.DrawText(48, 8, "\x82\x60", 0, true);
@@ -211,7 +190,7 @@ TEST(NameScene, TheNameAndTheGridLookAsLaidOut) {
                     ref.DrawText(48 + 16 * i, 8, "\x81\x51", 0, true);
             },
             "name_view"));
-        EXPECT_TRUE(WindowLooks(
+        EXPECT_TRUE(NameWindowLooks(
             NameScene->InputWindow,
             [](TQyrWindow& ref) {
                 for (int row = 0; row < 9; ++row)

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/QS_Base.h"
 #include "data/DataBaseObj.h"
 #include "data/StreamUtils.h"
 #include "demo/DemoGame.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/NimbraDraw.h"
+#include "support/BoardCheck.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo::test {
@@ -26,6 +28,23 @@ TSceneScenario::TSceneScenario(const std::function<void()>& edit) {
 void TSceneScenario::Press(int64_t frame, int virtualKey) {
     Game.KeyDown(frame, virtualKey);
     Game.KeyUp(frame + 2, virtualKey);
+}
+
+int64_t TSceneScenario::Keys(const std::vector<int>& keys, int64_t from, int64_t gap) {
+    for (int key : keys) {
+        Press(from, key);
+        from += gap;
+    }
+    return from;
+}
+
+void TSceneScenario::WatchLines(int64_t from, int64_t to) {
+    for (int64_t f = from; f < to; ++f)
+        Game.At(f, [this] {
+            if (MessageWindow->IsVisible())
+                for (const std::string& line : MessageWindow->Lines)
+                    Seen.insert(line);
+        });
 }
 
 void TSceneScenario::Probe(int64_t frames) {
@@ -68,11 +87,36 @@ void TSceneScenario::WriteSave(int slot, double time, const std::string& leader,
 }
 
 bool TSceneScenario::Played(const std::string& call, const std::string& fileEnd) const {
+    return PlayCount(call, fileEnd) > 0;
+}
+
+int TSceneScenario::PlayCount(const std::string& call, const std::string& fileEnd) const {
+    int n = 0;
     for (const TSonveraCall& c : Game.AudioCalls)
         if (c.Name == call && c.Text.size() >= fileEnd.size() &&
             c.Text.compare(c.Text.size() - fileEnd.size(), fileEnd.size(), fileEnd) == 0)
-            return true;
-    return false;
+            ++n;
+    return n;
+}
+
+::testing::AssertionResult WindowLooks(TQyrWindow& w, const std::function<void(TQyrWindow&)>& texts,
+                                       const std::string& name) {
+    TQyrWindow ref;
+    ref.Setup(w.X, w.Y, w.Width, w.Height, false);
+    texts(ref);
+    TNimbraBoard& board = ScreenBoard();
+    board.Clear();
+    ref.Draw();
+    const uint32_t expected = BoardCrc(board);
+    const uint8_t visible = w.CursorVisible;
+    const uint8_t active = w.Active;
+    w.SetCursorVisible(false);
+    board.Clear();
+    w.Draw();
+    const ::testing::AssertionResult result = BoardMatches(board, expected, name);
+    if (visible) w.SetCursorVisible(true);
+    if (active) w.SetActive(true);
+    return result;
 }
 
 std::vector<uint16_t> SheetOnBoard(const std::function<void(TNimbraSheet&)>& load) {

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "app/GameWindows.h"
 #include "media/NimbraSheet.h"
 #include "support/Harness.h"
 
@@ -22,6 +26,14 @@ public:
     // The key goes down at frame and up two frames later, so that the
     // 10-ms input poll sees it.
     void Press(int64_t frame, int virtualKey);
+    // Presses the keys one after the other from frame from, gap frames
+    // apart; the frame one gap after the last.
+    int64_t Keys(const std::vector<int>& keys, int64_t from, int64_t gap = 6);
+
+    // The lines of the message box, whenever it is open, at every frame from
+    // from to before to, gathered in Seen.
+    void WatchLines(int64_t from, int64_t to);
+    std::set<std::string> Seen;
 
     // From frame 0 to frames, the scene number and the screen's brightness
     // at every frame (Frames[f]), as the frame wait sees them.
@@ -40,10 +52,18 @@ public:
     // True when an audio call of that name was made on a file whose path
     // ends with fileEnd.
     bool Played(const std::string& call, const std::string& fileEnd) const;
+    // How many such calls were made.
+    int PlayCount(const std::string& call, const std::string& fileEnd) const;
 
     TGameHarness Game;
     std::vector<TFrame> Frames;
 };
+
+// The window as shown, its cursor hidden, against a plain window of the
+// same rectangle with the texts drawn by hand, each on a cleared screen
+// board. The window's cursor and activity come back after.
+::testing::AssertionResult WindowLooks(TQyrWindow& w, const std::function<void(TQyrWindow&)>& texts,
+                                       const std::string& name);
 
 // The 320x240 board a sheet that load fills gives when drawn at (0, 0).
 std::vector<uint16_t> SheetOnBoard(const std::function<void(TNimbraSheet&)>& load);

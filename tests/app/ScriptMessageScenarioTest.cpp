@@ -3,6 +3,8 @@
 // which the box starts to close.
 #include <gtest/gtest.h>
 
+#include "DemoWindows.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
+#include "game/ScripterFixture.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
@@ -27,30 +30,14 @@
 namespace kivo {
 namespace {
 
-// A test command that logs p0 with the frame it ran in.
-constexpr int32_t kLog = 9001;
+// kLog: a test command that logs p0 with the frame it ran in.
+using test::kLog;
+using test::TLine;
 
-struct TLine {
-    int32_t Code = 0;
-    int32_t Indent = 0;
-    std::vector<int32_t> Params = {};
-    std::string Text = {};
-};
-
-class ScriptMessageScenario : public ::testing::Test {
+class ScriptMessageScenario : public test::DemoWindowsTest {
 protected:
     void SetUp() override {
-        MakeDemoGame(Folder.Path());
-        GameFolder = Folder.Path();
-        Database = std::make_unique<TQyrDataBase>();
-        Database->Load(Folder.Path());
-        Data = std::make_unique<TQyrgSaveData>();
-        Data->ResetAll();
-        GameSystem->Scene = scField;
-        Draw.SetScreenMode(smWindow);
-        Draw.Initialize();
-        GameDraw = &Draw;
-        GameInput = &Input;
+        StartDemo(scField);
         Window = std::make_unique<TQyrMessageWindow>();
         Link = std::make_unique<TQyrMessageWindowLink>(*Window);
         MessageWindow = Window.get();
@@ -66,26 +53,11 @@ protected:
         MessageWindow = nullptr;
         Link.reset();
         Window.reset();
-        GameInput = nullptr;
-        GameDraw = nullptr;
-        Data.reset();
-        Database.reset();
-        GameFolder.clear();
+        DemoWindowsTest::TearDown();
     }
 
     void Start(std::initializer_list<TLine> lines) {
-        TQyrEventScriptList script;
-        for (const TLine& l : lines) {
-            auto line = std::make_unique<TQyrEventScriptLine>();
-            line->Code = l.Code;
-            line->Indent = l.Indent;
-            line->Text = l.Text;
-            line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-            for (size_t i = 0; i < l.Params.size(); ++i)
-                line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-            script.Add(std::move(line));
-        }
-        GameScripter->Start(0, script);
+        GameScripter->Start(0, test::MakeScript(lines));
     }
     // One field frame as the field scene runs it: a box that is closing
     // stops counting as shown, the box updates, then the interpreter runs.
@@ -107,13 +79,6 @@ protected:
         P.Keys.Release(key);
     }
 
-    TTestPlatform P;
-    test::TScratchFolder Folder;
-    std::unique_ptr<TQyrDataBase> Database;
-    std::unique_ptr<TQyrgSaveData> Data;
-    TForm Form;
-    TNimbraDraw Draw{&Form, P.Services};
-    TMultiInput Input{P.Services};
     std::unique_ptr<TQyrMessageWindow> Window;
     std::unique_ptr<TQyrMessageWindowLink> Link;
     TQyrCommandTable Table;

@@ -19,12 +19,12 @@
 #include "app/QS_Name.h"
 #include "app/QS_Shop.h"
 #include "data/DataBaseObj.h"
-#include "demo/DemoGame.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_EventScript.h"
 #include "data/QD_Item.h"
 #include "data/QD_Map.h"
 #include "data/QD_Vocabulary.h"
+#include "demo/DemoGame.h"
 #include "game/QGD_Monster.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -40,6 +40,7 @@ namespace kivo {
 namespace {
 
 using test::TSceneScenario;
+using test::WindowLooks;
 
 // The demo's title timing: the New Game press and the first lit frame of
 // the field.
@@ -89,12 +90,7 @@ void AddTestItems() {
 }
 
 int Buzzes(const TSceneScenario& s) {
-    int n = 0;
-    for (const TSonveraCall& c : s.Game.AudioCalls)
-        if (c.Name == "SonveraPlaySound" && c.Text.size() >= 10 &&
-            c.Text.compare(c.Text.size() - 10, 10, "Buzzer.wav") == 0)
-            ++n;
-    return n;
+    return s.PlayCount("SonveraPlaySound", "Buzzer.wav");
 }
 
 // New Game, then the shop opened from the map as the shop command opens it.
@@ -112,13 +108,6 @@ struct TShopRun : TSceneScenario {
             GameSystem->Scene = scShop;
         });
     }
-    int64_t Keys(const std::vector<int>& keys, int64_t from) {
-        for (int key : keys) {
-            Press(from, key);
-            from += Gap;
-        }
-        return from;
-    }
 };
 
 struct TShopNow {
@@ -132,32 +121,39 @@ struct TShopNow {
     int Buzzes = -1;
 };
 
+// The shop now, with the count held of one item.
+TShopNow ShopNow(const TSceneScenario& s, int32_t item) {
+    TShopNow n;
+    n.Scene = GameSystem->Scene;
+    n.State = ShopScene->SubState;
+    n.Gold = GamePartyInfo->Gold;
+    n.Held = GamePartyInfo->ItemCount(item);
+    n.Count = ShopScene->NumberWindow.Count;
+    n.MaxCount = ShopScene->NumberWindow.MaxCount;
+    n.SellCursor = ShopScene->SellWindow.Cursor;
+    n.Buzzes = Buzzes(s);
+    return n;
+}
+
 std::string Text(const char* format, long long value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-// The window as shown, its cursor hidden, against a plain window of the same
-// rectangle with the texts drawn by hand.
-::testing::AssertionResult WindowLooks(TQyrWindow& w, const std::function<void(TQyrWindow&)>& texts,
-                                       const std::string& name) {
-    TQyrWindow ref;
-    ref.Setup(w.X, w.Y, w.Width, w.Height, false);
-    texts(ref);
-    TNimbraBoard& board = ScreenBoard();
-    board.Clear();
-    ref.Draw();
-    const uint32_t expected = test::BoardCrc(board);
-    const uint8_t visible = w.CursorVisible;
-    const uint8_t active = w.Active;
-    w.SetCursorVisible(false);
-    board.Clear();
-    w.Draw();
-    const ::testing::AssertionResult result = test::BoardMatches(board, expected, name);
-    if (visible) w.SetCursorVisible(true);
-    if (active) w.SetActive(true);
-    return result;
+// The number window's texts: the item, its count and the total in the
+// currency.
+std::function<void(TQyrWindow&)> NumberTexts(const std::string& item, const std::string& count,
+                                             const std::string& total) {
+    return [item, count, total](TQyrWindow& ref) {
+        const std::string currency = DbVocabulary->GetTerm(vtCurrency);
+        const int shift = 6 * static_cast<int>(currency.size());
+        ref.DrawText(8, 40, item, 0, true);
+        ref.DrawText(140, 40, "x ", 0, true);
+        ref.DrawText(158, 40, count, 0, true);
+        ref.DrawText(128 - shift, 72, total, 0, true);
+        ref.DrawText(176 - shift, 72, currency, 1, true);
+    };
 }
 
 // The shop as the next frame shows it, as a PNG to look at.
@@ -177,17 +173,7 @@ TEST(ShopScene, BuysWithinTheGoldAndTheLimit) {
     std::vector<TShopNow> at;
     bool numberLooks = false;
     auto probe = [&](int64_t frame) {
-        s.Game.At(frame - 1, [&] {
-            TShopNow n;
-            n.Scene = GameSystem->Scene;
-            n.State = ShopScene->SubState;
-            n.Gold = GamePartyInfo->Gold;
-            n.Held = GamePartyInfo->ItemCount(Tonic);
-            n.Count = ShopScene->NumberWindow.Count;
-            n.MaxCount = ShopScene->NumberWindow.MaxCount;
-            n.Buzzes = Buzzes(s);
-            at.push_back(n);
-        });
+        s.Game.At(frame - 1, [&] { at.push_back(ShopNow(s, Tonic)); });
     };
     int64_t f = Ready;
     probe(f);                          // 0: the goods
@@ -198,18 +184,8 @@ TEST(ShopScene, BuysWithinTheGoldAndTheLimit) {
     f = s.Keys({vkUp}, f);             // +10, kept at 2
     probe(f);                          // 3
     s.Game.At(f, [&] {
-        const std::string currency = DbVocabulary->GetTerm(vtCurrency);
-        const int shift = 6 * static_cast<int>(currency.size());
-        numberLooks = WindowLooks(
-            ShopScene->NumberWindow,
-            [&](TQyrWindow& ref) {
-                ref.DrawText(8, 40, "Tonic", 0, true);
-                ref.DrawText(140, 40, "x ", 0, true);
-                ref.DrawText(158, 40, " 2", 0, true);
-                ref.DrawText(128 - shift, 72, "     200", 0, true);
-                ref.DrawText(176 - shift, 72, currency, 1, true);
-            },
-            "shop_buy_two_tonics");
+        numberLooks = WindowLooks(ShopScene->NumberWindow, NumberTexts("Tonic", " 2", "     200"),
+                                  "shop_buy_two_tonics");
         SaveShop("shop_scene_buy_number");
     });
     f = s.Keys({vkDown, vkDown}, f + 1); // -10 twice: 1
@@ -258,18 +234,7 @@ TEST(ShopScene, SellsOneAndManyForHalfThePriceAndNeverWithoutAPrice) {
     std::vector<TShopNow> at;
     bool listLooks = false, totalLooks = false;
     auto probe = [&](int64_t frame) {
-        s.Game.At(frame - 1, [&] {
-            TShopNow n;
-            n.Scene = GameSystem->Scene;
-            n.State = ShopScene->SubState;
-            n.Gold = GamePartyInfo->Gold;
-            n.Held = GamePartyInfo->ItemCount(Herb);
-            n.Count = ShopScene->NumberWindow.Count;
-            n.MaxCount = ShopScene->NumberWindow.MaxCount;
-            n.SellCursor = ShopScene->SellWindow.Cursor;
-            n.Buzzes = Buzzes(s);
-            at.push_back(n);
-        });
+        s.Game.At(frame - 1, [&] { at.push_back(ShopNow(s, Herb)); });
     };
     int64_t f = Ready;
     s.Game.At(f, [&] {
@@ -295,18 +260,8 @@ TEST(ShopScene, SellsOneAndManyForHalfThePriceAndNeverWithoutAPrice) {
     f = s.Keys({vkReturn, vkRight, vkRight}, f + 1); // three herbs
     probe(f);                                        // 1
     s.Game.At(f, [&] {
-        const std::string currency = DbVocabulary->GetTerm(vtCurrency);
-        const int shift = 6 * static_cast<int>(currency.size());
-        totalLooks = WindowLooks(
-            ShopScene->NumberWindow,
-            [&](TQyrWindow& ref) {
-                ref.DrawText(8, 40, "Herb", 0, true);
-                ref.DrawText(140, 40, "x ", 0, true);
-                ref.DrawText(158, 40, " 3", 0, true);
-                ref.DrawText(128 - shift, 72, "      21", 0, true);
-                ref.DrawText(176 - shift, 72, currency, 1, true);
-            },
-            "shop_sell_three_herbs");
+        totalLooks = WindowLooks(ShopScene->NumberWindow, NumberTexts("Herb", " 3", "      21"),
+                                 "shop_sell_three_herbs");
     });
     f = s.Keys({vkReturn}, f + 1); // sold
     probe(f);                      // 2
@@ -531,16 +486,6 @@ struct TTownRun : TSceneScenario {
         });
         Press(FieldLit + 4, vkReturn);
     }
-    // The lines of the message box, whenever it is open, from frame on.
-    void WatchLines(int64_t from, int64_t to) {
-        for (int64_t f = from; f < to; ++f)
-            Game.At(f, [this] {
-                if (MessageWindow->IsVisible())
-                    for (const std::string& line : MessageWindow->Lines)
-                        Seen.insert(line);
-            });
-    }
-    std::set<std::string> Seen;
 };
 
 TEST(ShopScene, TheShopkeeperOpensTheShopAndHearsWhetherAnythingWasTraded) {
@@ -578,12 +523,7 @@ TEST(ShopScene, TheShopkeeperOpensTheShopAndHearsWhetherAnythingWasTraded) {
         herbs = GamePartyInfo->ItemCount(Herb);
         sceneAgain = GameSystem->Scene;
     });
-    int64_t f = again;
-    for (int key : {vkReturn, vkReturn, vkReturn}) {
-        s.Press(f, key);
-        f += Gap;
-    }
-    f += TradePause;
+    int64_t f = s.Keys({vkReturn, vkReturn, vkReturn}, again) + TradePause;
     s.Press(f, vkEscape);
     s.Press(f + Gap, vkEscape);
     s.Game.At(f + 40, [&] { gold = GamePartyInfo->Gold; });
@@ -681,12 +621,8 @@ TEST(ShopScene, TheScribeWritesTheNameEnteredOnTheGrid) {
         shownName = NameScene->ViewWindow.Name;
     });
     // The first character of the grid, then up and left to the done cell.
-    int64_t f = named + 44;
+    const int64_t f = s.Keys({vkReturn, vkUp, vkLeft}, named + 44);
     int column = -1, row = -1;
-    for (int key : {vkReturn, vkUp, vkLeft}) {
-        s.Press(f, key);
-        f += Gap;
-    }
     s.Game.At(f, [&] {
         column = NameScene->InputWindow.CellColumn;
         row = NameScene->InputWindow.CellRow;
@@ -744,25 +680,16 @@ TEST(ShopScene, F9OpensTheDebugSceneWhoseChangesAnEventShowsOnTheMap) {
     s.Press(f9, vkF9);
     int sceneIn = -1;
     s.Game.At(f9 + 10, [&] { sceneIn = GameSystem->Scene; });
-    int64_t f = f9 + 12;
     // Switch 1 on; variable 1 := 21.
-    for (int key : {vkReturn, vkReturn, vkEscape, vkRight, vkRight, vkRight, vkReturn, vkReturn,
-                    vkUp, vkLeft, vkUp, vkUp, vkReturn, vkEscape, vkEscape}) {
-        s.Press(f, key);
-        f += Gap;
-    }
+    const int64_t f = s.Keys({vkReturn, vkReturn, vkEscape, vkRight, vkRight, vkRight, vkReturn,
+                              vkReturn, vkUp, vkLeft, vkUp, vkUp, vkReturn, vkEscape, vkEscape},
+                             f9 + 12);
     int sceneOut = -1, switch1 = -1, variable1 = -1;
     s.Game.At(f + 2, [&] {
         sceneOut = GameSystem->Scene;
         variable1 = GameSystem->GetVariable(1);
     });
-    std::set<std::string> seen;
-    for (int64_t g = f; g < f + 300; ++g)
-        s.Game.At(g, [&] {
-            if (MessageWindow->IsVisible())
-                for (const std::string& line : MessageWindow->Lines)
-                    seen.insert(line);
-        });
+    s.WatchLines(f, f + 300);
     for (int64_t g = f + 60; g < f + 300; g += 40)
         s.Press(g, vkReturn);
     s.Game.At(f + 300, [&] { switch1 = GameSystem->GetSwitch(1); });
@@ -780,7 +707,7 @@ TEST(ShopScene, F9OpensTheDebugSceneWhoseChangesAnEventShowsOnTheMap) {
     EXPECT_EQ(sceneIn, scDebug);
     EXPECT_EQ(sceneOut, scField);
     EXPECT_EQ(variable1, 21);
-    EXPECT_TRUE(seen.count("Variable 1 reads 21.")) << seen.size();
+    EXPECT_TRUE(s.Seen.count("Variable 1 reads 21.")) << s.Seen.size();
     EXPECT_EQ(switch1, 0);
     EXPECT_EQ(battleReturn, scBattle);
 }

@@ -39,6 +39,7 @@ namespace {
 using test::BlockRow;
 using test::ByteRow;
 using test::CountedRows;
+using test::ExpectChunkTable;
 using test::IntRow;
 using test::IntRowBy;
 using test::JoinRows;
@@ -50,12 +51,6 @@ using test::TChunkBytes;
 using test::TChunkRow;
 using test::TNestedRow;
 
-template <class T> void ExpectChunkTable(const std::vector<TChunkRow<T>>& rows) {
-    std::string text;
-    for (const std::string& line : test::ChunkTableMismatches(rows))
-        text += "\n  " + line;
-    EXPECT_TRUE(text.empty()) << text;
-}
 
 // One line of an event script as the packed block holds it.
 struct TScriptLine {

@@ -37,15 +37,10 @@ namespace {
 
 using test::ByteRow;
 using test::DoubleRow;
+using test::ExpectChunkTable;
 using test::IntRow;
 using test::StrRow;
 
-template <class T>
-void ExpectChunkTable(const std::vector<test::TChunkRow<T>>& rows) {
-    std::string text;
-    for (const std::string& line : test::ChunkTableMismatches(rows)) text += "\n  " + line;
-    EXPECT_TRUE(text.empty()) << text;
-}
 
 // TQyrMusic
 TEST(ChunkCodes, Music) {

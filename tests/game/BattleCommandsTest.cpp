@@ -61,31 +61,6 @@ public:
     int32_t PartyChanges = 0;
 };
 
-struct TTextLine {
-    int32_t Code = 0;
-    int32_t Indent = 0;
-    std::vector<int32_t> Params = {};
-    std::string Text = {};
-};
-
-TQyrEventScriptList Script(std::initializer_list<TTextLine> lines) {
-    TQyrEventScriptList script;
-    for (const TTextLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Indent = l.Indent;
-        line->Text = l.Text;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        script.Add(std::move(line));
-    }
-    return script;
-}
-
-// A closing line of a branch group: not a command.
-constexpr int32_t kClose = 20000;
-
 // A battle of heroes 1 and 2 against troop 1: Slime, Bat and a hidden Tall.
 class BattleCommandsTest : public BattleTest {
 protected:
@@ -102,9 +77,9 @@ protected:
     }
     // Runs the lines (an end line is added) on the battle interpreter to
     // their end, or until a command waits; the frames it took.
-    int32_t Run(std::initializer_list<TTextLine> lines) {
-        TQyrEventScriptList script = Script(lines);
-        script.Add(std::move(Script({{0}}).Lines[0]));
+    int32_t Run(std::initializer_list<TLine> lines) {
+        TQyrEventScriptList script = MakeScript(lines);
+        script.Add(std::move(MakeScript({{0}}).Lines[0]));
         GameBattleScripter->Clear();
         GameBattleScripter->PushScript(0, script);
         int32_t frames = 0;

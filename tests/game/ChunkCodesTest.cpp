@@ -18,15 +18,10 @@ namespace {
 
 using test::ByteRow;
 using test::DoubleRow;
+using test::ExpectChunkTable;
 using test::IntRow;
 using test::StrRow;
 
-template <class T>
-void ExpectChunkTable(const std::vector<test::TChunkRow<T>>& rows, bool fieldsOnly = false) {
-    std::string text;
-    for (const std::string& line : test::ChunkTableMismatches(rows, fieldsOnly)) text += "\n  " + line;
-    EXPECT_TRUE(text.empty()) << text;
-}
 
 // TQyrgSystem
 TEST(ChunkCodes, gSystem) {

@@ -15,9 +15,9 @@
 
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
-#include "data/QD_Map.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_EventScript.h"
+#include "data/QD_Map.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
@@ -42,10 +42,14 @@ enum : int32_t {
     kWaitAnyKey = 9009, // waits for a key
 };
 
+// A closing line of a branch group: not a command.
+inline constexpr int32_t kClose = 20000;
+
 struct TLine {
     int32_t Code = 0;
     int32_t Indent = 0;
     std::vector<int32_t> Params = {};
+    std::string Text = {};
 };
 
 inline TQyrEventScriptList MakeScript(std::initializer_list<TLine> lines) {
@@ -54,6 +58,7 @@ inline TQyrEventScriptList MakeScript(std::initializer_list<TLine> lines) {
         auto line = std::make_unique<TQyrEventScriptLine>();
         line->Code = l.Code;
         line->Indent = l.Indent;
+        line->Text = l.Text;
         line->SetParamCount(static_cast<int32_t>(l.Params.size()));
         for (size_t i = 0; i < l.Params.size(); ++i)
             line->SetParam(static_cast<int32_t>(i), l.Params[i]);

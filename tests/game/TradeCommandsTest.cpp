@@ -18,32 +18,10 @@
 namespace kivo {
 namespace {
 
+using test::kClose;
 using test::kLog;
-
-// A closing line of a branch group: not a command.
-constexpr int32_t kClose = 20000;
-
-struct TTextLine {
-    int32_t Code = 0;
-    int32_t Indent = 0;
-    std::vector<int32_t> Params = {};
-    std::string Text = {};
-};
-
-TQyrEventScriptList Script(std::initializer_list<TTextLine> lines) {
-    TQyrEventScriptList script;
-    for (const TTextLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Indent = l.Indent;
-        line->Text = l.Text;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        script.Add(std::move(line));
-    }
-    return script;
-}
+using test::MakeScript;
+using test::TLine;
 
 // The message box with the inn's question: open from Start until the test
 // closes it.
@@ -129,14 +107,14 @@ protected:
 
 // The shop's outcome and its two branches.
 TQyrEventScriptList ShopScript(std::initializer_list<int32_t> params) {
-    TQyrEventScriptList script = Script({{10720, 0, params},
-                                         {20720, 0},
-                                         {kLog, 1, {10}},
-                                         {20721, 0},
-                                         {kLog, 1, {11}},
-                                         {kClose, 0},
-                                         {kLog, 0, {99}},
-                                         {0}});
+    TQyrEventScriptList script = MakeScript({{10720, 0, params},
+                                             {20720, 0},
+                                             {kLog, 1, {10}},
+                                             {20721, 0},
+                                             {kLog, 1, {11}},
+                                             {kClose, 0},
+                                             {kLog, 0, {99}},
+                                             {0}});
     return script;
 }
 
@@ -173,7 +151,7 @@ TEST_F(TradeCommandsTest, AShopLineOfFourParametersHasNoGoods) {
 }
 
 TEST_F(TradeCommandsTest, TheNameInputCommandHandsOverTheActorAndPage) {
-    GameScripter->Start(0, Script({{10740, 0, {1, 1, 1}}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{10740, 0, {1, 1, 1}}, {kLog, 0, {1}}, {0}}));
     FieldFrame();
     EXPECT_EQ(GameSystem->Scene, scName);
     EXPECT_EQ(Field.Name, (std::vector<int32_t>{1, 1, 1}));
@@ -183,13 +161,13 @@ TEST_F(TradeCommandsTest, TheNameInputCommandHandsOverTheActorAndPage) {
 
 // The inn's two branches after the line.
 TQyrEventScriptList InnScript(int32_t price) {
-    return Script({{10730, 0, {1, price}},
-                   {20730, 0},
-                   {kLog, 1, {1}},
-                   {20731, 0},
-                   {kLog, 1, {2}},
-                   {kClose, 0},
-                   {0}});
+    return MakeScript({{10730, 0, {1, price}},
+                       {20730, 0},
+                       {kLog, 1, {1}},
+                       {20731, 0},
+                       {kLog, 1, {2}},
+                       {kClose, 0},
+                       {0}});
 }
 
 TEST_F(TradeCommandsTest, AFreeInnAsksNothingAndRestsAtOnce) {

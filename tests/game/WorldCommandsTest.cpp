@@ -34,33 +34,10 @@ namespace kivo {
 namespace {
 
 using test::kAnswer;
+using test::kClose;
 using test::kLog;
+using test::MakeScript;
 using test::TLine;
-
-// A closing line of a branch group: not a command.
-constexpr int32_t kClose = 20000;
-
-struct TTextLine {
-    int32_t Code = 0;
-    int32_t Indent = 0;
-    std::vector<int32_t> Params = {};
-    std::string Text = {};
-};
-
-TQyrEventScriptList Script(std::initializer_list<TTextLine> lines) {
-    TQyrEventScriptList script;
-    for (const TTextLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Indent = l.Indent;
-        line->Text = l.Text;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        script.Add(std::move(line));
-    }
-    return script;
-}
 
 class TTestFieldLink : public TQyrFieldSceneLink {
 public:
@@ -231,40 +208,40 @@ TEST_F(WorldCommandsTest, ConditionalBranchOverEveryConditionKind) {
         Data->ResetAll();
         Log.clear();
         c.Setup();
-        Run(Script({{12010, 0, c.Params, c.Text},
-                    {kLog, 1, {1}},
-                    {22010, 0},
-                    {kLog, 1, {2}},
-                    {kClose, 0},
-                    {kLog, 0, {3}},
-                    {0}}));
+        Run(MakeScript({{12010, 0, c.Params, c.Text},
+                        {kLog, 1, {1}},
+                        {22010, 0},
+                        {kLog, 1, {2}},
+                        {kClose, 0},
+                        {kLog, 0, {3}},
+                        {0}}));
         EXPECT_EQ(Logged(), (std::vector<int32_t>{c.Holds ? 1 : 2, 3}));
     }
 }
 
 TEST_F(WorldCommandsTest, ConditionalBranchReadsTheStartKeyAndRaisesForAMissingActor) {
-    GameScripter->Start(0, Script({{12010, 0, {8}}, {kLog, 1, {1}}, {kClose, 0}, {0}}));
+    GameScripter->Start(0, MakeScript({{12010, 0, {8}}, {kLog, 1, {1}}, {kClose, 0}, {0}}));
     GameScripter->TopFrame().StartedByKey = 1;
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 
-    GameScripter->Start(0, Script({{12010, 0, {5, 9, 0}}, {kClose, 0}, {0}}));
+    GameScripter->Start(0, MakeScript({{12010, 0, {5, 9, 0}}, {kClose, 0}, {0}}));
     EXPECT_THROW(FieldFrame(), Exception);
 }
 
 TEST_F(WorldCommandsTest, ConditionalBranchesNestAndTheElseIsSkippedAfterTheThen) {
     GameSystem->SetSwitch(1, 1);
-    Run(Script({{12010, 0, {0, 1, 0}},
-                {12010, 1, {0, 2, 0}},
-                {kLog, 2, {1}},
-                {22010, 1},
-                {kLog, 2, {2}},
-                {kClose, 1},
-                {22010, 0},
-                {kLog, 1, {3}},
-                {kClose, 0},
-                {kLog, 0, {4}},
-                {0}}));
+    Run(MakeScript({{12010, 0, {0, 1, 0}},
+                    {12010, 1, {0, 2, 0}},
+                    {kLog, 2, {1}},
+                    {22010, 1},
+                    {kLog, 2, {2}},
+                    {kClose, 1},
+                    {22010, 0},
+                    {kLog, 1, {3}},
+                    {kClose, 0},
+                    {kLog, 0, {4}},
+                    {0}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{2, 4}));
 }
 
@@ -283,7 +260,7 @@ TEST_F(WorldCommandsTest, ResultBranchesMatchTheirOutcome) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Codes[0] + c.Answer);
         Log.clear();
-        TQyrEventScriptList script = Script({{kAnswer, 0, {c.Answer}}});
+        TQyrEventScriptList script = MakeScript({{kAnswer, 0, {c.Answer}}});
         for (size_t i = 0; i < c.Codes.size(); ++i) {
             script.Add(std::make_unique<TQyrEventScriptLine>());
             script.GetLine(script.GetCount() - 1)->Code = c.Codes[i];
@@ -306,7 +283,7 @@ TEST_F(WorldCommandsTest, ResultBranchesMatchTheirOutcome) {
 
 struct TCommandCase {
     const char* Name;
-    TTextLine Line;
+    TLine Line;
     // Frames of the wait the command leaves (0: none).
     int32_t Wait;
     std::function<void()> Check;
@@ -414,25 +391,25 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
         Log.clear();
         GameSystem->SetVariable(1, 40);
         GameSystem->SetVariable(2, 50);
-        Run(Script({c.Line, {kLog, 0, {9}}, {0}}));
+        Run(MakeScript({c.Line, {kLog, 0, {9}}, {0}}));
         c.Check();
         EXPECT_EQ(WaitLeft(), c.Wait);
     }
 }
 
 TEST_F(WorldCommandsTest, ErasePictureTakesTheImageAway) {
-    Run(Script({{11110, 0, {2, 0, 5, 6, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Pic"},
-                {11130, 0, {2}},
-                {0}}));
+    Run(MakeScript({{11110, 0, {2, 0, 5, 6, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Pic"},
+                    {11130, 0, {2}},
+                    {0}}));
     EXPECT_EQ(GamePicture->ItemByNumber(2)->Name, "");
 }
 
 TEST_F(WorldCommandsTest, PanCommands) {
-    Run(Script({{11060, 0, {0}}, {0}}));
+    Run(MakeScript({{11060, 0, {0}}, {0}}));
     EXPECT_EQ(GameParty->PanFollow, 0);
-    Run(Script({{11060, 0, {1}}, {0}}));
+    Run(MakeScript({{11060, 0, {1}}, {0}}));
     EXPECT_EQ(GameParty->PanFollow, 1);
-    Run(Script({{11060, 0, {2, 1, 2, 4, 1}}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{11060, 0, {2, 1, 2, 4, 1}}, {kLog, 0, {1}}, {0}}));
     EXPECT_EQ(GameParty->PanTargetX, TQyrgParty::PanHomeX - 2 * 256);
     const int32_t panFrames = GameParty->GetPanFrames();
     EXPECT_GT(panFrames, 0);
@@ -476,7 +453,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
         Data->ResetAll();
         Log.clear();
         GameParty->Vehicle = 2;
-        Run(Script({c.Line, {kLog, 0, {9}}, {0}}));
+        Run(MakeScript({c.Line, {kLog, 0, {9}}, {0}}));
         c.Check();
         EXPECT_EQ(WaitLeft(), c.Wait);
     }
@@ -484,7 +461,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
 
 TEST_F(WorldCommandsTest, AWaitForAKeyIgnoresThePressOfItsOwnFrame) {
     Keys(ButtonBit(ibDecide));
-    Run(Script({{11410, 0, {0, 1}}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{11410, 0, {0, 1}}, {kLog, 0, {1}}, {0}}));
     EXPECT_EQ(GameScripter->WaitAnyKey, 1);
     FieldFrame();
     FieldFrame();
@@ -495,13 +472,13 @@ TEST_F(WorldCommandsTest, AWaitForAKeyIgnoresThePressOfItsOwnFrame) {
 }
 
 TEST_F(WorldCommandsTest, StopAllMovesCancelsEveryForcedRoute) {
-    Run(Script({{11330, 0, {crParty, 5, 1, 0, 1}}, {11350, 0, {}}, {0}}));
+    Run(MakeScript({{11330, 0, {crParty, 5, 1, 0, 1}}, {11350, 0, {}}, {0}}));
     EXPECT_EQ(GameParty->ForcedActive, 0);
 }
 
 TEST_F(WorldCommandsTest, KeyInputLayouts) {
     // Ten parameters, the four single directions set: one group, and shift.
-    Run(Script({{11610, 0, {5, 1, 0, 0, 0, 1, 1, 1, 1, 1}}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{11610, 0, {5, 1, 0, 0, 0, 1, 1, 1, 1, 1}}, {kLog, 0, {1}}, {0}}));
     EXPECT_EQ(GameScripter->KeyDirections, 1);
     EXPECT_EQ(GameScripter->KeyDown, 0);
     EXPECT_EQ(GameScripter->KeyShift, 1);
@@ -513,7 +490,7 @@ TEST_F(WorldCommandsTest, KeyInputLayouts) {
 
     // More than ten: digits, operators, the time into variable 7.
     Keys(0);
-    Run(Script({{11610, 0, {6, 1, 1, 0, 0, 1, 1, 7, 1, 0, 0, 0, 0, 0}}, {0}}));
+    Run(MakeScript({{11610, 0, {6, 1, 1, 0, 0, 1, 1, 7, 1, 0, 0, 0, 0, 0}}, {0}}));
     EXPECT_EQ(GameScripter->KeyDigits, 1);
     EXPECT_EQ(GameScripter->KeyOperators, 1);
     EXPECT_EQ(GameScripter->KeyDirections, 0);
@@ -527,7 +504,7 @@ TEST_F(WorldCommandsTest, KeyInputLayouts) {
     // No wait: the keys held now.
     Keys(ButtonBit(ibDecide));
     const int32_t refreshes = Map.Refreshes;
-    Run(Script({{11610, 0, {8, 0, 1, 1, 1}}, {0}}));
+    Run(MakeScript({{11610, 0, {8, 0, 1, 1, 1}}, {0}}));
     EXPECT_EQ(GameSystem->GetVariable(8), 5);
     EXPECT_EQ(Map.Refreshes, refreshes + 1);
 }
@@ -535,7 +512,7 @@ TEST_F(WorldCommandsTest, KeyInputLayouts) {
 // ---- music and sounds ----
 
 TEST_F(WorldCommandsTest, MusicCommands) {
-    Run(Script({{11510, 0, {2000, 80, 90, 40}, "Song"}, {11530}, {0}}));
+    Run(MakeScript({{11510, 0, {2000, 80, 90, 40}, "Song"}, {11530}, {0}}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
     EXPECT_EQ(GameSystem->CurrentMusic.Volume, 80);
     EXPECT_EQ(GameSystem->CurrentMusic.Tempo, 90);
@@ -543,9 +520,9 @@ TEST_F(WorldCommandsTest, MusicCommands) {
     EXPECT_EQ(GameSystem->MemorizedMusic.FileName, "Song");
     EXPECT_EQ(GameSystem->MemorizedMusic.FadeIn, 2000);
 
-    Run(Script({{11510, 0, {0, 100, 100, 50}, "Other"}, {11520, 0, {500}}, {0}}));
+    Run(MakeScript({{11510, 0, {0, 100, 100, 50}, "Other"}, {11520, 0, {500}}, {0}}));
     EXPECT_EQ(GameSystem->MusicStopped, 1);
-    Run(Script({{11540}, {0}}));
+    Run(MakeScript({{11540}, {0}}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
     EXPECT_EQ(GameSystem->CurrentMusic.FadeIn, 0);
     EXPECT_EQ(GameSystem->MemorizedMusic.FadeIn, 0);
@@ -553,11 +530,11 @@ TEST_F(WorldCommandsTest, MusicCommands) {
 
     // Sounds, the silence of every sound, and a movie found nowhere: the
     // music goes on.
-    Run(Script({{11550, 0, {100, 100, 50}, "Beep"},
-                {11550, 0, {}, "(OFF)"},
-                {11560, 0, {0, 0, 0, 320, 240}, "Missing"},
-                {kLog, 0, {1}},
-                {0}}));
+    Run(MakeScript({{11550, 0, {100, 100, 50}, "Beep"},
+                    {11550, 0, {}, "(OFF)"},
+                    {11560, 0, {0, 0, 0, 320, 240}, "Missing"},
+                    {kLog, 0, {1}},
+                    {0}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
 }
@@ -614,7 +591,7 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Data->ResetAll();
-        Run(Script({c.Line, {0}}));
+        Run(MakeScript({c.Line, {0}}));
         c.Check();
     }
 }
@@ -659,10 +636,10 @@ TEST_F(WorldCommandsTest, MapChangesTargetsAndPermissions) {
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Data->ResetAll();
-        Run(Script({c.Line, {0}}));
+        Run(MakeScript({c.Line, {0}}));
         c.Check();
     }
-    Run(Script({{11810, 0, {1, 4}}, {0}}));
+    Run(MakeScript({{11810, 0, {1, 4}}, {0}}));
     EXPECT_EQ(GameTeleport->FindItem(4), nullptr);
 }
 
@@ -678,18 +655,18 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
 
     // The frames no longer belong to the old map's event: its end does not
     // turn event 5 back.
-    Run(Script({{10810, 0, {2, 3, 4, 1}}, {kLog, 0, {1}}, {0}}), 5);
+    Run(MakeScript({{10810, 0, {2, 3, 4, 1}}, {kLog, 0, {1}}, {0}}), 5);
     EXPECT_EQ(field.Requests, (std::vector<std::vector<int32_t>>{{2, 3, 4, 1}}));
     EXPECT_EQ(field.Done, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(Map.Events[0]->FacingUpdates, 0);
 
     // A map the tree does not hold: nothing.
-    Run(Script({{10810, 0, {7, 3, 4}}, {0}}));
+    Run(MakeScript({{10810, 0, {7, 3, 4}}, {0}}));
     EXPECT_EQ(field.Requests.size(), 1u);
 
     // From a parallel script: only the request, and the script stops there.
-    auto parallel = Parallel(0, Script({{10830, 0, {1, 2, 3}}, {kLog, 0, {2}}, {0}}));
+    auto parallel = Parallel(0, MakeScript({{10830, 0, {1, 2, 3}}, {kLog, 0, {2}}, {0}}));
     GameSystem->SetVariable(1, 2);
     GameSystem->SetVariable(2, 8);
     GameSystem->SetVariable(3, 9);
@@ -703,7 +680,7 @@ TEST_F(WorldCommandsTest, MemorizeLocationAndTileQueries) {
     GameParty->MapID = 3;
     GameParty->X = 4;
     GameParty->Y = 5;
-    Run(Script({{10820, 0, {1, 2, 3}}, {10920, 0, {0, 0, 0, 4}}, {0}}));
+    Run(MakeScript({{10820, 0, {1, 2, 3}}, {10920, 0, {0, 0, 0, 4}}, {0}}));
     EXPECT_EQ(GameSystem->GetVariable(1), 3);
     EXPECT_EQ(GameSystem->GetVariable(2), 4);
     EXPECT_EQ(GameSystem->GetVariable(3), 5);
@@ -712,7 +689,7 @@ TEST_F(WorldCommandsTest, MemorizeLocationAndTileQueries) {
 
 TEST_F(WorldCommandsTest, VehicleLocation) {
     EnterMap(1);
-    Run(Script({{10850, 0, {0, 0, 3, 4, 5, 2}}, {0}}));
+    Run(MakeScript({{10850, 0, {0, 0, 3, 4, 5, 2}}, {0}}));
     EXPECT_EQ(GameShip1->MapID, 3);
     EXPECT_EQ(GameShip1->X, 4);
     EXPECT_EQ(GameShip1->Y, 5);
@@ -722,11 +699,11 @@ TEST_F(WorldCommandsTest, VehicleLocation) {
     GameSystem->SetVariable(1, GameParty->MapID);
     GameSystem->SetVariable(2, 7);
     GameSystem->SetVariable(3, 8);
-    Run(Script({{10850, 0, {1, 1, 1, 2, 3}}, {0}}));
+    Run(MakeScript({{10850, 0, {1, 1, 1, 2, 3}}, {0}}));
     EXPECT_EQ(GameParty->X, 7);
     EXPECT_EQ(GameParty->Y, 8);
     // Vehicle 2 of the script is the airship, which the party does not ride.
-    Run(Script({{10850, 0, {2, 0, 4, 1, 1}}, {0}}));
+    Run(MakeScript({{10850, 0, {2, 0, 4, 1, 1}}, {0}}));
     EXPECT_EQ(GameShip3->MapID, 4);
     EXPECT_EQ(GameParty->Y, 8);
 }
@@ -735,7 +712,7 @@ TEST_F(WorldCommandsTest, VehicleLocation) {
 
 TEST_F(WorldCommandsTest, CallsOfCommonAndMapEvents) {
     CommonEvent(2, 0, test::MakeScript({{kLog, 0, {20}}, {0}}));
-    Run(Script({{12330, 0, {0, 2}}, {kLog, 0, {1}}, {1005, 0, {2}}, {kLog, 0, {2}}, {0}}));
+    Run(MakeScript({{12330, 0, {0, 2}}, {kLog, 0, {1}}, {1005, 0, {2}}, {kLog, 0, {2}}, {0}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{20, 1, 20, 2}));
 
     TQyrMap& map = EnterMap(1);
@@ -745,25 +722,26 @@ TEST_F(WorldCommandsTest, CallsOfCommonAndMapEvents) {
     Log.clear();
     GameSystem->SetVariable(1, 5);
     GameSystem->SetVariable(2, 2);
-    Run(Script({{12330, 0, {1, crThisEvent, 2}}, {12330, 0, {2, 1, 2}}, {kLog, 0, {1}}, {0}}), 5);
+    Run(MakeScript({{12330, 0, {1, crThisEvent, 2}}, {12330, 0, {2, 1, 2}}, {kLog, 0, {1}}, {0}}),
+        5);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{50, 50, 1}));
 
     // A missing page raises its table's error.
-    GameScripter->Start(0, Script({{12330, 0, {1, 5, 3}}, {0}}));
+    GameScripter->Start(0, MakeScript({{12330, 0, {1, 5, 3}}, {0}}));
     EXPECT_THROW(FieldFrame(), Exception);
 }
 
 TEST_F(WorldCommandsTest, EndCommentAndReturnToTitle) {
-    Run(Script({{12410, 0, {}, "note"},
-                {22410, 0, {}, "more"},
-                {kLog, 0, {1}},
-                {12310},
-                {kLog, 0, {2}},
-                {0}}));
+    Run(MakeScript({{12410, 0, {}, "note"},
+                    {22410, 0, {}, "more"},
+                    {kLog, 0, {1}},
+                    {12310},
+                    {kLog, 0, {2}},
+                    {0}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_FALSE(GameScripter->IsRunning());
 
-    GameScripter->Start(0, Script({{12510}, {kLog, 0, {3}}, {0}}));
+    GameScripter->Start(0, MakeScript({{12510}, {kLog, 0, {3}}, {0}}));
     EXPECT_THROW(FieldFrame(), ENimbraDrawReset);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 }
@@ -803,35 +781,35 @@ protected:
 };
 
 TEST_F(WorldEventCommandsTest, EventPositionsAndQueries) {
-    Run(Script({{10860, 0, {crThisEvent, 0, 8, 9, 2}}, {0}}), 5);
+    Run(MakeScript({{10860, 0, {crThisEvent, 0, 8, 9, 2}}, {0}}), 5);
     EXPECT_EQ(Live(5).X, 8);
     EXPECT_EQ(Live(5).Y, 9);
     EXPECT_EQ(Live(5).MoveDir, drRight);
 
     GameSystem->SetVariable(1, 3);
     GameSystem->SetVariable(2, 4);
-    Run(Script({{10860, 0, {6, 1, 1, 2}}, {0}}));
+    Run(MakeScript({{10860, 0, {6, 1, 1, 2}}, {0}}));
     EXPECT_EQ(Live(6).X, 3);
     EXPECT_EQ(Live(6).Y, 4);
 
-    Run(Script({{10870, 0, {5, 6}}, {10920, 0, {0, 3, 4, 7}}, {10910, 0, {1, 1, 2, 8}}, {0}}));
+    Run(MakeScript({{10870, 0, {5, 6}}, {10920, 0, {0, 3, 4, 7}}, {10910, 0, {1, 1, 2, 8}}, {0}}));
     EXPECT_EQ(Live(5).X, 3);
     EXPECT_EQ(Live(6).X, 8);
     EXPECT_EQ(GameSystem->GetVariable(7), 5);
     EXPECT_EQ(GameSystem->GetVariable(8), 3);
 
     // A tile off the map leaves the variable.
-    Run(Script({{10910, 0, {0, 40, 40, 8}}, {0}}));
+    Run(MakeScript({{10910, 0, {0, 40, 40, 8}}, {0}}));
     EXPECT_EQ(GameSystem->GetVariable(8), 3);
 }
 
 TEST_F(WorldEventCommandsTest, EraseEventMakesTheFrameEventInactiveAndGoesOn) {
-    Run(Script({{12320}, {kLog, 0, {1}}, {0}}), 6);
+    Run(MakeScript({{12320}, {kLog, 0, {1}}, {0}}), 6);
     EXPECT_EQ(Live(6).Active, 0);
     EXPECT_EQ(Live(5).Active, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     // Without an event nothing is erased.
-    Run(Script({{12320}, {0}}));
+    Run(MakeScript({{12320}, {0}}));
     EXPECT_EQ(Live(5).Active, 1);
 }
 
@@ -839,7 +817,7 @@ TEST_F(WorldEventCommandsTest, AnimationOnTheFrameEventAndItsWait) {
     TQyrAnimationItem& animation = *DbAnimation->FindOrAddItem(2);
     animation.Frames.FindOrAddItem(1);
     animation.Frames.FindOrAddItem(2);
-    Run(Script({{11210, 0, {2, crThisEvent, 1, 0}}, {kLog, 0, {1}}, {0}}), 5);
+    Run(MakeScript({{11210, 0, {2, crThisEvent, 1, 0}}, {kLog, 0, {1}}, {0}}), 5);
     EXPECT_EQ(GameScreen->AnimationPlaying, 1);
     EXPECT_EQ(GameScreen->AnimationTargetID, 5);
     EXPECT_GT(animation.GetFrameCount(), 0);
@@ -866,12 +844,12 @@ TEST_F(WorldSceneCommandsTest, EraseAndShowTheScreen) {
     GameSystem->SetTeleportShowTransition(6);
     // The second erase finds the screen dark; a transition past 20 is none
     // the scenes know.
-    Run(Script({{11010, 0, {-1}},
-                {11010, 0, {2}},
-                {11020, 0, {3}},
-                {11020, 0, {-1}},
-                {11020, 0, {21}},
-                {0}}));
+    Run(MakeScript({{11010, 0, {-1}},
+                    {11010, 0, {2}},
+                    {11020, 0, {3}},
+                    {11020, 0, {-1}},
+                    {11020, 0, {21}},
+                    {0}}));
     EXPECT_EQ(Scenes.Calls, (std::vector<std::string>{"hide", "erase 4", "hide", "hide", "show 3",
                                                       "hide", "show 6", "hide"}));
 }
@@ -880,7 +858,7 @@ TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
     TQyrMusic music;
     music.FileName = "Lost";
     GameSystem->SetGameOverMusic(music);
-    GameScripter->Start(0, Script({{12420}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{12420}, {kLog, 0, {1}}, {0}}));
     FieldFrame();
     EXPECT_EQ(Scenes.Calls, (std::vector<std::string>{"fade 0 3"}));
     EXPECT_EQ(GameSystem->Scene, scGameOver);
@@ -890,16 +868,16 @@ TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
 
     Scenes.Calls.clear();
     GameSystem->Scene = scField;
-    Run(Script({{11910}, {0}}));
+    Run(MakeScript({{11910}, {0}}));
     EXPECT_EQ(GameSystem->Scene, scSaveFile);
     GameSystem->Scene = scField;
     Scenes.HasSaveScene = false;
-    Run(Script({{11910}, {0}}));
+    Run(MakeScript({{11910}, {0}}));
     EXPECT_EQ(GameSystem->Scene, scField);
 }
 
 TEST_F(WorldSceneCommandsTest, TheMenuCommandOpensTheMenuAndStopsTheFrame) {
-    GameScripter->Start(0, Script({{11950}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{11950}, {kLog, 0, {1}}, {0}}));
     FieldFrame();
     EXPECT_EQ(GameSystem->Scene, scMenu);
     EXPECT_TRUE(Logged().empty());
@@ -911,7 +889,7 @@ TEST_F(WorldSceneCommandsTest, TheMenuCommandOpensTheMenuAndStopsTheFrame) {
 
 TEST_F(WorldSceneCommandsTest, WithoutScenesTheCommandsWait) {
     FieldSceneLink = nullptr;
-    Run(Script({{11010, 0, {1}}, {12420}, {11910}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{11010, 0, {1}}, {12420}, {11910}, {kLog, 0, {1}}, {0}}));
     EXPECT_EQ(GameSystem->Scene, scField);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 }

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/Stream.h"
 
 namespace kivo::test {
@@ -376,6 +378,15 @@ std::vector<std::string> ChunkTableMismatches(const std::vector<TChunkRow<T>>& r
     const std::map<int32_t, TChunkBytes> written = RecordChunks(out.Bytes());
     for (const std::string& line : WrittenMismatches(rows, written, "")) wrong.push_back(line);
     return wrong;
+}
+
+// A test failure that lists those disagreements, one a line.
+template <class T>
+void ExpectChunkTable(const std::vector<TChunkRow<T>>& rows, bool fieldsOnly = false) {
+    std::string text;
+    for (const std::string& line : ChunkTableMismatches(rows, fieldsOnly))
+        text += "\n  " + line;
+    EXPECT_TRUE(text.empty()) << text;
 }
 
 } // namespace kivo::test

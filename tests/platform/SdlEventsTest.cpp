@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Events.h"
+#include "platform/Joystick.h"
 #include "platform/KeyState.h"
 #include "platform/MainQueue.h"
 #include "platform/SdlPlatform.h"
@@ -174,6 +175,18 @@ TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {
     events = Drain();
     EXPECT_EQ(events.back().Kind, TEventKind::FocusGained);
     EXPECT_FALSE(keys.IsKeyDown('Z'));
+}
+
+// With no joystick the subsystem does not stay on to be asked at every pump;
+// a later count asks again.
+TEST(SdlEvents, NoJoystickLeavesTheJoystickSubsystemOff) {
+    IJoystick& joystick = *SdlServices().Joystick;
+    if (joystick.DeviceCount() > 0) GTEST_SKIP() << "a joystick is connected";
+    EXPECT_FALSE(SdlJoystickSubsystemRunning());
+    EXPECT_EQ(joystick.DeviceCount(), 0);
+    EXPECT_FALSE(SdlJoystickSubsystemRunning());
+    TJoystickCaps caps;
+    EXPECT_FALSE(joystick.GetCaps(0, caps));
 }
 
 } // namespace

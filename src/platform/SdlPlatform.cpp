@@ -695,7 +695,7 @@ public:
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
         SDL_Event e;
         for (;;) {
-            while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            while (TakeEvent(e))
                 if (Translate(e, event)) return true;
             if (FAsked) {
                 FAsked = false;
@@ -720,6 +720,13 @@ public:
     }
 
 private:
+    // Every queued event but the mark SDL leaves at the end of a pump: while
+    // it stays queued, SDL's wait does not pump once more before it blocks.
+    static bool TakeEvent(SDL_Event& e) {
+        return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
+               SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1;
+    }
+
     bool Translate(const SDL_Event& e, TPlatformEvent& out) {
         out = TPlatformEvent{};
         switch (e.type) {

@@ -177,6 +177,21 @@ TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {
     EXPECT_FALSE(keys.IsKeyDown('Z'));
 }
 
+// After a drained batch SDL's own end-of-pump mark may stay queued: it is no
+// event of the player's, and a wait with nothing else queued still sleeps.
+TEST(SdlEvents, AWaitAfterADrainedBatchSleeps) {
+    IEventSource& events = *SdlServices().Events;
+    SdlPushKey(kZ, true, false, false);
+    SdlPushKey(kZ, false, false, false);
+    EXPECT_EQ(Drain().size(), 2u);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(events.Wait(60));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    TPlatformEvent e;
+    EXPECT_FALSE(events.Poll(e));
+    EXPECT_FALSE(events.Wait(0));
+}
+
 // With no joystick the subsystem does not stay on to be asked at every pump;
 // a later count asks again.
 TEST(SdlEvents, NoJoystickLeavesTheJoystickSubsystemOff) {

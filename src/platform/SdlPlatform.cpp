@@ -600,16 +600,24 @@ private:
 
 class TSdlJoystick : public IJoystick {
 public:
+    // With no device the subsystem is shut again: while it runs, every event
+    // pump also asks the device manager for new devices. A later count asks
+    // afresh.
     int DeviceCount() override {
         if (!InitSubSystem(SDL_INIT_JOYSTICK)) return 0;
-        return SDL_NumJoysticks();
+        const int count = SDL_NumJoysticks();
+        if (count <= 0 && !FJoystick) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        return std::max(count, 0);
     }
 
     bool GetCaps(uint32_t id, TJoystickCaps& caps) override {
         if (!InitSubSystem(SDL_INIT_JOYSTICK)) return false;
         if (!FJoystick) {
             FJoystick = SDL_JoystickOpen(static_cast<int>(id));
-            if (!FJoystick) return false;
+            if (!FJoystick) {
+                SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+                return false;
+            }
             FId = id;
             FInstance = SDL_JoystickInstanceID(FJoystick);
             SDL_JoystickUpdate();
@@ -687,7 +695,7 @@ public:
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
         SDL_Event e;
         for (;;) {
-            while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            while (TakeEvent(e))
                 if (Translate(e, event)) return true;
             if (FAsked) {
                 FAsked = false;
@@ -712,6 +720,13 @@ public:
     }
 
 private:
+    // Every queued event but the mark SDL leaves at the end of a pump: while
+    // it stays queued, SDL's wait does not pump once more before it blocks.
+    static bool TakeEvent(SDL_Event& e) {
+        return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
+               SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1;
+    }
+
     bool Translate(const SDL_Event& e, TPlatformEvent& out) {
         out = TPlatformEvent{};
         switch (e.type) {
@@ -855,6 +870,8 @@ bool SdlHasVisibleDisplay() {
 void SdlCapturePresents(bool on) { gCapture.store(on); }
 
 int64_t SdlWindowSystemLooks() { return gWindowSystemLooks; }
+
+bool SdlJoystickSubsystemRunning() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
 
 TSdlCapture SdlLastCapture() { return gLastCapture; }
 

@@ -27,6 +27,10 @@ TSdlCapture SdlLastCapture();
 // for events so far (each poll batch that asked, each wait).
 int64_t SdlWindowSystemLooks();
 
+// Whether SDL's joystick subsystem is running (each event pump then also
+// looks for new devices).
+bool SdlJoystickSubsystemRunning();
+
 // Queues a key event on SDL's own queue as the keyboard would (for tests of
 // the real event path): a scancode (a USB usage number), down or up, and the
 // NumLock and Alt states.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Events.h"
+#include "platform/Joystick.h"
 #include "platform/KeyState.h"
 #include "platform/MainQueue.h"
 #include "platform/SdlPlatform.h"
@@ -174,6 +175,33 @@ TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {
     events = Drain();
     EXPECT_EQ(events.back().Kind, TEventKind::FocusGained);
     EXPECT_FALSE(keys.IsKeyDown('Z'));
+}
+
+// After a drained batch SDL's own end-of-pump mark may stay queued: it is no
+// event of the player's, and a wait with nothing else queued still sleeps.
+TEST(SdlEvents, AWaitAfterADrainedBatchSleeps) {
+    IEventSource& events = *SdlServices().Events;
+    SdlPushKey(kZ, true, false, false);
+    SdlPushKey(kZ, false, false, false);
+    EXPECT_EQ(Drain().size(), 2u);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(events.Wait(60));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    TPlatformEvent e;
+    EXPECT_FALSE(events.Poll(e));
+    EXPECT_FALSE(events.Wait(0));
+}
+
+// With no joystick the subsystem does not stay on to be asked at every pump;
+// a later count asks again.
+TEST(SdlEvents, NoJoystickLeavesTheJoystickSubsystemOff) {
+    IJoystick& joystick = *SdlServices().Joystick;
+    if (joystick.DeviceCount() > 0) GTEST_SKIP() << "a joystick is connected";
+    EXPECT_FALSE(SdlJoystickSubsystemRunning());
+    EXPECT_EQ(joystick.DeviceCount(), 0);
+    EXPECT_FALSE(SdlJoystickSubsystemRunning());
+    TJoystickCaps caps;
+    EXPECT_FALSE(joystick.GetCaps(0, caps));
 }
 
 } // namespace

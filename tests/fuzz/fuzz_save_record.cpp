@@ -1,27 +1,12 @@
 // One record of a save slot file: the first byte chooses the record (codes
 // 100..114 in turn), the rest is its body. The slot around it is made here,
 // so every mutation lands in the record's own reader.
-#include "FuzzSupport.h"
-#include "data/DataBaseObj.h"
+#include "SaveWorld.h"
 #include "data/FileSignature.h"
-#include "data/QD_Map.h"
-#include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
-#include "game/SaveData.h"
-#include "media/RuntimeData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        kivo::GameFolder = kivo::fuzz::ScratchFolder();
-        static kivo::TQyrMapTree mapTree;
-        kivo::MapTree = &mapTree;
-        static kivo::TQyrMap map(0);
-        kivo::CurrentMap = &map;
-        static kivo::TQyrDataBase database;
-        static kivo::TQyrgSaveData saveData;
-        return true;
-    }();
-    (void)ready;
+    kivo::fuzz::MakeSaveWorld();
     if (size == 0) return 0;
     const int32_t code = 100 + data[0] % 15;
     kivo::TMemoryStream slot;

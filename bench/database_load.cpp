@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "data/DataBaseObj.h"
 #include "support/AllocationMeter.h"
@@ -40,7 +41,32 @@ void BM_ReadFileBytes(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
 
+// The player's load: at start-up it creates its database and loads the file
+// into it once. Freeing the rows when the database goes is left out of the
+// timing (it happens when the player quits).
 void BM_LoadDatabase(benchmark::State& state) {
+    const std::string& path = DatabaseFile();
+    int32_t fileSize = 0;
+    for (auto _ : state) {
+        auto db = std::make_unique<TQyrDataBase>();
+        db->LoadFromFile(path);
+        fileSize = db->FileSize;
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize);
+    state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
+    // The heap calls of one more creation and load, outside the timing.
+    test::TAllocationMeter meter;
+    TQyrDataBase db;
+    db.LoadFromFile(path);
+    state.counters["allocations"] = static_cast<double>(meter.Allocations());
+}
+
+// A reset and a load into a database that holds a load already: the player
+// does not do this, but it shows what freeing the previous rows costs.
+void BM_ReloadDatabase(benchmark::State& state) {
     const std::string& path = DatabaseFile();
     TQyrDataBase db;
     for (auto _ : state) {
@@ -49,15 +75,11 @@ void BM_LoadDatabase(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * db.FileSize);
     state.counters["file_MB"] = static_cast<double>(db.FileSize) / 1e6;
-    // The heap calls of one more reset and load, outside the timing.
-    test::TAllocationMeter meter;
-    db.Reset();
-    db.LoadFromFile(path);
-    state.counters["allocations"] = static_cast<double>(meter.Allocations());
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadDatabase)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kivo

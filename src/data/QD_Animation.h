@@ -142,7 +142,9 @@ public:
 
 class TQyrCBAData : public TQyrTable<TQyrCBADataItem> {
 public:
-    TQyrCBAData() : TQyrTable("Event script referenced a battle animation that does not exist.") {}
+    TQyrCBAData() : TQyrTable("Event script referenced a battle animation that does not exist.") {
+        ReusesRowsOnLoad = true;
+    }
 };
 
 } // namespace kivo

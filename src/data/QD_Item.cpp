@@ -110,7 +110,7 @@ void TQyrItemItem::Clear() {
     ConditionChance = 0;
     ConditionEffect = 0;
     Setting69 = -1;
-    WeaponAnimations.SetItemCount(1);
+    WeaponAnimations.ResetItems(1);
     UsableAsSkill = 0;
     ClassFlags.Clear();
     ReturnFlight = 0;

@@ -102,7 +102,7 @@ void TQyrMonGroupItem::Clear() {
     AutoLayout = 0;
     TerrainFlags.Clear();
     RandomAppearance = 0;
-    Pages.SetItemCount(1);
+    Pages.ResetItems(1);
 }
 
 } // namespace kivo

@@ -84,8 +84,12 @@ public:
     TQyrBattleEventTrigger Condition;
 };
 
-// Its ItemByID gives none for a missing page.
-using TQyrBattleEventPage = TQyrNestedTable<TQyrBattleEventPageItem>;
+// Its ItemByID gives none for a missing page. A page's Clear resets all of
+// it, so a load reuses the pages already there.
+class TQyrBattleEventPage : public TQyrNestedTable<TQyrBattleEventPageItem> {
+public:
+    TQyrBattleEventPage() { ReusesRowsOnLoad = true; }
+};
 
 // A troop row; ID = troop ID.
 class TQyrMonGroupItem : public TCatalogItem {

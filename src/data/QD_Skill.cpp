@@ -81,7 +81,7 @@ void TQyrSkillItem::Clear() {
     AttributeFlags.Clear();
     ShiftsAttributes = 0;
     Setting49 = -1;
-    BattlerAnimations.SetItemCount(1);
+    BattlerAnimations.ResetItems(1);
 }
 
 void TQyrSkillItem::SaveToStream(TStream& stream) {

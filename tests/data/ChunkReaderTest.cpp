@@ -5,11 +5,15 @@
 
 #include <cstring>
 #include <optional>
+#include <typeinfo>
 
 #include "data/Catalog.h"
 #include "data/ChunkReader.h"
 #include "data/QD_Animation.h"
 #include "data/QD_BattleMyCharacter.h"
+#include "data/QD_Item.h"
+#include "data/QD_MonGroup.h"
+#include "data/QD_Skill.h"
 #include "support/Bytes.h"
 
 namespace kivo {
@@ -270,6 +274,73 @@ TEST(ReusedRows, AResetSetEqualsANewOne) {
         EXPECT_EQ(animation.Frames.GetItem(3)->Cells.Count(), 0);
         EXPECT_EQ(animation.Frames.GetItem(19)->ID, 20);
     }
+}
+
+// The one default row of an item's weapon animations, a skill's battler
+// animations and a troop's pages is reused by a reset and by a load: the
+// row ends as a new one would, and a load keeps none of the rows the bytes
+// leave out.
+template <class Row, class Table, class NestedRow>
+void CheckDefaultRowReused(Table& (*nested)(Row&), void (*stale)(NestedRow&)) {
+    SCOPED_TRACE(typeid(Row).name());
+    const auto save = [](Row& row) { return Written([&](TStream& s) { row.SaveToStream(s); }); };
+    Row fresh(1);
+    {
+        Row used(1);
+        used.Name = "used";
+        stale(*nested(used).GetItem(0));
+        used.Clear();
+        EXPECT_EQ(save(used), save(fresh));
+    }
+    // A source whose table holds rows 2 and 3 only.
+    Row source(1);
+    nested(source).SetItemCount(0);
+    nested(source).FindOrAddItem(2)->Name = "two";
+    stale(*nested(source).FindOrAddItem(3));
+    const Bytes bytes = save(source);
+    Row used(1);
+    stale(*nested(used).GetItem(0));
+    TMemoryStream a(bytes);
+    used.LoadFromStream(a);
+    Row blank(1);
+    TMemoryStream b(bytes);
+    blank.LoadFromStream(b);
+    ASSERT_EQ(nested(used).Count(), 2);
+    EXPECT_EQ(nested(used).GetItem(0)->ID, 2);
+    EXPECT_EQ(nested(used).GetItem(1)->ID, 3);
+    EXPECT_EQ(save(used), bytes);
+    EXPECT_EQ(save(used), save(blank));
+    // Bytes that hold the default row 1 load over a stale row 1.
+    Row stale1(1);
+    stale(*nested(stale1).GetItem(0));
+    TMemoryStream c(save(fresh));
+    stale1.LoadFromStream(c);
+    EXPECT_EQ(save(stale1), save(fresh));
+}
+
+TEST(ReusedRows, TheDefaultRowOfAnimationsAndPagesEndsAsANewOne) {
+    CheckDefaultRowReused<TQyrItemItem, TQyrCBAData, TQyrCBADataItem>(
+        [](TQyrItemItem& r) -> TQyrCBAData& { return r.WeaponAnimations; },
+        [](TQyrCBADataItem& row) {
+            row.Name = "stale";
+            row.Movement = 3;
+            row.Pose = 9;
+        });
+    CheckDefaultRowReused<TQyrSkillItem, TQyrCBAData, TQyrCBADataItem>(
+        [](TQyrSkillItem& r) -> TQyrCBAData& { return r.BattlerAnimations; },
+        [](TQyrCBADataItem& row) {
+            row.Ranged = 1;
+            row.WeaponAnimation = 7;
+        });
+    CheckDefaultRowReused<TQyrMonGroupItem, TQyrBattleEventPage, TQyrBattleEventPageItem>(
+        [](TQyrMonGroupItem& r) -> TQyrBattleEventPage& { return r.Pages; },
+        [](TQyrBattleEventPageItem& page) {
+            page.Name = "stale";
+            page.Condition.Flags = 3;
+            page.Condition.SwitchA = 4;
+            page.Packed.assign(6, 1);
+            page.PackedSize = 6;
+        });
 }
 
 } // namespace

@@ -30,7 +30,7 @@ enum TQyrEventTrigger : uint8_t {
 };
 
 // The page move types.
-enum TQyrEventMoveType : uint8_t {
+enum TQyrMoveType : uint8_t {
     emStay = 0,
     emRandom = 1,
     emUpDown = 2,

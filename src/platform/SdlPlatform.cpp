@@ -679,14 +679,14 @@ private:
     bool StartSubsystem() {
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         if (!InitSubSystem(SDL_INIT_JOYSTICK)) return false;
-        SDL_JoystickEventState(SDL_IGNORE);
+        for (Uint32 type = SDL_JOYAXISMOTION; type <= SDL_JOYBATTERYUPDATED; ++type)
+            SDL_EventState(type, type == SDL_JOYBUTTONDOWN ? SDL_ENABLE : SDL_IGNORE);
         if (FJoystick) FilterButtonPresses();
         return true;
     }
 
     // The filter goes with SDL's event loop, should that ever stop.
     void FilterButtonPresses() {
-        SDL_EventState(SDL_JOYBUTTONDOWN, SDL_ENABLE);
         if (Filtering()) return;
         FOtherFilter = nullptr;
         FOtherFilterData = nullptr;

@@ -9,6 +9,8 @@
 #   RENDERERS  the presentation paths to compare (default "surface software
 #              opengl": "surface" is the default path, straight into the
 #              window's surface; any other is a name SDL_RENDER_DRIVER takes)
+#   JOYSTICK   "virtual": the player finds a joystick connected (one of
+#              SDL's virtual joysticks, plugged in by the preloaded shim)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-10}"
@@ -70,6 +72,20 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
     presented();
     return result;
 }
+/* With KIVO_SHIM_VIRTUAL_JOYSTICK set, the first count of joysticks finds a
+   virtual one plugged in (two axes, eight buttons, a hat). */
+int SDL_NumJoysticks(void) {
+    static int (*real)(void);
+    static int attached;
+    if (!real) real = (int (*)(void))dlsym(RTLD_NEXT, "SDL_NumJoysticks");
+    if (!attached && getenv("KIVO_SHIM_VIRTUAL_JOYSTICK")) {
+        int (*attach)(int, int, int, int) =
+            (int (*)(int, int, int, int))dlsym(RTLD_NEXT, "SDL_JoystickAttachVirtual");
+        attached = 1;
+        if (attach) attach(1 /* a game controller */, 2, 8, 1);
+    }
+    return real();
+}
 EOF
 cc -O2 -shared -fPIC -o "$work/shim.so" "$work/shim.c" -ldl
 
@@ -77,7 +93,8 @@ game="$work/demo"
 "$build/tools/make_demo_game" "$game" >/dev/null
 ln -sfn "$build/kivo_player" "$game/KIVO_RT"
 
-# utime + stime of every thread, in clock ticks: "tid name ticks" lines.
+# utime + stime of every thread, in clock ticks, and its context switches
+# (each time it slept or was put aside): "tid name ticks switches" lines.
 thread_ticks() {
     local pid=$1 task
     for task in /proc/"$pid"/task/*; do
@@ -87,7 +104,9 @@ thread_ticks() {
         rest="${stat##*) }"
         # Fields after the name: state is field 3, utime 14, stime 15.
         set -- $rest
-        echo "${task##*/} ${name// /_} $((${12} + ${13}))"
+        local switches
+        switches="$(awk '/ctxt_switches/ {n += $2} END {print n + 0}' "$task/status" 2>/dev/null)"
+        echo "${task##*/} ${name// /_} $((${12} + ${13})) ${switches:-0}"
     done
 }
 
@@ -99,6 +118,7 @@ for renderer in $renderers; do
     start_ns="$(date +%s%N)"
     driver=(env)
     [[ "$renderer" == surface ]] && driver+=(-u SDL_RENDER_DRIVER) || driver+=(SDL_RENDER_DRIVER="$renderer")
+    [[ "${JOYSTICK:-}" == virtual ]] && driver+=(KIVO_SHIM_VIRTUAL_JOYSTICK=1)
     "${driver[@]}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" \
         LD_PRELOAD="$work/shim.so" "$game/KIVO_RT" NormalPlay ShowTitle Window 2>"$work/stderr-$renderer" &
     pid=$!
@@ -120,14 +140,16 @@ for renderer in $renderers; do
     presents_after="$(tail -1 "$out" | cut -d' ' -f1)"
     echo "resident memory on the title: $(awk '/VmRSS/ {print $2 / 1024 " MB"}' /proc/"$pid"/status)"
     echo "frames presented: $(((presents_after - presents_before) / seconds)) a second"
-    echo "CPU per thread on the idle title (% of one core over ${seconds} s):"
+    echo "CPU per thread on the idle title (% of one core over ${seconds} s; context switches a second):"
     total=0
-    while read -r tid name ticks; do
+    while read -r tid name ticks switches; do
         old="$(awk -v t="$tid" '$1 == t {print $3}' <<<"$before")"
+        old_switches="$(awk -v t="$tid" '$1 == t {print $4}' <<<"$before")"
         used=$((ticks - ${old:-0}))
         total=$((total + used))
         awk -v n="$name" -v t="$tid" -v u="$used" -v hz="$hz" -v s="$seconds" \
-            'BEGIN { printf "  %-16s %6d %6.2f%%\n", n, t, 100 * u / hz / s }'
+            -v w="$((switches - ${old_switches:-0}))" \
+            'BEGIN { printf "  %-16s %6d %6.2f%% %7.0f/s\n", n, t, 100 * u / hz / s, w / s }'
     done <<<"$after"
     awk -v u="$total" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "  all threads            %6.2f%%\n", 100 * u / hz / s }'
     kill "$pid"

@@ -88,7 +88,10 @@ void TMultiInput::Poll() {
         Pressed.store(0);
         Triggered.store(0);
         Repeated.store(0);
-        FServices.Keys->TakePressed(); // presses made meanwhile do not carry over
+        // Presses made meanwhile do not carry over.
+        FServices.Keys->TakePressed();
+        TJoystickPosition ignored;
+        if (!NoJoystick.load()) FServices.Joystick->GetPosition(JoystickID, ignored);
         return;
     }
     const TInputButtons old = Current.load();

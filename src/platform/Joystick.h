@@ -25,7 +25,9 @@ public:
     virtual int DeviceCount() = 0;
     // Main thread: opens joystick id and reads its ranges; false when it cannot.
     virtual bool GetCaps(uint32_t id, TJoystickCaps& caps) = 0;
-    // Any thread: the position of joystick id; false when it cannot be read.
+    // One reader at a time (the input poll, on its thread): the position of
+    // joystick id, its buttons those held now and those pressed since the
+    // previous read; false when it cannot be read.
     virtual bool GetPosition(uint32_t id, TJoystickPosition& position) = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -598,20 +599,32 @@ private:
 
 // ---------------------------------------------------------------- joystick
 
+// The first joystick, read by the input poll on its own thread. SDL's event
+// pump leaves the joysticks alone (while it reads them, SDL's event wait
+// cannot sleep: it looks every millisecond): each read updates the device
+// under SDL's joystick lock and takes what it reports. Of SDL's joystick
+// events only a button's press is let through, to a filter that notes it and
+// drops it, so a press and release between two reads still counts as held
+// for the read after it.
 class TSdlJoystick : public IJoystick {
 public:
-    // With no device the subsystem is shut again: while it runs, every event
-    // pump also asks the device manager for new devices. A later count asks
-    // afresh.
+    ~TSdlJoystick() override {
+        if (Filtering()) SDL_SetEventFilter(FOtherFilter, FOtherFilterData);
+    }
+
+    // With no device the subsystem is shut again: while it runs, SDL keeps
+    // watching for new devices. A later count asks afresh.
     int DeviceCount() override {
-        if (!InitSubSystem(SDL_INIT_JOYSTICK)) return 0;
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!StartSubsystem()) return 0;
         const int count = SDL_NumJoysticks();
         if (count <= 0 && !FJoystick) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         return std::max(count, 0);
     }
 
     bool GetCaps(uint32_t id, TJoystickCaps& caps) override {
-        if (!InitSubSystem(SDL_INIT_JOYSTICK)) return false;
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!StartSubsystem()) return false;
         if (!FJoystick) {
             FJoystick = SDL_JoystickOpen(static_cast<int>(id));
             if (!FJoystick) {
@@ -619,71 +632,102 @@ public:
                 return false;
             }
             FId = id;
-            FInstance = SDL_JoystickInstanceID(FJoystick);
-            SDL_JoystickUpdate();
-            FX.store(AxisValue(SDL_JoystickGetAxis(FJoystick, 0)));
-            FY.store(AxisValue(SDL_JoystickGetAxis(FJoystick, 1)));
-            uint32_t buttons = 0;
-            const int count = std::min(SDL_JoystickNumButtons(FJoystick), 32);
-            for (int b = 0; b < count; ++b)
-                if (SDL_JoystickGetButton(FJoystick, b)) buttons |= 1u << b;
-            FButtons.store(buttons);
-            FOpen.store(true);
+            FInstance.store(SDL_JoystickInstanceID(FJoystick));
+            FPressed.store(0);
+            FilterButtonPresses();
         }
         if (id != FId) return false;
         caps = TJoystickCaps{};
         return true;
     }
 
+    // A joystick that is gone (unplugged) is closed: this and every later
+    // read fails.
     bool GetPosition(uint32_t id, TJoystickPosition& position) override {
-        if (!FOpen.load() || id != FId) return false;
-        position.X = FX.load();
-        position.Y = FY.load();
-        position.Buttons = FButtons.load();
-        return true;
-    }
-
-    // Main thread, from the event pump.
-    void OnEvent(const SDL_Event& e) {
-        if (!FOpen.load()) return;
-        switch (e.type) {
-        case SDL_JOYAXISMOTION:
-            if (e.jaxis.which != FInstance) return;
-            if (e.jaxis.axis == 0) FX.store(AxisValue(e.jaxis.value));
-            if (e.jaxis.axis == 1) FY.store(AxisValue(e.jaxis.value));
-            break;
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP:
-            if (e.jbutton.which != FInstance || e.jbutton.button >= 32) return;
-            if (e.jbutton.state == SDL_PRESSED)
-                FButtons.fetch_or(1u << e.jbutton.button);
-            else
-                FButtons.fetch_and(~(1u << e.jbutton.button));
-            break;
-        case SDL_JOYDEVICEREMOVED:
-            if (e.jdevice.which == FInstance) FOpen.store(false);
-            break;
-        default: break;
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!FJoystick || id != FId) return false;
+        uint32_t x = 32767, y = 32767, buttons = 0;
+        SDL_LockJoysticks();
+        SDL_JoystickUpdate();
+        const bool attached = SDL_JoystickGetAttached(FJoystick) == SDL_TRUE;
+        if (attached) {
+            x = AxisValue(SDL_JoystickGetAxis(FJoystick, 0));
+            y = AxisValue(SDL_JoystickGetAxis(FJoystick, 1));
+            const int count = std::min(SDL_JoystickNumButtons(FJoystick), 32);
+            for (int b = 0; b < count; ++b)
+                if (SDL_JoystickGetButton(FJoystick, b)) buttons |= 1u << b;
         }
+        SDL_UnlockJoysticks();
+        const uint32_t pressed = FPressed.exchange(0);
+        if (!attached) {
+            FInstance.store(-1);
+            SDL_JoystickClose(FJoystick);
+            FJoystick = nullptr;
+            return false;
+        }
+        position.X = x;
+        position.Y = y;
+        position.Buttons = buttons | pressed;
+        return true;
     }
 
 private:
     // SDL's -32768..32767 as 0..65535.
     static uint32_t AxisValue(Sint16 v) { return static_cast<uint32_t>(static_cast<int32_t>(v) + 32768); }
 
+    // Called with FLock held.
+    bool StartSubsystem() {
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+        if (!InitSubSystem(SDL_INIT_JOYSTICK)) return false;
+        for (Uint32 type = SDL_JOYAXISMOTION; type <= SDL_JOYBATTERYUPDATED; ++type)
+            SDL_EventState(type, type == SDL_JOYBUTTONDOWN ? SDL_ENABLE : SDL_IGNORE);
+        if (FJoystick) FilterButtonPresses();
+        return true;
+    }
+
+    // The filter goes with SDL's event loop, should that ever stop.
+    void FilterButtonPresses() {
+        if (Filtering()) return;
+        FOtherFilter = nullptr;
+        FOtherFilterData = nullptr;
+        SDL_GetEventFilter(&FOtherFilter, &FOtherFilterData);
+        SDL_SetEventFilter(&TSdlJoystick::Filter, this);
+    }
+
+    bool Filtering() {
+        SDL_EventFilter filter = nullptr;
+        void* data = nullptr;
+        return SDL_GetEventFilter(&filter, &data) && filter == &TSdlJoystick::Filter &&
+               data == this;
+    }
+
+    // Any thread that pushes an event (the input poll, for the joystick's).
+    static int SDLCALL Filter(void* self, SDL_Event* e) {
+        auto* joystick = static_cast<TSdlJoystick*>(self);
+        if (e->type == SDL_JOYBUTTONDOWN) {
+            if (e->jbutton.which == joystick->FInstance.load() && e->jbutton.button < 32)
+                joystick->FPressed.fetch_or(1u << e->jbutton.button);
+            return 0;
+        }
+        if (e->type >= SDL_JOYAXISMOTION && e->type < SDL_CONTROLLERAXISMOTION) return 0;
+        return joystick->FOtherFilter ? joystick->FOtherFilter(joystick->FOtherFilterData, e) : 1;
+    }
+
+    std::mutex FLock; // the handle and the id: the main thread opens, the poll reads
     SDL_Joystick* FJoystick = nullptr;
     uint32_t FId = 0;
-    SDL_JoystickID FInstance = -1;
-    std::atomic<bool> FOpen{false};
-    std::atomic<uint32_t> FX{32767}, FY{32767}, FButtons{0};
+    std::atomic<SDL_JoystickID> FInstance{-1};
+    // Bit b: button b + 1 went down since the last read.
+    std::atomic<uint32_t> FPressed{0};
+    SDL_EventFilter FOtherFilter = nullptr;
+    void* FOtherFilterData = nullptr;
 };
 
 // ---------------------------------------------------------------- events
 
 class TSdlEventSource : public IEventSource {
 public:
-    TSdlEventSource(TSdlDisplay& display, TSdlJoystick& joystick, TKeyStateTable& keys)
-        : FDisplay(display), FJoystick(joystick), FKeys(keys) {
+    TSdlEventSource(TSdlDisplay& display, TKeyStateTable& keys) : FDisplay(display), FKeys(keys) {
         MainQueue().SetWaker(&WakeEventWait);
     }
 
@@ -775,10 +819,6 @@ private:
         case SDL_RENDER_TARGETS_RESET:
             FDisplay.Invalidate();
             return false;
-        case SDL_JOYAXISMOTION:
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP:
-        case SDL_JOYDEVICEREMOVED: FJoystick.OnEvent(e); return false;
         default: return false;
         }
     }
@@ -822,7 +862,6 @@ private:
     }
 
     TSdlDisplay& FDisplay;
-    TSdlJoystick& FJoystick;
     TKeyStateTable& FKeys;
     bool FAsked = false; // the window system was asked since the last empty poll
     std::array<std::array<int, 2>, SDL_NUM_SCANCODES> FHeldBy{};
@@ -851,7 +890,7 @@ struct TSdlPlatform {
     TSdlDisplay Display;
     TSdlJoystick Joystick;
     TKeyStateTable Keys;
-    TSdlEventSource Events{Display, Joystick, Keys};
+    TSdlEventSource Events{Display, Keys};
     TSdlMessageBoxes MessageBoxes;
     TThreadTimerService Timers;
     TServices Services{&Display, &Events, &Keys, &Joystick, &MessageBoxes, &Timers};
@@ -899,6 +938,76 @@ void SdlPushQuit() {
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
+}
+
+namespace {
+SDL_Joystick* gVirtualJoystick = nullptr;
+int gVirtualJoystickIndex = -1;
+} // namespace
+
+bool SdlAttachVirtualJoystick() {
+    if (gVirtualJoystick) return true;
+    // Presses count without a focused window (the tests have none).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+    gVirtualJoystickIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 1);
+    if (gVirtualJoystickIndex < 0) return false;
+    gVirtualJoystick = SDL_JoystickOpen(gVirtualJoystickIndex);
+    if (!gVirtualJoystick) {
+        SDL_JoystickDetachVirtual(gVirtualJoystickIndex);
+        return false;
+    }
+    return true;
+}
+
+void SdlDetachVirtualJoystick() {
+    if (!gVirtualJoystick) return;
+    SDL_LockJoysticks();
+    const int index = gVirtualJoystickIndex;
+    SDL_JoystickClose(gVirtualJoystick);
+    gVirtualJoystick = nullptr;
+    gVirtualJoystickIndex = -1;
+    SDL_JoystickDetachVirtual(index);
+    SDL_UnlockJoysticks();
+}
+
+void SdlSetVirtualJoystickAxis(int axis, int value) {
+    if (!gVirtualJoystick) return;
+    SDL_LockJoysticks();
+    SDL_JoystickSetVirtualAxis(gVirtualJoystick, axis,
+                               static_cast<Sint16>(std::clamp(value, -32768, 32767)));
+    SDL_UnlockJoysticks();
+}
+
+void SdlSetVirtualJoystickButton(int button, bool down) {
+    if (!gVirtualJoystick) return;
+    SDL_LockJoysticks();
+    SDL_JoystickSetVirtualButton(gVirtualJoystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+    SDL_UnlockJoysticks();
+}
+
+void SdlTapVirtualJoystickButton(int button) {
+    if (!gVirtualJoystick) return;
+    SDL_LockJoysticks();
+    SDL_JoystickSetVirtualButton(gVirtualJoystick, button, SDL_PRESSED);
+    SDL_JoystickUpdate();
+    SDL_JoystickSetVirtualButton(gVirtualJoystick, button, SDL_RELEASED);
+    SDL_UnlockJoysticks();
+}
+
+int SdlVirtualJoystickAxisAsSdlHasIt(int axis) {
+    if (!gVirtualJoystick) return 0;
+    SDL_LockJoysticks();
+    const int value = SDL_JoystickGetAxis(gVirtualJoystick, axis);
+    SDL_UnlockJoysticks();
+    return value;
+}
+
+bool SdlJoystickEventsQueued() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_JOYAXISMOTION,
+                          SDL_CONTROLLERAXISMOTION - 1) > 0;
 }
 
 const TServices& SdlServices() {

@@ -27,9 +27,26 @@ TSdlCapture SdlLastCapture();
 // for events so far (each poll batch that asked, each wait).
 int64_t SdlWindowSystemLooks();
 
-// Whether SDL's joystick subsystem is running (each event pump then also
-// looks for new devices).
+// Whether SDL's joystick subsystem is running (SDL then keeps watching for
+// new devices).
 bool SdlJoystickSubsystemRunning();
+
+// A virtual joystick for tests of the real joystick path: two axes, eight
+// buttons and a hat, the first joystick when no other is connected. Attach
+// returns false when SDL cannot make one; Detach unplugs it.
+bool SdlAttachVirtualJoystick();
+void SdlDetachVirtualJoystick();
+// Moves an axis (-32768..32767) or holds or lifts a button (0 is button 1):
+// SDL sees it when the joystick is next updated.
+void SdlSetVirtualJoystickAxis(int axis, int value);
+void SdlSetVirtualJoystickButton(int button, bool down);
+// A press and its release that both come before the joystick is next read,
+// as a real device's queued reports do: SDL takes in the press at once.
+void SdlTapVirtualJoystickButton(int button);
+// The axis as SDL last took it in from the virtual joystick (no update).
+int SdlVirtualJoystickAxisAsSdlHasIt(int axis);
+// After a pump: whether any joystick event is on SDL's queue.
+bool SdlJoystickEventsQueued();
 
 // Queues a key event on SDL's own queue as the keyboard would (for tests of
 // the real event path): a scancode (a USB usage number), down or up, and the

@@ -6,6 +6,7 @@
 
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/SdlPlatform.h"
 #include "support/TestPlatform.h"
 
 namespace kivo {
@@ -276,6 +277,64 @@ TEST(MultiInputJoystick, AxesAndButtons) {
     p.Timers.Tick();
     input.Update();
     EXPECT_EQ(input.Pressed.load(), 0u);
+}
+
+// The program's own joystick (SDL's virtual one here) under the poll.
+TEST(MultiInputJoystick, SdlJoystickTapsTriggerOnceAndAHeldAxisWalks) {
+    TTestPlatform p;
+    TServices services = p.Services;
+    services.Joystick = SdlServices().Joystick;
+    if (services.Joystick->DeviceCount() > 0) GTEST_SKIP() << "a joystick is connected";
+    ASSERT_TRUE(SdlAttachVirtualJoystick());
+    {
+        TMultiInput input(services);
+        ASSERT_EQ(input.NoJoystick.load(), 0);
+        auto frame = [&] {
+            p.Timers.Tick();
+            input.Update();
+        };
+        int triggered = 0, pressed = 0;
+        for (int tap = 0; tap < 20; ++tap) {
+            SdlTapVirtualJoystickButton(0);
+            frame();
+            triggered += input.IsTriggered(ibDecide);
+            pressed += input.IsPressed(ibDecide);
+            frame();
+            triggered += input.IsTriggered(ibDecide);
+        }
+        EXPECT_EQ(triggered, 20);
+        EXPECT_EQ(pressed, 20) << "held for the one poll that saw the tap";
+
+        SdlSetVirtualJoystickAxis(0, -32768);
+        for (int f = 0; f < 3; ++f) {
+            frame();
+            EXPECT_EQ(input.Direction.load(), 4) << f;
+        }
+        SdlSetVirtualJoystickAxis(0, 0);
+        SdlSetVirtualJoystickAxis(1, 32767);
+        frame();
+        EXPECT_EQ(input.Direction.load(), 2);
+        SdlSetVirtualJoystickAxis(1, 0);
+        frame();
+        EXPECT_EQ(input.Direction.load(), 0);
+
+        // A tap while the application is inactive is dropped.
+        SdlTapVirtualJoystickButton(1);
+        Application().SetActive(false);
+        frame();
+        Application().SetActive(true);
+        frame();
+        EXPECT_FALSE(input.IsTriggered(ibCancel));
+
+        // Unplugged, the joystick's reads fail and are skipped.
+        SdlSetVirtualJoystickButton(0, true);
+        frame();
+        EXPECT_TRUE(input.IsPressed(ibDecide));
+        SdlDetachVirtualJoystick();
+        frame();
+        EXPECT_EQ(input.Pressed.load(), 0u);
+    }
+    SdlDetachVirtualJoystick();
 }
 
 TEST(MultiInputJoystick, UnreadableAtStartIsNeverReadAgain) {

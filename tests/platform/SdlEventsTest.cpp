@@ -192,6 +192,94 @@ TEST(SdlEvents, AWaitAfterADrainedBatchSleeps) {
     EXPECT_FALSE(events.Wait(0));
 }
 
+// The real joystick path on SDL's virtual joystick: the reader (the input
+// poll, on a thread of its own) updates the device; the main thread's event
+// pump and wait leave it alone, so the wait can sleep.
+class SdlJoystick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Joystick.DeviceCount() > 0) GTEST_SKIP() << "a joystick is connected";
+        ASSERT_TRUE(SdlAttachVirtualJoystick());
+        ASSERT_EQ(Joystick.DeviceCount(), 1);
+        TJoystickCaps caps;
+        ASSERT_TRUE(Joystick.GetCaps(0, caps));
+        EXPECT_EQ(caps.XMax, 65535u);
+    }
+    void TearDown() override {
+        SdlDetachVirtualJoystick();
+        TJoystickPosition position;
+        Joystick.GetPosition(0, position);
+    }
+    // One read, on a thread of its own as the input poll does it.
+    TJoystickPosition Read() {
+        TJoystickPosition position;
+        bool read = false;
+        std::thread poll([&] { read = Joystick.GetPosition(0, position); });
+        poll.join();
+        EXPECT_TRUE(read);
+        return position;
+    }
+
+    IJoystick& Joystick = *SdlServices().Joystick;
+};
+
+TEST_F(SdlJoystick, TheReaderTakesAxesAndButtonsAndTheEventPumpLeavesThemAlone) {
+    TJoystickPosition position = Read();
+    EXPECT_EQ(position.X, 32768u);
+    EXPECT_EQ(position.Y, 32768u);
+    EXPECT_EQ(position.Buttons, 0u);
+
+    SdlSetVirtualJoystickAxis(0, -32768);
+    SdlSetVirtualJoystickAxis(1, 32767);
+    SdlSetVirtualJoystickButton(1, true);
+    SdlSetVirtualJoystickButton(7, true);
+    IEventSource& events = *SdlServices().Events;
+    events.Wait(1);
+    Drain();
+    EXPECT_EQ(SdlVirtualJoystickAxisAsSdlHasIt(0), 0) << "the event pump read the joystick";
+    EXPECT_FALSE(SdlJoystickEventsQueued());
+
+    position = Read();
+    EXPECT_EQ(position.X, 0u);
+    EXPECT_EQ(position.Y, 65535u);
+    EXPECT_EQ(position.Buttons, 0x82u);
+    EXPECT_EQ(SdlVirtualJoystickAxisAsSdlHasIt(0), -32768);
+    EXPECT_FALSE(SdlJoystickEventsQueued())
+        << "the reader's update leaves nothing for the main thread";
+    EXPECT_TRUE(Drain().empty());
+
+    SdlSetVirtualJoystickButton(1, false);
+    SdlSetVirtualJoystickButton(7, false);
+    EXPECT_EQ(Read().Buttons, 0u);
+}
+
+TEST_F(SdlJoystick, APressAndReleaseBetweenTwoReadsIsHeldForTheReadAfterIt) {
+    Read();
+    SdlTapVirtualJoystickButton(0);
+    EXPECT_EQ(Read().Buttons, 0x01u);
+    EXPECT_EQ(Read().Buttons, 0u) << "each press is reported once";
+
+    SdlSetVirtualJoystickButton(2, true);
+    SdlTapVirtualJoystickButton(0);
+    SdlTapVirtualJoystickButton(5);
+    EXPECT_EQ(Read().Buttons, 0x25u);
+    EXPECT_EQ(Read().Buttons, 0x04u) << "the held one stays";
+    SdlSetVirtualJoystickButton(2, false);
+    EXPECT_EQ(Read().Buttons, 0u);
+    EXPECT_FALSE(SdlJoystickEventsQueued());
+}
+
+TEST_F(SdlJoystick, AnUnpluggedJoystickIsNoLongerRead) {
+    Read();
+    SdlTapVirtualJoystickButton(0);
+    SdlDetachVirtualJoystick();
+    TJoystickPosition position;
+    EXPECT_FALSE(Joystick.GetPosition(0, position));
+    EXPECT_FALSE(Joystick.GetPosition(0, position));
+    EXPECT_EQ(Joystick.DeviceCount(), 0);
+    EXPECT_FALSE(SdlJoystickSubsystemRunning()) << "nothing is left open";
+}
+
 // With no joystick the subsystem does not stay on to be asked at every pump;
 // a later count asks again.
 TEST(SdlEvents, NoJoystickLeavesTheJoystickSubsystemOff) {

@@ -60,6 +60,16 @@ void BM_KeyedDraw(benchmark::State& state) {
 void BM_OpaqueDraw(benchmark::State& state) {
     RunDraw(state, 0, 255, [](TNimbraBoard& b, TNimbraSheet& s) { b.Draw(0, 0, s, s.GetBoundsRect()); });
 }
+// The same picture with one index changed before every draw: what a picture
+// that keeps changing costs, its kept colours refreshed and then paused.
+void BM_OpaqueDrawChanging(benchmark::State& state) {
+    uint32_t step = 0;
+    RunDraw(state, 0, 255, [&step](TNimbraBoard& b, TNimbraSheet& s) {
+        ++step;
+        s.ScanLine(static_cast<int32_t>(step % kH))[step % kW] ^= 1;
+        b.Draw(0, 0, s, s.GetBoundsRect());
+    });
+}
 void BM_BlendedDraw(benchmark::State& state) {
     RunDraw(state, 1, 128, [](TNimbraBoard& b, TNimbraSheet& s) { b.Draw(0, 0, s, s.GetBoundsRect()); });
 }
@@ -118,6 +128,7 @@ void BM_SdlKeyedBlit(benchmark::State& state) {
 BENCHMARK(BM_SdlKeyedBlit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyedDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpaqueDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpaqueDrawChanging)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendedDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendedOpaqueDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchDraw)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -940,10 +941,82 @@ void TNimbraBoard::TakeBrightness(TNimbraSheet& sheet) const {
     }
 }
 
+namespace {
+
+// The colours of the last large opaque sheet drawn, with copies of the
+// indices and of the colour table they came from. A picture drawn unchanged
+// frame after frame (a title, a backdrop) is then copied row by row instead
+// of looked up pixel by pixel. Both copies are compared in full before any
+// use, so a hit draws exactly what the lookup would, whatever changed the
+// sheet in between; a sheet that keeps changing stops being kept for a while.
+struct TOpaqueColours {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Indices;
+    std::array<uint16_t, 256> Table{};
+    std::vector<uint16_t> Colours;
+    int32_t Misses = 0; // in a row
+    int32_t Pause = 0;  // draws left before the next try
+};
+
+// Draws of at least this many pixels, from a sheet at most twice their size.
+constexpr int64_t kKeptArea = 160 * 120;
+// Two misses in a row pause the keeping for this many draws.
+constexpr int32_t kKeptMisses = 2;
+constexpr int32_t kKeptPause = 60;
+
+thread_local TOpaqueColours gOpaque;
+
+// The kept colours of the sheet, refreshed on a miss; nullptr while paused.
+const uint16_t* OpaqueColours(const TNimbraSheet& sheet) {
+    TOpaqueColours& k = gOpaque;
+    if (k.Pause > 0) {
+        --k.Pause;
+        return nullptr;
+    }
+    const size_t count = static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height());
+    if (k.Width == sheet.Width() && k.Height == sheet.Height() && k.Table == sheet.ColorTable &&
+        std::memcmp(k.Indices.data(), sheet.Pixels(), count) == 0) {
+        k.Misses = 0;
+        return k.Colours.data();
+    }
+    if (++k.Misses >= kKeptMisses) {
+        k.Misses = 0;
+        k.Pause = kKeptPause;
+        return nullptr;
+    }
+    k.Width = sheet.Width();
+    k.Height = sheet.Height();
+    k.Table = sheet.ColorTable;
+    k.Indices.assign(sheet.Pixels(), sheet.Pixels() + count);
+    k.Colours.resize(count);
+    const TPixelWriter<false, false> write{k.Table.data(), 0, 0};
+    WriteSpan(k.Colours.data(), static_cast<int32_t>(count), TRowIndices{k.Indices.data()}, write);
+    return k.Colours.data();
+}
+
+} // namespace
+
 void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect) {
     TakeBrightness(sheet);
     TCopyArea a;
     if (!ClipCopy(x, y, srcRect, sheet.Width(), sheet.Height(), FWidth, FHeight, a)) return;
+    const int64_t area = int64_t{a.Width} * a.Height;
+    if (!sheet.Transparent && sheet.Opacity >= 255 && area >= kKeptArea &&
+        int64_t{sheet.Width()} * sheet.Height() <= 2 * area) {
+        if (const uint16_t* colours = OpaqueColours(std::as_const(sheet))) {
+            const size_t srcPitch = static_cast<size_t>(sheet.Width()),
+                         dstPitch = static_cast<size_t>(FWidth);
+            const size_t bytes = static_cast<size_t>(a.Width) * sizeof(uint16_t);
+            const uint16_t* s =
+                colours + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
+            uint16_t* d = FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch +
+                          static_cast<size_t>(a.DstX);
+            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
+                std::memcpy(d, s, bytes);
+            return;
+        }
+    }
     // Clipped: the rows are walked by pointer, with no check per row.
     const size_t srcPitch = static_cast<size_t>(sheet.Width()),
                  dstPitch = static_cast<size_t>(FWidth);

@@ -30,23 +30,32 @@ void TMainQueue::KillTimer(int id) { FTimers.erase(id); }
 
 bool TMainQueue::Serve() {
     bool ran = false;
-    std::deque<TMessage> messages;
+    // Most serves find nothing posted: they build no batch (an empty deque
+    // allocates).
+    bool posted;
     {
         std::lock_guard<std::mutex> guard(FLock);
-        messages.swap(FMessages);
+        posted = !FMessages.empty();
     }
-    while (!messages.empty()) {
-        TMessage m = std::move(messages.front());
-        messages.pop_front();
-        ran = true;
-        try {
-            if (m) m();
-        } catch (...) {
-            // The rest run at the next serve, ahead of what came meanwhile.
+    if (posted) {
+        std::deque<TMessage> messages;
+        {
             std::lock_guard<std::mutex> guard(FLock);
-            FMessages.insert(FMessages.begin(), std::make_move_iterator(messages.begin()),
-                             std::make_move_iterator(messages.end()));
-            throw;
+            messages.swap(FMessages);
+        }
+        while (!messages.empty()) {
+            TMessage m = std::move(messages.front());
+            messages.pop_front();
+            ran = true;
+            try {
+                if (m) m();
+            } catch (...) {
+                // The rest run at the next serve, ahead of what came meanwhile.
+                std::lock_guard<std::mutex> guard(FLock);
+                FMessages.insert(FMessages.begin(), std::make_move_iterator(messages.begin()),
+                                 std::make_move_iterator(messages.end()));
+                throw;
+            }
         }
     }
     const int64_t now = GetClock().NowMs();

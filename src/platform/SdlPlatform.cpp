@@ -1,6 +1,9 @@
 #include "platform/SdlPlatform.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <array>
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/RowScaler.h"
+#include "platform/SdlWindowWait.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -54,8 +58,15 @@ bool DriverAskedFor(const char* driver) {
     return false;
 }
 
+// Wakes the main thread's own wait on the window system's connection.
+std::atomic<int> gWakeFd{-1};
+
 // Makes the main thread's event wait return (a message was posted for it).
 void WakeEventWait() {
+    if (const int fd = gWakeFd.load(); fd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    }
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
     SDL_Event e{};
     e.type = SDL_USEREVENT;
@@ -268,6 +279,15 @@ public:
         Invalidate();
     }
     SDL_Window* Window() { return FWindow; }
+
+    // The X connection of the window; none (-1) without a window on X.
+    const TWindowConnection& Connection() {
+        if (FConnectionWindow != FWindow) {
+            FConnectionWindow = FWindow;
+            FConnection = SdlWindowConnection(FWindow);
+        }
+        return FConnection;
+    }
 
 private:
     // Where the logical screen lies in an output of w x h: scaled to fit,
@@ -569,6 +589,8 @@ private:
     }
 
     SDL_Window* FWindow = nullptr;
+    SDL_Window* FConnectionWindow = nullptr; // the window FConnection is of
+    TWindowConnection FConnection;
     SDL_Renderer* FRenderer = nullptr;
     SDL_Texture* FTexture = nullptr;
     int FTextureWidth = 0, FTextureHeight = 0;
@@ -756,6 +778,11 @@ public:
             SDL_Delay(static_cast<Uint32>(timeoutMs));
             return false;
         }
+        // With a joystick SDL's own wait stays: it keeps asking the device
+        // while it waits.
+        if (const TWindowConnection& connection = FDisplay.Connection();
+            connection.Fd >= 0 && SDL_WasInit(SDL_INIT_JOYSTICK) == 0 && OpenWake())
+            return WaitOnConnection(connection, timeoutMs);
         // SDL asks the window system before it blocks and again when woken.
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
         ++gWindowSystemLooks;
@@ -764,6 +791,33 @@ public:
     }
 
 private:
+    bool OpenWake() {
+        if (gWakeFd.load() >= 0) return true;
+        const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd < 0) return false;
+        gWakeFd.store(fd);
+        return true;
+    }
+
+    // On X the thread sleeps in one poll of the connection and of the wake
+    // of posted messages; the poll after it asks the window system.
+    bool WaitOnConnection(const TWindowConnection& connection, int timeoutMs) {
+        FAsked = false;
+        SDL_Event e;
+        if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
+            SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1 ||
+            !SdlConnectionReadyToWait(connection))
+            return true;
+        const int wake = gWakeFd.load();
+        pollfd fds[2] = {{connection.Fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = poll(fds, 2, std::max(timeoutMs, 0));
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
+        }
+        return ready > 0;
+    }
+
     // Every queued event but the mark SDL leaves at the end of a pump: while
     // it stays queued, SDL's wait does not pump once more before it blocks.
     static bool TakeEvent(SDL_Event& e) {

@@ -712,3 +712,73 @@ TEST(NimbraBoard, DrawRotateMatchesTheStepByStepForm) {
     EXPECT_GT(checked, 200);
 }
 
+// Large opaque pictures drawn frame after frame, changed between some of the
+// draws in every way a sheet can change: each draw shows exactly the sheet's
+// indices through its colour table as it stands at that draw.
+TEST(NimbraBoard, RepeatedLargeOpaqueDrawsShowTheSheetAsItIsNow) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto paint = [&](TNimbraSheet& sheet, int w, int h) {
+        sheet.SetSize(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                sheet.ScanLine(y)[x] = static_cast<uint8_t>(next() >> 24);
+        for (int i = 0; i < 256; ++i)
+            sheet.SetPaletteEntry(i, uint8_t(next() >> 24), uint8_t(next() >> 24),
+                                  uint8_t(next() >> 24));
+        sheet.UpdateColorTable();
+    };
+    TNimbraSheet title, other, small, wide;
+    paint(title, 320, 240);
+    paint(other, 320, 240);
+    paint(small, 150, 120);
+    paint(wide, 700, 240);
+
+    TNimbraBoard board(320, 240);
+    int step = 0;
+    auto check = [&](int x, int y, TNimbraSheet& sheet, const TRect& src, const std::string& what) {
+        ++step;
+        FillBack(board);
+        board.Draw(x, y, sheet, src);
+        const TRect cut = IntersectRect(src, sheet.GetBoundsRect());
+        for (int by = 0; by < 240; ++by)
+            for (int bx = 0; bx < 320; ++bx) {
+                const int sx = bx - x + src.Left, sy = by - y + src.Top;
+                const bool inside =
+                    sx >= cut.Left && sx < cut.Right && sy >= cut.Top && sy < cut.Bottom;
+                const uint16_t want = inside ? sheet.ColorTable[sheet.ScanLine(sy)[sx]] : kBack;
+                ASSERT_EQ(board.ScanLine(by)[bx], want)
+                    << what << " (draw " << step << ") at " << bx << "," << by;
+            }
+    };
+    const TRect whole = title.GetBoundsRect();
+    for (int i = 0; i < 3; ++i)
+        check(0, 0, title, whole, "unchanged");
+    title.ScanLine(239)[319] ^= 0x55;
+    check(0, 0, title, whole, "one index changed");
+    title.SetPaletteEntry(title.ScanLine(0)[0], 1, 2, 3);
+    title.UpdateColorTable();
+    check(0, 0, title, whole, "one colour changed");
+    board.Brightness = 60;
+    check(0, 0, title, whole, "the board darkened");
+    board.Brightness = 100;
+    check(0, 0, title, whole, "the board back to normal");
+    check(-7, 11, title, whole, "moved and clipped");
+    check(5, 3, title, Rect(20, 10, 300, 230), "part of the sheet");
+    for (int i = 0; i < 4; ++i) {
+        check(0, 0, title, whole, "two pictures in turn, the first");
+        check(0, 0, other, whole, "two pictures in turn, the second");
+    }
+    for (int i = 0; i < 70; ++i) {
+        other.ScanLine(i % 240)[(7 * i) % 320] = static_cast<uint8_t>(i);
+        check(0, 0, other, whole, "changed before every draw");
+    }
+    for (int i = 0; i < 3; ++i)
+        check(0, 0, other, whole, "unchanged again");
+    title.Clear();
+    check(0, 0, title, whole, "cleared");
+    check(10, 20, small, small.GetBoundsRect(), "below the kept size");
+    check(0, 0, wide, wide.GetBoundsRect(), "a sheet more than twice what shows");
+    check(-300, 0, wide, wide.GetBoundsRect(), "its middle");
+    check(0, 0, other, whole, "the other once more");
+}

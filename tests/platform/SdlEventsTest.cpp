@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
@@ -160,6 +162,53 @@ TEST(SdlEvents, AMessagePostedFromAnotherThreadEndsTheWait) {
     MainQueue().Reset();
     EXPECT_LT(waited, std::chrono::milliseconds(2000));
     EXPECT_FALSE(events.Poll(e)) << "the wake-up is no event of the player's";
+}
+
+// On X the wait sleeps until the connection has something, a message is
+// posted or the time is up.
+TEST(SdlEvents, X11WaitEndsForTheWindowSystemAndForPostsAndOtherwiseSleeps) {
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    IDisplay& display = *SdlServices().Display;
+    ASSERT_EQ(display.Open("wait"), kDisplayOk);
+    ASSERT_EQ(display.SetWindowed(320, 240), kDisplayOk);
+    IEventSource& events = *SdlServices().Events;
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    // The window's first events (mapping, exposure, focus) come and go.
+    for (const auto until = Clock::now() + milliseconds(500); Clock::now() < until;) {
+        events.Wait(20);
+        Drain();
+    }
+
+    auto start = Clock::now();
+    EXPECT_FALSE(events.Wait(60));
+    EXPECT_GE(Clock::now() - start, milliseconds(50)) << "nothing came: the wait sleeps it out";
+    Drain();
+
+    MainQueue().SetWaiting(true);
+    start = Clock::now();
+    std::thread poster([] {
+        std::this_thread::sleep_for(milliseconds(30));
+        MainQueue().Post([] {});
+    });
+    events.Wait(3000);
+    auto waited = Clock::now() - start;
+    poster.join();
+    MainQueue().SetWaiting(false);
+    MainQueue().Reset();
+    EXPECT_LT(waited, milliseconds(1500)) << "a posted message ends the wait";
+    EXPECT_TRUE(Drain().empty()) << "the wake-up is no event of the player's";
+
+    // A new title changes a property of the window: the X server tells the
+    // connection, and the wait ends.
+    display.SetTitle("wait, changed");
+    start = Clock::now();
+    EXPECT_TRUE(events.Wait(3000));
+    EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    Drain();
+    display.Close();
 }
 
 TEST(SdlEvents, LosingTheFocusReleasesEveryKey) {

@@ -1,0 +1,62 @@
+#include "platform/SdlWindowWait.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+namespace kivo {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The X library SDL loaded for its window, looked up without loading it.
+struct TXlib {
+    int (*EventsQueued)(Display*, int) = nullptr;
+    int (*Flush)(Display*) = nullptr;
+    TXlib() {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib) return;
+        EventsQueued = reinterpret_cast<int (*)(Display*, int)>(dlsym(lib, "XEventsQueued"));
+        Flush = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XFlush"));
+    }
+};
+
+const TXlib& Xlib() {
+    static const TXlib xlib;
+    return xlib;
+}
+
+} // namespace
+#endif
+
+TWindowConnection SdlWindowConnection(SDL_Window* window) {
+    TWindowConnection c;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!window) return c;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return c;
+    if (!Xlib().EventsQueued || !Xlib().Flush) return c;
+    c.Fd = ConnectionNumber(info.info.x11.display);
+    c.Display = info.info.x11.display;
+#else
+    (void)window;
+#endif
+    return c;
+}
+
+bool SdlConnectionReadyToWait(const TWindowConnection& connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (connection.Fd < 0) return false;
+    auto* display = static_cast<Display*>(connection.Display);
+    Xlib().Flush(display);
+    return Xlib().EventsQueued(display, QueuedAlready) == 0;
+#else
+    (void)connection;
+    return false;
+#endif
+}
+
+} // namespace kivo

@@ -1,0 +1,21 @@
+// The window system's connection behind an SDL window, for a wait of the
+// main thread's own.
+#pragma once
+
+struct SDL_Window;
+
+namespace kivo {
+
+struct TWindowConnection {
+    int Fd = -1;              // the X connection's file descriptor; -1 when not on X
+    void* Display = nullptr;  // its X display
+};
+
+TWindowConnection SdlWindowConnection(SDL_Window* window);
+
+// Sends what the connection holds back and tells whether events already
+// read from it wait in the X library's own queue (then a wait on the
+// descriptor would not see them). True when that cannot be told.
+bool SdlConnectionReadyToWait(const TWindowConnection& connection);
+
+} // namespace kivo

@@ -778,10 +778,10 @@ public:
             SDL_Delay(static_cast<Uint32>(timeoutMs));
             return false;
         }
-        // With a joystick SDL's own wait stays: it keeps asking the device
-        // while it waits.
+        // The joystick is read by the input poll, not by SDL's pump, so the
+        // wait on the connection holds with one connected too.
         if (const TWindowConnection& connection = FDisplay.Connection();
-            connection.Fd >= 0 && SDL_WasInit(SDL_INIT_JOYSTICK) == 0 && OpenWake())
+            connection.Fd >= 0 && OpenWake())
             return WaitOnConnection(connection, timeoutMs);
         // SDL asks the window system before it blocks and again when woken.
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;

@@ -58,7 +58,7 @@ const TCodecLibrary* UsableLibrary() {
 EDirectShowError Unusable() {
     EDirectShowError error("Unable to use DirectShow");
     error.FileName = CodecModule().Find();
-    if (error.FileName.empty()) error.FileName = CodecModuleFile;
+    if (error.FileName.empty()) error.FileName = ProgramModuleFolder() + CodecModuleFile;
     return error;
 }
 
@@ -119,7 +119,8 @@ public:
             CheckDirectShowResult(Unreadable(opened));
             CheckDirectShowResult(Unreadable(av.avformat_find_stream_info(FFormat, nullptr)));
             const AVCodec* codec = nullptr;
-            FIndex = CheckDirectShowResult(av.av_find_best_stream(FFormat, type, -1, -1, &codec, 0));
+            FIndex =
+                CheckDirectShowResult(av.av_find_best_stream(FFormat, type, -1, -1, &codec, 0));
             FCodec = av.avcodec_alloc_context3(codec);
             FPacket = av.av_packet_alloc();
             FFrame = av.av_frame_alloc();
@@ -270,7 +271,9 @@ void CheckMediaLibraries() {
     if (CodecModule().Find().empty()) throw Unusable();
 }
 
-void LoadMediaLibraries() { Av(); }
+void LoadMediaLibraries() {
+    Av();
+}
 
 void PreloadMediaLibraries() {
     struct TPreload {
@@ -357,8 +360,9 @@ struct TAudioDecoder::TImpl {
         InFormat = frame->format;
         InRate = frame->sample_rate;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        CheckDirectShowResult(av.swr_alloc_set_opts2(&Swr, &stereo, AV_SAMPLE_FMT_S16, Rate, &InLayout,
-                                                  static_cast<AVSampleFormat>(InFormat), InRate, 0, nullptr));
+        CheckDirectShowResult(
+            av.swr_alloc_set_opts2(&Swr, &stereo, AV_SAMPLE_FMT_S16, Rate, &InLayout,
+                                   static_cast<AVSampleFormat>(InFormat), InRate, 0, nullptr));
         CheckDirectShowResult(av.swr_init(Swr));
     }
 
@@ -373,9 +377,9 @@ struct TAudioDecoder::TImpl {
         const size_t start = Pending.size();
         Pending.resize(start + 2 * static_cast<size_t>(room));
         uint8_t* out = reinterpret_cast<uint8_t*>(Pending.data() + start);
-        const int made = CheckDirectShowResult(
-            av.swr_convert(Swr, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                        inSamples));
+        const int made = CheckDirectShowResult(av.swr_convert(
+            Swr, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+            inSamples));
         Pending.resize(start + 2 * static_cast<size_t>(made));
         const int64_t drop = std::min<int64_t>(DropFrames, made);
         if (drop > 0) {
@@ -500,9 +504,9 @@ struct TVideoDecoder::TImpl {
 
     void Scale(const AVFrame* source, TVideoFrame& frame) {
         const TCodecLibrary& av = Av();
-        Sws = av.sws_getCachedContext(Sws, source->width, source->height, static_cast<AVPixelFormat>(source->format),
-                                   OutWidth, OutHeight, AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr,
-                                   nullptr);
+        Sws = av.sws_getCachedContext(
+            Sws, source->width, source->height, static_cast<AVPixelFormat>(source->format),
+            OutWidth, OutHeight, AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!Sws) throw EDirectShowError(AVERROR(EINVAL));
         // The scaler writes aligned rows; the frame keeps them packed.
         const int stride = (OutWidth * 2 + 63) / 64 * 64;

@@ -186,8 +186,8 @@ void TSynthMidiOut::LongMsg(const uint8_t* data, size_t length) {
     size_t body = length - 1;
     if (data[length - 1] == 0xF7) --body;
     std::lock_guard<std::mutex> guard(FCore->Lock);
-    FCore->Lib.fluid_synth_sysex(FCore->Synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(body), nullptr,
-                      nullptr, nullptr, 0);
+    FCore->Lib.fluid_synth_sysex(FCore->Synth, reinterpret_cast<const char*>(data + 1),
+                                 static_cast<int>(body), nullptr, nullptr, nullptr, 0);
 }
 
 void TSynthMidiOut::Reset() {

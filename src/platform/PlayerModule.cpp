@@ -66,8 +66,9 @@ void TPlayerModule::Load() {
     const void* table = nullptr;
     std::string error;
     if (path.empty()) {
+        const std::string program = ProgramModuleFolder(), build = BuildModuleFolder();
         error = std::string(FFileName) + ": the player's module is missing (looked in " +
-                 ProgramModuleFolder() + " and " + BuildModuleFolder() + ")";
+                (program.empty() || program == build ? build : program + " and " + build) + ")";
     } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         // A loaded module stays: its libraries may keep threads and hooks.
         const auto entry = reinterpret_cast<TEntry>(dlsym(handle, FEntry));

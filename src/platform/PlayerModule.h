@@ -13,9 +13,9 @@
 // build is refused.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <mutex>
 #include <string>
 

@@ -3,7 +3,9 @@
 
 namespace {
 
-int Add(int a, int b) { return a + b; }
+int Add(int a, int b) {
+    return a + b;
+}
 
 const kivo::test::TTestModuleTable Table = {&Add};
 

@@ -30,11 +30,13 @@ TEST(PlayerModule, IsFoundInTheBuildFolderAndLoadsOnceForEveryThread) {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
         threads.emplace_back([&module, &seen, i] { seen[i] = module.Table(); });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
 
     const auto* table = static_cast<const TTestModuleTable*>(module.Table());
     ASSERT_NE(table, nullptr);
-    for (const void* t : seen) EXPECT_EQ(t, table);
+    for (const void* t : seen)
+        EXPECT_EQ(t, table);
     EXPECT_EQ(module.LoadedTable(), table);
     EXPECT_EQ(table->Add(2, 40), 42);
     EXPECT_EQ(module.Error(), "");
@@ -83,17 +85,17 @@ TEST_P(PlayerModuleRefusal, GivesNoTableAndSaysWhyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayerModuleRefusal,
-    testing::Values(
-        TRefusal{"Missing", "libkivo_no_such_module.so", TestModuleEntry, TestModuleVersion,
-                 sizeof(TTestModuleTable), "missing"},
-        TRefusal{"NotAModule", "libkivo_test_not_a_module.so", TestModuleEntry, TestModuleVersion,
-                 sizeof(TTestModuleTable), "libkivo_test_not_a_module.so: "},
-        TRefusal{"NoEntry", TestModuleFile, "no_such_entry", TestModuleVersion,
-                 sizeof(TTestModuleTable), "another build"},
-        TRefusal{"OtherVersion", TestModuleFile, TestModuleEntry, TestModuleVersion + 1,
-                 sizeof(TTestModuleTable), "another build"},
-        TRefusal{"OtherSize", TestModuleFile, TestModuleEntry, TestModuleVersion,
-                 sizeof(TTestModuleTable) + 8, "another build"}),
+    testing::Values(TRefusal{"Missing", "libkivo_no_such_module.so", TestModuleEntry,
+                             TestModuleVersion, sizeof(TTestModuleTable), "missing"},
+                    TRefusal{"NotAModule", "libkivo_test_not_a_module.so", TestModuleEntry,
+                             TestModuleVersion, sizeof(TTestModuleTable),
+                             "libkivo_test_not_a_module.so: "},
+                    TRefusal{"NoEntry", TestModuleFile, "no_such_entry", TestModuleVersion,
+                             sizeof(TTestModuleTable), "another build"},
+                    TRefusal{"OtherVersion", TestModuleFile, TestModuleEntry, TestModuleVersion + 1,
+                             sizeof(TTestModuleTable), "another build"},
+                    TRefusal{"OtherSize", TestModuleFile, TestModuleEntry, TestModuleVersion,
+                             sizeof(TTestModuleTable) + 8, "another build"}),
     [](const testing::TestParamInfo<TRefusal>& info) { return std::string(info.param.Name); });
 
 // The media libraries' module: the start-up's background load and a

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the real player on the demo game under a virtual X display, once
-# for each renderer: the time from exec to the first presented frame, the
-# shared libraries loaded, the resident memory on the title and the CPU that
+# for each renderer: the time from exec to main and on to the first presented
+# frame, the shared libraries loaded, the resident memory on the title and the CPU that
 # each of the player's threads uses while the title waits for a key. Then the
 # present benchmark on the same display (window and full screen, zoomed).
 # Run by hand (CI does not): bench/startup_idle.sh [SECONDS]
@@ -28,10 +28,12 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A preloaded shim that stamps the first present and counts the presents.
+# A preloaded shim that stamps the entry of main with the shared libraries
+# loaded by then, and the first present, and counts the presents.
 cat >"$work/shim.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -40,6 +42,31 @@ static long long now_ns(void) {
     struct timespec t;
     clock_gettime(CLOCK_REALTIME, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+static int count_object(struct dl_phdr_info* info, size_t size, void* count) {
+    (void)size;
+    if (info->dlpi_name && info->dlpi_name[0]) ++*(int*)count;
+    return 0;
+}
+static int (*real_main)(int, char**, char**);
+static int stamped_main(int argc, char** argv, char** envp) {
+    int objects = 0;
+    const long long now = now_ns();
+    dl_iterate_phdr(count_object, &objects);
+    const char* out = getenv("KIVO_SHIM_MAIN");
+    FILE* f = out ? fopen(out, "w") : NULL;
+    if (f) {
+        fprintf(f, "%lld %d\n", now, objects);
+        fclose(f);
+    }
+    return real_main(argc, argv, envp);
+}
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void),
+                      void (*fini)(void), void (*rtld_fini)(void), void* stack_end) {
+    int (*real)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void),
+                void (*)(void), void*) = dlsym(RTLD_NEXT, "__libc_start_main");
+    real_main = main;
+    return real(stamped_main, argc, argv, init, fini, rtld_fini, stack_end);
 }
 static void presented(void) {
     ++presents;
@@ -119,7 +146,7 @@ for renderer in $renderers; do
     driver=(env)
     [[ "$renderer" == surface ]] && driver+=(-u SDL_RENDER_DRIVER) || driver+=(SDL_RENDER_DRIVER="$renderer")
     [[ "${JOYSTICK:-}" == virtual ]] && driver+=(KIVO_SHIM_VIRTUAL_JOYSTICK=1)
-    "${driver[@]}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" \
+    "${driver[@]}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" KIVO_SHIM_MAIN="$out.main" \
         LD_PRELOAD="$work/shim.so" "$game/KIVO_RT" NormalPlay ShowTitle Window 2>"$work/stderr-$renderer" &
     pid=$!
     for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
@@ -129,10 +156,16 @@ for renderer in $renderers; do
         continue
     fi
     first_ns="$(head -1 "$out" | cut -d' ' -f2)"
+    read -r main_ns before_main <"$out.main"
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+    awk -v s="$start_ns" -v m="$main_ns" -v f="$first_ns" 'BEGIN {
+        printf "exec to main: %.1f ms\nmain to first present: %.1f ms\n", (m - s) / 1e6, (f - m) / 1e6 }'
     echo "exec to first present: $(((first_ns - start_ns) / 1000000)) ms"
-    echo "shared libraries mapped: $(grep -o '/[^ ]*\.so[^ ]*' /proc/"$pid"/maps | sort -u | wc -l)"
+    echo "shared libraries loaded before main: $before_main"
+    echo "shared libraries mapped at the first present: $(grep -o '/[^ ]*\.so[^ ]*' /proc/"$pid"/maps | sort -u | wc -l)"
     # The logo, then the title: sample once the title stands still.
     sleep 8
+    echo "shared libraries mapped on the title: $(grep -o '/[^ ]*\.so[^ ]*' /proc/"$pid"/maps | sort -u | wc -l)"
     before="$(thread_ticks "$pid")"
     presents_before="$(tail -1 "$out" | cut -d' ' -f1)"
     sleep "$seconds"

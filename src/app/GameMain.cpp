@@ -40,6 +40,7 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/KeyState.h"
+#include "platform/MediaDecoder.h"
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
@@ -181,6 +182,8 @@ void TFormQyrGameMain::FormShow() {
     Scenes[scGameOver] = GameOverScene =
         (FGameOverScene = std::make_unique<TQyrGameOverScene>()).get();
     Scenes[scDebug] = DebugScene = (FDebugScene = std::make_unique<TQyrDebugScene>()).get();
+    // The media libraries of MP3 music and movies load while the game starts.
+    PreloadMediaLibraries();
 }
 
 void TFormQyrGameMain::FormCloseQuery(bool& /*canClose*/) {

@@ -1,28 +1,72 @@
 #include "platform/MediaDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/CodecLibrary.h"
+#include "platform/PlayerModule.h"
 
 namespace kivo {
 
 namespace {
 
-// The library's own messages would only clutter the terminal: every failure
-// reaches the caller as an exception.
-void QuietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+TPlayerModule& CodecModule() {
+    static TPlayerModule module(CodecModuleFile, CodecModuleEntry, CodecLibraryVersion,
+                                sizeof(TCodecLibrary));
+    return module;
+}
+
+// The libraries once their first use has found them usable; freeing needs
+// nothing else, since only they allocate what is freed.
+std::atomic<const TCodecLibrary*> LoadedLibrary{nullptr};
+
+// Loads the codec module on the first call and checks that its libraries
+// decode what the player needs (MP3 sound, MPEG-1 and AVI movies); null
+// when they cannot be used (the reason is on standard error).
+const TCodecLibrary* UsableLibrary() {
+    static const TCodecLibrary* const usable = []() -> const TCodecLibrary* {
+        const auto* lib = static_cast<const TCodecLibrary*>(CodecModule().Table());
+        if (!lib) return nullptr;
+        const TCodecLibrary& av = *lib;
+        // The library's own messages would only clutter the terminal: every
+        // failure reaches the caller as an exception.
+        av.av_log_set_level(AV_LOG_FATAL);
+        const bool decodes = av.avcodec_find_decoder(AV_CODEC_ID_MP3) &&
+                             av.avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO) &&
+                             av.av_find_input_format("mp3") && av.av_find_input_format("mpeg") &&
+                             av.av_find_input_format("avi") &&
+                             av.swscale_version() >> 16 == LIBSWSCALE_VERSION_MAJOR &&
+                             av.swresample_version() >> 16 == LIBSWRESAMPLE_VERSION_MAJOR;
+        if (!decodes) {
+            const std::string report = CodecModule().Find() +
+                                       ": the media libraries cannot decode MP3 sound, MPEG-1 "
+                                       "and AVI movies\n";
+            std::fwrite(report.data(), 1, report.size(), stderr);
+            return nullptr;
+        }
+        LoadedLibrary.store(lib);
+        return lib;
+    }();
+    return usable;
+}
+
+EDirectShowError Unusable() {
+    EDirectShowError error("Unable to use DirectShow");
+    error.FileName = CodecModule().Find();
+    if (error.FileName.empty()) error.FileName = ProgramModuleFolder() + CodecModuleFile;
+    return error;
+}
+
+// The libraries for a call; raises "Unable to use DirectShow" when they
+// cannot be used.
+const TCodecLibrary& Av() {
+    if (const TCodecLibrary* lib = UsableLibrary()) return *lib;
+    throw Unusable();
 }
 
 struct TCodeName {
@@ -61,29 +105,30 @@ public:
 
     void Open(const std::string& path, AVMediaType type) {
         Close();
-        QuietLibraries();
+        const TCodecLibrary& av = Av();
         FType = type;
         FPath = path;
         try {
             // Only plain files: a name is never taken as a network address or
             // another protocol's command.
             AVDictionary* options = nullptr;
-            av_dict_set(&options, "protocol_whitelist", "file", 0);
+            av.av_dict_set(&options, "protocol_whitelist", "file", 0);
             const std::string url = "file:" + path;
-            const int opened = avformat_open_input(&FFormat, url.c_str(), nullptr, &options);
-            av_dict_free(&options);
+            const int opened = av.avformat_open_input(&FFormat, url.c_str(), nullptr, &options);
+            av.av_dict_free(&options);
             CheckDirectShowResult(Unreadable(opened));
-            CheckDirectShowResult(Unreadable(avformat_find_stream_info(FFormat, nullptr)));
+            CheckDirectShowResult(Unreadable(av.avformat_find_stream_info(FFormat, nullptr)));
             const AVCodec* codec = nullptr;
-            FIndex = CheckDirectShowResult(av_find_best_stream(FFormat, type, -1, -1, &codec, 0));
-            FCodec = avcodec_alloc_context3(codec);
-            FPacket = av_packet_alloc();
-            FFrame = av_frame_alloc();
+            FIndex =
+                CheckDirectShowResult(av.av_find_best_stream(FFormat, type, -1, -1, &codec, 0));
+            FCodec = av.avcodec_alloc_context3(codec);
+            FPacket = av.av_packet_alloc();
+            FFrame = av.av_frame_alloc();
             if (!FCodec || !FPacket || !FFrame) throw EOutOfMemory();
             AVStream* stream = FFormat->streams[FIndex];
-            CheckDirectShowResult(avcodec_parameters_to_context(FCodec, stream->codecpar));
+            CheckDirectShowResult(av.avcodec_parameters_to_context(FCodec, stream->codecpar));
             FCodec->pkt_timebase = stream->time_base;
-            CheckDirectShowResult(avcodec_open2(FCodec, codec, nullptr));
+            CheckDirectShowResult(av.avcodec_open2(FCodec, codec, nullptr));
         } catch (...) {
             Close();
             throw;
@@ -91,10 +136,12 @@ public:
     }
 
     void Close() {
-        av_frame_free(&FFrame);
-        av_packet_free(&FPacket);
-        avcodec_free_context(&FCodec);
-        avformat_close_input(&FFormat);
+        if (const TCodecLibrary* av = LoadedLibrary.load()) {
+            av->av_frame_free(&FFrame);
+            av->av_packet_free(&FPacket);
+            av->avcodec_free_context(&FCodec);
+            av->avformat_close_input(&FFormat);
+        }
         FIndex = -1;
         FDemuxEnd = false;
         FDecoderEnd = false;
@@ -114,9 +161,10 @@ public:
     // Decodes the next frame into Frame() (the caller unrefs it); false at
     // the end of the stream.
     bool Decode() {
+        const TCodecLibrary& av = Av();
         int badInARow = 0;
         while (!FDecoderEnd) {
-            const int received = avcodec_receive_frame(FCodec, FFrame);
+            const int received = av.avcodec_receive_frame(FCodec, FFrame);
             if (received >= 0) return true;
             if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && FDemuxEnd)) {
                 FDecoderEnd = true;
@@ -128,16 +176,16 @@ public:
             }
             if (received != AVERROR(EAGAIN)) CheckDirectShowResult(received);
 
-            const int read = av_read_frame(FFormat, FPacket);
+            const int read = av.av_read_frame(FFormat, FPacket);
             if (read == AVERROR_EOF) {
                 FDemuxEnd = true;
-                avcodec_send_packet(FCodec, nullptr); // drain what the decoder holds
+                av.avcodec_send_packet(FCodec, nullptr); // drain what the decoder holds
                 continue;
             }
             CheckDirectShowResult(read);
             int sent = 0;
-            if (FPacket->stream_index == FIndex) sent = avcodec_send_packet(FCodec, FPacket);
-            av_packet_unref(FPacket);
+            if (FPacket->stream_index == FIndex) sent = av.avcodec_send_packet(FCodec, FPacket);
+            av.av_packet_unref(FPacket);
             if (sent == AVERROR_INVALIDDATA) {
                 if (++badInARow > MaxBadPacketsInARow) CheckDirectShowResult(sent);
             } else {
@@ -175,14 +223,15 @@ public:
     // Moves to a key point at or before seconds (the decoder's next frames
     // start there); a file that cannot seek is opened again at its start.
     void Seek(double seconds) {
+        const TCodecLibrary& av = Av();
         int64_t target = std::llround(std::max(0.0, seconds) * AV_TIME_BASE);
         if (FFormat->start_time != AV_NOPTS_VALUE) target += FFormat->start_time;
-        if (avformat_seek_file(FFormat, -1, INT64_MIN, target, target, 0) < 0) {
+        if (av.avformat_seek_file(FFormat, -1, INT64_MIN, target, target, 0) < 0) {
             const std::string path = FPath;
             Open(path, FType);
             return;
         }
-        avcodec_flush_buffers(FCodec);
+        av.avcodec_flush_buffers(FCodec);
         FDemuxEnd = false;
         FDecoderEnd = false;
     }
@@ -219,12 +268,35 @@ int CheckDirectShowResult(int code) {
 }
 
 void CheckMediaLibraries() {
-    QuietLibraries();
-    const bool usable = avcodec_find_decoder(AV_CODEC_ID_MP3) && avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO) &&
-                        av_find_input_format("mp3") && av_find_input_format("mpeg") && av_find_input_format("avi") &&
-                        swscale_version() >> 16 == LIBSWSCALE_VERSION_MAJOR &&
-                        swresample_version() >> 16 == LIBSWRESAMPLE_VERSION_MAJOR;
-    if (!usable) throw EDirectShowError("Unable to use DirectShow");
+    if (CodecModule().Find().empty()) throw Unusable();
+}
+
+void LoadMediaLibraries() {
+    Av();
+}
+
+void PreloadMediaLibraries() {
+    struct TPreload {
+        std::thread Thread;
+        ~TPreload() {
+            if (Thread.joinable()) Thread.join();
+        }
+    };
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The module object is made first, so that it outlives the thread's
+        // join at the program's end.
+        CodecModule();
+        static TPreload preload;
+        preload.Thread = std::thread([] {
+            try {
+                UsableLibrary();
+            } catch (...) {
+                // A failed load leaves the libraries unusable; their first
+                // use reports it.
+            }
+        });
+    });
 }
 
 // ---------------------------------------------------------------- audio
@@ -253,8 +325,10 @@ struct TAudioDecoder::TImpl {
     ~TImpl() { FreeResampler(); }
 
     void FreeResampler() {
-        swr_free(&Swr);
-        av_channel_layout_uninit(&InLayout);
+        if (const TCodecLibrary* av = LoadedLibrary.load()) {
+            av->swr_free(&Swr);
+            av->av_channel_layout_uninit(&InLayout);
+        }
         InFormat = -1;
         InRate = 0;
     }
@@ -270,14 +344,15 @@ struct TAudioDecoder::TImpl {
     }
 
     void SetUpResampler(const AVFrame* frame) {
+        const TCodecLibrary& av = Av();
         AVChannelLayout layout{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-            av_channel_layout_default(&layout, std::max(1, frame->ch_layout.nb_channels));
+            av.av_channel_layout_default(&layout, std::max(1, frame->ch_layout.nb_channels));
         else
-            CheckDirectShowResult(av_channel_layout_copy(&layout, &frame->ch_layout));
+            CheckDirectShowResult(av.av_channel_layout_copy(&layout, &frame->ch_layout));
         if (Swr && InFormat == frame->format && InRate == frame->sample_rate &&
-            av_channel_layout_compare(&layout, &InLayout) == 0) {
-            av_channel_layout_uninit(&layout);
+            av.av_channel_layout_compare(&layout, &InLayout) == 0) {
+            av.av_channel_layout_uninit(&layout);
             return;
         }
         FreeResampler();
@@ -285,24 +360,26 @@ struct TAudioDecoder::TImpl {
         InFormat = frame->format;
         InRate = frame->sample_rate;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        CheckDirectShowResult(swr_alloc_set_opts2(&Swr, &stereo, AV_SAMPLE_FMT_S16, Rate, &InLayout,
-                                                  static_cast<AVSampleFormat>(InFormat), InRate, 0, nullptr));
-        CheckDirectShowResult(swr_init(Swr));
+        CheckDirectShowResult(
+            av.swr_alloc_set_opts2(&Swr, &stereo, AV_SAMPLE_FMT_S16, Rate, &InLayout,
+                                   static_cast<AVSampleFormat>(InFormat), InRate, 0, nullptr));
+        CheckDirectShowResult(av.swr_init(Swr));
     }
 
     // Converts a frame (or, with none, what the resampler still holds) and
     // appends it to Pending, less the frames to drop after a seek.
     void Convert(const AVFrame* frame) {
         if (!Swr) return;
+        const TCodecLibrary& av = Av();
         const int inSamples = frame ? frame->nb_samples : 0;
-        const int room = swr_get_out_samples(Swr, inSamples);
+        const int room = av.swr_get_out_samples(Swr, inSamples);
         if (room <= 0) return;
         const size_t start = Pending.size();
         Pending.resize(start + 2 * static_cast<size_t>(room));
         uint8_t* out = reinterpret_cast<uint8_t*>(Pending.data() + start);
-        const int made = CheckDirectShowResult(
-            swr_convert(Swr, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                        inSamples));
+        const int made = CheckDirectShowResult(av.swr_convert(
+            Swr, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+            inSamples));
         Pending.resize(start + 2 * static_cast<size_t>(made));
         const int64_t drop = std::min<int64_t>(DropFrames, made);
         if (drop > 0) {
@@ -325,13 +402,14 @@ struct TAudioDecoder::TImpl {
 
     // Fills Pending; false at the end of the stream.
     bool Refill() {
+        const TCodecLibrary& av = Av();
         while (!Drained) {
             if (Media.Decode()) {
                 AVFrame* frame = Media.Frame();
                 PlaceAfterSeek(frame);
                 SetUpResampler(frame);
                 Convert(frame);
-                av_frame_unref(frame);
+                av.av_frame_unref(frame);
             } else {
                 Convert(nullptr);
                 Drained = true;
@@ -420,14 +498,15 @@ struct TVideoDecoder::TImpl {
     ~TImpl() { FreeScaler(); }
     double FrameStep() const { return Rate > 0 ? 1.0 / Rate : 0.04; }
     void FreeScaler() {
-        sws_freeContext(Sws);
+        if (const TCodecLibrary* av = LoadedLibrary.load()) av->sws_freeContext(Sws);
         Sws = nullptr;
     }
 
     void Scale(const AVFrame* source, TVideoFrame& frame) {
-        Sws = sws_getCachedContext(Sws, source->width, source->height, static_cast<AVPixelFormat>(source->format),
-                                   OutWidth, OutHeight, AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr,
-                                   nullptr);
+        const TCodecLibrary& av = Av();
+        Sws = av.sws_getCachedContext(
+            Sws, source->width, source->height, static_cast<AVPixelFormat>(source->format),
+            OutWidth, OutHeight, AV_PIX_FMT_RGB565, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!Sws) throw EDirectShowError(AVERROR(EINVAL));
         // The scaler writes aligned rows; the frame keeps them packed.
         const int stride = (OutWidth * 2 + 63) / 64 * 64;
@@ -435,7 +514,7 @@ struct TVideoDecoder::TImpl {
         uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(rows.data()) + 63) & ~uintptr_t(63));
         uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
         int lines[4] = {stride, 0, 0, 0};
-        sws_scale(Sws, source->data, source->linesize, 0, source->height, planes, lines);
+        av.sws_scale(Sws, source->data, source->linesize, 0, source->height, planes, lines);
         frame.Width = OutWidth;
         frame.Height = OutHeight;
         frame.Pixels.resize(static_cast<size_t>(OutWidth) * OutHeight);
@@ -501,6 +580,7 @@ bool TVideoDecoder::NextFrame(TVideoFrame& frame) {
         return false;
     }
     AVFrame* source = d.Media.Frame();
+    const TCodecLibrary& av = Av();
     try {
         const double time = d.Media.FrameTime(source);
         if (time >= 0)
@@ -512,10 +592,10 @@ bool TVideoDecoder::NextFrame(TVideoFrame& frame) {
         d.LastTime = frame.Time;
         d.Scale(source, frame);
     } catch (...) {
-        av_frame_unref(source);
+        av.av_frame_unref(source);
         throw;
     }
-    av_frame_unref(source);
+    av.av_frame_unref(source);
     return true;
 }
 

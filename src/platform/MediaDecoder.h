@@ -42,9 +42,19 @@ std::string DirectShowErrorName(int code);
 // any other failure EDirectShowError with the code kept.
 int CheckDirectShowResult(int code);
 
-// Raises EDirectShowError "Unable to use DirectShow" when the media libraries
-// in use cannot decode what the player needs (MP3 sound, MPEG-1 and AVI movies).
+// The media libraries live in the player's codec module (platform/PlayerModule.h),
+// loaded when a decoder is first opened. CheckMediaLibraries raises
+// EDirectShowError "Unable to use DirectShow" when the module is missing and
+// loads nothing; LoadMediaLibraries loads it (once) and raises the same when it
+// cannot be loaded or its libraries cannot decode what the player needs (MP3
+// sound, MPEG-1 and AVI movies), which a decoder's Open raises then too. The
+// error's FileName is the module's path; the reason goes to standard error.
 void CheckMediaLibraries();
+void LoadMediaLibraries();
+// Starts LoadMediaLibraries on a thread of its own and returns at once, so
+// that the first MP3 tune or movie need not wait for the load; the program's
+// end waits for the thread. A second call does nothing.
+void PreloadMediaLibraries();
 
 // Decodes the first audio stream of a file (MP3 music or a movie's sound).
 class TAudioDecoder {

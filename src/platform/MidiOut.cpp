@@ -1,12 +1,13 @@
 #include "platform/MidiOut.h"
 
-#include <fluidsynth.h>
+#include "platform/SynthLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/AudioMixer.h"
 #include "platform/Clock.h"
+#include "platform/PlayerModule.h"
 
 namespace kivo {
 
@@ -84,25 +85,37 @@ std::string FindSoundFont(const std::string& folder) {
 // The synthesiser and its lock; the mixer's voice pulls from it, so it lives
 // as long as either the output or a render in progress holds it.
 struct TSynthMidiOut::TCore : public IAudioSource {
+    explicit TCore(const TSynthLibrary& library) : Lib(library) {}
+    const TSynthLibrary& Lib;
     std::mutex Lock;
     fluid_settings_t* Settings = nullptr;
     fluid_synth_t* Synth = nullptr;
 
     ~TCore() override {
-        if (Synth) delete_fluid_synth(Synth);
-        if (Settings) delete_fluid_settings(Settings);
+        if (Synth) Lib.delete_fluid_synth(Synth);
+        if (Settings) Lib.delete_fluid_settings(Settings);
     }
 
     int Pull(float* out, int frames) noexcept override {
         std::lock_guard<std::mutex> guard(Lock);
-        if (fluid_synth_write_float(Synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK)
+        if (Lib.fluid_synth_write_float(Synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK)
             std::fill(out, out + 2 * frames, 0.0f);
         return frames; // a synthesiser never ends
     }
 };
 
 namespace {
+
 void QuietLog(int, const char*, void*) {}
+
+// The synthesiser, loaded on first use; null when it cannot be (the reason
+// is on standard error).
+const TSynthLibrary* SynthLibrary() {
+    static TPlayerModule module(SynthModuleFile, SynthModuleEntry, SynthLibraryVersion,
+                                sizeof(TSynthLibrary));
+    return static_cast<const TSynthLibrary*>(module.Table());
+}
+
 } // namespace
 
 TSynthMidiOut::TSynthMidiOut(TAudioMixer& mixer) : FMixer(mixer) {}
@@ -115,19 +128,22 @@ TSynthMidiOut::~TSynthMidiOut() {
 int TSynthMidiOut::Open(const std::string& soundFont) {
     if (FCore) return moNoError;
     if (soundFont.empty()) return moNoDevice;
+    const TSynthLibrary* library = SynthLibrary();
+    if (!library) return moNoDriver;
+    const TSynthLibrary& fl = *library;
     // Warnings about SoundFont details would only clutter the output.
-    fluid_set_log_function(FLUID_WARN, QuietLog, nullptr);
-    fluid_set_log_function(FLUID_INFO, QuietLog, nullptr);
-    fluid_set_log_function(FLUID_DBG, QuietLog, nullptr);
-    auto core = std::make_shared<TCore>();
-    core->Settings = new_fluid_settings();
+    fl.fluid_set_log_function(FLUID_WARN, QuietLog, nullptr);
+    fl.fluid_set_log_function(FLUID_INFO, QuietLog, nullptr);
+    fl.fluid_set_log_function(FLUID_DBG, QuietLog, nullptr);
+    auto core = std::make_shared<TCore>(fl);
+    core->Settings = fl.new_fluid_settings();
     if (!core->Settings) return moNoMemory;
-    fluid_settings_setnum(core->Settings, "synth.sample-rate", FMixer.Rate());
-    fluid_settings_setnum(core->Settings, "synth.gain", 0.5);
-    fluid_settings_setint(core->Settings, "synth.threadsafe-api", 0); // TCore::Lock serialises
-    core->Synth = new_fluid_synth(core->Settings);
+    fl.fluid_settings_setnum(core->Settings, "synth.sample-rate", FMixer.Rate());
+    fl.fluid_settings_setnum(core->Settings, "synth.gain", 0.5);
+    fl.fluid_settings_setint(core->Settings, "synth.threadsafe-api", 0); // TCore::Lock serialises
+    core->Synth = fl.new_fluid_synth(core->Settings);
     if (!core->Synth) return moError;
-    if (fluid_synth_sfload(core->Synth, soundFont.c_str(), 1) == FLUID_FAILED) return moNoDevice;
+    if (fl.fluid_synth_sfload(core->Synth, soundFont.c_str(), 1) == FLUID_FAILED) return moNoDevice;
     std::unique_ptr<TSoundBuffer> voice;
     const TMixerResult r = FMixer.CreateStream(TPcmFormat::Make(2, FMixer.Rate(), 16), core, voice);
     if (r == TMixerResult::mrOutOfMemory) return moNoMemory;
@@ -145,20 +161,21 @@ void TSynthMidiOut::ShortMsg(uint32_t message) {
     const int d1 = static_cast<int>((message >> 8) & 0x7F);
     const int d2 = static_cast<int>((message >> 16) & 0x7F);
     std::lock_guard<std::mutex> guard(FCore->Lock);
+    const TSynthLibrary& fl = FCore->Lib;
     fluid_synth_t* s = FCore->Synth;
     switch (status) {
-    case 0x80: fluid_synth_noteoff(s, ch, d1); break;
+    case 0x80: fl.fluid_synth_noteoff(s, ch, d1); break;
     case 0x90:
         if (d2 == 0)
-            fluid_synth_noteoff(s, ch, d1);
+            fl.fluid_synth_noteoff(s, ch, d1);
         else
-            fluid_synth_noteon(s, ch, d1, d2);
+            fl.fluid_synth_noteon(s, ch, d1, d2);
         break;
-    case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
-    case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(s, ch, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
+    case 0xA0: fl.fluid_synth_key_pressure(s, ch, d1, d2); break;
+    case 0xB0: fl.fluid_synth_cc(s, ch, d1, d2); break;
+    case 0xC0: fl.fluid_synth_program_change(s, ch, d1); break;
+    case 0xD0: fl.fluid_synth_channel_pressure(s, ch, d1); break;
+    case 0xE0: fl.fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
     default: break;
     }
 }
@@ -169,20 +186,20 @@ void TSynthMidiOut::LongMsg(const uint8_t* data, size_t length) {
     size_t body = length - 1;
     if (data[length - 1] == 0xF7) --body;
     std::lock_guard<std::mutex> guard(FCore->Lock);
-    fluid_synth_sysex(FCore->Synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(body), nullptr,
-                      nullptr, nullptr, 0);
+    FCore->Lib.fluid_synth_sysex(FCore->Synth, reinterpret_cast<const char*>(data + 1),
+                                 static_cast<int>(body), nullptr, nullptr, nullptr, 0);
 }
 
 void TSynthMidiOut::Reset() {
     if (!FCore) return;
     std::lock_guard<std::mutex> guard(FCore->Lock);
-    fluid_synth_all_sounds_off(FCore->Synth, -1);
+    FCore->Lib.fluid_synth_all_sounds_off(FCore->Synth, -1);
 }
 
 int TSynthMidiOut::ActiveVoices() const {
     if (!FCore) return 0;
     std::lock_guard<std::mutex> guard(FCore->Lock);
-    return fluid_synth_get_active_voice_count(FCore->Synth);
+    return FCore->Lib.fluid_synth_get_active_voice_count(FCore->Synth);
 }
 
 } // namespace kivo

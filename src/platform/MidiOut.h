@@ -69,7 +69,8 @@ public:
     TSynthMidiOut& operator=(const TSynthMidiOut&) = delete;
 
     // Creates the synthesiser, loads the SoundFont and starts the voice;
-    // returns a result code (moNoDevice without a SoundFont).
+    // returns a result code (moNoDevice without a SoundFont, moNoDriver when
+    // the player's synthesiser module cannot be loaded: platform/PlayerModule.h).
     int Open(const std::string& soundFont = FindSoundFont());
     bool IsOpen() const { return FCore != nullptr; }
 

@@ -1,6 +1,7 @@
 #include "data/Catalog.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "data/ChunkReader.h"
@@ -63,8 +64,39 @@ void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
     LoadFromStream(scratch);
 }
 
+void TRowFields::Make(TCatalogBaseItem& row) {
+    // A member of the row lies inside the whole object.
+    const auto* self = reinterpret_cast<const char*>(&row);
+    const auto* first = static_cast<const char*>(dynamic_cast<const void*>(&row));
+    const char* end = first + FRowSize;
+    TCatalogVarData data;
+    for (int32_t code = 1; code <= 999; ++code) {
+        data.Kind = ckNone;
+        row.DefineChunk(code, data, true);
+        if (data.Kind == ckNone) continue;
+        FFields.resize(static_cast<size_t>(code) + 1);
+        TField& field = FFields[static_cast<size_t>(code)];
+        field.Kind = data.Kind;
+        field.Size = data.Size;
+        const auto* at = static_cast<const char*>(data.Address);
+        if (at >= first && at < end)
+            field.Offset = at - self;
+        else
+            field.Ask = true;
+    }
+    FFields.shrink_to_fit();
+}
+
 void TCatalogBaseItem::LoadFromStream(TStream& stream) {
     Clear();
+    const TRowFields::TField* fields = nullptr;
+    int32_t fieldCount = 0;
+    if (FRowFields) {
+        const std::vector<TRowFields::TField>& table = FRowFields->Get(*this);
+        fields = table.data();
+        fieldCount = static_cast<int32_t>(table.size());
+    }
+    auto* self = reinterpret_cast<char*>(this);
     TChunkReader in(stream);
     TCatalogVarData data;
     for (;;) {
@@ -72,32 +104,52 @@ void TCatalogBaseItem::LoadFromStream(TStream& stream) {
         if (code == 0) break;
         const int32_t length = in.ReadBerInt();
         in.CheckLength(length);
-        data.Kind = ckNone;
-        DefineChunk(code, data, true);
+        TChunkKind kind = ckNone;
+        void* address = nullptr;
+        int32_t size = 0;
+        if (code > 0 && code < fieldCount && !fields[code].Ask) {
+            const TRowFields::TField& field = fields[code];
+            kind = field.Kind;
+            address = self + field.Offset;
+            size = field.Size;
+#ifndef NDEBUG
+            // The class promised that every row describes its fields alike.
+            data.Kind = ckNone;
+            DefineChunk(code, data, true);
+            assert(data.Kind == kind && (kind == ckNone || data.Address == address) &&
+                   (kind == ckNone || data.Size == size || kind == ckDynBlock));
+#endif
+        } else {
+            data.Kind = ckNone;
+            DefineChunk(code, data, true);
+            kind = data.Kind;
+            address = data.Address;
+            size = data.Size;
+        }
         const int64_t start = in.Position();
-        switch (data.Kind) {
+        switch (kind) {
         case ckInteger:
-            *static_cast<int32_t*>(data.Address) = in.ReadBerInt();
+            *static_cast<int32_t*>(address) = in.ReadBerInt();
             break;
         case ckBlock:
         case ckBoolean:
         case ckDouble:
-            if (length == data.Size) in.ReadBuffer(data.Address, length);
+            if (length == size) in.ReadBuffer(address, length);
             break;
         case ckDynBlock:
             ChargeLoad(length);
-            in.ReadBlock(*data.DynBlock, length);
+            in.ReadBlock(*static_cast<TDynBlock*>(address), length);
             break;
         case ckString:
             ChargeLoad(length);
-            in.ReadString(*static_cast<std::string*>(data.Address), length);
+            in.ReadString(*static_cast<std::string*>(address), length);
             break;
         case ckTable:
-            data.Table->LoadFromStream(in.Lend());
+            static_cast<TCatalog*>(address)->LoadFromStream(in.Lend());
             in.Retake();
             break;
         case ckRecord:
-            data.Record->LoadFromStream(in.Lend());
+            static_cast<TCatalogBaseItem*>(address)->LoadFromStream(in.Lend());
             in.Retake();
             break;
         case ckNone:

@@ -12,12 +12,21 @@
 //  - nested tables and records are members (or owned pointers) of the record
 //    and are described with Define(&table) / Define(&record);
 //  - work that must happen once per real save (counting saves) is skipped
-//    while IsCatalogCopying() is true, so Assign never changes its source.
+//    while IsCatalogCopying() is true, so Assign never changes its source;
+//  - a row class whose DefineChunk, while reading, describes every code the
+//    same way for every row (the same kind and size, a member of the row
+//    itself, and nothing else done) declares
+//    `static constexpr bool FixedFields = true;`: its rows then look their
+//    fields up in a table made once for the class instead of asking
+//    DefineChunk for every chunk (a field reached through a pointer is still
+//    asked for each row). Classes derived from it inherit the declaration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,6 +151,47 @@ inline void TCatalogVarData::DefineString(std::string* address, bool skipEmpty) 
 // True while Assign copies a record through its stream form.
 bool IsCatalogCopying();
 
+class TCatalogItem;
+
+// The fields of a row class as its DefineChunk describes them while reading,
+// made from the first row of the class that loads: for every code, its kind,
+// its place in the row (from the record's own address) and its size.
+class TRowFields {
+public:
+    struct TField {
+        TChunkKind Kind = ckNone;
+        // Reached through a pointer: DefineChunk is asked for each row.
+        bool Ask = false;
+        int32_t Size = 0;
+        std::ptrdiff_t Offset = 0;
+    };
+
+    explicit TRowFields(size_t rowSize) : FRowSize(rowSize) {}
+    TRowFields(const TRowFields&) = delete;
+    TRowFields& operator=(const TRowFields&) = delete;
+
+    // The fields by code (1..999; none past the last code described), made
+    // from row on the first call.
+    const std::vector<TField>& Get(TCatalogBaseItem& row) {
+        std::call_once(FMade, [&] { Make(row); });
+        return FFields;
+    }
+
+private:
+    void Make(TCatalogBaseItem& row);
+
+    size_t FRowSize;
+    std::once_flag FMade;
+    std::vector<TField> FFields;
+};
+
+// The one field table of a row class.
+template <class Row>
+TRowFields& RowFieldsOf() {
+    static TRowFields fields(sizeof(Row));
+    return fields;
+}
+
 // One record.
 class TCatalogBaseItem {
 public:
@@ -163,6 +213,14 @@ public:
     // Returns true when the clipboard held a block of this format and it loaded.
     virtual bool PasteFromClipboard(uint32_t format);
     virtual void CopyToClipboard(uint32_t format);
+
+private:
+    template <class Row>
+    friend std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id);
+
+    // The field table of the row's class; none unless the row was made by
+    // its table and its class declares FixedFields.
+    TRowFields* FRowFields = nullptr;
 };
 
 // A record with an ID and a name.
@@ -182,7 +240,10 @@ using TCatalogItemClass = std::unique_ptr<TCatalogItem> (*)(int32_t id);
 template <class Row>
 std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id) {
     ChargeLoadRow(sizeof(Row));
-    return std::make_unique<Row>(id);
+    auto row = std::make_unique<Row>(id);
+    if constexpr (requires { requires Row::FixedFields; })
+        static_cast<TCatalogBaseItem&>(*row).FRowFields = &RowFieldsOf<Row>();
+    return row;
 }
 
 // A table of rows kept in strictly ascending ID order. The table owns them.

@@ -29,17 +29,17 @@ public:
         // Only a plain memory stream is read in place: a class derived from
         // it may read differently.
         if (typeid(stream) == typeid(TMemoryStream)) {
-            auto& memory = static_cast<TMemoryStream&>(stream);
+            FMemory = static_cast<TMemoryStream*>(&stream);
             FInPlace = true;
-            FBytes = memory.Memory();
-            FSize = memory.GetSize();
-            FPosition = memory.GetPosition();
+            FBytes = FMemory->Memory();
+            FSize = static_cast<int64_t>(FMemory->Bytes().size());
+            FPosition = FMemory->MemoryPosition();
         }
     }
     TChunkReader(const uint8_t* bytes, int64_t size)
         : FInPlace(true), FBytes(bytes), FSize(size > 0 ? size : 0) {}
     ~TChunkReader() {
-        if (FInPlace && FStream && !FLent) FStream->SetPosition(FPosition);
+        if (FMemory && !FLent) FMemory->SetMemoryPosition(FPosition);
     }
     TChunkReader(const TChunkReader&) = delete;
     TChunkReader& operator=(const TChunkReader&) = delete;
@@ -84,7 +84,10 @@ public:
         if (count < 0) Fail();
         const int64_t left = Remaining();
         const int64_t n = count < left ? count : left;
-        if (n > 0) std::memcpy(buffer, FBytes + FPosition, static_cast<size_t>(n));
+        if (n == 1)
+            *static_cast<uint8_t*>(buffer) = FBytes[FPosition];
+        else if (n > 0)
+            std::memcpy(buffer, FBytes + FPosition, static_cast<size_t>(n));
         FPosition += n;
         if (n < count) Fail();
     }
@@ -124,13 +127,13 @@ public:
     // The stream, at the reader's position, for a nested load (a reader over
     // a stream only).
     TStream& Lend() {
-        if (FInPlace && FStream) FStream->SetPosition(FPosition);
+        if (FMemory) FMemory->SetMemoryPosition(FPosition);
         FLent = true;
         return *FStream;
     }
     // Takes the position a nested load left in the stream.
     void Retake() {
-        if (FInPlace && FStream) FPosition = FStream->GetPosition();
+        if (FMemory) FPosition = FMemory->MemoryPosition();
         FLent = false;
     }
 
@@ -139,6 +142,8 @@ private:
     static int32_t ReadBerIntFromStream(TStream& stream);
 
     TStream* FStream = nullptr;
+    // The stream when it is read in place.
+    TMemoryStream* FMemory = nullptr;
     // False when every read goes to the stream.
     bool FInPlace = false;
     const uint8_t* FBytes = nullptr;

@@ -24,6 +24,7 @@ namespace kivo {
 // A timing row of an animation: what happens at one frame.
 class TQyrAnimationTimingItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrAnimationTimingItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -47,6 +48,7 @@ public:
 // One cell of a frame.
 class TQyrAnimationCellItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrAnimationCellItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -71,6 +73,7 @@ public:
 // One frame of an animation: its cells.
 class TQyrAnimationPatternItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrAnimationPatternItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -87,6 +90,7 @@ public:
 // A battle animation.
 class TQyrAnimationItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t DefaultFrameCount = 20;
 
     explicit TQyrAnimationItem(int32_t id) : TCatalogItem(id) { Clear(); }
@@ -123,6 +127,7 @@ public:
 // skill.
 class TQyrCBADataItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrCBADataItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;

@@ -11,6 +11,7 @@ namespace kivo {
 
 class TQyrAttribItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t RankCount = 5;
 
     explicit TQyrAttribItem(int32_t id) : TCatalogItem(id) { Clear(); }

@@ -14,6 +14,7 @@ namespace kivo {
 // A battle command.
 class TQyrBattleCMDItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrBattleCMDItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;

@@ -13,6 +13,7 @@ namespace kivo {
 // A battler pose: cells of a battler sheet, or a battle animation.
 class TQyrBattleMyCharacterItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrBattleMyCharacterItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -34,6 +35,7 @@ public:
 // A weapon pose: cells of a weapon sheet.
 class TQyrCBAWeaponItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrCBAWeaponItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -53,6 +55,7 @@ public:
 // A battler animation set, referred to by actors and classes.
 class TQyrAnimation2Item : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t PoseCount = 32;
 
     explicit TQyrAnimation2Item(int32_t id) : TCatalogItem(id) { Clear(); }

@@ -14,6 +14,7 @@ namespace kivo {
 
 class TQyrChipSetItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t LowerChips = 162;
     static constexpr int32_t UpperChips = 144;
 

@@ -9,6 +9,7 @@ namespace kivo {
 
 class TQyrCommonEventItem : public TQyrBaseEventPageItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrCommonEventItem(int32_t id) : TQyrBaseEventPageItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;

@@ -69,6 +69,7 @@ public:
 // A page of a map event; ID = page number from 1.
 class TQyrEventPageItem : public TQyrBaseEventPageItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrEventPageItem(int32_t id);
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -97,6 +98,7 @@ public:
 // A map event; ID = event ID.
 class TQyrEventItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrEventItem(int32_t id);
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;

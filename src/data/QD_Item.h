@@ -37,6 +37,7 @@ enum TQyrItemType : uint8_t {
 
 class TQyrItemItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t BoostCount = 6;
 
     explicit TQyrItemItem(int32_t id) : TCatalogItem(id) { Clear(); }

@@ -15,6 +15,7 @@ namespace kivo {
 // A skill learned at a level (no name chunk).
 class TQyrLearningItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrLearningItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -27,6 +28,7 @@ public:
 // descendant's own (chunk 63).
 class TQyrHeroBaseItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t Levels = 99;
     static constexpr int32_t Parameters = 6;
     static constexpr int32_t RankOutside = 2;

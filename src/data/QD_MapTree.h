@@ -19,6 +19,7 @@ namespace kivo {
 // One possible troop of a node.
 class TQyrEncountItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrEncountItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     // TroopID 1 (the descriptor's default is 0, so 1 is always written).
@@ -48,6 +49,7 @@ enum TQyrInheritMode : uint8_t { imInherit = 0, imFirst = 1, imSecond = 2 };
 // A node; ID = the map ID.
 class TQyrMapTreeItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr uint8_t AreaKind = 2;
 
     explicit TQyrMapTreeItem(int32_t id) : TCatalogItem(id) { Clear(); }

@@ -14,6 +14,7 @@ namespace kivo {
 // A member of a troop (no name chunk).
 class TQyrMonGroupMonsterItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrMonGroupMonsterItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -77,6 +78,7 @@ public:
 // A troop battle page; ID = page number.
 class TQyrBattleEventPageItem : public TQyrBaseEventPageItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrBattleEventPageItem(int32_t id) : TQyrBaseEventPageItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -94,6 +96,7 @@ public:
 // A troop row; ID = troop ID.
 class TQyrMonGroupItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrMonGroupItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;

@@ -14,6 +14,7 @@ namespace kivo {
 // An action pattern of an enemy (no name chunk).
 class TQyrMonsterActItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrMonsterActItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
@@ -38,6 +39,7 @@ using TQyrMonsterAct = TQyrNestedTable<TQyrMonsterActItem>;
 // An enemy row; ID = enemy ID.
 class TQyrMonsterItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     // Condition ranks beyond the array read 1, attribute ranks 2.
     static constexpr int32_t StateRankOutside = 1;
     static constexpr int32_t AttributeRankOutside = 2;

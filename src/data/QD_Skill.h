@@ -23,6 +23,7 @@ enum TQyrSkillKind : uint8_t {
 
 class TQyrSkillItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrSkillItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     // The defaults; arrays emptied; one battler-animation row, ID 1; Sound reset.

@@ -17,6 +17,7 @@ namespace kivo {
 
 class TQyrStatusItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t MessageCount = 5;
     static constexpr int32_t RankCount = 5;
 

@@ -17,6 +17,7 @@ namespace kivo {
 // A member of the battle-test party (no name chunk).
 class TQyrTestPlayerItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     static constexpr int32_t Slots = 5;
 
     explicit TQyrTestPlayerItem(int32_t id) : TCatalogItem(id) { Clear(); }

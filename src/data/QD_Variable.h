@@ -8,6 +8,7 @@ namespace kivo {
 
 class TQyrVariableItem : public TCatalogItem {
 public:
+    static constexpr bool FixedFields = true;
     explicit TQyrVariableItem(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override { Name.clear(); }

@@ -68,6 +68,10 @@ public:
     const uint8_t* Memory() const { return FData.data(); }
     uint8_t* Memory() { return FData.data(); }
     const std::vector<uint8_t>& Bytes() const { return FData; }
+    // The position as Seek keeps it, read and set without a call (a
+    // position below 0 becomes 0).
+    int64_t MemoryPosition() const { return FPosition; }
+    void SetMemoryPosition(int64_t position) { FPosition = position > 0 ? position : 0; }
 
 private:
     std::vector<uint8_t> FData;

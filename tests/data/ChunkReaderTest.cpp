@@ -29,9 +29,13 @@ public:
     explicit TCalledStream(test::Bytes bytes) : TMemoryStream(std::move(bytes)) {}
 };
 
-class Leaf : public TCatalogItem {
+// Rows of a class that declares fixed fields are read through their class's
+// field table, the others by asking DefineChunk for every chunk.
+template <bool Fixed>
+class LeafOf : public TCatalogItem {
 public:
-    explicit Leaf(int32_t id) : TCatalogItem(id) { Clear(); }
+    static constexpr bool FixedFields = Fixed;
+    explicit LeafOf(int32_t id) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& d, bool) override {
         if (code == 1) d.DefineString(&Name, true);
         if (code == 2) d.DefineInteger(&Value, 0);
@@ -43,9 +47,11 @@ public:
     int32_t Value = 0;
 };
 
-class Mixed : public TCatalogItem {
+template <bool Fixed>
+class MixedOf : public TCatalogItem {
 public:
-    explicit Mixed(int32_t id = 0) : TCatalogItem(id) { Clear(); }
+    static constexpr bool FixedFields = Fixed;
+    explicit MixedOf(int32_t id = 0) : TCatalogItem(id) { Clear(); }
     void DefineChunk(int32_t code, TCatalogVarData& d, bool) override {
         switch (code) {
         case 1: d.DefineString(&Name, true); break;
@@ -56,6 +62,8 @@ public:
         case 6: d.Define(&Inner); break;
         case 7: d.DefineBoolean(&Flag, 1); break;
         case 8: d.DefineDouble(&Real, 1.5); break;
+        case 9: d.Define(Held.get()); break; // held apart from the row
+        case 1000: d.DefineInteger(&Far, 0); break; // read, never written
         default: break;
         }
     }
@@ -66,34 +74,46 @@ public:
         Dyn.clear();
         Rows.Clear();
         Inner.Clear();
+        Held->Clear();
         Flag = 1;
         Real = 1.5;
+        Far = 0;
     }
     int32_t Number = 7;
     uint8_t Block[3];
     TDynBlock Dyn;
-    TCatalogOf<Leaf> Rows;
-    Leaf Inner{0};
+    TCatalogOf<LeafOf<Fixed>> Rows;
+    LeafOf<Fixed> Inner{0};
+    std::unique_ptr<LeafOf<Fixed>> Held = std::make_unique<LeafOf<Fixed>>(0);
     uint8_t Flag = 1;
     double Real = 1.5;
+    int32_t Far = 0;
 };
 
-// What one load gives: the record saved again (none on a read error) and
-// where the stream was left.
+using Leaf = LeafOf<false>;
+using Mixed = MixedOf<false>;
+
+// What one load gives: the record saved again (none on a read error), the
+// field that is never written, and where the stream was left.
 struct TOutcome {
     std::optional<Bytes> Saved;
+    int32_t Far = 0;
     int64_t Position = 0;
     bool operator==(const TOutcome&) const = default;
 };
 
-template <class Stream>
+// A record of fixed fields is loaded as a row its table made.
+template <class Stream, bool Fixed = false>
 TOutcome LoadMixed(const Bytes& bytes) {
     Stream in(bytes);
-    Mixed record;
+    TCatalogOf<MixedOf<Fixed>> table;
+    MixedOf<Fixed> alone;
+    MixedOf<Fixed>& record = Fixed ? *table.AddItem() : alone;
     TOutcome outcome;
     try {
         record.LoadFromStream(in);
         outcome.Saved = Written([&](TStream& s) { record.SaveToStream(s); });
+        outcome.Far = record.Far;
     } catch (const EReadError&) {
     }
     outcome.Position = in.GetPosition();
@@ -104,7 +124,8 @@ TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
     const char* cases[] = {
         // every kind of field, a nested table of two rows and a record
         "01 02 41 42 02 01 05 03 03 01 02 03 04 02 09 08 05 0B 02 01 01 01 31 00 "
-        "02 02 01 04 00 06 04 02 01 06 00 07 01 00 08 08 00 00 00 00 00 00 F0 3F 00",
+        "02 02 01 04 00 06 04 02 01 06 00 07 01 00 08 08 00 00 00 00 00 00 F0 3F "
+        "09 04 02 01 05 00 00",
         "02 03 05 EE EE 07 01 00 00",     // an integer chunk longer than its integer
         "03 02 01 02 02 01 09 00",        // a block of the wrong length
         "63 02 01 02 02 01 04 8F 67 01 FF 00", // unknown codes
@@ -121,6 +142,10 @@ TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
         "05 06 87 FF FF FF 7F 01 00",     // a nested table with a huge row count
         "05 04 02 01 00 01 00 00",        // a row ID twice
         "01 01 41",                       // no end byte
+        "87 68 01 2A 09 01 00 00",        // a code past the written ones
+        "87 68 05 2A",                    // the same cut short
+        "8F FF FF FF 7F 01 05 00",        // a negative code
+        "09 03 02 01 85 00",              // a held record cut in its value
     };
     for (const char* hex : cases) {
         SCOPED_TRACE(hex);
@@ -128,11 +153,14 @@ TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
         const TOutcome inPlace = LoadMixed<TMemoryStream>(bytes);
         const TOutcome called = LoadMixed<TCalledStream>(bytes);
         EXPECT_EQ(inPlace, called);
+        EXPECT_EQ((LoadMixed<TMemoryStream, true>(bytes)), inPlace);
+        EXPECT_EQ((LoadMixed<TCalledStream, true>(bytes)), inPlace);
     }
     // The first case loads every field off its reset and saves back as read.
     const TOutcome full = LoadMixed<TMemoryStream>(Hex(cases[0]));
     ASSERT_TRUE(full.Saved);
     EXPECT_EQ(*full.Saved, Hex(cases[0]));
+    EXPECT_EQ(LoadMixed<TMemoryStream>(Hex("87 68 01 2A 09 01 00 00")).Far, 42);
 }
 
 TEST(ChunkReader, ReadsFailAndLeaveTheStreamWhereItsOwnReadsWould) {

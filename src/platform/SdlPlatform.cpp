@@ -5,8 +5,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -74,7 +74,9 @@ void WakeEventWait() {
 }
 TSdlCapture gLastCapture;
 
-bool InitSubSystem(Uint32 flags) { return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0; }
+bool InitSubSystem(Uint32 flags) {
+    return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0;
+}
 
 int ResultOfSdlFailure() {
     const char* error = SDL_GetError();
@@ -102,8 +104,8 @@ public:
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
         if (!ShowsAWindow()) return kDisplayFailed;
-        FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
-                                   SDL_WINDOW_HIDDEN);
+        FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();
         FLogicalW = 320;
         FLogicalH = 240;
@@ -176,7 +178,8 @@ public:
 
     IPresenter& Presenter() override { return *this; }
 
-    void Present(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) override {
+    void Present(const uint16_t* pixels, int width, int height, int pitchBytes,
+                 const TRect& dest) override {
         if (!FWindow || width <= 0 || height <= 0) return;
         // The picture on screen already: nothing to do (a still title costs
         // a comparison a frame, not an upload, a stretch and a present).
@@ -188,7 +191,8 @@ public:
         }
         if (!FTexture || FTextureWidth != width || FTextureHeight != height) {
             DropTexture();
-            FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+            FTexture = SDL_CreateTexture(FRenderer, FTextureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                         width, height);
             if (!FTexture) return;
             FTextureWidth = width;
             FTextureHeight = height;
@@ -206,13 +210,15 @@ public:
             for (int y = 0; y < height; ++y, from += pitchBytes, to += targetPitch) {
                 const auto* src = reinterpret_cast<const uint16_t*>(from);
                 auto* dst = reinterpret_cast<uint32_t*>(to);
-                for (int x = 0; x < width; ++x) dst[x] = expand[src[x]];
+                for (int x = 0; x < width; ++x)
+                    dst[x] = expand[src[x]];
             }
         }
         SDL_UnlockTexture(FTexture);
         SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
         SDL_RenderClear(FRenderer);
-        const SDL_Rect to_rect{dest.Left, dest.Top, static_cast<int>(dest.Width()), static_cast<int>(dest.Height())};
+        const SDL_Rect to_rect{dest.Left, dest.Top, static_cast<int>(dest.Width()),
+                               static_cast<int>(dest.Height())};
         SDL_RenderCopy(FRenderer, FTexture, nullptr, &to_rect);
         if (gCapture.load()) Capture();
         SDL_RenderPresent(FRenderer);
@@ -238,7 +244,8 @@ public:
         if (!FWindow) return;
         int x = pos.X, y = pos.Y;
         if (FRenderer) {
-            SDL_RenderLogicalToWindow(FRenderer, static_cast<float>(pos.X), static_cast<float>(pos.Y), &x, &y);
+            SDL_RenderLogicalToWindow(FRenderer, static_cast<float>(pos.X),
+                                      static_cast<float>(pos.Y), &x, &y);
         } else {
             const TViewport v = WindowViewport();
             x = v.X + static_cast<int>(pos.X * v.Scale);
@@ -341,16 +348,18 @@ private:
             FSurfaceExpand.resize(65536);
             for (uint32_t c = 0; c < 65536; ++c) {
                 const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-                FSurfaceExpand[c] = SDL_MapRGB(surface->format, static_cast<Uint8>((r << 3) | (r >> 2)),
-                                               static_cast<Uint8>((g << 2) | (g >> 4)),
-                                               static_cast<Uint8>((b << 3) | (b >> 2)));
+                FSurfaceExpand[c] =
+                    SDL_MapRGB(surface->format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                               static_cast<Uint8>((g << 2) | (g >> 4)),
+                               static_cast<Uint8>((b << 3) | (b >> 2)));
             }
             // The usual 32-bit 0x??RRGGBB formats are worked out, not looked
             // up: the table's 256 KB stay out of the cache.
             FExpandAlpha = FSurfaceExpand[0];
             FComputedExpand = bpp == 4;
             for (uint32_t c = 0; FComputedExpand && c < 65536; ++c)
-                FComputedExpand = FSurfaceExpand[c] == Expand8888(static_cast<uint16_t>(c), FExpandAlpha);
+                FComputedExpand =
+                    FSurfaceExpand[c] == Expand8888(static_cast<uint16_t>(c), FExpandAlpha);
             FBordersDirty = true;
         }
         const TViewport v = ViewportIn(surface->w, surface->h);
@@ -395,7 +404,8 @@ private:
             for (int y = y0; y < y1; ++y) {
                 const int sy = static_cast<int>(static_cast<int64_t>(y - top) * height / outH);
                 if (sy < firstRow || sy > lastRow) continue;
-                uint8_t* row = base + static_cast<ptrdiff_t>(y) * surface->pitch + static_cast<ptrdiff_t>(x0) * bpp;
+                uint8_t* row = base + static_cast<ptrdiff_t>(y) * surface->pitch +
+                               static_cast<ptrdiff_t>(x0) * bpp;
                 if (updateTop < 0) updateTop = y;
                 updateBottom = y;
                 if (sy == lastSource) {
@@ -409,7 +419,8 @@ private:
                 uint32_t* __restrict line = FExpandedRow.data();
                 if (bpp == 4 && FComputedExpand) {
                     const uint32_t alpha = FExpandAlpha;
-                    for (int c = 0; c < shownColumns; ++c) line[c] = Expand8888(src[c], alpha);
+                    for (int c = 0; c < shownColumns; ++c)
+                        line[c] = Expand8888(src[c], alpha);
                     FScaler.Scale(reinterpret_cast<uint32_t*>(row), line);
                 } else if (bpp == 4) {
                     for (int c = 0; c < shownColumns; ++c)
@@ -466,7 +477,8 @@ private:
         gLastCapture.Pixels.assign(static_cast<size_t>(surface->w) * surface->h, 0);
         const int bpp = surface->format->BytesPerPixel;
         for (int y = 0; y < surface->h; ++y) {
-            const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+            const auto* row = static_cast<const uint8_t*>(surface->pixels) +
+                              static_cast<ptrdiff_t>(y) * surface->pitch;
             for (int x = 0; x < surface->w; ++x) {
                 uint32_t p = 0;
                 const uint8_t* at = row + static_cast<ptrdiff_t>(x) * bpp;
@@ -492,19 +504,19 @@ private:
     // the rows firstRow..lastRow that differ from what was shown (all of
     // them when the window may have lost its picture; none, -1, when a
     // present that is read back shows the same picture).
-    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest,
-                    int& firstRow, int& lastRow) {
+    bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
+                    const TRect& dest, int& firstRow, int& lastRow) {
         const size_t rowBytes = static_cast<size_t>(width) * 2;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
-        const bool sameGeometry = FShownValid && width == FShownWidth &&
-                                  height == FShownHeight && dest.Left == FShownDest.Left &&
-                                  dest.Top == FShownDest.Top && dest.Right == FShownDest.Right &&
+        const bool sameGeometry = FShownValid && width == FShownWidth && height == FShownHeight &&
+                                  dest.Left == FShownDest.Left && dest.Top == FShownDest.Top &&
+                                  dest.Right == FShownDest.Right &&
                                   dest.Bottom == FShownDest.Bottom;
         if (!sameGeometry) {
             FShown.resize(rowBytes * static_cast<size_t>(height));
             for (int y = 0; y < height; ++y)
-                std::memcpy(FShown.data() + y * rowBytes, from + static_cast<ptrdiff_t>(y) * pitchBytes,
-                            rowBytes);
+                std::memcpy(FShown.data() + y * rowBytes,
+                            from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes);
             FShownWidth = width;
             FShownHeight = height;
             FShownDest = dest;
@@ -534,9 +546,11 @@ private:
         FTextureFormat = SDL_PIXELFORMAT_RGB565;
         FExpand.clear();
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(FRenderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+        if (SDL_GetRendererInfo(FRenderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+            return;
         const Uint32 native = SDL_GetWindowPixelFormat(FWindow);
-        if (native == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(native) != 4 || SDL_ISPIXELFORMAT_FOURCC(native))
+        if (native == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(native) != 4 ||
+            SDL_ISPIXELFORMAT_FOURCC(native))
             return;
         SDL_PixelFormat* format = SDL_AllocFormat(native);
         if (!format) return;
@@ -544,7 +558,8 @@ private:
         for (uint32_t c = 0; c < 65536; ++c) {
             const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
             FExpand[c] = SDL_MapRGB(format, static_cast<Uint8>((r << 3) | (r >> 2)),
-                                    static_cast<Uint8>((g << 2) | (g >> 4)), static_cast<Uint8>((b << 3) | (b >> 2)));
+                                    static_cast<Uint8>((g << 2) | (g >> 4)),
+                                    static_cast<Uint8>((b << 3) | (b >> 2)));
         }
         SDL_FreeFormat(format);
         FTextureFormat = native;
@@ -561,8 +576,10 @@ private:
             gLastCapture.Width = w;
             gLastCapture.Height = h;
             gLastCapture.Pixels.assign(static_cast<size_t>(w) * h, 0);
-            SDL_RenderReadPixels(FRenderer, nullptr, SDL_PIXELFORMAT_RGB888, gLastCapture.Pixels.data(), w * 4);
-            for (uint32_t& p : gLastCapture.Pixels) p &= 0xFFFFFF;
+            SDL_RenderReadPixels(FRenderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                                 gLastCapture.Pixels.data(), w * 4);
+            for (uint32_t& p : gLastCapture.Pixels)
+                p &= 0xFFFFFF;
         }
         SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
     }
@@ -695,7 +712,9 @@ public:
 
 private:
     // SDL's -32768..32767 as 0..65535.
-    static uint32_t AxisValue(Sint16 v) { return static_cast<uint32_t>(static_cast<int32_t>(v) + 32768); }
+    static uint32_t AxisValue(Sint16 v) {
+        return static_cast<uint32_t>(static_cast<int32_t>(v) + 32768);
+    }
 
     // Called with FLock held.
     bool StartSubsystem() {
@@ -829,11 +848,12 @@ private:
         out = TPlatformEvent{};
         switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: return TranslateKey(e.key, out);
+        case SDL_KEYUP:
+            return TranslateKey(e.key, out);
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            const int key = e.button.button == SDL_BUTTON_LEFT    ? vkLButton
-                            : e.button.button == SDL_BUTTON_RIGHT ? vkRButton
+            const int key = e.button.button == SDL_BUTTON_LEFT     ? vkLButton
+                            : e.button.button == SDL_BUTTON_RIGHT  ? vkRButton
                             : e.button.button == SDL_BUTTON_MIDDLE ? vkMButton
                                                                    : 0;
             if (!key) return false;
@@ -852,7 +872,9 @@ private:
         }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.Kind = TEventKind::FocusGained; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                out.Kind = TEventKind::FocusGained;
+                return true;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 ReleaseAll();
                 out.Kind = TEventKind::FocusLost;
@@ -866,14 +888,20 @@ private:
             case SDL_WINDOWEVENT_SHOWN:
                 FDisplay.Invalidate();
                 return false;
-            default: return false;
+            default:
+                return false;
             }
-        case SDL_QUIT: out.Kind = TEventKind::CloseRequest; return true;
-        case SDL_RENDER_DEVICE_RESET: FDisplay.DeviceReset(); return false;
+        case SDL_QUIT:
+            out.Kind = TEventKind::CloseRequest;
+            return true;
+        case SDL_RENDER_DEVICE_RESET:
+            FDisplay.DeviceReset();
+            return false;
         case SDL_RENDER_TARGETS_RESET:
             FDisplay.Invalidate();
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -884,7 +912,8 @@ private:
         if (k.type == SDL_KEYDOWN && !k.repeat && held[0] == 0) {
             int keys[2] = {0, 0};
             const int n = VirtualKeysOfScancode(sc, (k.keysym.mod & KMOD_NUM) != 0, keys);
-            for (int i = 0; i < n; ++i) FKeys.Press(keys[i]);
+            for (int i = 0; i < n; ++i)
+                FKeys.Press(keys[i]);
             held = {keys[0], keys[1]};
         }
         // The event names the key as it went down (the plain key of a sided pair).
@@ -910,7 +939,8 @@ private:
     }
 
     void ReleaseAll() {
-        for (auto& held : FHeldBy) held = {0, 0};
+        for (auto& held : FHeldBy)
+            held = {0, 0};
         FMouseHeld = {false, false, false};
         FKeys.Clear();
     }
@@ -931,7 +961,8 @@ public:
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         const std::string t = MessageTextForDisplay(text);
-        if (SdlHasVisibleDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
+        if (SdlHasVisibleDisplay())
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
     }
 };
 
@@ -954,19 +985,28 @@ struct TSdlPlatform {
 
 bool SdlHasVisibleDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+        return false;
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
 
-void SdlCapturePresents(bool on) { gCapture.store(on); }
+void SdlCapturePresents(bool on) {
+    gCapture.store(on);
+}
 
-int64_t SdlWindowSystemLooks() { return gWindowSystemLooks; }
+int64_t SdlWindowSystemLooks() {
+    return gWindowSystemLooks;
+}
 
-bool SdlJoystickSubsystemRunning() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
+bool SdlJoystickSubsystemRunning() {
+    return SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
+}
 
-TSdlCapture SdlLastCapture() { return gLastCapture; }
+TSdlCapture SdlLastCapture() {
+    return gLastCapture;
+}
 
 void SdlPushKey(int scancode, bool down, bool numLock, bool alt, bool repeat) {
     if (!InitSubSystem(SDL_INIT_EVENTS)) return;

@@ -671,19 +671,19 @@ public:
                 return false;
             }
             FId = id;
-            FInstance.store(SDL_JoystickInstanceID(FJoystick));
-            FPressed.store(0);
-            FilterButtonPresses();
+            FOpened = true;
+            Opened();
         }
         if (id != FId) return false;
         caps = TJoystickCaps{};
         return true;
     }
 
-    // A joystick that is gone (unplugged) is closed: this and every later
-    // read fails.
+    // A joystick that is gone (unplugged) is closed: this and every read
+    // fails until it is plugged back in.
     bool GetPosition(uint32_t id, TJoystickPosition& position) override {
         std::lock_guard<std::mutex> guard(FLock);
+        if (!FJoystick && FOpened && id == FId) Reopen();
         if (!FJoystick || id != FId) return false;
         uint32_t x = 32767, y = 32767, buttons = 0;
         SDL_LockJoysticks();
@@ -711,6 +711,24 @@ public:
     }
 
 private:
+    // Called with FLock held, the handle just opened.
+    void Opened() {
+        FInstance.store(SDL_JoystickInstanceID(FJoystick));
+        FPressed.store(0);
+        FilterButtonPresses();
+    }
+
+    // Called with FLock held. SDL's update also notices the devices that came.
+    void Reopen() {
+        if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) return;
+        SDL_LockJoysticks();
+        SDL_JoystickUpdate();
+        if (SDL_NumJoysticks() > static_cast<int>(FId))
+            FJoystick = SDL_JoystickOpen(static_cast<int>(FId));
+        SDL_UnlockJoysticks();
+        if (FJoystick) Opened();
+    }
+
     // SDL's -32768..32767 as 0..65535.
     static uint32_t AxisValue(Sint16 v) {
         return static_cast<uint32_t>(static_cast<int32_t>(v) + 32768);
@@ -757,6 +775,7 @@ private:
     std::mutex FLock; // the handle and the id: the main thread opens, the poll reads
     SDL_Joystick* FJoystick = nullptr;
     uint32_t FId = 0;
+    bool FOpened = false; // a joystick was opened: one unplugged is looked for again
     std::atomic<SDL_JoystickID> FInstance{-1};
     // Bit b: button b + 1 went down since the last read.
     std::atomic<uint32_t> FPressed{0};

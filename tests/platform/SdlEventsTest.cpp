@@ -21,7 +21,8 @@ namespace {
 std::vector<TPlatformEvent> Drain() {
     std::vector<TPlatformEvent> events;
     TPlatformEvent e;
-    while (SdlServices().Events->Poll(e)) events.push_back(e);
+    while (SdlServices().Events->Poll(e))
+        events.push_back(e);
     return events;
 }
 
@@ -327,6 +328,21 @@ TEST_F(SdlJoystick, AnUnpluggedJoystickIsNoLongerRead) {
     EXPECT_FALSE(Joystick.GetPosition(0, position));
     EXPECT_EQ(Joystick.DeviceCount(), 0);
     EXPECT_FALSE(SdlJoystickSubsystemRunning()) << "nothing is left open";
+}
+
+TEST_F(SdlJoystick, AJoystickPluggedBackInIsReadAgain) {
+    Read();
+    SdlDetachVirtualJoystick();
+    TJoystickPosition position;
+    EXPECT_FALSE(Joystick.GetPosition(0, position));
+    EXPECT_FALSE(Joystick.GetPosition(0, position)) << "still unplugged";
+    ASSERT_TRUE(SdlAttachVirtualJoystick());
+    SdlSetVirtualJoystickButton(0, true);
+    position = Read();
+    EXPECT_EQ(position.Buttons, 1u);
+    SdlSetVirtualJoystickButton(0, false);
+    SdlTapVirtualJoystickButton(1);
+    EXPECT_EQ(Read().Buttons, 2u) << "a tap after the return is seen";
 }
 
 // With no joystick the subsystem does not stay on to be asked at every pump;

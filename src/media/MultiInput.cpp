@@ -18,20 +18,49 @@ TMultiInput::TMultiInput(const TServices& services) : FServices(services) {
     SetDefaultKeys();
     InitJoystick();
     FServices.Timers->GetPeriodRange(TimerPeriod.Min, TimerPeriod.Max);
-    FTimer = FServices.Timers->StartPeriodic(kPollPeriodMs, [this] { Poll(); });
-    if (!FTimer) throw EOutOfResources("Timer could not be found.");
+    // Where the keys tell of their changes, the poll rests while nothing it
+    // reads changes, and the keys and the application's activity wake it.
+    const bool told = FServices.Keys->SetChangeListener(this, [this] { WakePoll(); });
+    if (told) {
+        Application().SetActivityListener(this, [this] { WakePoll(); });
+        FTimer = FServices.Timers->StartResting(kPollPeriodMs, [this] { return Poll(); });
+    } else {
+        FTimer = FServices.Timers->StartPeriodic(kPollPeriodMs, [this] { Poll(); });
+    }
+    if (!FTimer) {
+        StopListening();
+        throw EOutOfResources("Timer could not be found.");
+    }
+    FWakeTarget.store(FTimer.get());
 }
 
-TMultiInput::~TMultiInput() { FTimer.reset(); }
+TMultiInput::~TMultiInput() {
+    FWakeTarget.store(nullptr);
+    StopListening();
+    FTimer.reset();
+}
+
+void TMultiInput::StopListening() {
+    // Each waits for a call in progress.
+    FServices.Keys->SetChangeListener(this, nullptr);
+    Application().SetActivityListener(this, nullptr);
+}
+
+void TMultiInput::WakePoll() {
+    if (IPeriodicTimer* timer = FWakeTarget.load()) timer->Wake();
+}
 
 void TMultiInput::ClearKeyMap() {
-    std::lock_guard<std::mutex> guard(FLock);
-    for (auto& slots : KeyMap) slots.fill(0);
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        for (auto& slots : KeyMap) slots.fill(0);
+    }
+    WakePoll();
 }
 
 void TMultiInput::SetDefaultKeys() {
     ClearKeyMap();
-    std::lock_guard<std::mutex> guard(FLock);
+    std::unique_lock<std::mutex> guard(FLock);
     auto set = [this](int button, std::initializer_list<uint32_t> keys) {
         int slot = 0;
         for (uint32_t key : keys) KeyMap[button][slot++] = key;
@@ -50,6 +79,8 @@ void TMultiInput::SetDefaultKeys() {
     set(ibMultiply, {vkMultiply});
     set(ibDivide, {vkDivide});
     set(ibDecimal, {vkDecimal});
+    guard.unlock();
+    WakePoll();
 }
 
 void TMultiInput::InitJoystick() {
@@ -70,7 +101,7 @@ void TMultiInput::InitJoystick() {
         usable = joystick.GetPosition(JoystickID, position);
     }
     // The poll reads these on its thread.
-    std::lock_guard<std::mutex> guard(FLock);
+    std::unique_lock<std::mutex> guard(FLock);
     if (usable) {
         JoyXLow = xLow;
         JoyXHigh = xHigh;
@@ -78,9 +109,11 @@ void TMultiInput::InitJoystick() {
         JoyYHigh = yHigh;
     }
     NoJoystick.store(usable ? 0 : 1);
+    guard.unlock();
+    WakePoll();
 }
 
-void TMultiInput::Poll() {
+bool TMultiInput::Poll() {
     std::lock_guard<std::mutex> guard(FLock);
     if (!Application().Active()) {
         Current.store(0);
@@ -91,8 +124,9 @@ void TMultiInput::Poll() {
         // Presses made meanwhile do not carry over.
         FServices.Keys->TakePressed();
         TJoystickPosition ignored;
-        if (!NoJoystick.load()) FServices.Joystick->GetPosition(JoystickID, ignored);
-        return;
+        if (NoJoystick.load()) return false; // the next polls would empty the same sets
+        FServices.Joystick->GetPosition(JoystickID, ignored);
+        return true;
     }
     const TInputButtons old = Current.load();
     TInputButtons now = 0;
@@ -127,6 +161,9 @@ void TMultiInput::Poll() {
     if (down(vkControl)) now |= ButtonBit(ibCtrl);
     Current.store(now);
     NewlyPressed.fetch_or(now & ~old);
+    // With no tap to drop and no joystick to read, the next polls would find
+    // the same buttons until a key changes.
+    return !NoJoystick.load() || tapped.any() || now != old;
 }
 
 void TMultiInput::Update() {

@@ -60,7 +60,9 @@ public:
     void SetDefaultKeys();
     void InitJoystick();
     // One sample of the devices (the timer thread calls it every 10 ms).
-    void Poll();
+    // False when the polls after it would change nothing until a key, the
+    // key map or the application's activity changes.
+    bool Poll();
     // Once per frame, main thread: latches the sets, the repeat and the direction.
     void Update();
     // Update twice: presses made before the call no longer count as triggered.
@@ -73,8 +75,9 @@ public:
     uint32_t JoystickID = 0;
     int32_t RepeatInterval = 4;
     // The virtual keys of each button; 0 is an empty slot. Main thread; the
-    // poll reads it under the lock, so change it only through the operations
-    // above or while holding KeyMapLock().
+    // poll reads it under the lock and may rest until it changes, so change
+    // it only through the operations above (KeyMapLock() is for reading it
+    // beside the poll).
     std::array<std::array<uint32_t, kKeySlots>, kInputButtonCount> KeyMap{};
     TTimerPeriod TimerPeriod;
 
@@ -99,11 +102,14 @@ public:
 private:
     void UpdateRepeat();
     void UpdateDirection();
+    void WakePoll();
+    void StopListening();
 
     TServices FServices;
     // Serialises Poll with Update and with key-map changes.
     std::mutex FLock;
     std::unique_ptr<IPeriodicTimer> FTimer;
+    std::atomic<IPeriodicTimer*> FWakeTarget{nullptr};
 };
 
 // The program's input; the main form creates it and sets this.

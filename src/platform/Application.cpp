@@ -78,8 +78,20 @@ void TApplication::Close() {
     if (canClose) Terminate();
 }
 
+void TApplication::SetActive(bool active) {
+    if (FActive.exchange(active) == active) return;
+    std::lock_guard<std::mutex> guard(FListenerLock);
+    for (auto& [owner, listener] : FActivityListeners) listener();
+}
+
+void TApplication::SetActivityListener(const void* owner, std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(FListenerLock);
+    std::erase_if(FActivityListeners, [owner](const auto& entry) { return entry.first == owner; });
+    if (listener) FActivityListeners.emplace_back(owner, std::move(listener));
+}
+
 void TApplication::Reset() {
-    FActive.store(true);
+    SetActive(true);
     FTerminated.store(false);
     FExitCode.store(0);
     Title.clear();

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Events.h"
 
@@ -35,7 +38,11 @@ public:
 
     // Thread-safe: whether the application has the input focus.
     bool Active() const { return FActive.load(); }
-    void SetActive(bool active) { FActive.store(active); }
+    void SetActive(bool active);
+    // Thread-safe: the listener is called, on the thread that made the
+    // change, after each change of Active; one listener an owner, and an
+    // empty one removes the owner's.
+    void SetActivityListener(const void* owner, std::function<void()> listener);
     bool Terminated() const { return FTerminated.load(); }
     // Ends the loop (the window is not asked).
     void Terminate() { FTerminated.store(true); }
@@ -66,6 +73,8 @@ private:
     std::atomic<int> FExitCode{0};
     std::atomic<bool> FActive{true};
     std::atomic<bool> FTerminated{false};
+    std::mutex FListenerLock;
+    std::vector<std::pair<const void*, std::function<void()>>> FActivityListeners;
 };
 
 TApplication& Application();

@@ -17,21 +17,36 @@ TKeySet TKeyStateTable::TakePressed() {
     return keys;
 }
 
+bool TKeyStateTable::SetChangeListener(const void* owner, std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(FListenerLock);
+    std::erase_if(FListeners, [owner](const auto& entry) { return entry.first == owner; });
+    if (listener) FListeners.emplace_back(owner, std::move(listener));
+    return true;
+}
+
+void TKeyStateTable::Changed() {
+    std::lock_guard<std::mutex> guard(FListenerLock);
+    for (auto& [owner, listener] : FListeners) listener();
+}
+
 void TKeyStateTable::Press(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 255) return;
     if (FHeld[virtualKey].load() < 255) FHeld[virtualKey].fetch_add(1);
     FPressed[static_cast<size_t>(virtualKey) / 64].fetch_or(uint64_t{1} << (virtualKey % 64));
+    Changed();
 }
 
 void TKeyStateTable::Release(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 255) return;
     if (FHeld[virtualKey].load() > 0) FHeld[virtualKey].fetch_sub(1);
+    Changed();
 }
 
 void TKeyStateTable::Clear() {
     for (auto& held : FHeld) held.store(0);
     for (auto& pressed : FPressed)
         pressed.store(0);
+    Changed();
 }
 
 namespace {

@@ -7,6 +7,10 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kivo {
 
@@ -88,6 +92,16 @@ public:
     // since the previous call, also those that are up again by now; each
     // press is reported once.
     virtual TKeySet TakePressed() { return {}; }
+    // Thread-safe: the listener is called, on the thread that made the
+    // change, after each change of the held keys or of the presses to
+    // report; one listener an owner, and an empty one removes the owner's.
+    // False when these keys cannot tell of their changes (a reader must
+    // then keep looking).
+    virtual bool SetChangeListener(const void* owner, std::function<void()> listener) {
+        (void)owner;
+        (void)listener;
+        return false;
+    }
 };
 
 // The table of held keys. Several physical keys may hold one virtual key
@@ -97,6 +111,7 @@ class TKeyStateTable : public IKeyState {
 public:
     bool IsKeyDown(int virtualKey) override;
     TKeySet TakePressed() override;
+    bool SetChangeListener(const void* owner, std::function<void()> listener) override;
     void Press(int virtualKey);
     void Release(int virtualKey);
     // Every key up, and no press left to report (focus lost).
@@ -106,6 +121,9 @@ private:
     std::array<std::atomic<uint8_t>, 256> FHeld{};
     // Bit k of word k / 64: key k went down since the last TakePressed.
     std::array<std::atomic<uint64_t>, 4> FPressed{};
+    void Changed();
+    std::mutex FListenerLock;
+    std::vector<std::pair<const void*, std::function<void()>>> FListeners;
 };
 
 // The virtual keys a physical key (a USB usage number, as SDL's scancodes are)

@@ -9,7 +9,7 @@ namespace {
 
 class TThreadTimer : public IPeriodicTimer {
 public:
-    TThreadTimer(int periodMs, std::function<void()> tick) : FPeriod(periodMs), FTick(std::move(tick)) {
+    TThreadTimer(int periodMs, std::function<bool()> tick) : FPeriod(periodMs), FTick(std::move(tick)) {
         FThread = std::thread([this] { Run(); });
     }
     ~TThreadTimer() override {
@@ -21,33 +21,66 @@ public:
         FThread.join();
     }
 
+    void Wake() override {
+        bool resting;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FWoken = true;
+            resting = FResting;
+        }
+        if (resting) FWake.notify_all();
+    }
+
 private:
     void Run() {
         using clock = std::chrono::steady_clock;
-        auto next = clock::now() + std::chrono::milliseconds(FPeriod);
+        const auto period = std::chrono::milliseconds(FPeriod);
+        auto next = clock::now() + period;
         std::unique_lock<std::mutex> guard(FLock);
         while (!FStop) {
             if (FWake.wait_until(guard, next, [this] { return FStop; })) break;
+            FWoken = false;
             guard.unlock();
+            bool goOn = true;
             try {
-                FTick();
+                goOn = FTick();
             } catch (...) {
                 // Nothing may leave the timer thread.
             }
             guard.lock();
-            next += std::chrono::milliseconds(FPeriod);
+            next += period;
+            if (!goOn && !FWoken) {
+                FResting = true;
+                FWake.wait(guard, [this] { return FStop || FWoken; });
+                FResting = false;
+                if (FStop) break;
+                // Back on the beat: the first one from now.
+                const auto now = clock::now();
+                if (next < now) next += ((now - next) / period + 1) * period;
+            }
             const auto now = clock::now();
             if (next < now) next = now; // late: no burst of ticks to catch up
         }
     }
 
     int FPeriod;
-    std::function<void()> FTick;
+    std::function<bool()> FTick;
     std::mutex FLock;
     std::condition_variable FWake;
     bool FStop = false;
+    bool FWoken = false;   // since the tick began
+    bool FResting = false; // asleep until woken
     std::thread FThread;
 };
+
+std::unique_ptr<IPeriodicTimer> StartThreadTimer(int periodMs, std::function<bool()> tick) {
+    if (periodMs < 1) periodMs = 1;
+    try {
+        return std::make_unique<TThreadTimer>(periodMs, std::move(tick));
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -57,12 +90,14 @@ void TThreadTimerService::GetPeriodRange(int& minMs, int& maxMs) {
 }
 
 std::unique_ptr<IPeriodicTimer> TThreadTimerService::StartPeriodic(int periodMs, std::function<void()> tick) {
-    if (periodMs < 1) periodMs = 1;
-    try {
-        return std::make_unique<TThreadTimer>(periodMs, std::move(tick));
-    } catch (const std::system_error&) {
-        return nullptr;
-    }
+    return StartThreadTimer(periodMs, [tick = std::move(tick)] {
+        tick();
+        return true;
+    });
+}
+
+std::unique_ptr<IPeriodicTimer> TThreadTimerService::StartResting(int periodMs, std::function<bool()> tick) {
+    return StartThreadTimer(periodMs, std::move(tick));
 }
 
 class TManualTimerService::TManualTimer : public IPeriodicTimer {
@@ -72,6 +107,7 @@ public:
         std::lock_guard<std::mutex> guard(FOwner.FLock);
         FOwner.FTicks.erase(FId);
     }
+    void Wake() override { FOwner.WakeTimer(FId); }
 
 private:
     TManualTimerService& FOwner;
@@ -83,26 +119,57 @@ void TManualTimerService::GetPeriodRange(int& minMs, int& maxMs) {
     maxMs = 1000000;
 }
 
-std::unique_ptr<IPeriodicTimer> TManualTimerService::StartPeriodic(int, std::function<void()> tick) {
+std::unique_ptr<IPeriodicTimer> TManualTimerService::StartPeriodic(int periodMs, std::function<void()> tick) {
+    return StartResting(periodMs, [tick = std::move(tick)] {
+        tick();
+        return true;
+    });
+}
+
+std::unique_ptr<IPeriodicTimer> TManualTimerService::StartResting(int, std::function<bool()> tick) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FRefuse) return nullptr;
     const int id = FNextId++;
-    FTicks[id] = std::move(tick);
+    FTicks[id].Tick = std::move(tick);
     return std::make_unique<TManualTimer>(*this, id);
 }
 
 void TManualTimerService::Tick() {
-    std::map<int, std::function<void()>> ticks;
+    std::map<int, std::function<bool()>> ticks;
     {
         std::lock_guard<std::mutex> guard(FLock);
-        ticks = FTicks;
+        for (auto& [id, entry] : FTicks)
+            if (!entry.Resting) {
+                entry.Woken = false;
+                ticks[id] = entry.Tick;
+            }
     }
-    for (auto& [id, tick] : ticks) tick();
+    for (auto& [id, tick] : ticks) {
+        const bool goOn = tick();
+        std::lock_guard<std::mutex> guard(FLock);
+        const auto found = FTicks.find(id);
+        if (found != FTicks.end() && !goOn && !found->second.Woken) found->second.Resting = true;
+    }
+}
+
+void TManualTimerService::WakeTimer(int id) {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto found = FTicks.find(id);
+    if (found == FTicks.end()) return;
+    found->second.Resting = false;
+    found->second.Woken = true;
 }
 
 int TManualTimerService::RunningCount() {
     std::lock_guard<std::mutex> guard(FLock);
     return static_cast<int>(FTicks.size());
+}
+
+int TManualTimerService::RestingCount() {
+    std::lock_guard<std::mutex> guard(FLock);
+    int resting = 0;
+    for (const auto& [id, entry] : FTicks) resting += entry.Resting ? 1 : 0;
+    return resting;
 }
 
 } // namespace kivo

@@ -15,6 +15,9 @@ namespace kivo {
 class IPeriodicTimer {
 public:
     virtual ~IPeriodicTimer() = default;
+    // Thread-safe: a timer that rests ticks again on its next beat; a tick in
+    // progress does not let it rest.
+    virtual void Wake() {}
 };
 
 class ITimerService {
@@ -25,6 +28,10 @@ public:
     // Starts calling tick every periodMs; nullptr when no timer can be had.
     // The tick must not raise (it runs outside any handler).
     virtual std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) = 0;
+    // The same, for a tick that can tell when the ticks after it would change
+    // nothing: it returns false then, and the timer rests (its thread sleeps)
+    // until Wake is called.
+    virtual std::unique_ptr<IPeriodicTimer> StartResting(int periodMs, std::function<bool()> tick) = 0;
 };
 
 // Timers on threads of their own, paced by the steady clock.
@@ -32,6 +39,7 @@ class TThreadTimerService : public ITimerService {
 public:
     void GetPeriodRange(int& minMs, int& maxMs) override;
     std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) override;
+    std::unique_ptr<IPeriodicTimer> StartResting(int periodMs, std::function<bool()> tick) override;
 };
 
 // Timers that tick only when the test calls Tick.
@@ -39,16 +47,25 @@ class TManualTimerService : public ITimerService {
 public:
     void GetPeriodRange(int& minMs, int& maxMs) override;
     std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) override;
-    // Runs every running timer's tick once.
+    std::unique_ptr<IPeriodicTimer> StartResting(int periodMs, std::function<bool()> tick) override;
+    // Runs the tick of every running timer that does not rest, once.
     void Tick();
     int RunningCount();
+    // How many running timers rest.
+    int RestingCount();
     // The next StartPeriodic fails (no timer to be had).
     void SetRefuse(bool refuse) { FRefuse = refuse; }
 
 private:
     class TManualTimer;
+    struct TEntry {
+        std::function<bool()> Tick;
+        bool Resting = false;
+        bool Woken = false; // during the tick
+    };
+    void WakeTimer(int id);
     std::mutex FLock;
-    std::map<int, std::function<void()>> FTicks;
+    std::map<int, TEntry> FTicks;
     int FNextId = 1;
     bool FRefuse = false;
 };

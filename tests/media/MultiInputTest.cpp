@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/Application.h"
@@ -221,6 +222,57 @@ TEST_F(MultiInputTest, LosingTheFocusEmptiesEverySet) {
     EXPECT_TRUE(Input.IsTriggered(ibDecide)) << "held again after the focus returns";
 }
 
+// With nothing it reads changing, the poll's timer rests; each change wakes
+// it, and the presses made meanwhile are seen on its next beat as before.
+TEST_F(MultiInputTest, ThePollRestsUntilAKeyTheKeyMapOrTheFocusChanges) {
+    P.Timers.Tick();
+    EXPECT_EQ(P.Timers.RestingCount(), 1) << "nothing held, nothing tapped";
+    Hold('Z');
+    EXPECT_EQ(P.Timers.RestingCount(), 0) << "a press wakes it";
+    Lift('Z');
+    Frame();
+    EXPECT_TRUE(Input.IsTriggered(ibDecide)) << "a tap made while it rested";
+    EXPECT_EQ(P.Timers.RestingCount(), 0) << "the tap's button goes up on the next poll";
+    Frame();
+    EXPECT_EQ(Input.Pressed.load(), 0u);
+    EXPECT_EQ(P.Timers.RestingCount(), 0) << "the poll that found it up";
+    P.Timers.Tick();
+    EXPECT_EQ(P.Timers.RestingCount(), 1);
+    Hold(vkLeft);
+    Frame();
+    Frame();
+    EXPECT_EQ(P.Timers.RestingCount(), 1) << "a key held still";
+    Frame();
+    EXPECT_TRUE(Input.IsPressed(ibLeft));
+    EXPECT_EQ(Input.Direction.load(), 4);
+
+    struct TCase {
+        const char* Change;
+        std::function<void()> Make;
+        bool Wakes;
+    };
+    const TCase cases[] = {
+        {"release", [&] { Lift(vkLeft); }, true},
+        {"press of a key no button has", [&] { Hold('Q'); }, true},
+        {"key map emptied", [&] { Input.ClearKeyMap(); }, true},
+        {"default keys", [&] { Input.SetDefaultKeys(); }, true},
+        {"focus lost", [&] { Application().SetActive(false); }, true},
+        {"focus lost again", [&] { Application().SetActive(false); }, false},
+        {"focus back", [&] { Application().SetActive(true); }, true},
+        {"an update", [&] { Input.Update(); }, false},
+    };
+    for (const TCase& c : cases) {
+        for (int i = 0; i < 3; ++i) P.Timers.Tick();
+        ASSERT_EQ(P.Timers.RestingCount(), 1) << c.Change;
+        c.Make();
+        EXPECT_EQ(P.Timers.RestingCount(), c.Wakes ? 0 : 1) << c.Change;
+    }
+    Lift('Q');
+    Hold('X');
+    Frame();
+    EXPECT_TRUE(Input.IsTriggered(ibCancel)) << "the default keys are back";
+}
+
 TEST_F(MultiInputTest, FlushDropsEarlierPresses) {
     Hold('X');
     P.Timers.Tick();
@@ -335,6 +387,18 @@ TEST(MultiInputJoystick, SdlJoystickTapsTriggerOnceAndAHeldAxisWalks) {
         EXPECT_EQ(input.Pressed.load(), 0u);
     }
     SdlDetachVirtualJoystick();
+}
+
+TEST(MultiInputJoystick, APollThatReadsAJoystickNeverRests) {
+    TTestPlatform p;
+    p.Joystick.SetPresent(true);
+    TMultiInput input(p.Services);
+    ASSERT_EQ(input.NoJoystick.load(), 0);
+    for (bool active : {true, false}) {
+        Application().SetActive(active);
+        for (int i = 0; i < 3; ++i) p.Timers.Tick();
+        EXPECT_EQ(p.Timers.RestingCount(), 0) << active;
+    }
 }
 
 TEST(MultiInputJoystick, UnreadableAtStartIsNeverReadAgain) {

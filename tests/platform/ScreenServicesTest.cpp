@@ -257,6 +257,62 @@ TEST(ThreadTimers, TickOnTheirOwnThreadUntilDestroyed) {
     EXPECT_EQ(ticks.load(), stopped) << "no tick after the timer is gone";
 }
 
+// A tick that says nothing would change lets its thread sleep until a wake;
+// a wake during that tick keeps it going.
+TEST(ThreadTimers, ARestingTimerSleepsUntilWokenAndAWakeDuringItsTickKeepsItGoing) {
+    TThreadTimerService service;
+    std::atomic<int> ticks{0};
+    std::atomic<int> restAfter{3};
+    IPeriodicTimer* self = nullptr;
+    std::atomic<bool> wakeInTick{false};
+    auto timer = service.StartResting(1, [&] {
+        const int n = ++ticks;
+        if (wakeInTick.exchange(false)) self->Wake();
+        return n < restAfter.load();
+    });
+    ASSERT_NE(timer, nullptr);
+    self = timer.get();
+    // The count once it has reached n and then stood still for a while.
+    auto reach = [&](int n) {
+        for (int i = 0; i < 5000 && ticks.load() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return ticks.load();
+    };
+    EXPECT_EQ(reach(3), 3) << "it ticks until the tick says it may rest, then no more";
+    restAfter = 6;
+    timer->Wake();
+    EXPECT_EQ(reach(6), 6);
+    wakeInTick = true;
+    restAfter = 0; // every tick from now on says it may rest
+    timer->Wake();
+    EXPECT_EQ(reach(8), 8) << "the tick that woke it went on once more";
+    timer.reset(); // a resting timer stops at once
+}
+
+TEST(ManualTimers, RestUntilWokenAndCountAsRunning) {
+    TManualTimerService service;
+    int plain = 0, resting = 0;
+    auto a = service.StartPeriodic(10, [&] { ++plain; });
+    auto b = service.StartResting(10, [&] {
+        ++resting;
+        return false;
+    });
+    service.Tick();
+    service.Tick();
+    EXPECT_EQ(plain, 2);
+    EXPECT_EQ(resting, 1);
+    EXPECT_EQ(service.RestingCount(), 1);
+    EXPECT_EQ(service.RunningCount(), 2);
+    b->Wake();
+    a->Wake(); // a timer that never rests ignores it
+    EXPECT_EQ(service.RestingCount(), 0);
+    service.Tick();
+    EXPECT_EQ(plain, 3);
+    EXPECT_EQ(resting, 2);
+    b.reset();
+    EXPECT_EQ(service.RestingCount(), 0);
+}
+
 TEST(ThreadTimers, ATickThatRaisesDoesNotStopTheTimer) {
     TThreadTimerService service;
     std::atomic<int> ticks{0};

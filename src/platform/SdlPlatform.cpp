@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -794,7 +795,8 @@ public:
     // What SDL has queued is handed out first. The window system is asked
     // again (a pump: a dozen system calls) only when that is used up, and
     // once a batch at most: a batch of polls ends without asking again when
-    // it has asked already, or when the wait just before it did.
+    // it has asked already, or when the wait just before it did or showed
+    // that there was nothing to ask for.
     bool Poll(TPlatformEvent& event) override {
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
         SDL_Event e;
@@ -805,8 +807,7 @@ public:
                 FAsked = false;
                 return false;
             }
-            SDL_PumpEvents();
-            ++gWindowSystemLooks;
+            Pump();
             FAsked = true;
         }
     }
@@ -824,11 +825,23 @@ public:
         // SDL asks the window system before it blocks and again when woken.
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
         ++gWindowSystemLooks;
+        FLastPump = std::chrono::steady_clock::now();
         FAsked = true;
         return pending;
     }
 
 private:
+    // SDL's pump also does work of its own (the quit of a Ctrl+C, devices
+    // plugged in): a wait that shows the window system has nothing still
+    // lets a pump through this often.
+    static constexpr std::chrono::milliseconds kPumpAtLeastEvery{50};
+
+    void Pump() {
+        SDL_PumpEvents();
+        ++gWindowSystemLooks;
+        FLastPump = std::chrono::steady_clock::now();
+    }
+
     bool OpenWake() {
         if (gWakeFd.load() >= 0) return true;
         const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -838,7 +851,10 @@ private:
     }
 
     // On X the thread sleeps in one poll of the connection and of the wake
-    // of posted messages; the poll after it asks the window system.
+    // of posted messages; the poll after it asks the window system, unless
+    // the wait showed there is nothing to ask for: it slept its time out,
+    // with nothing queued by SDL, nothing in the X library's queue once it
+    // had read what the connection held, and nothing come in since.
     bool WaitOnConnection(const TWindowConnection& connection, int timeoutMs) {
         FAsked = false;
         SDL_Event e;
@@ -853,6 +869,8 @@ private:
             uint64_t count;
             [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
         }
+        if (ready == 0 && std::chrono::steady_clock::now() - FLastPump < kPumpAtLeastEvery)
+            FAsked = true;
         return ready > 0;
     }
 
@@ -967,6 +985,7 @@ private:
     TSdlDisplay& FDisplay;
     TKeyStateTable& FKeys;
     bool FAsked = false; // the window system was asked since the last empty poll
+    std::chrono::steady_clock::time_point FLastPump{};
     std::array<std::array<int, 2>, SDL_NUM_SCANCODES> FHeldBy{};
     std::array<bool, 3> FMouseHeld{};
 };

@@ -15,7 +15,9 @@ TWindowConnection SdlWindowConnection(SDL_Window* window);
 
 // Sends what the connection holds back and tells whether events already
 // read from it wait in the X library's own queue (then a wait on the
-// descriptor would not see them). True when that cannot be told.
+// descriptor would not see them). The X library's flush also reads what the
+// server has sent by then: after a true answer, whatever comes next comes in
+// on the descriptor. False when not on X.
 bool SdlConnectionReadyToWait(const TWindowConnection& connection);
 
 } // namespace kivo

@@ -89,8 +89,19 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     // Width x Height indices, row-major, top row first, rows contiguous.
-    uint8_t* Pixels() { return FPixels.data(); }
+    // Every write to the indices goes through the non-const Pixels() or
+    // ScanLine() (or a member that changes them), and each of those counts
+    // as a write (see PixelWrites): a pointer they return is for writes made
+    // before the sheet is next drawn.
+    uint8_t* Pixels() {
+        ++FPixelWrites;
+        return FPixels.data();
+    }
     const uint8_t* Pixels() const { return FPixels.data(); }
+    // A number no other sheet of the run has.
+    uint64_t Identity() const { return FIdentity; }
+    // Grows on every change, or possible change, of the indices or the size.
+    uint64_t PixelWrites() const { return FPixelWrites; }
 
     // Unless the size is unchanged: frees the pixels and allocates W x H
     // zeroed ones. A negative size counts as 0.
@@ -171,7 +182,13 @@ private:
     std::vector<uint8_t> FPixels;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    uint64_t FIdentity;
+    uint64_t FPixelWrites = 0;
 };
+
+// On this thread so far: the draws of a large opaque picture that were
+// copied from its colours as kept from an earlier draw of it.
+int64_t KeptPictureDraws();
 
 // A 16-bit RGB565 drawing surface (red bits 15..11, green 10..5, blue 4..0).
 // Rows are contiguous, top row first, RowPitch = 2 x width bytes.

@@ -862,6 +862,18 @@ void TNimbraSheet::Draw(int32_t x, int32_t y, const TNimbraSheet& source, const 
 
 // ---- TNimbraBoard ---------------------------------------------------------
 
+namespace {
+std::atomic<uint64_t> gBoardIdentities{0};
+} // namespace
+
+uint64_t TNimbraBoard::NewBoardIdentity() { return ++gBoardIdentities; }
+
+void TNimbraBoard::MarkRows(int32_t top, int32_t bottom) {
+    if (top >= bottom) return;
+    const uint64_t now = ++FWrites;
+    std::fill(FRowWrites.begin() + top, FRowWrites.begin() + bottom, now);
+}
+
 void TNimbraBoard::SetSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -871,16 +883,20 @@ void TNimbraBoard::SetSize(int32_t width, int32_t height) {
         FWidth = width;
         FHeight = height;
         FPixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        FRowWrites.assign(static_cast<size_t>(height), 0);
     }
     Clear();
 }
 
 void TNimbraBoard::Clear() {
+    MarkAllRows();
     std::fill(FPixels.begin(), FPixels.end(), uint16_t{0});
 }
 
 uint16_t* TNimbraBoard::ScanLine(int32_t y) {
-    return RowStart(FPixels.data(), FWidth, FHeight, y);
+    uint16_t* row = RowStart(FPixels.data(), FWidth, FHeight, y);
+    FRowWrites[static_cast<size_t>(y)] = ++FWrites;
+    return row;
 }
 
 const uint16_t* TNimbraBoard::ScanLine(int32_t y) const {
@@ -905,7 +921,8 @@ void TNimbraBoard::FillRect(const TRect& r, TColor color) {
 
 void TNimbraBoard::DrawTo(IPresenter& presenter, const TRect& r) const {
     Assert(!FPixels.empty(), "NimbraSheet", __LINE__);
-    presenter.Present(FPixels.data(), FWidth, FHeight, RowPitch(), r);
+    presenter.PresentRows(FPixels.data(), FWidth, FHeight, RowPitch(), r,
+                          TPresentRows{FIdentity, FWrites, FRowWrites.data(), FAllRowsWritten});
 }
 
 void TNimbraBoard::DrawBoard(int32_t x, int32_t y, const TNimbraBoard& source,
@@ -968,6 +985,11 @@ struct TOpaqueColours {
     int32_t Height = 0;
     std::array<uint16_t, 256> Table{};
     std::vector<uint16_t> Colours;
+    // The board they were last copied onto, where, and its count of writes
+    // just after: rows not written since still show them.
+    uint64_t Board = 0; // its identity; 0 none
+    uint64_t BoardWrites = 0;
+    TCopyArea Area{};
     int32_t Misses = 0; // in a row
     int32_t Pause = 0;  // draws left before the next try
 };
@@ -998,9 +1020,11 @@ const uint16_t* OpaqueColours(const TNimbraSheet& sheet) {
         k.Misses = 0;
         k.Pause = kKeptPause;
         k.Sheet = 0;
+        k.Board = 0;
         return nullptr;
     }
     const size_t count = static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height());
+    k.Board = 0;
     k.Sheet = sheet.Identity();
     k.Writes = sheet.PixelWrites();
     k.Width = sheet.Width();
@@ -1024,6 +1048,14 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     if (!sheet.Transparent && sheet.Opacity >= 255 && area >= kKeptArea &&
         int64_t{sheet.Width()} * sheet.Height() <= 2 * area) {
         if (const uint16_t* colours = OpaqueColours(std::as_const(sheet))) {
+            TOpaqueColours& k = gOpaque;
+            // Copied here before, to the same place: only the rows written
+            // since need the picture again.
+            const bool shown = k.Board == FIdentity && k.Area.DstX == a.DstX &&
+                               k.Area.DstY == a.DstY && k.Area.Width == a.Width &&
+                               k.Area.Height == a.Height && k.Area.SrcX == a.SrcX &&
+                               k.Area.SrcY == a.SrcY;
+            const uint64_t since = shown ? k.BoardWrites : 0;
             const size_t srcPitch = static_cast<size_t>(sheet.Width()),
                          dstPitch = static_cast<size_t>(FWidth);
             const size_t bytes = static_cast<size_t>(a.Width) * sizeof(uint16_t);
@@ -1031,8 +1063,17 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
                 colours + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
             uint16_t* d = FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch +
                           static_cast<size_t>(a.DstX);
-            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
+            if (!shown) MarkRows(a.DstY, a.DstY + a.Height);
+            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch) {
+                if (shown) {
+                    if (RowWrites(a.DstY + j) <= since) continue;
+                    FRowWrites[static_cast<size_t>(a.DstY + j)] = ++FWrites;
+                }
                 std::memcpy(d, s, bytes);
+            }
+            k.Board = FIdentity;
+            k.BoardWrites = FWrites;
+            k.Area = a;
             return;
         }
     }
@@ -1043,6 +1084,7 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
                          static_cast<size_t>(a.SrcX);
     uint16_t* dst =
         FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch + static_cast<size_t>(a.DstX);
+    MarkRows(a.DstY, a.DstY + a.Height);
     WithWriter(sheet, [&](const auto& write) {
         const uint8_t* s = src;
         uint16_t* d = dst;
@@ -1072,6 +1114,7 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
                  dstPitch = static_cast<size_t>(FWidth);
     uint16_t* first =
         FPixels.data() + static_cast<size_t>(plan.Y0) * dstPitch + static_cast<size_t>(plan.X0);
+    MarkRows(plan.Y0, plan.Y0 + static_cast<int32_t>(plan.Rows.size()));
     WithWriter(sheet, [&](const auto& write) {
         int32_t shown = -1;
         uint16_t* d = first;

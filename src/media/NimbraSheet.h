@@ -17,6 +17,7 @@
 // a board, whatever rectangle the caller passes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -215,11 +216,26 @@ public:
     // The board must have pixels.
     void DrawTo(IPresenter& presenter, const TRect& r) const;
 
-    uint16_t* GetBits() { return FPixels.data(); }
+    // Every write to the pixels goes through the non-const GetBits() (which
+    // counts as a write of every row) or ScanLine() (of its row), or a member
+    // that changes them: a pointer they return is for writes made before the
+    // board is next drawn on or presented.
+    uint16_t* GetBits() {
+        MarkAllRows();
+        return FPixels.data();
+    }
     const uint16_t* GetBits() const { return FPixels.data(); }
     // The start of row y (0 <= y < height).
     uint16_t* ScanLine(int32_t y);
     const uint16_t* ScanLine(int32_t y) const;
+    // A number no other board of the run has.
+    uint64_t Identity() const { return FIdentity; }
+    // Grows with every write to the board. RowWrites(y) (0 <= y < height) is
+    // its value at the last write that may have changed row y.
+    uint64_t Writes() const { return FWrites; }
+    uint64_t RowWrites(int32_t y) const {
+        return std::max(FRowWrites[static_cast<size_t>(y)], FAllRowsWritten);
+    }
 
     // Copies srcRect of another board (or of this one) to (x, y), pixel for
     // pixel, clipped as Draw; no brightness, key or blending.
@@ -253,10 +269,19 @@ public:
 
 private:
     void TakeBrightness(TNimbraSheet& sheet) const;
+    void MarkAllRows() { FAllRowsWritten = ++FWrites; }
+    // Rows top .. bottom - 1, inside the board.
+    void MarkRows(int32_t top, int32_t bottom);
 
     std::vector<uint16_t> FPixels;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    uint64_t FIdentity = NewBoardIdentity();
+    uint64_t FWrites = 0;
+    uint64_t FAllRowsWritten = 0;
+    std::vector<uint64_t> FRowWrites;
+
+    static uint64_t NewBoardIdentity();
 };
 
 } // namespace kivo

@@ -35,6 +35,8 @@ namespace {
 std::atomic<bool> gCapture{false};
 // Main thread: how often the event source asked the window system for events.
 int64_t gWindowSystemLooks = 0;
+// Main thread: the rows a present compared with what the window showed.
+int64_t gPresentRowsCompared = 0;
 
 constexpr const char* kDefaultRenderDriver = "software";
 
@@ -181,11 +183,21 @@ public:
 
     void Present(const uint16_t* pixels, int width, int height, int pitchBytes,
                  const TRect& dest) override {
+        Show(pixels, width, height, pitchBytes, dest, nullptr);
+    }
+
+    void PresentRows(const uint16_t* pixels, int width, int height, int pitchBytes,
+                     const TRect& dest, const TPresentRows& rows) override {
+        Show(pixels, width, height, pitchBytes, dest, &rows);
+    }
+
+    void Show(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest,
+              const TPresentRows* rows) {
         if (!FWindow || width <= 0 || height <= 0) return;
         // The picture on screen already: nothing to do (a still title costs
         // a comparison a frame, not an upload, a stretch and a present).
         int firstRow = 0, lastRow = 0;
-        if (IsOnScreen(pixels, width, height, pitchBytes, dest, firstRow, lastRow)) return;
+        if (IsOnScreen(pixels, width, height, pitchBytes, dest, rows, firstRow, lastRow)) return;
         if (!FRenderer) {
             PresentToSurface(pixels, width, height, pitchBytes, dest, firstRow, lastRow);
             return;
@@ -504,9 +516,14 @@ private:
     // disturbed the window since; if not, remembers them as shown now, and
     // the rows firstRow..lastRow that differ from what was shown (all of
     // them when the window may have lost its picture; none, -1, when a
-    // present that is read back shows the same picture).
+    // present that is read back shows the same picture). Of a source shown
+    // last time, only the rows it has written since are compared.
     bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
-                    const TRect& dest, int& firstRow, int& lastRow) {
+                    const TRect& dest, const TPresentRows* rows, int& firstRow, int& lastRow) {
+        const uint64_t source = rows && rows->RowWrites ? rows->Source : 0;
+        const uint64_t shownSource = FShownSource, shownWrites = FShownWrites;
+        FShownSource = source;
+        FShownWrites = source ? rows->Writes : 0;
         const size_t rowBytes = static_cast<size_t>(width) * 2;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
         const bool sameGeometry = FShownValid && width == FShownWidth && height == FShownHeight &&
@@ -527,7 +544,10 @@ private:
             return false;
         }
         firstRow = lastRow = -1;
+        const bool known = source != 0 && source == shownSource;
         for (int y = 0; y < height; ++y) {
+            if (known && rows->RowWritten(y) <= shownWrites) continue;
+            ++gPresentRowsCompared;
             uint8_t* shown = FShown.data() + y * rowBytes;
             const uint8_t* row = from + static_cast<ptrdiff_t>(y) * pitchBytes;
             if (std::memcmp(shown, row, rowBytes) == 0) continue;
@@ -620,6 +640,8 @@ private:
     int FShownWidth = 0, FShownHeight = 0;
     TRect FShownDest;
     bool FShownValid = false;
+    uint64_t FShownSource = 0; // what FShown came from, when told (0 not)
+    uint64_t FShownWrites = 0; // and its count of writes then
     // The surface path: the logical screen, the pixel table of the surface's
     // format, and where the last picture went.
     int FLogicalW = 320, FLogicalH = 240;
@@ -1036,6 +1058,10 @@ void SdlCapturePresents(bool on) {
 
 int64_t SdlWindowSystemLooks() {
     return gWindowSystemLooks;
+}
+
+int64_t SdlPresentRowsCompared() {
+    return gPresentRowsCompared;
 }
 
 bool SdlJoystickSubsystemRunning() {

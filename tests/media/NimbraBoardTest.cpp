@@ -902,3 +902,86 @@ TEST(NimbraBoard, EachSheetIsNoOtherAndAWriteCountsOnlyThroughAWritingAccess) {
     board.Draw(0, 0, a, a.GetBoundsRect());
     EXPECT_EQ(a.PixelWrites(), writes) << "drawing it writes nothing";
 }
+
+// A kept picture drawn again where it was copies only the rows of the board
+// written since; every way of writing a board is seen, so the draw shows the
+// whole picture again.
+TEST(NimbraBoard, AKeptPictureDrawnAgainCopiesTheRowsWrittenSinceAndNoOthers) {
+    uint32_t seed = 4242;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    TNimbraSheet title, small;
+    auto paint = [&](TNimbraSheet& s, int w, int h) {
+        s.SetSize(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.ScanLine(y)[x] = static_cast<uint8_t>(next() >> 24);
+        for (int i = 0; i < 256; ++i)
+            s.SetPaletteEntry(i, uint8_t(next() >> 24), uint8_t(next() >> 24),
+                              uint8_t(next() >> 24));
+        s.UpdateColorTable();
+    };
+    paint(title, 320, 240);
+    paint(small, 40, 30);
+    small.Transparent = 1;
+    TNimbraBoard board(320, 240), other(320, 240);
+    FillBack(other);
+
+    // Draws the whole picture and checks every pixel of the board.
+    auto draw = [&](const std::string& what) {
+        const int64_t kept = KeptPictureDraws();
+        board.Draw(0, 0, title, title.GetBoundsRect());
+        const TNimbraSheet& now = title;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (std::as_const(board).ScanLine(y)[x] != now.ColorTable[now.ScanLine(y)[x]]) {
+                    ADD_FAILURE() << what << ": at " << x << "," << y;
+                    return false;
+                }
+        return KeptPictureDraws() == kept + 1;
+    };
+    for (int i = 0; i < 70 && !draw("first draws"); ++i) {
+    }
+    ASSERT_TRUE(draw("kept"));
+
+    const uint64_t writes = board.Writes();
+    ASSERT_TRUE(draw("nothing written since"));
+    EXPECT_EQ(board.Writes(), writes) << "nothing was copied";
+
+    board.ScanLine(100)[5] = 0;
+    const uint64_t row50 = board.RowWrites(50), row100 = board.RowWrites(100);
+    ASSERT_TRUE(draw("one row written"));
+    EXPECT_EQ(board.RowWrites(50), row50) << "an untouched row is left alone";
+    EXPECT_GT(board.RowWrites(100), row100) << "the written row is copied again";
+
+    struct TWrite {
+        const char* What;
+        std::function<void()> Make;
+    };
+    const TWrite writesOfEveryKind[] = {
+        {"through GetBits", [&] { board.GetBits()[320 * 239 + 319] ^= 0x0F0F; }},
+        {"through ScanLine", [&] { board.ScanLine(0)[0] ^= 0x0F0F; }},
+        {"a rectangle filled", [&] { board.FillRect(Rect(100, 50, 140, 70), TColor{0x123456}); }},
+        {"cleared", [&] { board.Clear(); }},
+        {"sized as it is", [&] { board.SetSize(320, 240); }},
+        {"another board copied on", [&] { board.DrawBoard(10, 200, other, Rect(0, 0, 50, 30)); }},
+        {"a part of itself copied on",
+         [&] { board.DrawBoard(0, 100, board, Rect(0, 0, 320, 20)); }},
+        {"another board stretched on",
+         [&] { board.StretchBoard(Rect(0, 0, 100, 240), other, Rect(0, 0, 10, 10)); }},
+        {"a small sheet drawn", [&] { board.Draw(150, 120, small, small.GetBoundsRect()); }},
+        {"a small sheet stretched",
+         [&] { board.StretchDraw(Rect(5, 5, 105, 65), small, small.GetBoundsRect()); }},
+        {"a small sheet zoomed",
+         [&] { board.DrawZoom(60, 180, small, small.GetBoundsRect(), 20, 15, 1.5); }},
+        {"a small sheet rotated",
+         [&] { board.DrawRotate(200, 60, small, small.GetBoundsRect(), 20, 15, 40, 1.0); }},
+        {"a small sheet waved",
+         [&] { board.DrawWave(250, 200, small, small.GetBoundsRect(), 20, 15, 4, 16, 0, 1.0); }},
+        {"the picture drawn elsewhere",
+         [&] { board.Draw(-7, 11, title, title.GetBoundsRect()); }},
+    };
+    for (const TWrite& w : writesOfEveryKind) {
+        w.Make();
+        EXPECT_TRUE(draw(w.What)) << w.What << ": drawn from the kept colours";
+    }
+}

@@ -848,6 +848,7 @@ public:
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
         ++gWindowSystemLooks;
         FLastPump = std::chrono::steady_clock::now();
+        FLookedEmpty = false;
         FAsked = true;
         return pending;
     }
@@ -862,6 +863,7 @@ private:
         SDL_PumpEvents();
         ++gWindowSystemLooks;
         FLastPump = std::chrono::steady_clock::now();
+        FLookedEmpty = false;
     }
 
     bool OpenWake() {
@@ -877,13 +879,31 @@ private:
     // the wait showed there is nothing to ask for: it slept its time out,
     // with nothing queued by SDL, nothing in the X library's queue once it
     // had read what the connection held, and nothing come in since.
+    //
+    // The X library is asked again only when something may have changed for
+    // it since it last had nothing: a pump, a wait that was woken, or a
+    // request sent (which may have gone unsent so far, and whose reply may
+    // have brought events in with it).
+    //
+    // A wait that comes 50 ms after the last pump pumps first: waits in a
+    // row with no poll between (an inactive player waiting for a message)
+    // still let SDL do its own work.
     bool WaitOnConnection(const TWindowConnection& connection, int timeoutMs) {
         FAsked = false;
+        if (std::chrono::steady_clock::now() - FLastPump >= kPumpAtLeastEvery) Pump();
         SDL_Event e;
         if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
-            SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1 ||
-            !SdlConnectionReadyToWait(connection))
+            SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1)
             return true;
+        const unsigned long request = SdlConnectionNextRequest(connection);
+        if (!FLookedEmpty || request == 0 || request != FLookedRequest ||
+            connection.Display != FLookedDisplay) {
+            FLookedEmpty = false;
+            if (!SdlConnectionReadyToWait(connection)) return true;
+            FLookedEmpty = true;
+            FLookedRequest = request;
+            FLookedDisplay = connection.Display;
+        }
         const int wake = gWakeFd.load();
         pollfd fds[2] = {{connection.Fd, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = poll(fds, 2, std::max(timeoutMs, 0));
@@ -891,6 +911,7 @@ private:
             uint64_t count;
             [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
         }
+        if (ready != 0) FLookedEmpty = false;
         if (ready == 0 && std::chrono::steady_clock::now() - FLastPump < kPumpAtLeastEvery)
             FAsked = true;
         return ready > 0;
@@ -1008,6 +1029,11 @@ private:
     TKeyStateTable& FKeys;
     bool FAsked = false; // the window system was asked since the last empty poll
     std::chrono::steady_clock::time_point FLastPump{};
+    // The X library's queue was found empty, with the connection's next
+    // request then, and nothing has touched it since.
+    bool FLookedEmpty = false;
+    unsigned long FLookedRequest = 0;
+    void* FLookedDisplay = nullptr;
     std::array<std::array<int, 2>, SDL_NUM_SCANCODES> FHeldBy{};
     std::array<bool, 3> FMouseHeld{};
 };

@@ -2,6 +2,8 @@
 // main thread's own.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace kivo {
@@ -19,5 +21,12 @@ TWindowConnection SdlWindowConnection(SDL_Window* window);
 // server has sent by then: after a true answer, whatever comes next comes in
 // on the descriptor. False when not on X.
 bool SdlConnectionReadyToWait(const TWindowConnection& connection);
+
+// The number the connection's next request will carry: while it stays the
+// same, nothing was sent. 0 when it cannot be told.
+unsigned long SdlConnectionNextRequest(const TWindowConnection& connection);
+
+// How often SdlConnectionReadyToWait has been asked so far.
+int64_t SdlConnectionReadyChecks();
 
 } // namespace kivo

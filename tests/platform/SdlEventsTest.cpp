@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/KeyState.h"
 #include "platform/MainQueue.h"
 #include "platform/SdlPlatform.h"
+#include "platform/SdlWindowWait.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -289,6 +291,40 @@ TEST(SdlEvents, X11WaitsThatFindNothingSpareThePumpButNotForLong) {
     EXPECT_EQ(SdlWindowSystemLooks(), looks + 2);
     EXPECT_GE(gap, milliseconds(50));
     EXPECT_LT(gap, milliseconds(150));
+
+    // The X library is asked again before a wait only when something may
+    // have changed for it: a pump, a woken wait, a request sent.
+    pumpNow();
+    int64_t checks = SdlConnectionReadyChecks();
+    EXPECT_FALSE(events.Wait(5));
+    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 1) << "after a pump";
+    EXPECT_FALSE(events.Wait(5));
+    Drain();
+    EXPECT_FALSE(events.Wait(5));
+    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 1) << "nothing changed for it";
+    display.SetTitle("pumps, title");
+    events.Wait(5);
+    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 2) << "after a request";
+    for (const auto until = Clock::now() + milliseconds(200); Clock::now() < until;) {
+        events.Wait(20);
+        Drain();
+    }
+
+    // Waits in a row with no poll between still pump every 50 ms: a Ctrl+C
+    // becomes SDL's quit there and ends the wait.
+    struct sigaction interrupt {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler != SIG_DFL && interrupt.sa_handler != SIG_IGN) {
+        raise(SIGINT);
+        bool woken = false;
+        for (const auto until = Clock::now() + milliseconds(1000);
+             !woken && Clock::now() < until;)
+            woken = events.Wait(10);
+        EXPECT_TRUE(woken);
+        const std::vector<TPlatformEvent> quit = Drain();
+        ASSERT_EQ(quit.size(), 1u);
+        EXPECT_EQ(quit[0].Kind, TEventKind::CloseRequest);
+    }
 
     // Woken by the connection (a new title comes back as a property change).
     looks = SdlWindowSystemLooks();

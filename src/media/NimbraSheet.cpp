@@ -866,7 +866,9 @@ namespace {
 std::atomic<uint64_t> gBoardIdentities{0};
 } // namespace
 
-uint64_t TNimbraBoard::NewBoardIdentity() { return ++gBoardIdentities; }
+uint64_t TNimbraBoard::NewBoardIdentity() {
+    return ++gBoardIdentities;
+}
 
 void TNimbraBoard::MarkRows(int32_t top, int32_t bottom) {
     if (top >= bottom) return;
@@ -1038,7 +1040,9 @@ const uint16_t* OpaqueColours(const TNimbraSheet& sheet) {
 
 } // namespace
 
-int64_t KeptPictureDraws() { return gKeptDraws; }
+int64_t KeptPictureDraws() {
+    return gKeptDraws;
+}
 
 void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect) {
     TakeBrightness(sheet);

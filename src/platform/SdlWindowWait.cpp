@@ -54,7 +54,9 @@ namespace {
 int64_t gReadyChecks = 0;
 } // namespace
 
-int64_t SdlConnectionReadyChecks() { return gReadyChecks; }
+int64_t SdlConnectionReadyChecks() {
+    return gReadyChecks;
+}
 
 bool SdlConnectionReadyToWait(const TWindowConnection& connection) {
     ++gReadyChecks;

@@ -845,7 +845,10 @@ TEST(NimbraBoard, EveryChangeOfAKeptPictureIsSeenByTheNextDraw) {
         {"a part of it drawn on itself",
          [&] { title.Draw(5, 5, title, Rect(100, 100, 200, 180)); }},
         {"mirrored", [&] { title.FlipHorizontal(); }},
-        {"a bitmap loaded", [&] { title.LoadFromBitmap(bitmap, TPoint{0, 0}); }},
+        {"a bitmap loaded",
+         [&] {
+             title.LoadFromBitmap(bitmap, TPoint{0, 0});
+         }},
         {"cleared, its colours put back",
          [&] {
              title.Clear();
@@ -977,8 +980,7 @@ TEST(NimbraBoard, AKeptPictureDrawnAgainCopiesTheRowsWrittenSinceAndNoOthers) {
          [&] { board.DrawRotate(200, 60, small, small.GetBoundsRect(), 20, 15, 40, 1.0); }},
         {"a small sheet waved",
          [&] { board.DrawWave(250, 200, small, small.GetBoundsRect(), 20, 15, 4, 16, 0, 1.0); }},
-        {"the picture drawn elsewhere",
-         [&] { board.Draw(-7, 11, title, title.GetBoundsRect()); }},
+        {"the picture drawn elsewhere", [&] { board.Draw(-7, 11, title, title.GetBoundsRect()); }},
     };
     for (const TWrite& w : writesOfEveryKind) {
         w.Make();

@@ -317,8 +317,7 @@ TEST(SdlEvents, X11WaitsThatFindNothingSpareThePumpButNotForLong) {
     if (interrupt.sa_handler != SIG_DFL && interrupt.sa_handler != SIG_IGN) {
         raise(SIGINT);
         bool woken = false;
-        for (const auto until = Clock::now() + milliseconds(1000);
-             !woken && Clock::now() < until;)
+        for (const auto until = Clock::now() + milliseconds(1000); !woken && Clock::now() < until;)
             woken = events.Wait(10);
         EXPECT_TRUE(woken);
         const std::vector<TPlatformEvent> quit = Drain();

@@ -29,14 +29,17 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # A preloaded shim that stamps the entry of main with the shared libraries
-# loaded by then, and the first present, and counts the presents.
+# loaded by then, and the first present, and counts the presents and the
+# player's pumps of the window system's events.
 cat >"$work/shim.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 static long long presents;
 static long long now_ns(void) {
     struct timespec t;
@@ -99,6 +102,25 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
     presented();
     return result;
 }
+/* The player's own asks of the window system for events, counted, the count
+   written to KIVO_SHIM_PUMPS every 20 of them. */
+void SDL_PumpEvents(void) {
+    static void (*real)(void);
+    static long long pumps;
+    static int fd = -2;
+    if (!real) real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_PumpEvents");
+    real();
+    if (++pumps % 20 != 0) return;
+    if (fd == -2) {
+        const char* out = getenv("KIVO_SHIM_PUMPS");
+        fd = out ? open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    }
+    if (fd >= 0) {
+        char line[32];
+        const int n = snprintf(line, sizeof line, "%20lld\n", pumps);
+        if (pwrite(fd, line, (size_t)n, 0) < 0) fd = -1;
+    }
+}
 /* With KIVO_SHIM_VIRTUAL_JOYSTICK set, the first count of joysticks finds a
    virtual one plugged in (two axes, eight buttons, a hat). */
 int SDL_NumJoysticks(void) {
@@ -147,6 +169,7 @@ for renderer in $renderers; do
     [[ "$renderer" == surface ]] && driver+=(-u SDL_RENDER_DRIVER) || driver+=(SDL_RENDER_DRIVER="$renderer")
     [[ "${JOYSTICK:-}" == virtual ]] && driver+=(KIVO_SHIM_VIRTUAL_JOYSTICK=1)
     "${driver[@]}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" KIVO_SHIM_OUT="$out" KIVO_SHIM_MAIN="$out.main" \
+        KIVO_SHIM_PUMPS="$out.pumps" \
         LD_PRELOAD="$work/shim.so" "$game/KIVO_RT" NormalPlay ShowTitle Window 2>"$work/stderr-$renderer" &
     pid=$!
     for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
@@ -168,11 +191,14 @@ for renderer in $renderers; do
     echo "shared libraries mapped on the title: $(grep -o '/[^ ]*\.so[^ ]*' /proc/"$pid"/maps | sort -u | wc -l)"
     before="$(thread_ticks "$pid")"
     presents_before="$(tail -1 "$out" | cut -d' ' -f1)"
+    pumps_before="$(cat "$out.pumps" 2>/dev/null || echo 0)"
     sleep "$seconds"
     after="$(thread_ticks "$pid")"
     presents_after="$(tail -1 "$out" | cut -d' ' -f1)"
+    pumps_after="$(cat "$out.pumps" 2>/dev/null || echo 0)"
     echo "resident memory on the title: $(awk '/VmRSS/ {print $2 / 1024 " MB"}' /proc/"$pid"/status)"
     echo "frames presented: $(((presents_after - presents_before) / seconds)) a second"
+    echo "window system pumps: $(((pumps_after - pumps_before) / seconds)) a second"
     echo "CPU per thread on the idle title (% of one core over ${seconds} s; context switches a second):"
     total=0
     while read -r tid name ticks switches; do

@@ -6,6 +6,7 @@
 #include "platform/Stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -558,7 +559,12 @@ void TNimbraColorControl::SetAll(int32_t red, int32_t green, int32_t blue, int32
 
 // ---- TNimbraSheet ---------------------------------------------------------
 
-TNimbraSheet::TNimbraSheet() : ToneControl(this), ScreenToneControl(this) {
+namespace {
+std::atomic<uint64_t> gSheetIdentities{0};
+} // namespace
+
+TNimbraSheet::TNimbraSheet()
+    : ToneControl(this), ScreenToneControl(this), FIdentity(++gSheetIdentities) {
     ToneControl.Reset(false);
     ScreenToneControl.Reset(false);
 }
@@ -567,6 +573,7 @@ void TNimbraSheet::SetSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == FWidth && height == FHeight) return;
+    ++FPixelWrites;
     FPixels.clear();
     FPixels.shrink_to_fit();
     FWidth = width;
@@ -575,6 +582,7 @@ void TNimbraSheet::SetSize(int32_t width, int32_t height) {
 }
 
 void TNimbraSheet::FreeImage() {
+    ++FPixelWrites;
     FPixels.clear();
     FPixels.shrink_to_fit();
     FWidth = 0;
@@ -582,6 +590,7 @@ void TNimbraSheet::FreeImage() {
 }
 
 void TNimbraSheet::Clear() {
+    ++FPixelWrites;
     std::fill(FPixels.begin(), FPixels.end(), uint8_t{0});
     Palette.fill(TPaletteEntry{});
     ColorTable.fill(0);
@@ -672,6 +681,7 @@ void TNimbraSheet::RotateHue(int32_t degrees) {
 }
 
 uint8_t* TNimbraSheet::ScanLine(int32_t y) {
+    ++FPixelWrites;
     return RowStart(FPixels.data(), FWidth, FHeight, y);
 }
 
@@ -852,6 +862,20 @@ void TNimbraSheet::Draw(int32_t x, int32_t y, const TNimbraSheet& source, const 
 
 // ---- TNimbraBoard ---------------------------------------------------------
 
+namespace {
+std::atomic<uint64_t> gBoardIdentities{0};
+} // namespace
+
+uint64_t TNimbraBoard::NewBoardIdentity() {
+    return ++gBoardIdentities;
+}
+
+void TNimbraBoard::MarkRows(int32_t top, int32_t bottom) {
+    if (top >= bottom) return;
+    const uint64_t now = ++FWrites;
+    std::fill(FRowWrites.begin() + top, FRowWrites.begin() + bottom, now);
+}
+
 void TNimbraBoard::SetSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -861,16 +885,20 @@ void TNimbraBoard::SetSize(int32_t width, int32_t height) {
         FWidth = width;
         FHeight = height;
         FPixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        FRowWrites.assign(static_cast<size_t>(height), 0);
     }
     Clear();
 }
 
 void TNimbraBoard::Clear() {
+    MarkAllRows();
     std::fill(FPixels.begin(), FPixels.end(), uint16_t{0});
 }
 
 uint16_t* TNimbraBoard::ScanLine(int32_t y) {
-    return RowStart(FPixels.data(), FWidth, FHeight, y);
+    uint16_t* row = RowStart(FPixels.data(), FWidth, FHeight, y);
+    FRowWrites[static_cast<size_t>(y)] = ++FWrites;
+    return row;
 }
 
 const uint16_t* TNimbraBoard::ScanLine(int32_t y) const {
@@ -895,7 +923,8 @@ void TNimbraBoard::FillRect(const TRect& r, TColor color) {
 
 void TNimbraBoard::DrawTo(IPresenter& presenter, const TRect& r) const {
     Assert(!FPixels.empty(), "NimbraSheet", __LINE__);
-    presenter.Present(FPixels.data(), FWidth, FHeight, RowPitch(), r);
+    presenter.PresentRows(FPixels.data(), FWidth, FHeight, RowPitch(), r,
+                          TPresentRows{FIdentity, FWrites, FRowWrites.data(), FAllRowsWritten});
 }
 
 void TNimbraBoard::DrawBoard(int32_t x, int32_t y, const TNimbraBoard& source,
@@ -943,18 +972,26 @@ void TNimbraBoard::TakeBrightness(TNimbraSheet& sheet) const {
 
 namespace {
 
-// The colours of the last large opaque sheet drawn, with copies of the
-// indices and of the colour table they came from. A picture drawn unchanged
-// frame after frame (a title, a backdrop) is then copied row by row instead
-// of looked up pixel by pixel. Both copies are compared in full before any
-// use, so a hit draws exactly what the lookup would, whatever changed the
-// sheet in between; a sheet that keeps changing stops being kept for a while.
+// The colours of the last large opaque sheet drawn, with the sheet's
+// identity and count of writes, and a copy of the colour table they came
+// from. A picture drawn unchanged frame after frame (a title, a backdrop) is
+// then copied row by row instead of looked up pixel by pixel. Every write to
+// a sheet's indices counts (see TNimbraSheet::PixelWrites), and the colour
+// table, which anyone may change, is compared in full before any use, so a
+// hit draws exactly what the lookup would; a sheet that keeps changing stops
+// being kept for a while.
 struct TOpaqueColours {
+    uint64_t Sheet = 0; // its identity; 0 none
+    uint64_t Writes = 0;
     int32_t Width = 0;
     int32_t Height = 0;
-    std::vector<uint8_t> Indices;
     std::array<uint16_t, 256> Table{};
     std::vector<uint16_t> Colours;
+    // The board they were last copied onto, where, and its count of writes
+    // just after: rows not written since still show them.
+    uint64_t Board = 0; // its identity; 0 none
+    uint64_t BoardWrites = 0;
+    TCopyArea Area{};
     int32_t Misses = 0; // in a row
     int32_t Pause = 0;  // draws left before the next try
 };
@@ -966,6 +1003,7 @@ constexpr int32_t kKeptMisses = 2;
 constexpr int32_t kKeptPause = 60;
 
 thread_local TOpaqueColours gOpaque;
+thread_local int64_t gKeptDraws = 0;
 
 // The kept colours of the sheet, refreshed on a miss; nullptr while paused.
 const uint16_t* OpaqueColours(const TNimbraSheet& sheet) {
@@ -974,28 +1012,37 @@ const uint16_t* OpaqueColours(const TNimbraSheet& sheet) {
         --k.Pause;
         return nullptr;
     }
-    const size_t count = static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height());
-    if (k.Width == sheet.Width() && k.Height == sheet.Height() && k.Table == sheet.ColorTable &&
-        std::memcmp(k.Indices.data(), sheet.Pixels(), count) == 0) {
+    if (k.Sheet == sheet.Identity() && k.Writes == sheet.PixelWrites() &&
+        k.Width == sheet.Width() && k.Height == sheet.Height() && k.Table == sheet.ColorTable) {
         k.Misses = 0;
+        ++gKeptDraws;
         return k.Colours.data();
     }
     if (++k.Misses >= kKeptMisses) {
         k.Misses = 0;
         k.Pause = kKeptPause;
+        k.Sheet = 0;
+        k.Board = 0;
         return nullptr;
     }
+    const size_t count = static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height());
+    k.Board = 0;
+    k.Sheet = sheet.Identity();
+    k.Writes = sheet.PixelWrites();
     k.Width = sheet.Width();
     k.Height = sheet.Height();
     k.Table = sheet.ColorTable;
-    k.Indices.assign(sheet.Pixels(), sheet.Pixels() + count);
     k.Colours.resize(count);
     const TPixelWriter<false, false> write{k.Table.data(), 0, 0};
-    WriteSpan(k.Colours.data(), static_cast<int32_t>(count), TRowIndices{k.Indices.data()}, write);
+    WriteSpan(k.Colours.data(), static_cast<int32_t>(count), TRowIndices{sheet.Pixels()}, write);
     return k.Colours.data();
 }
 
 } // namespace
+
+int64_t KeptPictureDraws() {
+    return gKeptDraws;
+}
 
 void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect) {
     TakeBrightness(sheet);
@@ -1005,6 +1052,14 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     if (!sheet.Transparent && sheet.Opacity >= 255 && area >= kKeptArea &&
         int64_t{sheet.Width()} * sheet.Height() <= 2 * area) {
         if (const uint16_t* colours = OpaqueColours(std::as_const(sheet))) {
+            TOpaqueColours& k = gOpaque;
+            // Copied here before, to the same place: only the rows written
+            // since need the picture again.
+            const bool shown = k.Board == FIdentity && k.Area.DstX == a.DstX &&
+                               k.Area.DstY == a.DstY && k.Area.Width == a.Width &&
+                               k.Area.Height == a.Height && k.Area.SrcX == a.SrcX &&
+                               k.Area.SrcY == a.SrcY;
+            const uint64_t since = shown ? k.BoardWrites : 0;
             const size_t srcPitch = static_cast<size_t>(sheet.Width()),
                          dstPitch = static_cast<size_t>(FWidth);
             const size_t bytes = static_cast<size_t>(a.Width) * sizeof(uint16_t);
@@ -1012,18 +1067,28 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
                 colours + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
             uint16_t* d = FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch +
                           static_cast<size_t>(a.DstX);
-            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
+            if (!shown) MarkRows(a.DstY, a.DstY + a.Height);
+            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch) {
+                if (shown) {
+                    if (RowWrites(a.DstY + j) <= since) continue;
+                    FRowWrites[static_cast<size_t>(a.DstY + j)] = ++FWrites;
+                }
                 std::memcpy(d, s, bytes);
+            }
+            k.Board = FIdentity;
+            k.BoardWrites = FWrites;
+            k.Area = a;
             return;
         }
     }
     // Clipped: the rows are walked by pointer, with no check per row.
     const size_t srcPitch = static_cast<size_t>(sheet.Width()),
                  dstPitch = static_cast<size_t>(FWidth);
-    const uint8_t* src =
-        sheet.Pixels() + static_cast<size_t>(a.SrcY) * srcPitch + static_cast<size_t>(a.SrcX);
+    const uint8_t* src = std::as_const(sheet).Pixels() + static_cast<size_t>(a.SrcY) * srcPitch +
+                         static_cast<size_t>(a.SrcX);
     uint16_t* dst =
         FPixels.data() + static_cast<size_t>(a.DstY) * dstPitch + static_cast<size_t>(a.DstX);
+    MarkRows(a.DstY, a.DstY + a.Height);
     WithWriter(sheet, [&](const auto& write) {
         const uint8_t* s = src;
         uint16_t* d = dst;
@@ -1048,11 +1113,12 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
     thread_local std::vector<uint8_t> sampled;
     sampled.resize(count);
     uint8_t* line = sampled.data();
-    const uint8_t* pixels = sheet.Pixels();
+    const uint8_t* pixels = std::as_const(sheet).Pixels();
     const size_t srcPitch = static_cast<size_t>(sheet.Width()),
                  dstPitch = static_cast<size_t>(FWidth);
     uint16_t* first =
         FPixels.data() + static_cast<size_t>(plan.Y0) * dstPitch + static_cast<size_t>(plan.X0);
+    MarkRows(plan.Y0, plan.Y0 + static_cast<int32_t>(plan.Rows.size()));
     WithWriter(sheet, [&](const auto& write) {
         int32_t shown = -1;
         uint16_t* d = first;
@@ -1111,7 +1177,7 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     // wide and wrap, as unsigned values.
     const int64_t du = SaturateToInt64(c * 65536.0 / z);
     const int64_t dv = SaturateToInt64(-s * 65536.0 / z);
-    const uint8_t* pixels = sheet.Pixels();
+    const uint8_t* pixels = std::as_const(sheet).Pixels();
     const size_t pitch = static_cast<size_t>(sheet.Width());
     const double lx = double(left) - x;
     const int64_t count = right - left;
@@ -1199,7 +1265,7 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     };
     if (oneTable) fillColumns(tableFirst, tableLast);
 
-    const uint8_t* pixels = sheet.Pixels();
+    const uint8_t* pixels = std::as_const(sheet).Pixels();
     const size_t pitch = static_cast<size_t>(sheet.Width());
     WithWriter(sheet, [&](const auto& write) {
         for (int64_t dyRow = yFirst; dyRow < yLast; ++dyRow) {

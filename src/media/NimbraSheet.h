@@ -17,6 +17,7 @@
 // a board, whatever rectangle the caller passes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -89,8 +90,19 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     // Width x Height indices, row-major, top row first, rows contiguous.
-    uint8_t* Pixels() { return FPixels.data(); }
+    // Every write to the indices goes through the non-const Pixels() or
+    // ScanLine() (or a member that changes them), and each of those counts
+    // as a write (see PixelWrites): a pointer they return is for writes made
+    // before the sheet is next drawn.
+    uint8_t* Pixels() {
+        ++FPixelWrites;
+        return FPixels.data();
+    }
     const uint8_t* Pixels() const { return FPixels.data(); }
+    // A number no other sheet of the run has.
+    uint64_t Identity() const { return FIdentity; }
+    // Grows on every change, or possible change, of the indices or the size.
+    uint64_t PixelWrites() const { return FPixelWrites; }
 
     // Unless the size is unchanged: frees the pixels and allocates W x H
     // zeroed ones. A negative size counts as 0.
@@ -171,7 +183,13 @@ private:
     std::vector<uint8_t> FPixels;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    uint64_t FIdentity;
+    uint64_t FPixelWrites = 0;
 };
+
+// On this thread so far: the draws of a large opaque picture that were
+// copied from its colours as kept from an earlier draw of it.
+int64_t KeptPictureDraws();
 
 // A 16-bit RGB565 drawing surface (red bits 15..11, green 10..5, blue 4..0).
 // Rows are contiguous, top row first, RowPitch = 2 x width bytes.
@@ -198,11 +216,26 @@ public:
     // The board must have pixels.
     void DrawTo(IPresenter& presenter, const TRect& r) const;
 
-    uint16_t* GetBits() { return FPixels.data(); }
+    // Every write to the pixels goes through the non-const GetBits() (which
+    // counts as a write of every row) or ScanLine() (of its row), or a member
+    // that changes them: a pointer they return is for writes made before the
+    // board is next drawn on or presented.
+    uint16_t* GetBits() {
+        MarkAllRows();
+        return FPixels.data();
+    }
     const uint16_t* GetBits() const { return FPixels.data(); }
     // The start of row y (0 <= y < height).
     uint16_t* ScanLine(int32_t y);
     const uint16_t* ScanLine(int32_t y) const;
+    // A number no other board of the run has.
+    uint64_t Identity() const { return FIdentity; }
+    // Grows with every write to the board. RowWrites(y) (0 <= y < height) is
+    // its value at the last write that may have changed row y.
+    uint64_t Writes() const { return FWrites; }
+    uint64_t RowWrites(int32_t y) const {
+        return std::max(FRowWrites[static_cast<size_t>(y)], FAllRowsWritten);
+    }
 
     // Copies srcRect of another board (or of this one) to (x, y), pixel for
     // pixel, clipped as Draw; no brightness, key or blending.
@@ -236,10 +269,19 @@ public:
 
 private:
     void TakeBrightness(TNimbraSheet& sheet) const;
+    void MarkAllRows() { FAllRowsWritten = ++FWrites; }
+    // Rows top .. bottom - 1, inside the board.
+    void MarkRows(int32_t top, int32_t bottom);
 
     std::vector<uint16_t> FPixels;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    uint64_t FIdentity = NewBoardIdentity();
+    uint64_t FWrites = 0;
+    uint64_t FAllRowsWritten = 0;
+    std::vector<uint64_t> FRowWrites;
+
+    static uint64_t NewBoardIdentity();
 };
 
 } // namespace kivo

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@ namespace {
 std::atomic<bool> gCapture{false};
 // Main thread: how often the event source asked the window system for events.
 int64_t gWindowSystemLooks = 0;
+// Main thread: the rows a present compared with what the window showed.
+int64_t gPresentRowsCompared = 0;
 
 constexpr const char* kDefaultRenderDriver = "software";
 
@@ -180,11 +183,21 @@ public:
 
     void Present(const uint16_t* pixels, int width, int height, int pitchBytes,
                  const TRect& dest) override {
+        Show(pixels, width, height, pitchBytes, dest, nullptr);
+    }
+
+    void PresentRows(const uint16_t* pixels, int width, int height, int pitchBytes,
+                     const TRect& dest, const TPresentRows& rows) override {
+        Show(pixels, width, height, pitchBytes, dest, &rows);
+    }
+
+    void Show(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest,
+              const TPresentRows* rows) {
         if (!FWindow || width <= 0 || height <= 0) return;
         // The picture on screen already: nothing to do (a still title costs
         // a comparison a frame, not an upload, a stretch and a present).
         int firstRow = 0, lastRow = 0;
-        if (IsOnScreen(pixels, width, height, pitchBytes, dest, firstRow, lastRow)) return;
+        if (IsOnScreen(pixels, width, height, pitchBytes, dest, rows, firstRow, lastRow)) return;
         if (!FRenderer) {
             PresentToSurface(pixels, width, height, pitchBytes, dest, firstRow, lastRow);
             return;
@@ -503,9 +516,14 @@ private:
     // disturbed the window since; if not, remembers them as shown now, and
     // the rows firstRow..lastRow that differ from what was shown (all of
     // them when the window may have lost its picture; none, -1, when a
-    // present that is read back shows the same picture).
+    // present that is read back shows the same picture). Of a source shown
+    // last time, only the rows it has written since are compared.
     bool IsOnScreen(const uint16_t* pixels, int width, int height, int pitchBytes,
-                    const TRect& dest, int& firstRow, int& lastRow) {
+                    const TRect& dest, const TPresentRows* rows, int& firstRow, int& lastRow) {
+        const uint64_t source = rows && rows->RowWrites ? rows->Source : 0;
+        const uint64_t shownSource = FShownSource, shownWrites = FShownWrites;
+        FShownSource = source;
+        FShownWrites = source ? rows->Writes : 0;
         const size_t rowBytes = static_cast<size_t>(width) * 2;
         const auto* from = reinterpret_cast<const uint8_t*>(pixels);
         const bool sameGeometry = FShownValid && width == FShownWidth && height == FShownHeight &&
@@ -526,7 +544,10 @@ private:
             return false;
         }
         firstRow = lastRow = -1;
+        const bool known = source != 0 && source == shownSource;
         for (int y = 0; y < height; ++y) {
+            if (known && rows->RowWritten(y) <= shownWrites) continue;
+            ++gPresentRowsCompared;
             uint8_t* shown = FShown.data() + y * rowBytes;
             const uint8_t* row = from + static_cast<ptrdiff_t>(y) * pitchBytes;
             if (std::memcmp(shown, row, rowBytes) == 0) continue;
@@ -619,6 +640,8 @@ private:
     int FShownWidth = 0, FShownHeight = 0;
     TRect FShownDest;
     bool FShownValid = false;
+    uint64_t FShownSource = 0; // what FShown came from, when told (0 not)
+    uint64_t FShownWrites = 0; // and its count of writes then
     // The surface path: the logical screen, the pixel table of the surface's
     // format, and where the last picture went.
     int FLogicalW = 320, FLogicalH = 240;
@@ -794,7 +817,8 @@ public:
     // What SDL has queued is handed out first. The window system is asked
     // again (a pump: a dozen system calls) only when that is used up, and
     // once a batch at most: a batch of polls ends without asking again when
-    // it has asked already, or when the wait just before it did.
+    // it has asked already, or when the wait just before it did or showed
+    // that there was nothing to ask for.
     bool Poll(TPlatformEvent& event) override {
         if (!InitSubSystem(SDL_INIT_EVENTS)) return false;
         SDL_Event e;
@@ -805,8 +829,7 @@ public:
                 FAsked = false;
                 return false;
             }
-            SDL_PumpEvents();
-            ++gWindowSystemLooks;
+            Pump();
             FAsked = true;
         }
     }
@@ -824,11 +847,25 @@ public:
         // SDL asks the window system before it blocks and again when woken.
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
         ++gWindowSystemLooks;
+        FLastPump = std::chrono::steady_clock::now();
+        FLookedEmpty = false;
         FAsked = true;
         return pending;
     }
 
 private:
+    // SDL's pump also does work of its own (the quit of a Ctrl+C, devices
+    // plugged in): a wait that shows the window system has nothing still
+    // lets a pump through this often.
+    static constexpr std::chrono::milliseconds kPumpAtLeastEvery{50};
+
+    void Pump() {
+        SDL_PumpEvents();
+        ++gWindowSystemLooks;
+        FLastPump = std::chrono::steady_clock::now();
+        FLookedEmpty = false;
+    }
+
     bool OpenWake() {
         if (gWakeFd.load() >= 0) return true;
         const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -838,14 +875,35 @@ private:
     }
 
     // On X the thread sleeps in one poll of the connection and of the wake
-    // of posted messages; the poll after it asks the window system.
+    // of posted messages; the poll after it asks the window system, unless
+    // the wait showed there is nothing to ask for: it slept its time out,
+    // with nothing queued by SDL, nothing in the X library's queue once it
+    // had read what the connection held, and nothing come in since.
+    //
+    // The X library is asked again only when something may have changed for
+    // it since it last had nothing: a pump, a wait that was woken, or a
+    // request sent (which may have gone unsent so far, and whose reply may
+    // have brought events in with it).
+    //
+    // A wait that comes 50 ms after the last pump pumps first: waits in a
+    // row with no poll between (an inactive player waiting for a message)
+    // still let SDL do its own work.
     bool WaitOnConnection(const TWindowConnection& connection, int timeoutMs) {
         FAsked = false;
+        if (std::chrono::steady_clock::now() - FLastPump >= kPumpAtLeastEvery) Pump();
         SDL_Event e;
         if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
-            SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1 ||
-            !SdlConnectionReadyToWait(connection))
+            SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1)
             return true;
+        const unsigned long request = SdlConnectionNextRequest(connection);
+        if (!FLookedEmpty || request == 0 || request != FLookedRequest ||
+            connection.Display != FLookedDisplay) {
+            FLookedEmpty = false;
+            if (!SdlConnectionReadyToWait(connection)) return true;
+            FLookedEmpty = true;
+            FLookedRequest = request;
+            FLookedDisplay = connection.Display;
+        }
         const int wake = gWakeFd.load();
         pollfd fds[2] = {{connection.Fd, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = poll(fds, 2, std::max(timeoutMs, 0));
@@ -853,6 +911,9 @@ private:
             uint64_t count;
             [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
         }
+        if (ready != 0) FLookedEmpty = false;
+        if (ready == 0 && std::chrono::steady_clock::now() - FLastPump < kPumpAtLeastEvery)
+            FAsked = true;
         return ready > 0;
     }
 
@@ -967,6 +1028,12 @@ private:
     TSdlDisplay& FDisplay;
     TKeyStateTable& FKeys;
     bool FAsked = false; // the window system was asked since the last empty poll
+    std::chrono::steady_clock::time_point FLastPump{};
+    // The X library's queue was found empty, with the connection's next
+    // request then, and nothing has touched it since.
+    bool FLookedEmpty = false;
+    unsigned long FLookedRequest = 0;
+    void* FLookedDisplay = nullptr;
     std::array<std::array<int, 2>, SDL_NUM_SCANCODES> FHeldBy{};
     std::array<bool, 3> FMouseHeld{};
 };
@@ -1017,6 +1084,10 @@ void SdlCapturePresents(bool on) {
 
 int64_t SdlWindowSystemLooks() {
     return gWindowSystemLooks;
+}
+
+int64_t SdlPresentRowsCompared() {
+    return gPresentRowsCompared;
 }
 
 bool SdlJoystickSubsystemRunning() {

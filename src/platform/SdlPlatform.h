@@ -26,6 +26,9 @@ TSdlCapture SdlLastCapture();
 // Main thread: how often the SDL event source has asked the window system
 // for events so far (each poll batch that asked, each wait).
 int64_t SdlWindowSystemLooks();
+// Main thread: how many rows the presents of the SDL display have compared
+// with what the window showed so far.
+int64_t SdlPresentRowsCompared();
 
 // Whether SDL's joystick subsystem is running (SDL then keeps watching for
 // new devices).

@@ -13,11 +13,14 @@ namespace {
 struct TXlib {
     int (*EventsQueued)(Display*, int) = nullptr;
     int (*Flush)(Display*) = nullptr;
+    unsigned long (*NextRequestNumber)(Display*) = nullptr;
     TXlib() {
         void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
         if (!lib) return;
         EventsQueued = reinterpret_cast<int (*)(Display*, int)>(dlsym(lib, "XEventsQueued"));
         Flush = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XFlush"));
+        NextRequestNumber =
+            reinterpret_cast<unsigned long (*)(Display*)>(dlsym(lib, "XNextRequest"));
     }
 };
 
@@ -47,7 +50,16 @@ TWindowConnection SdlWindowConnection(SDL_Window* window) {
     return c;
 }
 
+namespace {
+int64_t gReadyChecks = 0;
+} // namespace
+
+int64_t SdlConnectionReadyChecks() {
+    return gReadyChecks;
+}
+
 bool SdlConnectionReadyToWait(const TWindowConnection& connection) {
+    ++gReadyChecks;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (connection.Fd < 0) return false;
     auto* display = static_cast<Display*>(connection.Display);
@@ -56,6 +68,16 @@ bool SdlConnectionReadyToWait(const TWindowConnection& connection) {
 #else
     (void)connection;
     return false;
+#endif
+}
+
+unsigned long SdlConnectionNextRequest(const TWindowConnection& connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (connection.Fd < 0 || !Xlib().NextRequestNumber) return 0;
+    return Xlib().NextRequestNumber(static_cast<Display*>(connection.Display));
+#else
+    (void)connection;
+    return 0;
 #endif
 }
 

@@ -1,7 +1,11 @@
 #include "media/NimbraSheet.h"
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -781,4 +785,205 @@ TEST(NimbraBoard, RepeatedLargeOpaqueDrawsShowTheSheetAsItIsNow) {
     check(0, 0, wide, wide.GetBoundsRect(), "a sheet more than twice what shows");
     check(-300, 0, wide, wide.GetBoundsRect(), "its middle");
     check(0, 0, other, whole, "the other once more");
+}
+
+// A large opaque picture drawn again unchanged is copied from its kept
+// colours; every way its indices or its colours can change is seen by the
+// draw after the change, which shows the sheet as it is now.
+TEST(NimbraBoard, EveryChangeOfAKeptPictureIsSeenByTheNextDraw) {
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    TNimbraSheet title, other;
+    for (TNimbraSheet* s : {&title, &other}) {
+        s->SetSize(320, 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                s->ScanLine(y)[x] = static_cast<uint8_t>(next() >> 24);
+        for (int i = 0; i < 256; ++i)
+            s->SetPaletteEntry(i, uint8_t(next() >> 24), uint8_t(next() >> 24),
+                               uint8_t(next() >> 24));
+        s->UpdateColorTable();
+    }
+    TBitmap bitmap;
+    bitmap.SetSize(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            bitmap.ScanLine(y)[x] = static_cast<uint8_t>(x ^ y);
+    for (TPaletteEntry& entry : bitmap.Palette()) {
+        entry.peRed = uint8_t(next() >> 24);
+        entry.peGreen = uint8_t(next() >> 24);
+        entry.peBlue = uint8_t(next() >> 24);
+    }
+
+    TNimbraBoard board(320, 240);
+    // Draws the whole picture; true when it came from the kept colours.
+    auto draw = [&](const std::string& what) {
+        FillBack(board);
+        const int64_t kept = KeptPictureDraws();
+        board.Draw(0, 0, title, title.GetBoundsRect());
+        const TNimbraSheet& now = title;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint16_t want = now.ColorTable[now.ScanLine(y)[x]];
+                if (board.ScanLine(y)[x] != want) {
+                    ADD_FAILURE() << what << ": at " << x << "," << y;
+                    return false;
+                }
+            }
+        return KeptPictureDraws() == kept + 1;
+    };
+    const std::array<uint16_t, 256> table = title.ColorTable;
+    struct TChange {
+        const char* What;
+        std::function<void()> Make;
+    };
+    const TChange changes[] = {
+        {"an index written through Pixels", [&] { title.Pixels()[320 * 100 + 7] ^= 0x5A; }},
+        {"an index written through ScanLine", [&] { title.ScanLine(239)[319] ^= 0x33; }},
+        {"a rectangle filled", [&] { title.FillRect(Rect(10, 10, 50, 40), 7); }},
+        {"another sheet drawn on it", [&] { title.Draw(30, 40, other, Rect(0, 0, 60, 60)); }},
+        {"a part of it drawn on itself",
+         [&] { title.Draw(5, 5, title, Rect(100, 100, 200, 180)); }},
+        {"mirrored", [&] { title.FlipHorizontal(); }},
+        {"a bitmap loaded",
+         [&] {
+             title.LoadFromBitmap(bitmap, TPoint{0, 0});
+         }},
+        {"cleared, its colours put back",
+         [&] {
+             title.Clear();
+             title.Palette = other.Palette;
+             title.ColorTable = table;
+         }},
+        {"freed and resized",
+         [&] {
+             title.FreeImage();
+             title.SetSize(320, 240);
+         }},
+        {"resized away and back",
+         [&] {
+             title.FillRect(title.GetBoundsRect(), 200);
+             draw("filled");
+             draw("filled, again");
+             title.SetSize(100, 100);
+             title.SetSize(320, 240);
+         }},
+        {"a colour-table entry written", [&] { title.ColorTable[0] ^= 0xFFFF; }},
+        {"a palette entry and the table rebuilt",
+         [&] {
+             title.SetPaletteEntry(0, 1, 2, 3);
+             title.UpdateColorTable();
+         }},
+        {"its hue turned", [&] { title.RotateHue(90); }},
+        {"its tone set", [&] { title.ToneControl.SetTone(50, 100, 150, 100, true); }},
+        {"the board darkened", [&] { board.Brightness = 40; }},
+    };
+    // Whatever an earlier draw left the keeping at, it keeps this picture
+    // within a few draws.
+    for (int i = 0; i < 70 && !draw("first draws"); ++i) {
+    }
+    for (const TChange& change : changes) {
+        ASSERT_TRUE(draw(std::string(change.What) + ", before")) << "the picture is kept";
+        change.Make();
+        EXPECT_FALSE(draw(change.What)) << change.What << ": not drawn from the kept colours";
+    }
+}
+
+TEST(NimbraBoard, EachSheetIsNoOtherAndAWriteCountsOnlyThroughAWritingAccess) {
+    TNimbraSheet a, b;
+    EXPECT_NE(a.Identity(), b.Identity());
+    a.SetSize(4, 4);
+    const uint64_t writes = a.PixelWrites();
+    const TNimbraSheet& read = a;
+    (void)read.Pixels();
+    (void)read.ScanLine(1);
+    EXPECT_FALSE(read.CompareRects(Rect(0, 0, 1, 1), Rect(0, 0, 2, 2)));
+    a.SetSize(4, 4);
+    EXPECT_EQ(a.PixelWrites(), writes) << "reads and an unchanged size write nothing";
+    TNimbraBoard board(4, 4);
+    board.StretchDraw(Rect(0, 0, 4, 4), a, Rect(0, 0, 2, 2));
+    board.Draw(0, 0, a, a.GetBoundsRect());
+    EXPECT_EQ(a.PixelWrites(), writes) << "drawing it writes nothing";
+}
+
+// A kept picture drawn again where it was copies only the rows of the board
+// written since; every way of writing a board is seen, so the draw shows the
+// whole picture again.
+TEST(NimbraBoard, AKeptPictureDrawnAgainCopiesTheRowsWrittenSinceAndNoOthers) {
+    uint32_t seed = 4242;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    TNimbraSheet title, small;
+    auto paint = [&](TNimbraSheet& s, int w, int h) {
+        s.SetSize(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.ScanLine(y)[x] = static_cast<uint8_t>(next() >> 24);
+        for (int i = 0; i < 256; ++i)
+            s.SetPaletteEntry(i, uint8_t(next() >> 24), uint8_t(next() >> 24),
+                              uint8_t(next() >> 24));
+        s.UpdateColorTable();
+    };
+    paint(title, 320, 240);
+    paint(small, 40, 30);
+    small.Transparent = 1;
+    TNimbraBoard board(320, 240), other(320, 240);
+    FillBack(other);
+
+    // Draws the whole picture and checks every pixel of the board.
+    auto draw = [&](const std::string& what) {
+        const int64_t kept = KeptPictureDraws();
+        board.Draw(0, 0, title, title.GetBoundsRect());
+        const TNimbraSheet& now = title;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (std::as_const(board).ScanLine(y)[x] != now.ColorTable[now.ScanLine(y)[x]]) {
+                    ADD_FAILURE() << what << ": at " << x << "," << y;
+                    return false;
+                }
+        return KeptPictureDraws() == kept + 1;
+    };
+    for (int i = 0; i < 70 && !draw("first draws"); ++i) {
+    }
+    ASSERT_TRUE(draw("kept"));
+
+    const uint64_t writes = board.Writes();
+    ASSERT_TRUE(draw("nothing written since"));
+    EXPECT_EQ(board.Writes(), writes) << "nothing was copied";
+
+    board.ScanLine(100)[5] = 0;
+    const uint64_t row50 = board.RowWrites(50), row100 = board.RowWrites(100);
+    ASSERT_TRUE(draw("one row written"));
+    EXPECT_EQ(board.RowWrites(50), row50) << "an untouched row is left alone";
+    EXPECT_GT(board.RowWrites(100), row100) << "the written row is copied again";
+
+    struct TWrite {
+        const char* What;
+        std::function<void()> Make;
+    };
+    const TWrite writesOfEveryKind[] = {
+        {"through GetBits", [&] { board.GetBits()[320 * 239 + 319] ^= 0x0F0F; }},
+        {"through ScanLine", [&] { board.ScanLine(0)[0] ^= 0x0F0F; }},
+        {"a rectangle filled", [&] { board.FillRect(Rect(100, 50, 140, 70), TColor{0x123456}); }},
+        {"cleared", [&] { board.Clear(); }},
+        {"sized as it is", [&] { board.SetSize(320, 240); }},
+        {"another board copied on", [&] { board.DrawBoard(10, 200, other, Rect(0, 0, 50, 30)); }},
+        {"a part of itself copied on",
+         [&] { board.DrawBoard(0, 100, board, Rect(0, 0, 320, 20)); }},
+        {"another board stretched on",
+         [&] { board.StretchBoard(Rect(0, 0, 100, 240), other, Rect(0, 0, 10, 10)); }},
+        {"a small sheet drawn", [&] { board.Draw(150, 120, small, small.GetBoundsRect()); }},
+        {"a small sheet stretched",
+         [&] { board.StretchDraw(Rect(5, 5, 105, 65), small, small.GetBoundsRect()); }},
+        {"a small sheet zoomed",
+         [&] { board.DrawZoom(60, 180, small, small.GetBoundsRect(), 20, 15, 1.5); }},
+        {"a small sheet rotated",
+         [&] { board.DrawRotate(200, 60, small, small.GetBoundsRect(), 20, 15, 40, 1.0); }},
+        {"a small sheet waved",
+         [&] { board.DrawWave(250, 200, small, small.GetBoundsRect(), 20, 15, 4, 16, 0, 1.0); }},
+        {"the picture drawn elsewhere", [&] { board.Draw(-7, 11, title, title.GetBoundsRect()); }},
+    };
+    for (const TWrite& w : writesOfEveryKind) {
+        w.Make();
+        EXPECT_TRUE(draw(w.What)) << w.What << ": drawn from the kept colours";
+    }
 }

@@ -74,6 +74,62 @@ TEST_F(SdlPresentTest, FullScreenPlacesThePictureInTheMiddleOf640x480) {
     EXPECT_EQ(out(600, 400), 0x000000u);
 }
 
+// A board tells the window which of its rows it wrote since it was last
+// shown there: only those are compared again. Anything else shown between
+// makes every row count again.
+TEST_F(SdlPresentTest, APresentOfTheBoardShownLastComparesOnlyTheRowsWrittenSince) {
+    TForm form;
+    TNimbraDraw draw(&form, SdlServices());
+    draw.SetScreenMode(smWindow);
+    draw.SetScreenZoom(false);
+    ASSERT_NO_THROW(draw.Initialize());
+    TNimbraBoard& board = *draw.Board();
+    IPresenter& presenter = SdlServices().Display->Presenter();
+    Paint(board);
+    draw.Flip();
+    ASSERT_EQ(SdlLastCapture().Width, 320);
+    int64_t compared = SdlPresentRowsCompared();
+    draw.Flip();
+    EXPECT_EQ(SdlPresentRowsCompared(), compared) << "nothing written, nothing compared";
+
+    board.ScanLine(100)[7] = 0xFFFF;
+    board.FillRect(Rect(0, 200, 10, 203), RGBColor(0, 0, 255));
+    compared = SdlPresentRowsCompared();
+    draw.Flip();
+    EXPECT_EQ(SdlPresentRowsCompared(), compared + 4) << "the rows written";
+    TSdlCapture shot = SdlLastCapture();
+    EXPECT_EQ(shot.At(7, 100), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(5, 202), 0x0000FFu);
+
+    // Another board, then the first again unchanged: every row both times.
+    TNimbraBoard other(320, 240);
+    other.FillRect(Rect(0, 0, 320, 240), RGBColor(0, 255, 0));
+    compared = SdlPresentRowsCompared();
+    other.DrawTo(presenter, draw.PictureRect);
+    EXPECT_EQ(SdlLastCapture().At(7, 100), 0x00FF00u);
+    draw.Flip();
+    EXPECT_EQ(SdlPresentRowsCompared(), compared + 480);
+    shot = SdlLastCapture();
+    EXPECT_EQ(shot.At(7, 100), 0xFFFFFFu) << "the first board is shown again";
+    EXPECT_EQ(shot.At(101, 61), 0xFF0000u);
+
+    // A picture that tells nothing of its rows, then the board again.
+    const TNimbraBoard& green = other;
+    presenter.Present(green.GetBits(), 320, 240, green.RowPitch(), draw.PictureRect);
+    EXPECT_EQ(SdlLastCapture().At(101, 61), 0x00FF00u);
+    compared = SdlPresentRowsCompared();
+    draw.Flip();
+    EXPECT_EQ(SdlPresentRowsCompared(), compared + 240);
+    EXPECT_EQ(SdlLastCapture().At(101, 61), 0xFF0000u);
+
+    // A write that may touch any row.
+    board.GetBits()[320 * 239 + 1] = 0xFFFF;
+    compared = SdlPresentRowsCompared();
+    draw.Flip();
+    EXPECT_EQ(SdlPresentRowsCompared(), compared + 240);
+    EXPECT_EQ(SdlLastCapture().At(1, 239), 0xFFFFFFu);
+}
+
 TEST_F(SdlPresentTest, OpensChangesModesAndCloses) {
     // The SDL display opens, changes modes back and forth and closes cleanly.
     IDisplay& display = *SdlServices().Display;

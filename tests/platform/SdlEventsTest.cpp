@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/KeyState.h"
 #include "platform/MainQueue.h"
 #include "platform/SdlPlatform.h"
+#include "platform/SdlWindowWait.h"
 #include "platform/Services.h"
 
 namespace kivo {
@@ -208,6 +210,128 @@ TEST(SdlEvents, X11WaitEndsForTheWindowSystemAndForPostsAndOtherwiseSleeps) {
     start = Clock::now();
     EXPECT_TRUE(events.Wait(3000));
     EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    Drain();
+    display.Close();
+}
+
+// A wait on X that sleeps its time out with nothing queued anywhere shows
+// the window system has nothing: the poll after it does not pump, but a pump
+// still comes at least every 50 ms, and whenever a wait is woken.
+TEST(SdlEvents, X11WaitsThatFindNothingSpareThePumpButNotForLong) {
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    IDisplay& display = *SdlServices().Display;
+    ASSERT_EQ(display.Open("pumps"), kDisplayOk);
+    ASSERT_EQ(display.SetWindowed(320, 240), kDisplayOk);
+    IEventSource& events = *SdlServices().Events;
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    for (const auto until = Clock::now() + milliseconds(500); Clock::now() < until;) {
+        events.Wait(20);
+        Drain();
+    }
+    // A batch pumps unless the wait before it stood for a pump; the next
+    // batch then does.
+    auto pumpNow = [] {
+        const int64_t before = SdlWindowSystemLooks();
+        Drain();
+        if (SdlWindowSystemLooks() == before) Drain();
+        return Clock::now();
+    };
+
+    // Frames of 16 ms for a second: about one pump in four.
+    auto last = pumpNow();
+    int64_t looks = SdlWindowSystemLooks();
+    const int64_t first = looks;
+    int frames = 0;
+    auto longest = Clock::duration{};
+    for (const auto until = last + milliseconds(1000); Clock::now() < until; ++frames) {
+        events.Wait(16);
+        const auto before = Clock::now();
+        Drain();
+        if (SdlWindowSystemLooks() != looks) {
+            longest = std::max(longest, before - last);
+            last = before;
+            looks = SdlWindowSystemLooks();
+        }
+    }
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(SdlWindowSystemLooks() - first, frames / 2) << frames << " frames";
+    EXPECT_LT(longest, milliseconds(150)) << "a pump at least every 50 ms, give or take a wait";
+
+    looks = SdlWindowSystemLooks();
+    pumpNow();
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1);
+    EXPECT_FALSE(events.Wait(16));
+    Drain();
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1) << "the wait found nothing: no pump";
+
+    // Woken by a posted message: the poll after it pumps.
+    MainQueue().SetWaiting(true);
+    std::thread poster([] {
+        std::this_thread::sleep_for(milliseconds(5));
+        MainQueue().Post([] {});
+    });
+    events.Wait(40);
+    poster.join();
+    MainQueue().SetWaiting(false);
+    MainQueue().Reset();
+    Drain();
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2) << "a woken wait is followed by a pump";
+
+    // Nothing comes: the first pump comes after 50 ms and not long after.
+    looks = SdlWindowSystemLooks();
+    const auto start = pumpNow();
+    while (SdlWindowSystemLooks() == looks + 1 && Clock::now() - start < milliseconds(1000)) {
+        events.Wait(16);
+        Drain();
+    }
+    const auto gap = Clock::now() - start;
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2);
+    EXPECT_GE(gap, milliseconds(50));
+    EXPECT_LT(gap, milliseconds(150));
+
+    // The X library is asked again before a wait only when something may
+    // have changed for it: a pump, a woken wait, a request sent.
+    pumpNow();
+    int64_t checks = SdlConnectionReadyChecks();
+    EXPECT_FALSE(events.Wait(5));
+    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 1) << "after a pump";
+    EXPECT_FALSE(events.Wait(5));
+    Drain();
+    EXPECT_FALSE(events.Wait(5));
+    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 1) << "nothing changed for it";
+    display.SetTitle("pumps, title");
+    events.Wait(5);
+    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 2) << "after a request";
+    for (const auto until = Clock::now() + milliseconds(200); Clock::now() < until;) {
+        events.Wait(20);
+        Drain();
+    }
+
+    // Waits in a row with no poll between still pump every 50 ms: a Ctrl+C
+    // becomes SDL's quit there and ends the wait.
+    struct sigaction interrupt {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler != SIG_DFL && interrupt.sa_handler != SIG_IGN) {
+        raise(SIGINT);
+        bool woken = false;
+        for (const auto until = Clock::now() + milliseconds(1000); !woken && Clock::now() < until;)
+            woken = events.Wait(10);
+        EXPECT_TRUE(woken);
+        const std::vector<TPlatformEvent> quit = Drain();
+        ASSERT_EQ(quit.size(), 1u);
+        EXPECT_EQ(quit[0].Kind, TEventKind::CloseRequest);
+    }
+
+    // Woken by the connection (a new title comes back as a property change).
+    looks = SdlWindowSystemLooks();
+    pumpNow();
+    display.SetTitle("pumps, changed");
+    EXPECT_TRUE(events.Wait(3000));
+    Drain();
+    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2);
     Drain();
     display.Close();
 }

@@ -20,8 +20,11 @@
 //    fields up in a table made once for the class instead of asking
 //    DefineChunk for every chunk (a field reached through a pointer is still
 //    asked for each row). Classes derived from it inherit the declaration.
+//    Its constructor ends with Clear, so a row its table has just made loads
+//    without being cleared again.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -173,7 +176,10 @@ public:
     // The fields by code (1..999; none past the last code described), made
     // from row on the first call.
     const std::vector<TField>& Get(TCatalogBaseItem& row) {
-        std::call_once(FMade, [&] { Make(row); });
+        if (!FReady.load(std::memory_order_acquire)) {
+            std::call_once(FMade, [&] { Make(row); });
+            FReady.store(true, std::memory_order_release);
+        }
         return FFields;
     }
 
@@ -182,6 +188,8 @@ private:
 
     size_t FRowSize;
     std::once_flag FMade;
+    // Set once the fields are made: every row but the first skips the once.
+    std::atomic<bool> FReady{false};
     std::vector<TField> FFields;
 };
 
@@ -217,10 +225,14 @@ public:
 private:
     template <class Row>
     friend std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id);
+    friend class TCatalog;
 
     // The field table of the row's class; none unless the row was made by
     // its table and its class declares FixedFields.
     TRowFields* FRowFields = nullptr;
+    // Set by a table loading a row it has just made or cleared: the row is
+    // as Clear leaves it, and the load does not clear it again.
+    bool FCleared = false;
 };
 
 // While one is open on a thread, the rows made on that thread are carved
@@ -254,6 +266,8 @@ private:
     void* Carve(size_t size);
 
     TBlock* FBlock = nullptr;
+    // The rows carved from the block.
+    int64_t FCarved = 0;
     // The next object's place in the block, and the block's end.
     char* FNext = nullptr;
     char* FEnd = nullptr;
@@ -342,7 +356,9 @@ protected:
         TCatalogItem* Find(int32_t id) const;
         // Adds a row whose ID the table and the waiting rows lack.
         TCatalogItem* Add(std::unique_ptr<TCatalogItem> row);
-        TCatalogItem* FindOrAdd(int32_t id);
+        // cleared tells whether the row is as Clear leaves it: taken from
+        // the spare rows (cleared then), or just made with fixed fields.
+        TCatalogItem* FindOrAdd(int32_t id, bool& cleared);
         void Finish();
 
     private:

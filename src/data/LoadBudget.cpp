@@ -19,6 +19,8 @@ int64_t TLoadBudget::LimitFor(int64_t fileBytes) {
     return std::max(FloorBytes, bytes * BytesPerFileByte);
 }
 
-void FailLoadBudget() { throw EReadError(); }
+void FailLoadBudget() {
+    throw EReadError();
+}
 
 } // namespace kivo

@@ -41,14 +41,17 @@ public:
     char Bytes[TRowBlocks::LargestCarved + 1] = {};
 };
 
-bool Aligned(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
+bool Aligned(const void* p) {
+    return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
 
 TEST(RowBlocks, RowsOfAScopeShareFewHeapCallsAndEveryByteGoesBack) {
     TAllocationMeter meter;
     std::vector<std::unique_ptr<TCatalogItem>> rows;
     {
         TRowBlocks blocks;
-        for (int32_t id = 1; id <= 5000; ++id) rows.push_back(std::make_unique<Row>(id));
+        for (int32_t id = 1; id <= 5000; ++id)
+            rows.push_back(std::make_unique<Row>(id));
         rows.push_back(std::make_unique<LargeRow>(5001)); // too large: a call of its own
     }
     // The rows vector grows by doubling: a few dozen calls.
@@ -105,11 +108,12 @@ TEST(RowBlocks, AnOpenScopeKeepsItsBlockAndANestedOneCarvesUntilItCloses) {
 }
 
 // Runs f on four threads at once.
-template <class F>
-void OnFourThreads(F f) {
+template <class F> void OnFourThreads(F f) {
     std::vector<std::thread> threads;
-    for (int32_t k = 0; k < 4; ++k) threads.emplace_back([&f, k] { f(k); });
-    for (std::thread& thread : threads) thread.join();
+    for (int32_t k = 0; k < 4; ++k)
+        threads.emplace_back([&f, k] { f(k); });
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 TEST(RowBlocks, RowsCarvedOnOneThreadAreFreedOnOthers) {
@@ -119,10 +123,12 @@ TEST(RowBlocks, RowsCarvedOnOneThreadAreFreedOnOthers) {
     std::vector<std::unique_ptr<TCatalogItem>> rows[4];
     {
         TRowBlocks blocks;
-        for (int32_t id = 0; id < 20000; ++id) rows[id % 4].push_back(std::make_unique<Row>(id));
+        for (int32_t id = 0; id < 20000; ++id)
+            rows[id % 4].push_back(std::make_unique<Row>(id));
     }
     OnFourThreads([&rows](int32_t k) {
-        for (auto& row : rows[k]) row.reset();
+        for (auto& row : rows[k])
+            row.reset();
         std::vector<std::unique_ptr<TCatalogItem>>().swap(rows[k]);
     });
     EXPECT_EQ(meter.LiveBytes(), 0);

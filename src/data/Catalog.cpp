@@ -1,8 +1,23 @@
 #include "data/Catalog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIVO_ROW_BLOCKS_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIVO_ROW_BLOCKS_POISON 1
+#endif
+#endif
+#if defined(KIVO_ROW_BLOCKS_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "data/ChunkReader.h"
 #include "data/StreamUtils.h"
@@ -50,6 +65,119 @@ bool ReadClipboardBlock(uint32_t format, TMemoryStream& data, int32_t& count) {
 
 bool IsCatalogCopying() { return gCopyDepth > 0; }
 
+// --- TRowBlocks -----------------------------------------------------------
+
+// A block. While its scope carves from it, Rows counts down from ScopeHold
+// with every row freed; when the scope moves on it takes off ScopeHold less
+// the rows it carved, and Rows is then the rows not yet freed. Each object
+// is 16-byte aligned with the block it came from (none for an object of its
+// own) in the 8 bytes before it; under AddressSanitizer those bytes stay
+// poisoned but while the object is made and freed, so they part one object
+// from the next.
+struct TRowBlocks::TBlock {
+    static constexpr int64_t ScopeHold = int64_t{1} << 62;
+    std::atomic<int64_t> Rows{ScopeHold};
+};
+
+namespace {
+
+thread_local TRowBlocks* gRowBlocks = nullptr;
+
+constexpr size_t kAlign = 16;
+constexpr size_t kOwnerBytes = sizeof(TRowBlocks::TBlock*);
+static_assert(sizeof(TRowBlocks::TBlock) <= kAlign - kOwnerBytes);
+
+size_t RoundUp(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
+
+TRowBlocks::TBlock*& OwnerOf(void* object) {
+    return *reinterpret_cast<TRowBlocks::TBlock**>(static_cast<char*>(object) - kOwnerBytes);
+}
+
+void Poison(const void* at, size_t bytes) {
+#if defined(KIVO_ROW_BLOCKS_POISON)
+    ASAN_POISON_MEMORY_REGION(at, bytes);
+#else
+    (void)at;
+    (void)bytes;
+#endif
+}
+
+void Unpoison(const void* at, size_t bytes) {
+#if defined(KIVO_ROW_BLOCKS_POISON)
+    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#else
+    (void)at;
+    (void)bytes;
+#endif
+}
+
+// Takes count off the block's rows; the last takes the block.
+void ReleaseBlock(TRowBlocks::TBlock* block, int64_t count) noexcept {
+    if (block->Rows.fetch_sub(count, std::memory_order_acq_rel) != count) return;
+    Unpoison(block, TRowBlocks::BlockBytes);
+    block->~TBlock();
+    ::operator delete(block);
+}
+
+} // namespace
+
+TRowBlocks::TRowBlocks() : FOuter(gRowBlocks) { gRowBlocks = this; }
+
+TRowBlocks::~TRowBlocks() {
+    gRowBlocks = FOuter;
+    if (FBlock) ReleaseBlock(FBlock, TBlock::ScopeHold - FCarved);
+}
+
+void* TRowBlocks::Allocate(size_t size) {
+    if (TRowBlocks* scope = gRowBlocks; scope && size <= LargestCarved) return scope->Carve(size);
+    // The owner sits in the second half of a 16-byte prefix.
+    char* raw = static_cast<char*>(::operator new(size + kAlign));
+    void* object = raw + kAlign;
+    OwnerOf(object) = nullptr;
+    return object;
+}
+
+void* TRowBlocks::Carve(size_t size) {
+    const size_t need = RoundUp(size + kOwnerBytes);
+    if (!FBlock || static_cast<size_t>(FEnd - FNext) < need) {
+        char* raw = static_cast<char*>(::operator new(BlockBytes));
+        TBlock* block = new (raw) TBlock;
+        Poison(raw + sizeof(TBlock), BlockBytes - sizeof(TBlock));
+        if (FBlock) ReleaseBlock(FBlock, TBlock::ScopeHold - FCarved);
+        FBlock = block;
+        FCarved = 0;
+        FNext = raw + kAlign;
+        // The last object ends at the block's end at most.
+        FEnd = raw + BlockBytes + kOwnerBytes;
+    }
+    void* object = FNext;
+    FNext += need;
+    ++FCarved;
+    Unpoison(static_cast<char*>(object) - kOwnerBytes, size + kOwnerBytes);
+    OwnerOf(object) = FBlock;
+    Poison(static_cast<char*>(object) - kOwnerBytes, kOwnerBytes);
+    return object;
+}
+
+void TRowBlocks::Free(void* object, size_t size) noexcept {
+    if (!object) return;
+    Unpoison(static_cast<char*>(object) - kOwnerBytes, kOwnerBytes);
+    TBlock* block = OwnerOf(object);
+    if (!block) {
+        ::operator delete(static_cast<char*>(object) - kAlign);
+        return;
+    }
+#if defined(KIVO_ROW_BLOCKS_POISON)
+    // A second free of a carved object finds it poisoned.
+    if (__asan_address_is_poisoned(object)) {
+        std::fprintf(stderr, "TRowBlocks: object %p freed twice\n", object);
+        std::abort();
+    }
+#endif
+    Poison(static_cast<char*>(object) - kOwnerBytes, size + kOwnerBytes);
+    ReleaseBlock(block, 1);
+}
+
 // --- TCatalogBaseItem ---------------------------------------------------
 
 void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
@@ -87,8 +215,118 @@ void TRowFields::Make(TCatalogBaseItem& row) {
     FFields.shrink_to_fit();
 }
 
+namespace {
+
+[[noreturn]] void FailAt(TChunkReader& in, int64_t position) {
+    in.SetPosition(position);
+    throw EReadError();
+}
+
+// A variable-length integer of a reader's bytes in place, read as the reader
+// reads it; position moves past it (to the end when it fails there).
+inline int32_t ReadBerAt(TChunkReader& in, const uint8_t* bytes, int64_t size, int64_t& position) {
+    if (position < size && bytes[position] < 0x80) return bytes[position++];
+    uint32_t value = 0;
+    for (;;) {
+        if (position >= size) FailAt(in, position);
+        const uint8_t b = bytes[position++];
+        value = (value << 7) + (b & 0x7F);
+        if ((b & 0x80) == 0) return static_cast<int32_t>(value);
+    }
+}
+
+// The chunks of a record whose class has a field table, read from bytes in
+// place: what the loop of TCatalogBaseItem::LoadFromStream does, with the
+// position kept in a local and handed to the reader where that loop would
+// fail, charge or lend.
+void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
+                            const TRowFields::TField* fields, int32_t fieldCount) {
+    const uint8_t* const bytes = in.Bytes();
+    const int64_t size = in.Size();
+    int64_t position = in.Position();
+    auto* self = reinterpret_cast<char*>(&record);
+    TCatalogVarData data;
+    for (;;) {
+        const int32_t code = ReadBerAt(in, bytes, size, position);
+        if (code == 0) break;
+        const int32_t length = ReadBerAt(in, bytes, size, position);
+        if (length < 0 || length > (position < size ? size - position : 0)) FailAt(in, position);
+        const int64_t start = position;
+        TChunkKind kind = ckNone;
+        void* address = nullptr;
+        int32_t fieldSize = 0;
+        if (code > 0 && code < fieldCount && !fields[code].Ask) {
+            const TRowFields::TField& field = fields[code];
+            kind = field.Kind;
+            address = self + field.Offset;
+            fieldSize = field.Size;
+#ifndef NDEBUG
+            data.Kind = ckNone;
+            record.DefineChunk(code, data, true);
+            assert(data.Kind == kind && (kind == ckNone || data.Address == address) &&
+                   (kind == ckNone || data.Size == fieldSize || kind == ckDynBlock));
+#endif
+        } else {
+            data.Kind = ckNone;
+            record.DefineChunk(code, data, true);
+            kind = data.Kind;
+            address = data.Address;
+            fieldSize = data.Size;
+        }
+        switch (kind) {
+        case ckInteger: {
+            int64_t at = start;
+            *static_cast<int32_t*>(address) = ReadBerAt(in, bytes, size, at);
+            break;
+        }
+        case ckBlock:
+        case ckBoolean:
+        case ckDouble:
+            if (length != fieldSize) break;
+            if (length == 1)
+                *static_cast<uint8_t*>(address) = bytes[start];
+            else if (length > 0)
+                std::memcpy(address, bytes + start, static_cast<size_t>(length));
+            break;
+        case ckDynBlock: {
+            in.SetPosition(start);
+            ChargeLoad(length);
+            auto& block = *static_cast<TDynBlock*>(address);
+            block.assign(bytes + start, bytes + start + length);
+            block.shrink_to_fit();
+            break;
+        }
+        case ckString:
+            in.SetPosition(start);
+            ChargeLoad(length);
+            static_cast<std::string*>(address)->assign(reinterpret_cast<const char*>(bytes) + start,
+                                                       static_cast<size_t>(length));
+            break;
+        case ckTable:
+            in.SetPosition(start);
+            static_cast<TCatalog*>(address)->LoadFromStream(in.Lend());
+            in.Retake();
+            break;
+        case ckRecord:
+            in.SetPosition(start);
+            static_cast<TCatalogBaseItem*>(address)->LoadFromStream(in.Lend());
+            in.Retake();
+            break;
+        case ckNone:
+            break;
+        }
+        position = start + length;
+    }
+    in.SetPosition(position);
+}
+
+} // namespace
+
 void TCatalogBaseItem::LoadFromStream(TStream& stream) {
-    Clear();
+    if (FCleared)
+        FCleared = false;
+    else
+        Clear();
     const TRowFields::TField* fields = nullptr;
     int32_t fieldCount = 0;
     if (FRowFields) {
@@ -98,6 +336,10 @@ void TCatalogBaseItem::LoadFromStream(TStream& stream) {
     }
     auto* self = reinterpret_cast<char*>(this);
     TChunkReader in(stream);
+    if (fields && in.InPlace()) {
+        LoadFixedFieldsInPlace(*this, in, fields, fieldCount);
+        return;
+    }
     TCatalogVarData data;
     for (;;) {
         const int32_t code = in.ReadBerInt();
@@ -311,11 +553,17 @@ std::unique_ptr<TCatalogItem> TCatalog::TRowCollector::TakeSpare(int32_t id) {
     return row;
 }
 
-TCatalogItem* TCatalog::TRowCollector::FindOrAdd(int32_t id) {
+TCatalogItem* TCatalog::TRowCollector::FindOrAdd(int32_t id, bool& cleared) {
+    cleared = false;
     if (TCatalogItem* row = Find(id)) return row;
     if (!FSpare.empty())
-        if (std::unique_ptr<TCatalogItem> spare = TakeSpare(id)) return Add(std::move(spare));
-    return Add(FTable.NewItem(id));
+        if (std::unique_ptr<TCatalogItem> spare = TakeSpare(id)) {
+            cleared = true;
+            return Add(std::move(spare));
+        }
+    TCatalogItem* row = Add(FTable.NewItem(id));
+    cleared = static_cast<TCatalogBaseItem*>(row)->FRowFields != nullptr;
+    return row;
 }
 
 void TCatalog::TRowCollector::Finish() {
@@ -402,8 +650,12 @@ void TCatalog::LoadFromStream(TStream& stream) {
             Items.reserve(static_cast<size_t>(std::min<int64_t>({n, in.Remaining() / 2, 4096})));
         for (int32_t k = 0; k < n; ++k) {
             const int32_t id = in.ReadBerInt();
-            TCatalogItem* row = rows.FindOrAdd(id);
+            bool cleared = false;
+            TCatalogItem* row = rows.FindOrAdd(id, cleared);
+            TCatalogBaseItem& record = *row;
+            record.FCleared = cleared;
             row->LoadFromStream(in.Lend());
+            record.FCleared = false;
             in.Retake();
         }
         rows.Finish();

@@ -20,8 +20,11 @@
 //    fields up in a table made once for the class instead of asking
 //    DefineChunk for every chunk (a field reached through a pointer is still
 //    asked for each row). Classes derived from it inherit the declaration.
+//    Its constructor ends with Clear, so a row its table has just made loads
+//    without being cleared again.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -173,7 +176,10 @@ public:
     // The fields by code (1..999; none past the last code described), made
     // from row on the first call.
     const std::vector<TField>& Get(TCatalogBaseItem& row) {
-        std::call_once(FMade, [&] { Make(row); });
+        if (!FReady.load(std::memory_order_acquire)) {
+            std::call_once(FMade, [&] { Make(row); });
+            FReady.store(true, std::memory_order_release);
+        }
         return FFields;
     }
 
@@ -182,6 +188,8 @@ private:
 
     size_t FRowSize;
     std::once_flag FMade;
+    // Set once the fields are made: every row but the first skips the once.
+    std::atomic<bool> FReady{false};
     std::vector<TField> FFields;
 };
 
@@ -217,16 +225,64 @@ public:
 private:
     template <class Row>
     friend std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id);
+    friend class TCatalog;
 
     // The field table of the row's class; none unless the row was made by
     // its table and its class declares FixedFields.
     TRowFields* FRowFields = nullptr;
+    // Set by a table loading a row it has just made or cleared: the row is
+    // as Clear leaves it, and the load does not clear it again.
+    bool FCleared = false;
 };
 
-// A record with an ID and a name.
+// While one is open on a thread, the rows made on that thread are carved
+// out of large blocks instead of taking a heap call each, so the many rows
+// of a file cost a few hundred calls. Each row is still owned and freed on
+// its own, on any thread; a block goes back to the heap once every row
+// carved from it is freed and the scope that carved it has closed. A scope
+// opened while another is open carves until it closes. Under
+// AddressSanitizer a freed row, and the bytes between rows, stay poisoned
+// until the block goes, so a row used after its free is still caught.
+class TRowBlocks {
+public:
+    TRowBlocks();
+    ~TRowBlocks();
+    TRowBlocks(const TRowBlocks&) = delete;
+    TRowBlocks& operator=(const TRowBlocks&) = delete;
+
+    // Room for an object of size bytes (16-byte aligned): carved from the
+    // open scope's blocks, or a heap call of its own without one.
+    static void* Allocate(size_t size);
+    // Frees what Allocate gave for an object of size bytes.
+    static void Free(void* object, size_t size) noexcept;
+
+    // The bytes of one block; larger objects take a heap call of their own.
+    static constexpr size_t BlockBytes = size_t{64} << 10;
+    static constexpr size_t LargestCarved = BlockBytes / 8;
+
+    struct TBlock;
+
+private:
+    void* Carve(size_t size);
+
+    TBlock* FBlock = nullptr;
+    // The rows carved from the block.
+    int64_t FCarved = 0;
+    // The next object's place in the block, and the block's end.
+    char* FNext = nullptr;
+    char* FEnd = nullptr;
+    TRowBlocks* FOuter;
+};
+
+// A record with an ID and a name. Rows made with new come from the open
+// TRowBlocks scope, if any.
 class TCatalogItem : public TCatalogBaseItem {
 public:
     explicit TCatalogItem(int32_t id) : ID(id) {}
+    static void* operator new(size_t size) { return TRowBlocks::Allocate(size); }
+    static void operator delete(void* object, size_t size) noexcept {
+        TRowBlocks::Free(object, size);
+    }
     virtual void SetID(int32_t id) { ID = id; }
 
     int32_t ID = 0;
@@ -300,7 +356,9 @@ protected:
         TCatalogItem* Find(int32_t id) const;
         // Adds a row whose ID the table and the waiting rows lack.
         TCatalogItem* Add(std::unique_ptr<TCatalogItem> row);
-        TCatalogItem* FindOrAdd(int32_t id);
+        // cleared tells whether the row is as Clear leaves it: taken from
+        // the spare rows (cleared then), or just made with fixed fields.
+        TCatalogItem* FindOrAdd(int32_t id, bool& cleared);
         void Finish();
 
     private:

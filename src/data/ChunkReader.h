@@ -53,6 +53,12 @@ public:
         else
             FStream->SetPosition(position);
     }
+    // True when the reader reads its bytes in place: a reading loop of its
+    // own may then read Bytes() from Position() up to Size(), and puts the
+    // position back with SetPosition before anything that fails, lends the
+    // stream or returns.
+    bool InPlace() const { return FInPlace; }
+    const uint8_t* Bytes() const { return FBytes; }
     // Bytes between the position and the end (0 when the position is past it).
     int64_t Remaining() const {
         if (!FInPlace) return FStream->Remaining();

@@ -6,18 +6,12 @@
 
 namespace kivo {
 
-namespace {
-
-thread_local TLoadBudget* gBudget = nullptr;
-
-} // namespace
-
-TLoadBudget::TLoadBudget(int64_t fileBytes) : Limit(LimitFor(fileBytes)), FOuter(gBudget) {
-    gBudget = this;
+TLoadBudget::TLoadBudget(int64_t fileBytes) : Limit(LimitFor(fileBytes)), FOuter(Open) {
+    Open = this;
 }
 
 TLoadBudget::~TLoadBudget() {
-    gBudget = FOuter;
+    Open = FOuter;
 }
 
 int64_t TLoadBudget::LimitFor(int64_t fileBytes) {
@@ -25,11 +19,8 @@ int64_t TLoadBudget::LimitFor(int64_t fileBytes) {
     return std::max(FloorBytes, bytes * BytesPerFileByte);
 }
 
-void ChargeLoad(int64_t bytes) {
-    TLoadBudget* budget = gBudget;
-    if (!budget || bytes <= 0) return;
-    budget->Used += bytes;
-    if (budget->Used > budget->Limit) throw EReadError();
+void FailLoadBudget() {
+    throw EReadError();
 }
 
 } // namespace kivo

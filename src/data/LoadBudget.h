@@ -34,13 +34,23 @@ public:
     int64_t Limit;
     int64_t Used = 0;
 
+    // The budget open on this thread; none outside a reader of a whole file.
+    static inline thread_local TLoadBudget* Open = nullptr;
+
 private:
     TLoadBudget* FOuter;
 };
 
+[[noreturn]] void FailLoadBudget();
+
 // Charges bytes to the open budget; nothing without one. Raises EReadError
 // when the budget is exceeded.
-void ChargeLoad(int64_t bytes);
+inline void ChargeLoad(int64_t bytes) {
+    TLoadBudget* budget = TLoadBudget::Open;
+    if (!budget || bytes <= 0) return;
+    budget->Used += bytes;
+    if (budget->Used > budget->Limit) FailLoadBudget();
+}
 
 // The charge of one row object of the given size.
 inline void ChargeLoadRow(size_t objectSize) {

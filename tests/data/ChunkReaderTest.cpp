@@ -9,12 +9,24 @@
 
 #include "data/Catalog.h"
 #include "data/ChunkReader.h"
+#include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
+#include "data/QD_Attrib.h"
 #include "data/QD_BattleMyCharacter.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_CmnEvent.h"
+#include "data/QD_Ground.h"
 #include "data/QD_Item.h"
+#include "data/QD_Job.h"
 #include "data/QD_MonGroup.h"
+#include "data/QD_Monster.h"
+#include "data/QD_Player.h"
 #include "data/QD_Skill.h"
+#include "data/QD_Status.h"
+#include "data/QD_Switch.h"
+#include "data/QD_Variable.h"
 #include "support/Bytes.h"
+#include "support/DatabaseBuilder.h"
 
 namespace kivo {
 namespace {
@@ -146,6 +158,7 @@ TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
         "87 68 05 2A",                    // the same cut short
         "8F FF FF FF 7F 01 05 00",        // a negative code
         "09 03 02 01 85 00",              // a held record cut in its value
+        "05 08 02 01 02 01 05 00 01 00 00", // a row ID twice, the second empty
     };
     for (const char* hex : cases) {
         SCOPED_TRACE(hex);
@@ -369,6 +382,43 @@ TEST(ReusedRows, TheDefaultRowOfAnimationsAndPagesEndsAsANewOne) {
             page.Packed.assign(6, 1);
             page.PackedSize = 6;
         });
+}
+
+// A row its table has just made is loaded without being cleared again: rows
+// of every table loaded from records that hold nothing equal rows made and
+// cleared, and a table loaded again over its rows keeps nothing of them.
+TEST(ReusedRows, RowsLoadedFromEmptyRecordsEqualClearedOnes) {
+    TQyrDataBase db;
+    const auto save = [](TCatalogItem& row) {
+        if (auto* animation = dynamic_cast<TQyrAnimationItem*>(&row)) animation->Dirty = true;
+        return Written([&](TStream& s) { row.SaveToStream(s); });
+    };
+    // Three rows, IDs 1 to 3, each only the end of its record.
+    const Bytes empty = Hex("03 01 00 02 00 03 00");
+    for (TCatalog* table : std::initializer_list<TCatalog*>{
+             DbPlayer, DbSkill, DbItem, DbMonster, DbMonGroup, DbGround, DbAttrib, DbStatus,
+             DbAnimation, DbChipSet, DbSwitch, DbVariable, DbCommonEvent, DbJob, DbAnimation2}) {
+        SCOPED_TRACE(typeid(*table).name());
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            // The second pass loads over the rows of a full one.
+            if (pass == 1) {
+                TMemoryStream full(Written([&](TStream& s) {
+                    table->SetItemCount(3);
+                    for (const auto& row : table->Items) FillRecord(*row, row->ID);
+                    table->SaveToStream(s);
+                }));
+                table->LoadFromStream(full);
+            }
+            TMemoryStream in(empty);
+            table->LoadFromStream(in);
+            ASSERT_EQ(table->Count(), 3);
+            for (const auto& row : table->Items) {
+                std::unique_ptr<TCatalogItem> cleared = table->ItemClass(row->ID);
+                cleared->Clear();
+                EXPECT_EQ(save(*row), save(*cleared)) << "row " << row->ID;
+            }
+        }
+    }
 }
 
 } // namespace

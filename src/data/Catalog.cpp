@@ -235,6 +235,33 @@ inline int32_t ReadBerAt(TChunkReader& in, const uint8_t* bytes, int64_t size, i
     }
 }
 
+// The field a chunk code stands for: from the class's field table where it
+// has the code, else as the record describes it.
+struct TCodeField {
+    TChunkKind Kind = ckNone;
+    void* Address = nullptr;
+    int32_t Size = 0;
+};
+
+inline TCodeField FieldOfCode(TCatalogBaseItem& record, int32_t code, const TRowFields::TField* fields,
+                              int32_t fieldCount, TCatalogVarData& data) {
+    if (code > 0 && code < fieldCount && !fields[code].Ask) {
+        const TRowFields::TField& field = fields[code];
+        const TCodeField found{field.Kind, reinterpret_cast<char*>(&record) + field.Offset, field.Size};
+#ifndef NDEBUG
+        // The class promised that every row describes its fields alike.
+        data.Kind = ckNone;
+        record.DefineChunk(code, data, true);
+        assert(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
+               (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock));
+#endif
+        return found;
+    }
+    data.Kind = ckNone;
+    record.DefineChunk(code, data, true);
+    return {data.Kind, data.Address, data.Size};
+}
+
 // The chunks of a record whose class has a field table, read from bytes in
 // place: what the loop of TCatalogBaseItem::LoadFromStream does, with the
 // position kept in a local and handed to the reader where that loop would
@@ -244,7 +271,6 @@ void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
     const uint8_t* const bytes = in.Bytes();
     const int64_t size = in.Size();
     int64_t position = in.Position();
-    auto* self = reinterpret_cast<char*>(&record);
     TCatalogVarData data;
     for (;;) {
         const int32_t code = ReadBerAt(in, bytes, size, position);
@@ -252,27 +278,7 @@ void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
         const int32_t length = ReadBerAt(in, bytes, size, position);
         if (length < 0 || length > (position < size ? size - position : 0)) FailAt(in, position);
         const int64_t start = position;
-        TChunkKind kind = ckNone;
-        void* address = nullptr;
-        int32_t fieldSize = 0;
-        if (code > 0 && code < fieldCount && !fields[code].Ask) {
-            const TRowFields::TField& field = fields[code];
-            kind = field.Kind;
-            address = self + field.Offset;
-            fieldSize = field.Size;
-#ifndef NDEBUG
-            data.Kind = ckNone;
-            record.DefineChunk(code, data, true);
-            assert(data.Kind == kind && (kind == ckNone || data.Address == address) &&
-                   (kind == ckNone || data.Size == fieldSize || kind == ckDynBlock));
-#endif
-        } else {
-            data.Kind = ckNone;
-            record.DefineChunk(code, data, true);
-            kind = data.Kind;
-            address = data.Address;
-            fieldSize = data.Size;
-        }
+        const auto [kind, address, fieldSize] = FieldOfCode(record, code, fields, fieldCount, data);
         switch (kind) {
         case ckInteger: {
             int64_t at = start;
@@ -334,7 +340,6 @@ void TCatalogBaseItem::LoadFromStream(TStream& stream) {
         fields = table.data();
         fieldCount = static_cast<int32_t>(table.size());
     }
-    auto* self = reinterpret_cast<char*>(this);
     TChunkReader in(stream);
     if (fields && in.InPlace()) {
         LoadFixedFieldsInPlace(*this, in, fields, fieldCount);
@@ -346,28 +351,7 @@ void TCatalogBaseItem::LoadFromStream(TStream& stream) {
         if (code == 0) break;
         const int32_t length = in.ReadBerInt();
         in.CheckLength(length);
-        TChunkKind kind = ckNone;
-        void* address = nullptr;
-        int32_t size = 0;
-        if (code > 0 && code < fieldCount && !fields[code].Ask) {
-            const TRowFields::TField& field = fields[code];
-            kind = field.Kind;
-            address = self + field.Offset;
-            size = field.Size;
-#ifndef NDEBUG
-            // The class promised that every row describes its fields alike.
-            data.Kind = ckNone;
-            DefineChunk(code, data, true);
-            assert(data.Kind == kind && (kind == ckNone || data.Address == address) &&
-                   (kind == ckNone || data.Size == size || kind == ckDynBlock));
-#endif
-        } else {
-            data.Kind = ckNone;
-            DefineChunk(code, data, true);
-            kind = data.Kind;
-            address = data.Address;
-            size = data.Size;
-        }
+        const auto [kind, address, size] = FieldOfCode(*this, code, fields, fieldCount, data);
         const int64_t start = in.Position();
         switch (kind) {
         case ckInteger:

@@ -167,23 +167,29 @@ TEST(SdlEvents, AMessagePostedFromAnotherThreadEndsTheWait) {
     EXPECT_FALSE(events.Poll(e)) << "the wake-up is no event of the player's";
 }
 
+// Opens a 320 x 240 window on X and lets its first events (mapping,
+// exposure, focus) come and go.
+bool OpenSettledX11Window(IDisplay& display, const char* title) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (display.Open(title) != kDisplayOk || display.SetWindowed(320, 240) != kDisplayOk) return false;
+    using Clock = std::chrono::steady_clock;
+    for (const auto until = Clock::now() + std::chrono::milliseconds(500); Clock::now() < until;) {
+        SdlServices().Events->Wait(20);
+        Drain();
+    }
+    return true;
+}
+
 // On X the wait sleeps until the connection has something, a message is
 // posted or the time is up.
 TEST(SdlEvents, X11WaitEndsForTheWindowSystemAndForPostsAndOtherwiseSleeps) {
     const char* x = std::getenv("DISPLAY");
     if (!x || !*x) GTEST_SKIP() << "no X display";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     IDisplay& display = *SdlServices().Display;
-    ASSERT_EQ(display.Open("wait"), kDisplayOk);
-    ASSERT_EQ(display.SetWindowed(320, 240), kDisplayOk);
+    ASSERT_TRUE(OpenSettledX11Window(display, "wait"));
     IEventSource& events = *SdlServices().Events;
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
-    // The window's first events (mapping, exposure, focus) come and go.
-    for (const auto until = Clock::now() + milliseconds(500); Clock::now() < until;) {
-        events.Wait(20);
-        Drain();
-    }
 
     auto start = Clock::now();
     EXPECT_FALSE(events.Wait(60));
@@ -220,17 +226,11 @@ TEST(SdlEvents, X11WaitEndsForTheWindowSystemAndForPostsAndOtherwiseSleeps) {
 TEST(SdlEvents, X11WaitsThatFindNothingSpareThePumpButNotForLong) {
     const char* x = std::getenv("DISPLAY");
     if (!x || !*x) GTEST_SKIP() << "no X display";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     IDisplay& display = *SdlServices().Display;
-    ASSERT_EQ(display.Open("pumps"), kDisplayOk);
-    ASSERT_EQ(display.SetWindowed(320, 240), kDisplayOk);
+    ASSERT_TRUE(OpenSettledX11Window(display, "pumps"));
     IEventSource& events = *SdlServices().Events;
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
-    for (const auto until = Clock::now() + milliseconds(500); Clock::now() < until;) {
-        events.Wait(20);
-        Drain();
-    }
     // A batch pumps unless the wait before it stood for a pump; the next
     // batch then does.
     auto pumpNow = [] {

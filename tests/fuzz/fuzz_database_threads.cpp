@@ -1,0 +1,65 @@
+// The database file read on several threads against the same bytes read in
+// order: both load alike or both refuse.
+#include <cstdlib>
+#include <cstring>
+
+#include "FuzzSupport.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_Animation.h"
+#include "data/StreamUtils.h"
+
+namespace {
+
+// The same bytes in a stream the database reads in order.
+class TOrderedStream : public kivo::TMemoryStream {
+public:
+    using kivo::TMemoryStream::TMemoryStream;
+};
+
+// Whether the read loaded, and what the database then holds (the battle
+// animations written from their fields, not from the bytes they came from).
+// A refused read changes nothing, which the database's tests check.
+std::pair<bool, std::vector<uint8_t>> ReadAndHold(kivo::TQyrDataBase& database,
+                                                  kivo::TMemoryStream& stream) {
+    database.Reset();
+    bool loaded = false;
+    kivo::fuzz::Refusable([&] {
+        database.ReadFromStream(stream);
+        loaded = true;
+    });
+    if (!loaded) return {false, {}};
+    for (const auto& row : kivo::DbAnimation->Items)
+        static_cast<kivo::TQyrAnimationItem&>(*row).Dirty = true;
+    kivo::TMemoryStream held;
+    database.WriteToStream(held);
+    return {loaded, held.Bytes()};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static kivo::TQyrDataBase database;
+    // After the signature, an unknown chunk that makes the file large enough
+    // to be read on several threads; the input's chunks follow it.
+    kivo::TMemoryStream file;
+    kivo::WriteBerString(file, kivo::DataBaseSignature);
+    const size_t head = static_cast<size_t>(file.GetSize());
+    if (size >= head && std::memcmp(data, file.Memory(), head) == 0) {
+        kivo::WriteBerInt(file, 27);
+        kivo::WriteBerInt(file, static_cast<int32_t>(kivo::TQyrDataBase::ParallelReadBytes));
+        file.SetSize(file.GetSize() + kivo::TQyrDataBase::ParallelReadBytes);
+        file.SetPosition(file.GetSize());
+        file.WriteBuffer(data + head, static_cast<int64_t>(size - head));
+    } else {
+        file = kivo::fuzz::StreamOf(data, size);
+    }
+    const std::vector<uint8_t> bytes = file.Bytes();
+
+    TOrderedStream ordered(bytes);
+    const auto inOrder = ReadAndHold(database, ordered);
+    kivo::TMemoryStream plain(bytes);
+    const auto threads = ReadAndHold(database, plain);
+    if (inOrder != threads) std::abort();
+    database.Reset();
+    return 0;
+}

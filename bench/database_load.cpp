@@ -43,13 +43,18 @@ void BM_ReadFileBytes(benchmark::State& state) {
 
 // The player's load: at start-up it creates its database and loads the file
 // into it once. Freeing the rows when the database goes is left out of the
-// timing (it happens when the player quits).
+// timing (it happens when the player quits). The argument is the most
+// threads the load may use (1: in order); the time is the wall time, the CPU
+// time that of every thread.
 void BM_LoadDatabase(benchmark::State& state) {
     const std::string& path = DatabaseFile();
     int32_t fileSize = 0;
+    int32_t threads = 0;
     for (auto _ : state) {
         auto db = std::make_unique<TQyrDataBase>();
+        db->MaxReadThreads = static_cast<int32_t>(state.range(0));
         db->LoadFromFile(path);
+        threads = db->ReadThreads;
         fileSize = db->FileSize;
         state.PauseTiming();
         db.reset();
@@ -57,9 +62,11 @@ void BM_LoadDatabase(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * fileSize);
     state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
+    state.counters["threads"] = threads;
     // The heap calls of one more creation and load, outside the timing.
     test::TAllocationMeter meter;
     TQyrDataBase db;
+    db.MaxReadThreads = static_cast<int32_t>(state.range(0));
     db.LoadFromFile(path);
     state.counters["allocations"] = static_cast<double>(meter.Allocations());
 }
@@ -78,7 +85,12 @@ void BM_ReloadDatabase(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDatabase)
+    ->Arg(TQyrDataBase::ParallelReadThreads)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadDatabase)->Unit(benchmark::kMillisecond);
 
 } // namespace

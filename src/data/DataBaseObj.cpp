@@ -167,11 +167,11 @@ struct TQyrDataBase::TTables {
     // file that Parse's result, its errors included. Else every object read
     // as Parse would have read it, the stream is at its end, and the result
     // is the number of threads that read.
-    size_t ParseInParallel(TMemoryStream& stream) {
+    size_t ParseInParallel(TMemoryStream& stream, size_t maxThreads) {
         const int64_t size = stream.GetSize();
         if (size - stream.GetPosition() < ParallelReadBytes) return 0;
-        const unsigned cores = std::thread::hardware_concurrency();
-        if (cores < 2) return 0;
+        const size_t cores = std::thread::hardware_concurrency();
+        if (cores < 2 || maxThreads < 2) return 0;
 
         // The objects' chunks, in file order, and the bytes each object reads.
         struct TChunk {
@@ -244,8 +244,7 @@ struct TQyrDataBase::TTables {
             }
         };
         std::vector<std::thread> helpers;
-        const size_t threads =
-            std::min<size_t>({cores, static_cast<size_t>(ParallelReadThreads), jobs.size()});
+        const size_t threads = std::min<size_t>({cores, maxThreads, jobs.size()});
         try {
             for (size_t k = 1; k < threads; ++k)
                 helpers.emplace_back(work);
@@ -261,13 +260,15 @@ struct TQyrDataBase::TTables {
         return helpers.size() + 1;
     }
 
-    // Parse into fresh objects, on several threads where that can be done;
-    // threads tells how many read.
-    static std::unique_ptr<TTables> Read(TStream& stream, int32_t& threads) {
+    // Parse into fresh objects, on up to maxThreads threads where that can be
+    // done; threads tells how many read.
+    static std::unique_ptr<TTables> Read(TStream& stream, int32_t maxThreads, int32_t& threads) {
         auto tables = std::make_unique<TTables>();
         if (typeid(stream) == typeid(TMemoryStream)) {
             const int64_t origin = stream.GetPosition();
-            if (const size_t n = tables->ParseInParallel(static_cast<TMemoryStream&>(stream))) {
+            const size_t most = static_cast<size_t>(std::max(maxThreads, 1));
+            if (const size_t n =
+                    tables->ParseInParallel(static_cast<TMemoryStream&>(stream), most)) {
                 threads = static_cast<int32_t>(n);
                 return tables;
             }
@@ -377,7 +378,7 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
             data.LoadFromStream(file);
         }
         data.SetPosition(0);
-        scratch = TTables::Read(data, threads);
+        scratch = TTables::Read(data, MaxReadThreads, threads);
     });
     const int32_t age = FileAgeOf(path);
     if (size != FileSize || age != FileAge) {
@@ -391,7 +392,7 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
 
 void TQyrDataBase::ReadFromStream(TStream& stream) {
     int32_t threads = 0;
-    std::unique_ptr<TTables> scratch = TTables::Read(stream, threads);
+    std::unique_ptr<TTables> scratch = TTables::Read(stream, MaxReadThreads, threads);
     FTables->TakeFrom(*scratch);
     ReadThreads = threads;
 }

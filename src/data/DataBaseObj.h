@@ -95,6 +95,8 @@ public:
     // many threads.
     static constexpr int64_t ParallelReadBytes = int64_t{256} << 10;
     static constexpr int32_t ParallelReadThreads = 4;
+    // The most threads a read may use; 1 reads every file in order.
+    int32_t MaxReadThreads = ParallelReadThreads;
     // The threads that read the last file or stream read (1 when it was
     // read in order on the caller's thread); 0 before any.
     int32_t ReadThreads = 0;

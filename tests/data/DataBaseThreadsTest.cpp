@@ -22,13 +22,6 @@ namespace {
 
 using TBytes = test::Bytes;
 
-// The same bytes in a stream that is not a plain memory stream: the
-// database reads it in order on the caller's thread.
-class TOrderedStream : public TMemoryStream {
-public:
-    using TMemoryStream::TMemoryStream;
-};
-
 // What the database holds; the animations are written from their fields,
 // not from the bytes they were read from.
 TBytes Held() {
@@ -45,15 +38,11 @@ struct TRead {
 
 TRead ReadWith(const TBytes& bytes, bool inOrder) {
     TQyrDataBase db;
+    if (inOrder) db.MaxReadThreads = 1;
     TRead read;
     try {
-        if (inOrder) {
-            TOrderedStream stream(bytes);
-            db.ReadFromStream(stream);
-        } else {
-            TMemoryStream stream(bytes);
-            db.ReadFromStream(stream);
-        }
+        TMemoryStream stream(bytes);
+        db.ReadFromStream(stream);
         read.Loaded = true;
     } catch (const EReadError&) {
     }

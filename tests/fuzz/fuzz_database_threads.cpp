@@ -10,18 +10,14 @@
 
 namespace {
 
-// The same bytes in a stream the database reads in order.
-class TOrderedStream : public kivo::TMemoryStream {
-public:
-    using kivo::TMemoryStream::TMemoryStream;
-};
-
 // Whether the read loaded, and what the database then holds (the battle
 // animations written from their fields, not from the bytes they came from).
 // A refused read changes nothing, which the database's tests check.
-std::pair<bool, std::vector<uint8_t>> ReadAndHold(kivo::TQyrDataBase& database,
-                                                  kivo::TMemoryStream& stream) {
+std::pair<bool, std::vector<uint8_t>>
+ReadAndHold(kivo::TQyrDataBase& database, const std::vector<uint8_t>& bytes, int32_t threads) {
     database.Reset();
+    database.MaxReadThreads = threads;
+    kivo::TMemoryStream stream(bytes);
     bool loaded = false;
     kivo::fuzz::Refusable([&] {
         database.ReadFromStream(stream);
@@ -55,10 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> bytes = file.Bytes();
 
-    TOrderedStream ordered(bytes);
-    const auto inOrder = ReadAndHold(database, ordered);
-    kivo::TMemoryStream plain(bytes);
-    const auto threads = ReadAndHold(database, plain);
+    const auto inOrder = ReadAndHold(database, bytes, 1);
+    const auto threads = ReadAndHold(database, bytes, kivo::TQyrDataBase::ParallelReadThreads);
     if (inOrder != threads) std::abort();
     database.Reset();
     return 0;

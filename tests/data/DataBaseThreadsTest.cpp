@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -192,6 +193,22 @@ TEST_P(DataBaseThreads, ReadLikeTheReadInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DataBaseThreads, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The player reads its database file the same way.
+TEST(DataBaseThreadsFile, ALargeDatabaseFileIsReadOnSeveralThreads) {
+    const TBytes bytes = Filled().Bytes();
+    std::filesystem::create_directories(KIVO_TEST_OUTPUT_DIR);
+    const std::string path = std::string(KIVO_TEST_OUTPUT_DIR) + "/threads.qdb";
+    TMemoryStream(bytes).SaveToFile(path);
+    TQyrDataBase db;
+    db.LoadFromFile(path);
+    if (std::thread::hardware_concurrency() >= 2) {
+        EXPECT_GE(db.ReadThreads, 2);
+    }
+    EXPECT_EQ(db.FileSize, static_cast<int32_t>(bytes.size()));
+    const TBytes held = Held(); // before another database replaces the globals
+    EXPECT_TRUE(held == ReadWith(bytes, true).Held);
+}
 
 // The tables of the last case each load alone, so together they fail on
 // the budget they share, not on their own.

@@ -211,6 +211,9 @@ void TRowFields::Make(TCatalogBaseItem& row) {
             field.Offset = at - self;
         else
             field.Ask = true;
+        if (!field.Ask && field.Kind == ckInteger) field.Quick = TField::QuickInteger;
+        if (!field.Ask && (field.Kind == ckBlock || field.Kind == ckBoolean) && field.Size == 1)
+            field.Quick = TField::QuickByte;
     }
     FFields.shrink_to_fit();
 }
@@ -243,17 +246,23 @@ struct TCodeField {
     int32_t Size = 0;
 };
 
+#ifndef NDEBUG
+// The class promised that every row describes its fields alike.
+void CheckFieldOfCode(TCatalogBaseItem& record, int32_t code, const TCodeField& found) {
+    TCatalogVarData data;
+    record.DefineChunk(code, data, true);
+    assert(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
+           (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock));
+}
+#endif
+
 inline TCodeField FieldOfCode(TCatalogBaseItem& record, int32_t code, const TRowFields::TField* fields,
                               int32_t fieldCount, TCatalogVarData& data) {
     if (code > 0 && code < fieldCount && !fields[code].Ask) {
         const TRowFields::TField& field = fields[code];
         const TCodeField found{field.Kind, reinterpret_cast<char*>(&record) + field.Offset, field.Size};
 #ifndef NDEBUG
-        // The class promised that every row describes its fields alike.
-        data.Kind = ckNone;
-        record.DefineChunk(code, data, true);
-        assert(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
-               (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock));
+        CheckFieldOfCode(record, code, found);
 #endif
         return found;
     }
@@ -271,8 +280,36 @@ void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
     const uint8_t* const bytes = in.Bytes();
     const int64_t size = in.Size();
     int64_t position = in.Position();
+    char* const base = reinterpret_cast<char*>(&record);
+    // Codes of one byte that the table holds.
+    const int32_t quickCodes = fieldCount < 0x80 ? fieldCount : 0x80;
     TCatalogVarData data;
     for (;;) {
+        // Most chunks are a one-byte code, the length 1 and a byte: an
+        // integer below 0x80, or a flag. They fill their field at once.
+        if (size - position >= 3) {
+            const uint8_t* chunk = bytes + position;
+            if (chunk[0] < quickCodes && chunk[1] == 1) {
+                const TRowFields::TField& field = fields[chunk[0]];
+                const TCodeField found{field.Kind, base + field.Offset, field.Size};
+                if (field.Quick == TRowFields::TField::QuickInteger && chunk[2] < 0x80) {
+#ifndef NDEBUG
+                    CheckFieldOfCode(record, chunk[0], found);
+#endif
+                    *static_cast<int32_t*>(found.Address) = chunk[2];
+                    position += 3;
+                    continue;
+                }
+                if (field.Quick == TRowFields::TField::QuickByte) {
+#ifndef NDEBUG
+                    CheckFieldOfCode(record, chunk[0], found);
+#endif
+                    *static_cast<uint8_t*>(found.Address) = chunk[2];
+                    position += 3;
+                    continue;
+                }
+            }
+        }
         const int32_t code = ReadBerAt(in, bytes, size, position);
         if (code == 0) break;
         const int32_t length = ReadBerAt(in, bytes, size, position);

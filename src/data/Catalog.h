@@ -165,6 +165,9 @@ public:
         TChunkKind Kind = ckNone;
         // Reached through a pointer: DefineChunk is asked for each row.
         bool Ask = false;
+        // How a chunk of length 1 whose byte is below 0x80 fills the field
+        // in the row: an integer, a byte, or neither (read as any chunk).
+        enum : uint8_t { NotQuick, QuickInteger, QuickByte } Quick = NotQuick;
         int32_t Size = 0;
         std::ptrdiff_t Offset = 0;
     };

@@ -159,6 +159,14 @@ TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
         "8F FF FF FF 7F 01 05 00",        // a negative code
         "09 03 02 01 85 00",              // a held record cut in its value
         "05 08 02 01 02 01 05 00 01 00 00", // a row ID twice, the second empty
+        "02 01 7F 07 01 00 02 01 03 00",  // one-byte integers and flags, one read twice
+        "02 01 85 00",                    // a one-byte chunk whose integer runs past it
+        "02 01 85",                       // the same at the end of the bytes
+        "07 01 85 00",                    // a flag of a byte past 0x7F
+        "03 01 07 00",                    // a one-byte chunk of a longer block
+        "02 01 05",                       // no end byte after a one-byte chunk
+        "02 01 05 07",                    // cut inside a chunk after one
+        "7F 01 05 00",                    // a one-byte code the class does not have
     };
     for (const char* hex : cases) {
         SCOPED_TRACE(hex);

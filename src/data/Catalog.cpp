@@ -674,6 +674,14 @@ void TCatalog::LoadFromStream(TStream& stream) {
             bool cleared = false;
             TCatalogItem* row = rows.FindOrAdd(id, cleared);
             TCatalogBaseItem& record = *row;
+            if (record.FPlainLoad && in.InPlace()) {
+                // What the row's own load does, without a reader of its own.
+                if (!cleared) row->Clear();
+                const std::vector<TRowFields::TField>& fields = record.FRowFields->Get(record);
+                LoadFixedFieldsInPlace(record, in, fields.data(),
+                                       static_cast<int32_t>(fields.size()));
+                continue;
+            }
             record.FCleared = cleared;
             row->LoadFromStream(in.Lend());
             record.FCleared = false;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/LoadBudget.h"
@@ -236,6 +237,9 @@ private:
     // Set by a table loading a row it has just made or cleared: the row is
     // as Clear leaves it, and the load does not clear it again.
     bool FCleared = false;
+    // The row has a field table and its class loads as this class does: a
+    // table reading its bytes in place reads the row's chunks itself.
+    bool FPlainLoad = false;
 };
 
 // While one is open on a thread, the rows made on that thread are carved
@@ -300,8 +304,12 @@ template <class Row>
 std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id) {
     ChargeLoadRow(sizeof(Row));
     auto row = std::make_unique<Row>(id);
-    if constexpr (requires { requires Row::FixedFields; })
-        static_cast<TCatalogBaseItem&>(*row).FRowFields = &RowFieldsOf<Row>();
+    if constexpr (requires { requires Row::FixedFields; }) {
+        TCatalogBaseItem& record = *row;
+        record.FRowFields = &RowFieldsOf<Row>();
+        record.FPlainLoad =
+            std::is_same_v<decltype(&Row::LoadFromStream), void (TCatalogBaseItem::*)(TStream&)>;
+    }
     return row;
 }
 

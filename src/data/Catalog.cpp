@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIVO_ROW_BLOCKS_POISON 1
@@ -565,8 +567,8 @@ TCatalogItem* TCatalog::TRowCollector::Add(std::unique_ptr<TCatalogItem> row) {
 std::unique_ptr<TCatalogItem> TCatalog::TRowCollector::TakeSpare(int32_t id) {
     // The rows a record builds on its reset hold IDs 1..n: the spare of an
     // ID sits at its index or nowhere.
-    if (id < 1 || static_cast<size_t>(id) > FSpare.size()) return nullptr;
-    std::unique_ptr<TCatalogItem>& slot = FSpare[static_cast<size_t>(id - 1)];
+    if (id < 1 || static_cast<size_t>(id) > FSpare->size()) return nullptr;
+    std::unique_ptr<TCatalogItem>& slot = (*FSpare)[static_cast<size_t>(id - 1)];
     if (!slot || slot->ID != id) return nullptr;
     std::unique_ptr<TCatalogItem> row = std::move(slot);
     row->Name.clear();
@@ -577,7 +579,7 @@ std::unique_ptr<TCatalogItem> TCatalog::TRowCollector::TakeSpare(int32_t id) {
 TCatalogItem* TCatalog::TRowCollector::FindOrAdd(int32_t id, bool& cleared) {
     cleared = false;
     if (TCatalogItem* row = Find(id)) return row;
-    if (!FSpare.empty())
+    if (FSpare && !FSpare->empty())
         if (std::unique_ptr<TCatalogItem> spare = TakeSpare(id)) {
             cleared = true;
             return Add(std::move(spare));
@@ -655,13 +657,51 @@ void TCatalog::Assign(const TCatalog& source) {
     for (const auto& row : source.Items) FindOrAddItem(row->ID)->Assign(*row);
 }
 
+namespace {
+
+// The lists of spare rows of the table loads open on this thread, one for
+// each depth of nesting. A list keeps its room for the next load at its
+// depth, and the table keeps the room its rows had.
+struct TSpareLists {
+    std::deque<std::vector<std::unique_ptr<TCatalogItem>>> Lists;
+    size_t Open = 0;
+};
+
+thread_local TSpareLists gSpareLists;
+
+// Takes the rows of a table aside for the length of its load; those not
+// reused go when it closes.
+class TSpareScope {
+public:
+    explicit TSpareScope(std::vector<std::unique_ptr<TCatalogItem>>& rows) {
+        if (gSpareLists.Lists.size() == gSpareLists.Open) gSpareLists.Lists.emplace_back();
+        FList = &gSpareLists.Lists[gSpareLists.Open++];
+        FList->reserve(rows.size());
+        for (auto& row : rows) FList->push_back(std::move(row));
+        rows.clear();
+    }
+    ~TSpareScope() {
+        FList->clear();
+        --gSpareLists.Open;
+    }
+    TSpareScope(const TSpareScope&) = delete;
+    TSpareScope& operator=(const TSpareScope&) = delete;
+
+    std::vector<std::unique_ptr<TCatalogItem>>& List() { return *FList; }
+
+private:
+    std::vector<std::unique_ptr<TCatalogItem>>* FList;
+};
+
+} // namespace
+
 void TCatalog::LoadFromStream(TStream& stream) {
-    std::vector<std::unique_ptr<TCatalogItem>> spare;
-    if (ReusesRowsOnLoad) spare.swap(Items);
+    std::optional<TSpareScope> spare;
+    if (ReusesRowsOnLoad && !Items.empty()) spare.emplace(Items);
     Clear();
     try {
         TRowCollector rows(*this);
-        rows.SetSpare(std::move(spare));
+        if (spare) rows.SetSpare(spare->List());
         TChunkReader in(stream);
         const int32_t n = in.ReadBerInt();
         // Every row takes two bytes at least (its ID and the end of its

@@ -359,10 +359,8 @@ protected:
     class TRowCollector {
     public:
         explicit TRowCollector(TCatalog& table) : FTable(table) {}
-        // Rows that a new row of the same ID reuses.
-        void SetSpare(std::vector<std::unique_ptr<TCatalogItem>> spare) {
-            FSpare = std::move(spare);
-        }
+        // Rows that a new row of the same ID reuses (taken out of spare).
+        void SetSpare(std::vector<std::unique_ptr<TCatalogItem>>& spare) { FSpare = &spare; }
         // The row with that ID, among the table's rows or the waiting ones.
         TCatalogItem* Find(int32_t id) const;
         // Adds a row whose ID the table and the waiting rows lack.
@@ -377,7 +375,7 @@ protected:
 
         TCatalog& FTable;
         std::map<int32_t, std::unique_ptr<TCatalogItem>> FWaiting;
-        std::vector<std::unique_ptr<TCatalogItem>> FSpare;
+        std::vector<std::unique_ptr<TCatalogItem>>* FSpare = nullptr;
     };
 
     std::unique_ptr<TCatalogItem> NewItem(int32_t id) const;

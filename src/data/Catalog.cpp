@@ -660,8 +660,8 @@ void TCatalog::Assign(const TCatalog& source) {
 namespace {
 
 // The lists of spare rows of the table loads open on this thread, one for
-// each depth of nesting. A list keeps its room for the next load at its
-// depth, and the table keeps the room its rows had.
+// each depth of nesting. A table's rows and the list trade places: the table
+// takes the room the list kept from the last load at its depth.
 struct TSpareLists {
     std::deque<std::vector<std::unique_ptr<TCatalogItem>>> Lists;
     size_t Open = 0;
@@ -676,9 +676,7 @@ public:
     explicit TSpareScope(std::vector<std::unique_ptr<TCatalogItem>>& rows) {
         if (gSpareLists.Lists.size() == gSpareLists.Open) gSpareLists.Lists.emplace_back();
         FList = &gSpareLists.Lists[gSpareLists.Open++];
-        FList->reserve(rows.size());
-        for (auto& row : rows) FList->push_back(std::move(row));
-        rows.clear();
+        FList->swap(rows);
     }
     ~TSpareScope() {
         FList->clear();

@@ -6,6 +6,10 @@
 #include <memory>
 
 #include "data/DataBaseObj.h"
+#include "data/LoadBudget.h"
+#include "data/QD_Animation.h"
+#include "data/QD_BattleMyCharacter.h"
+#include "data/QD_CmnEvent.h"
 #include "support/AllocationMeter.h"
 #include "support/DatabaseBuilder.h"
 
@@ -84,6 +88,53 @@ void BM_ReloadDatabase(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(db.FileSize) / 1e6;
 }
 
+// The bytes of one table of the large database (global is the table's
+// pointer while a database is open).
+template <class Table>
+const std::vector<uint8_t>& TableBytes(Table*& global) {
+    static const std::vector<uint8_t> bytes = [&] {
+        TQyrDataBase db;
+        FillDatabase(kRows);
+        TMemoryStream stream;
+        global->SaveToStream(stream);
+        return stream.Bytes();
+    }();
+    return bytes;
+}
+
+// One table's load on one thread, as the database load reads it: charged to
+// a budget, its rows carved from blocks. Freeing it is left out.
+template <class Table>
+void LoadOneTable(benchmark::State& state, Table*& global) {
+    const std::vector<uint8_t>& bytes = TableBytes(global);
+    for (auto _ : state) {
+        auto table = std::make_unique<Table>();
+        {
+            TMemoryStream in(bytes);
+            TLoadBudget budget(in.GetSize());
+            TRowBlocks blocks;
+            table->LoadFromStream(in);
+        }
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    test::TAllocationMeter meter;
+    {
+        Table table;
+        TMemoryStream in(bytes);
+        TLoadBudget budget(in.GetSize());
+        TRowBlocks blocks;
+        table.LoadFromStream(in);
+    }
+    state.counters["allocations"] = static_cast<double>(meter.Allocations());
+}
+
+void BM_LoadAnimations(benchmark::State& state) { LoadOneTable(state, DbAnimation); }
+void BM_LoadBattlerSets(benchmark::State& state) { LoadOneTable(state, DbAnimation2); }
+void BM_LoadCommonEvents(benchmark::State& state) { LoadOneTable(state, DbCommonEvent); }
+
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDatabase)
     ->Arg(TQyrDataBase::ParallelReadThreads)
@@ -92,6 +143,9 @@ BENCHMARK(BM_LoadDatabase)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAnimations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBattlerSets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCommonEvents)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kivo

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIVO_ROW_BLOCKS_POISON 1
@@ -211,6 +213,9 @@ void TRowFields::Make(TCatalogBaseItem& row) {
             field.Offset = at - self;
         else
             field.Ask = true;
+        if (!field.Ask && field.Kind == ckInteger) field.Quick = TField::QuickInteger;
+        if (!field.Ask && (field.Kind == ckBlock || field.Kind == ckBoolean) && field.Size == 1)
+            field.Quick = TField::QuickByte;
     }
     FFields.shrink_to_fit();
 }
@@ -243,17 +248,23 @@ struct TCodeField {
     int32_t Size = 0;
 };
 
+#ifndef NDEBUG
+// The class promised that every row describes its fields alike.
+void CheckFieldOfCode(TCatalogBaseItem& record, int32_t code, const TCodeField& found) {
+    TCatalogVarData data;
+    record.DefineChunk(code, data, true);
+    assert(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
+           (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock));
+}
+#endif
+
 inline TCodeField FieldOfCode(TCatalogBaseItem& record, int32_t code, const TRowFields::TField* fields,
                               int32_t fieldCount, TCatalogVarData& data) {
     if (code > 0 && code < fieldCount && !fields[code].Ask) {
         const TRowFields::TField& field = fields[code];
         const TCodeField found{field.Kind, reinterpret_cast<char*>(&record) + field.Offset, field.Size};
 #ifndef NDEBUG
-        // The class promised that every row describes its fields alike.
-        data.Kind = ckNone;
-        record.DefineChunk(code, data, true);
-        assert(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
-               (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock));
+        CheckFieldOfCode(record, code, found);
 #endif
         return found;
     }
@@ -271,8 +282,36 @@ void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
     const uint8_t* const bytes = in.Bytes();
     const int64_t size = in.Size();
     int64_t position = in.Position();
+    char* const base = reinterpret_cast<char*>(&record);
+    // Codes of one byte that the table holds.
+    const int32_t quickCodes = fieldCount < 0x80 ? fieldCount : 0x80;
     TCatalogVarData data;
     for (;;) {
+        // Most chunks are a one-byte code, the length 1 and a byte: an
+        // integer below 0x80, or a flag. They fill their field at once.
+        if (size - position >= 3) {
+            const uint8_t* chunk = bytes + position;
+            if (chunk[0] < quickCodes && chunk[1] == 1) {
+                const TRowFields::TField& field = fields[chunk[0]];
+                const TCodeField found{field.Kind, base + field.Offset, field.Size};
+                if (field.Quick == TRowFields::TField::QuickInteger && chunk[2] < 0x80) {
+#ifndef NDEBUG
+                    CheckFieldOfCode(record, chunk[0], found);
+#endif
+                    *static_cast<int32_t*>(found.Address) = chunk[2];
+                    position += 3;
+                    continue;
+                }
+                if (field.Quick == TRowFields::TField::QuickByte) {
+#ifndef NDEBUG
+                    CheckFieldOfCode(record, chunk[0], found);
+#endif
+                    *static_cast<uint8_t*>(found.Address) = chunk[2];
+                    position += 3;
+                    continue;
+                }
+            }
+        }
         const int32_t code = ReadBerAt(in, bytes, size, position);
         if (code == 0) break;
         const int32_t length = ReadBerAt(in, bytes, size, position);
@@ -528,8 +567,8 @@ TCatalogItem* TCatalog::TRowCollector::Add(std::unique_ptr<TCatalogItem> row) {
 std::unique_ptr<TCatalogItem> TCatalog::TRowCollector::TakeSpare(int32_t id) {
     // The rows a record builds on its reset hold IDs 1..n: the spare of an
     // ID sits at its index or nowhere.
-    if (id < 1 || static_cast<size_t>(id) > FSpare.size()) return nullptr;
-    std::unique_ptr<TCatalogItem>& slot = FSpare[static_cast<size_t>(id - 1)];
+    if (id < 1 || static_cast<size_t>(id) > FSpare->size()) return nullptr;
+    std::unique_ptr<TCatalogItem>& slot = (*FSpare)[static_cast<size_t>(id - 1)];
     if (!slot || slot->ID != id) return nullptr;
     std::unique_ptr<TCatalogItem> row = std::move(slot);
     row->Name.clear();
@@ -540,7 +579,7 @@ std::unique_ptr<TCatalogItem> TCatalog::TRowCollector::TakeSpare(int32_t id) {
 TCatalogItem* TCatalog::TRowCollector::FindOrAdd(int32_t id, bool& cleared) {
     cleared = false;
     if (TCatalogItem* row = Find(id)) return row;
-    if (!FSpare.empty())
+    if (FSpare && !FSpare->empty())
         if (std::unique_ptr<TCatalogItem> spare = TakeSpare(id)) {
             cleared = true;
             return Add(std::move(spare));
@@ -618,13 +657,49 @@ void TCatalog::Assign(const TCatalog& source) {
     for (const auto& row : source.Items) FindOrAddItem(row->ID)->Assign(*row);
 }
 
+namespace {
+
+// The lists of spare rows of the table loads open on this thread, one for
+// each depth of nesting. A table's rows and the list trade places: the table
+// takes the room the list kept from the last load at its depth.
+struct TSpareLists {
+    std::deque<std::vector<std::unique_ptr<TCatalogItem>>> Lists;
+    size_t Open = 0;
+};
+
+thread_local TSpareLists gSpareLists;
+
+// Takes the rows of a table aside for the length of its load; those not
+// reused go when it closes.
+class TSpareScope {
+public:
+    explicit TSpareScope(std::vector<std::unique_ptr<TCatalogItem>>& rows) {
+        if (gSpareLists.Lists.size() == gSpareLists.Open) gSpareLists.Lists.emplace_back();
+        FList = &gSpareLists.Lists[gSpareLists.Open++];
+        FList->swap(rows);
+    }
+    ~TSpareScope() {
+        FList->clear();
+        --gSpareLists.Open;
+    }
+    TSpareScope(const TSpareScope&) = delete;
+    TSpareScope& operator=(const TSpareScope&) = delete;
+
+    std::vector<std::unique_ptr<TCatalogItem>>& List() { return *FList; }
+
+private:
+    std::vector<std::unique_ptr<TCatalogItem>>* FList;
+};
+
+} // namespace
+
 void TCatalog::LoadFromStream(TStream& stream) {
-    std::vector<std::unique_ptr<TCatalogItem>> spare;
-    if (ReusesRowsOnLoad) spare.swap(Items);
+    std::optional<TSpareScope> spare;
+    if (ReusesRowsOnLoad && !Items.empty()) spare.emplace(Items);
     Clear();
     try {
         TRowCollector rows(*this);
-        rows.SetSpare(std::move(spare));
+        if (spare) rows.SetSpare(spare->List());
         TChunkReader in(stream);
         const int32_t n = in.ReadBerInt();
         // Every row takes two bytes at least (its ID and the end of its
@@ -637,6 +712,14 @@ void TCatalog::LoadFromStream(TStream& stream) {
             bool cleared = false;
             TCatalogItem* row = rows.FindOrAdd(id, cleared);
             TCatalogBaseItem& record = *row;
+            if (record.FPlainLoad && in.InPlace()) {
+                // What the row's own load does, without a reader of its own.
+                if (!cleared) row->Clear();
+                const std::vector<TRowFields::TField>& fields = record.FRowFields->Get(record);
+                LoadFixedFieldsInPlace(record, in, fields.data(),
+                                       static_cast<int32_t>(fields.size()));
+                continue;
+            }
             record.FCleared = cleared;
             row->LoadFromStream(in.Lend());
             record.FCleared = false;

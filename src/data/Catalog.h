@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/LoadBudget.h"
@@ -165,6 +166,9 @@ public:
         TChunkKind Kind = ckNone;
         // Reached through a pointer: DefineChunk is asked for each row.
         bool Ask = false;
+        // How a chunk of length 1 whose byte is below 0x80 fills the field
+        // in the row: an integer, a byte, or neither (read as any chunk).
+        enum : uint8_t { NotQuick, QuickInteger, QuickByte } Quick = NotQuick;
         int32_t Size = 0;
         std::ptrdiff_t Offset = 0;
     };
@@ -233,6 +237,9 @@ private:
     // Set by a table loading a row it has just made or cleared: the row is
     // as Clear leaves it, and the load does not clear it again.
     bool FCleared = false;
+    // The row has a field table and its class loads as this class does: a
+    // table reading its bytes in place reads the row's chunks itself.
+    bool FPlainLoad = false;
 };
 
 // While one is open on a thread, the rows made on that thread are carved
@@ -297,8 +304,12 @@ template <class Row>
 std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id) {
     ChargeLoadRow(sizeof(Row));
     auto row = std::make_unique<Row>(id);
-    if constexpr (requires { requires Row::FixedFields; })
-        static_cast<TCatalogBaseItem&>(*row).FRowFields = &RowFieldsOf<Row>();
+    if constexpr (requires { requires Row::FixedFields; }) {
+        TCatalogBaseItem& record = *row;
+        record.FRowFields = &RowFieldsOf<Row>();
+        record.FPlainLoad =
+            std::is_same_v<decltype(&Row::LoadFromStream), void (TCatalogBaseItem::*)(TStream&)>;
+    }
     return row;
 }
 
@@ -348,10 +359,8 @@ protected:
     class TRowCollector {
     public:
         explicit TRowCollector(TCatalog& table) : FTable(table) {}
-        // Rows that a new row of the same ID reuses.
-        void SetSpare(std::vector<std::unique_ptr<TCatalogItem>> spare) {
-            FSpare = std::move(spare);
-        }
+        // Rows that a new row of the same ID reuses (taken out of spare).
+        void SetSpare(std::vector<std::unique_ptr<TCatalogItem>>& spare) { FSpare = &spare; }
         // The row with that ID, among the table's rows or the waiting ones.
         TCatalogItem* Find(int32_t id) const;
         // Adds a row whose ID the table and the waiting rows lack.
@@ -366,7 +375,7 @@ protected:
 
         TCatalog& FTable;
         std::map<int32_t, std::unique_ptr<TCatalogItem>> FWaiting;
-        std::vector<std::unique_ptr<TCatalogItem>> FSpare;
+        std::vector<std::unique_ptr<TCatalogItem>>* FSpare = nullptr;
     };
 
     std::unique_ptr<TCatalogItem> NewItem(int32_t id) const;

@@ -1,5 +1,6 @@
 #include "data/QD_Animation.h"
 
+#include "data/ChunkReader.h"
 #include "data/DbTable.h"
 #include "data/StreamUtils.h"
 
@@ -111,9 +112,14 @@ void TQyrAnimationItem::LoadFromStream(TStream& stream) {
     TCatalogItem::LoadFromStream(stream); // starts from Clear: Dirty, nothing stored
     const int64_t end = stream.GetPosition();
     ChargeLoad(end - start);
-    Stored.resize(static_cast<size_t>(end - start));
-    stream.SetPosition(start);
-    stream.ReadBuffer(Stored.data(), end - start);
+    TChunkReader in(stream);
+    if (in.InPlace() && start >= 0 && end <= in.Size()) {
+        Stored.assign(in.Bytes() + start, in.Bytes() + end);
+    } else {
+        Stored.resize(static_cast<size_t>(end - start));
+        stream.SetPosition(start);
+        stream.ReadBuffer(Stored.data(), end - start);
+    }
     Dirty = false;
 }
 

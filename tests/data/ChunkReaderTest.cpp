@@ -159,6 +159,14 @@ TEST(ChunkReader, InPlaceAndThroughTheStreamLoadTheSame) {
         "8F FF FF FF 7F 01 05 00",        // a negative code
         "09 03 02 01 85 00",              // a held record cut in its value
         "05 08 02 01 02 01 05 00 01 00 00", // a row ID twice, the second empty
+        "02 01 7F 07 01 00 02 01 03 00",  // one-byte integers and flags, one read twice
+        "02 01 85 00",                    // a one-byte chunk whose integer runs past it
+        "02 01 85",                       // the same at the end of the bytes
+        "07 01 85 00",                    // a flag of a byte past 0x7F
+        "03 01 07 00",                    // a one-byte chunk of a longer block
+        "02 01 05",                       // no end byte after a one-byte chunk
+        "02 01 05 07",                    // cut inside a chunk after one
+        "7F 01 05 00",                    // a one-byte code the class does not have
     };
     for (const char* hex : cases) {
         SCOPED_TRACE(hex);
@@ -382,6 +390,86 @@ TEST(ReusedRows, TheDefaultRowOfAnimationsAndPagesEndsAsANewOne) {
             page.Packed.assign(6, 1);
             page.PackedSize = 6;
         });
+}
+
+// Rows of a table that reuses its rows, each holding such a table of its own.
+class ReusedInner : public TCatalogItem {
+public:
+    static constexpr bool FixedFields = true;
+    explicit ReusedInner(int32_t id) : TCatalogItem(id) { Clear(); }
+    void DefineChunk(int32_t code, TCatalogVarData& d, bool) override {
+        if (code == 1) d.DefineString(&Name, true);
+        if (code == 2) d.DefineInteger(&Value, 5);
+    }
+    void Clear() override { Value = 5; }
+    int32_t Value = 5;
+};
+
+class ReusedOuter : public TCatalogItem {
+public:
+    static constexpr bool FixedFields = true;
+    explicit ReusedOuter(int32_t id) : TCatalogItem(id) {
+        Inner.ReusesRowsOnLoad = true;
+        Clear();
+    }
+    void DefineChunk(int32_t code, TCatalogVarData& d, bool) override {
+        if (code == 1) d.DefineInteger(&Value, 0);
+        if (code == 2) d.Define(&Inner);
+    }
+    void Clear() override {
+        Name.clear();
+        Value = 0;
+        Inner.ResetItems(3);
+    }
+    int32_t Value = 0;
+    TCatalogOf<ReusedInner> Inner;
+};
+
+// Loads over reused rows, at two depths, after a load that failed halfway,
+// end as loads into fresh tables.
+TEST(ReusedRows, NestedReusedTablesLoadAsFreshOnesAfterAFailure) {
+    const auto table = [] {
+        auto made = std::make_unique<TCatalogOf<ReusedOuter>>();
+        made->ReusesRowsOnLoad = true;
+        return made;
+    };
+    const auto save = [](TCatalog& t) { return Written([&](TStream& s) { t.SaveToStream(s); }); };
+    auto source = table();
+    source->SetItemCount(3);
+    for (const auto& row : source->Items) {
+        auto& outer = static_cast<ReusedOuter&>(*row);
+        outer.Value = row->ID * 10;
+        outer.Inner.GetItem(0)->Value = row->ID;
+        outer.Inner.GetItem(1)->Name = "kept";
+        outer.Inner.DeleteItem(3);
+    }
+    // Row 2 holds a fourth inner row.
+    static_cast<ReusedOuter&>(*source->Items[1]).Inner.FindOrAddItem(4)->Value = 9;
+    const Bytes bytes = save(*source);
+    const Bytes cut(bytes.begin(), bytes.end() - 6);
+
+    auto used = table();
+    used->SetItemCount(3);
+    static_cast<ReusedOuter&>(*used->Items[0]).Inner.GetItem(2)->Value = 77; // stale
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        if (pass == 1) {
+            TMemoryStream in(cut);
+            EXPECT_THROW(used->LoadFromStream(in), EReadError);
+            EXPECT_EQ(used->Count(), 0);
+            used->SetItemCount(2);
+        }
+        TMemoryStream in(bytes);
+        used->LoadFromStream(in);
+        auto fresh = table();
+        TMemoryStream again(bytes);
+        fresh->LoadFromStream(again);
+        EXPECT_EQ(save(*used), save(*fresh));
+        EXPECT_EQ(save(*used), bytes);
+        ASSERT_EQ(used->Count(), 3);
+        EXPECT_EQ(static_cast<ReusedOuter&>(*used->Items[0]).Inner.Count(), 2);
+        EXPECT_EQ(static_cast<ReusedOuter&>(*used->Items[1]).Inner.Count(), 3);
+    }
 }
 
 // A row its table has just made is loaded without being cleared again: rows

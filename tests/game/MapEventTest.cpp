@@ -498,6 +498,92 @@ TEST_F(LiveMapTest, TheHeroStepsByTheKeysAndTheViewFollows) {
     EXPECT_EQ(GamePartyInfo->StepCount, 1);
 }
 
+// On a map that loops both ways the view follows the hero round a whole lap
+// in each direction, across the seam, and through a jump or a transfer
+// over it: the hero stays at the pan position on the screen.
+TEST_F(LiveMapTest, TheViewFollowsTheHeroAcrossTheSeamOfALoopingMap) {
+    Layout(30, 20, 3);
+    GameMap->SetScrollX(10 * 256 - TQyrgParty::PanHomeX);
+    GameMap->SetScrollY(7 * 256 - TQyrgParty::PanHomeY);
+    const int32_t panX = TQyrgParty::PanHomeX / 16 + 8, panY = TQyrgParty::PanHomeY / 16 + 16;
+    ASSERT_EQ(GameParty->ScreenX(), panX);
+    ASSERT_EQ(GameParty->ScreenY(), panY);
+    const struct {
+        const char* Name;
+        int32_t Key, Steps;
+    } laps[] = {{"right", 6, 30}, {"left", 4, 30}, {"down", 2, 20}, {"up", 8, 20}};
+    for (const auto& lap : laps) {
+        SCOPED_TRACE(lap.Name);
+        for (int32_t i = 1; i <= lap.Steps; ++i) {
+            SCOPED_TRACE(i);
+            Hold(lap.Key);
+            Frame();
+            ASSERT_GT(GameParty->Remaining, 0);
+            FramesToStand(*GameParty);
+            EXPECT_EQ(GameParty->ScreenX(), panX);
+            EXPECT_EQ(GameParty->ScreenY(), panY);
+        }
+        Release();
+        EXPECT_EQ(GameParty->X, 10);
+        EXPECT_EQ(GameParty->Y, 7);
+    }
+    // A jump of two tiles over the seam, right then down.
+    GameParty->SetPosition(1, 29, 19);
+    ASSERT_TRUE(GameParty->JumpTo(31, 19));
+    FramesToStand(*GameParty);
+    EXPECT_EQ(GameParty->X, 1);
+    EXPECT_EQ(GameParty->ScreenX(), panX);
+    ASSERT_TRUE(GameParty->JumpTo(1, 21));
+    FramesToStand(*GameParty);
+    EXPECT_EQ(GameParty->Y, 1);
+    EXPECT_EQ(GameParty->ScreenY(), panY);
+    // A transfer over the seam on the same map, then a step back across it.
+    GameParty->SetPosition(1, 29, 0);
+    EXPECT_EQ(GameParty->ScreenX(), panX);
+    EXPECT_EQ(GameParty->ScreenY(), panY);
+    Hold(6);
+    Frame();
+    FramesToStand(*GameParty);
+    Release();
+    EXPECT_EQ(GameParty->X, 0);
+    EXPECT_EQ(GameParty->ScreenX(), panX);
+    EXPECT_EQ(GameParty->ScreenY(), panY);
+}
+
+// Touch triggers on the hero's tile start when its step ends, whether the
+// view follows the hero or a script has locked the pan.
+TEST_F(LiveMapTest, TouchTriggersStartWhenTheStepEndsWithThePanLocked) {
+    const struct {
+        const char* Name;
+        uint8_t Trigger, Layer;
+        bool Follow;
+    } cases[] = {
+        {"hero touch below, view follows", etHeroTouch, clBelow, true},
+        {"hero touch below, pan locked", etHeroTouch, clBelow, false},
+        {"hero touch above, pan locked", etHeroTouch, clAbove, false},
+        {"event touch below, pan locked", etEventTouch, clBelow, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layout(60, 40, 0);
+        Map->Events.Clear();
+        GameMap->Events.Clear();
+        GameParty->SetPosition(1, 10, 7);
+        GameParty->PanFollow = c.Follow ? 1 : 0;
+        const int32_t scroll = GameMap->ScrollX;
+        Page(1, 1, 11, 7, c.Trigger).Layer = c.Layer;
+        TQyrgEventItem& e = Live(1);
+        Hold(6);
+        Frame();
+        Release();
+        EXPECT_FALSE(e.StartRequested());
+        FramesToStand(*GameParty);
+        EXPECT_EQ(GameParty->X, 11);
+        EXPECT_TRUE(e.StartRequested());
+        EXPECT_EQ(GameMap->ScrollX, c.Follow ? scroll + 256 : scroll);
+    }
+}
+
 TEST_F(LiveMapTest, APanMovesTheViewAndStopsAtTheMapEdge) {
     Layout(60, 40, 0);
     GameParty->X = 30;

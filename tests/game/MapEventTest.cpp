@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
@@ -25,6 +26,7 @@
 #include "game/QGD_System.h"
 #include "game/ScripterFixture.h"
 #include "media/MultiInput.h"
+#include "support/ExpectMessage.h"
 #include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
 
@@ -187,17 +189,43 @@ TEST_F(LiveMapTest, AMissingEventRaisesTheLookupErrorAndAMissingPageShowsNothing
     EXPECT_THROW(Live(5), Exception);
     EXPECT_THROW(TQyrgEvent::ItemByID(5), Exception);
     EXPECT_THROW(TQyrgEvent::ItemByIndex(0), Exception);
-    // Pages are numbered 1..n: with only page 2 stored, page 1 is missing
-    // and the event shows no page.
-    Page(2, 2, 0, 0, etActionKey);
-    auto& pages = Map->Events.FindItem(2)->Pages.Items;
-    pages.erase(pages.begin());
-    ASSERT_EQ(Map->Events.FindItem(2)->Pages.Count(), 1);
-    EXPECT_EQ(Live(2).GetPageIndex(), 0);
-    // Pages 2 and 3: the count is 2, so pages 2 and 1 are the ones looked at.
-    Page(2, 3, 0, 0, etActionKey);
-    GameMap->Events.Clear();
-    EXPECT_EQ(Live(2).GetPageIndex(), 2);
+}
+
+// Pages are numbered 1..count and looked at from the count down: a gap that
+// the search reaches raises the page lookup's error; one below the chosen
+// page is never looked at.
+TEST_F(LiveMapTest, AGapInThePageNumbersRaisesWhenTheSearchReachesIt) {
+    struct TCase {
+        const char* Name;
+        std::vector<int32_t> Pages;
+        int32_t Failing; // the page whose condition fails, 0 none
+        int32_t Shown;   // 0: the lookup raises
+    } const cases[] = {
+        {"page 2 alone", {2}, 0, 0},
+        {"pages 2 and 3", {2, 3}, 0, 2},
+        {"pages 2 and 3, page 2 failing", {2, 3}, 2, 0},
+        {"pages 1 and 3", {1, 3}, 0, 0},
+        {"pages 1 and 2, page 2 failing", {1, 2}, 2, 1},
+    };
+    GameSystem->SetSwitch(1, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Map->Events.Clear();
+        GameMap->Events.Clear();
+        // A new map event holds page 1.
+        Map->Events.FindOrAddItem(1)->Pages.Clear();
+        for (const int32_t n : c.Pages) {
+            TQyrEventCondition& cond = Page(1, n, 0, 0, etActionKey).Condition;
+            cond.Flags = n == c.Failing ? ecSwitchA : 0;
+            cond.SwitchA = 1;
+        }
+        ASSERT_EQ(Map->Events.FindItem(1)->Pages.Count(), static_cast<int32_t>(c.Pages.size()));
+        if (c.Shown == 0)
+            EXPECT_TRUE(test::RaisesMessage(
+                [this] { Live(1); }, "Event script referenced an event page that does not exist."));
+        else
+            EXPECT_EQ(Live(1).GetPageIndex(), c.Shown);
+    }
 }
 
 // ---- starts ----

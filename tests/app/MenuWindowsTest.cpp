@@ -189,6 +189,36 @@ TEST_F(MenuWindowsTest, OrderScreenListsTheUnpickedAndThePickedNames) {
     EXPECT_TRUE(test::BoardMatches(Board(), expected, "order_one_picked"));
 }
 
+TEST_F(MenuWindowsTest, OrderScreenAfterRedoShowsNothingPicked) {
+    TQyrSortWindow w;
+    w.Setup();
+    Pick(w, 2);
+    Pick(w, 0);
+    Pick(w, 1);
+    ASSERT_TRUE(w.ConfirmWindow.Active);
+    w.ConfirmWindow.SetCursor(1);
+    Tap(w, vkReturn);
+    ASSERT_EQ(w.PickedCount, 0);
+    // Left: every member in its row again; right: empty (compared without
+    // the blinking cursor).
+    TQyrWindow left, right;
+    left.Setup(68, 48, 88, 80, false);
+    left.DrawText(8, 8, "Ann", 0, true);
+    left.DrawText(8, 24, "Bo", 0, true);
+    left.DrawText(8, 40, "Cy", 0, true);
+    left.ItemCount = 3;
+    right.Setup(164, 48, 88, 80, false);
+    Board().Clear();
+    left.Draw();
+    right.Draw();
+    const uint32_t expected = test::BoardCrc(Board());
+    EXPECT_EQ(w.Cursor, 0);
+    w.SetCursorVisible(false);
+    Board().Clear();
+    w.Draw();
+    EXPECT_TRUE(test::BoardMatches(Board(), expected, "order_after_redo"));
+}
+
 TEST_F(MenuWindowsTest, TeleportWindowListsTheTargetsByMapName) {
     TQyrMapTree tree;
     const char* names[] = {"Town", "Cave", "Tower", "Lake", "Peak"};

@@ -375,10 +375,10 @@ void WeatherEffect(Scripter&, Frame&, const Line& line) {
     if (GameScreen) GameScreen->SetWeather(P(line, 0), P(line, 1));
 }
 
-// The picture slot of a script's number; none outside 1..120.
+// The picture slot of a script's number; a number outside 1..120 fails the
+// slots' assertion.
 TQyrgPictureItem* PictureSlot(int32_t number) {
-    if (!GamePicture || number < 1 || number > TQyrgPicture::SlotCount) return nullptr;
-    return GamePicture->ItemByNumber(number);
+    return GamePicture ? GamePicture->ItemByNumber(number) : nullptr;
 }
 
 void PictureCentre(const Line& line, int32_t& x, int32_t& y) {
@@ -419,8 +419,7 @@ void ErasePicture(Scripter&, Frame&, const Line& line) {
 
 void ShowAnimation(Scripter& s, Frame& frame, const Line& line) {
     if (!GameScreen || !DbAnimation) return;
-    const TQyrAnimationItem* animation = DbAnimation->FindItem(P(line, 0));
-    if (!animation) return;
+    const TQyrAnimationItem* animation = DbAnimation->ItemByID(P(line, 0));
     const int32_t target = P(line, 1) == crThisEvent ? frame.EventID : P(line, 1);
     GameScreen->ShowAnimation(animation->ID, 0, target, P(line, 3) != 0);
     if (P(line, 2) != 0) s.WaitFrames = 2 * animation->GetFrameCount();

@@ -29,6 +29,9 @@
 #include "game/QGD_Ship.h"
 #include "game/QGD_Teleport.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "support/ExpectMessage.h"
+#include "support/GeneratedMedia.h"
 
 namespace kivo {
 namespace {
@@ -367,8 +370,6 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(picture(5)->X, 40);
              EXPECT_EQ(picture(5)->Y, 50);
          }},
-        {"show picture 0 does nothing", {11110, 0, {0, 0, 1, 2}, "Pic"}, 0, [] {}},
-        {"show picture 121 does nothing", {11110, 0, {121, 0, 1, 2}, "Pic"}, 0, [] {}},
         {"move picture with wait",
          {11120, 0, {6, 0, 10, 20, 0, 200, 30, 0, 50, 50, 50, 50, 0, 0, 5, 1}},
          30,
@@ -378,12 +379,6 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(picture(6)->TargetBottom, 30);
              EXPECT_EQ(picture(6)->Frames, 30);
          }},
-        {"move picture 500 does nothing", {11120, 0, {500, 0, 1, 2}}, 0, [] {}},
-        {"erase picture 0 does nothing", {11130, 0, {0}}, 0, [] {}},
-        {"missing animation does nothing",
-         {11210, 0, {7, crParty, 1, 0}},
-         0,
-         [] { EXPECT_EQ(GameScreen->AnimationPlaying, 0); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -394,6 +389,28 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
         Run(MakeScript({c.Line, {kLog, 0, {9}}, {0}}));
         c.Check();
         EXPECT_EQ(WaitLeft(), c.Wait);
+    }
+}
+
+TEST_F(WorldCommandsTest, PictureNumbersOutsideTheSlotsAndMissingAnimationsRaise) {
+    const std::string slots = "Assertion failure (QGD_Picture, line 526)";
+    const std::string animation = "Event script referenced a battle animation that does not exist.";
+    const std::vector<std::pair<TLine, std::string>> cases = {
+        {{11110, 0, {0, 0, 1, 2}, "Pic"}, slots},
+        {{11110, 0, {121, 0, 1, 2}, "Pic"}, slots},
+        {{11120, 0, {500, 0, 1, 2}}, slots},
+        {{11130, 0, {0}}, slots},
+        {{11130, 0, {-1}}, slots},
+        {{11210, 0, {7, crParty, 1, 0}}, animation},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line.Code);
+        Data->ResetAll();
+        Log.clear();
+        GameScripter->Start(0, MakeScript({line, {kLog, 0, {1}}, {0}}));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, message));
+        EXPECT_TRUE(Log.empty());
+        EXPECT_EQ(GameScreen->AnimationPlaying, 0);
     }
 }
 

@@ -11,7 +11,6 @@
 #include "data/QD_Event.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
-#include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleStartLink.h"
 #include "game/FieldSceneLink.h"
@@ -156,14 +155,10 @@ void ChangeScreenTransition(Scripter&, Frame&, const Line& line) {
 
 // ---- transfers and positions ----
 
-bool MapExists(int32_t mapID) {
-    if (mapID < 1 || !MapTree) return false;
-    const TQyrMapTreeItem* node = MapTree->FindItem(mapID);
-    return node && !node->IsArea();
-}
-
+// Every target goes to the field scene, which fails on a map it cannot
+// enter (map 0, a map the tree lacks, an area).
 void Transfer(Scripter& s, int32_t mapID, int32_t x, int32_t y, int32_t direction) {
-    if (!FieldSceneLink || !MapExists(mapID)) return;
+    if (!FieldSceneLink) return;
     FieldSceneLink->RequestTransfer(mapID, x, y, direction);
     if (s.IsParallel()) {
         // The field scene carries the request out after this frame's

@@ -678,10 +678,6 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(Map.Events[0]->FacingUpdates, 0);
 
-    // A map the tree does not hold: nothing.
-    Run(MakeScript({{10810, 0, {7, 3, 4}}, {0}}));
-    EXPECT_EQ(field.Requests.size(), 1u);
-
     // From a parallel script: only the request, and the script stops there.
     auto parallel = Parallel(0, MakeScript({{10830, 0, {1, 2, 3}}, {kLog, 0, {2}}, {0}}));
     GameSystem->SetVariable(1, 2);
@@ -691,6 +687,23 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
     EXPECT_EQ(field.Requests.back(), (std::vector<int32_t>{2, 8, 9, 0}));
     EXPECT_EQ(field.Done, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+
+    // Map 0, a map the tree does not hold and an area are handed on as well:
+    // the field scene fails on them.
+    MapTree->FindOrAddItem(3)->NodeKind = TQyrMapTreeItem::AreaKind;
+    GameSystem->SetVariable(1, 0);
+    const std::vector<std::pair<TLine, std::vector<int32_t>>> cases = {
+        {{10810, 0, {0, 3, 4}}, {0, 3, 4, 0}},
+        {{10810, 0, {7, 3, 4, 2}}, {7, 3, 4, 2}},
+        {{10810, 0, {3, 3, 4}}, {3, 3, 4, 0}},
+        {{10830, 0, {1, 2, 3}}, {0, 8, 9, 0}},
+    };
+    for (const auto& [line, request] : cases) {
+        const int32_t done = field.Done;
+        Run(MakeScript({line, {0}}));
+        EXPECT_EQ(field.Requests.back(), request);
+        EXPECT_EQ(field.Done, done + 1);
+    }
 }
 
 TEST_F(WorldCommandsTest, MemorizeLocationAndTileQueries) {

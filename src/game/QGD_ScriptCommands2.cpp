@@ -579,9 +579,10 @@ void PlayMovie(Scripter&, Frame&, const Line& line) {
     };
     try {
         std::string file;
-        // A movie found nowhere is not played.
-        if (FindResourceFile(line.Text, "Movie", MovieExts, file) && GameDraw)
-            GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
+        // A movie found nowhere is handed on as no file, which fails like a
+        // missing one: its bare name is never opened.
+        if (!FindResourceFile(line.Text, "Movie", MovieExts, file)) file.clear();
+        if (GameDraw) GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
         if (GameInput) GameInput->Update();
     } catch (...) {
         restore();

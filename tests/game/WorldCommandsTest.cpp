@@ -3,6 +3,7 @@
 // and the conditional branch over its condition kinds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -545,8 +546,8 @@ TEST_F(WorldCommandsTest, MusicCommands) {
     EXPECT_EQ(GameSystem->MemorizedMusic.FadeIn, 0);
     EXPECT_EQ(GameSystem->MusicStopped, 0);
 
-    // Sounds, the silence of every sound, and a movie found nowhere: the
-    // music goes on.
+    // Sounds, the silence of every sound, and a movie without a screen to
+    // play on: the music goes on.
     Run(MakeScript({{11550, 0, {100, 100, 50}, "Beep"},
                     {11550, 0, {}, "(OFF)"},
                     {11560, 0, {0, 0, 0, 320, 240}, "Missing"},
@@ -554,6 +555,50 @@ TEST_F(WorldCommandsTest, MusicCommands) {
                     {0}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
+}
+
+// The movie command on a real screen: a movie of the game plays and the
+// script goes on; one found nowhere fails as a missing file does (its bare
+// name is not opened, not even when the working folder holds a movie of
+// that name), and so does a file that is no movie.
+TEST_F(WorldCommandsTest, AMovieFoundNowhereFailsLikeAMissingFile) {
+    TForm form;
+    TNimbraDraw draw{&form, Platform.Services};
+    draw.SetScreenMode(smWindow);
+    draw.Initialize();
+    const std::string movie = test::ColourMovie("colours.avi", test::TMovieKind::Avi);
+    std::filesystem::copy_file(movie, Folder.File("Movie/Clip.avi"));
+    std::filesystem::copy_file(movie, Folder.File("Missing"));
+    Folder.Write("Movie/Junk.avi", std::string(5000, 'j'));
+    struct TRestore {
+        std::filesystem::path Cwd = std::filesystem::current_path();
+        ~TRestore() {
+            std::filesystem::current_path(Cwd);
+            GameDraw = nullptr;
+        }
+    } restore;
+    std::filesystem::current_path(Folder.Path());
+    GameDraw = &draw;
+    const struct {
+        const char* Name;
+        std::string Raised;
+    } cases[] = {
+        {"Clip", "<no error>"},
+        {"Missing", "DirectShow Error\r(VFW_E_NOT_FOUND)"},
+        {"Junk", "DirectShow Error\r(VFW_E_INVALID_FILE_FORMAT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        const int presents = Platform.Display.Recorder.PresentCount;
+        GameScripter->Start(
+            0, MakeScript({{11560, 0, {0, 0, 0, 160, 120}, c.Name}, {kLog, 0, {1}}, {0}}));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, c.Raised));
+        const bool played = c.Raised == "<no error>";
+        EXPECT_EQ(Logged(), played ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+        EXPECT_EQ(Platform.Display.Recorder.PresentCount > presents, played);
+        EXPECT_FALSE(draw.MoviePlaying);
+    }
 }
 
 // ---- actors, vehicles and system settings ----

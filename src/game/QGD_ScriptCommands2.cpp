@@ -147,9 +147,10 @@ void ChangeSystemGraphic(Scripter&, Frame&, const Line& line) {
 void ChangeScreenTransition(Scripter&, Frame&, const Line& line) {
     const int32_t slot = P(line, 0);
     const int32_t kind = P(line, 1);
-    // Transitions 0..19 and 20 for none; any other number would pick no
-    // transition the scenes know.
-    if (!GameSystem || slot < 0 || slot > 5 || kind < 0 || kind > 20) return;
+    // Transitions 0..19, 20 for none and 255 for the database's choice; any
+    // other number names no transition.
+    const bool known = (kind >= 0 && kind <= 20) || kind == TQyrgSystem::DatabaseTransition;
+    if (!GameSystem || slot < 0 || slot > 5 || !known) return;
     GameSystem->SetTransitionSlot(slot + 1, static_cast<uint8_t>(kind));
 }
 
@@ -699,8 +700,7 @@ bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
         return character && facing >= 0 && facing <= 3 && character->Facing == facing;
     }
     case 7:
-        return GameParty && P(line, 1) >= 0 && P(line, 1) <= 2 &&
-               GameParty->Vehicle == P(line, 1) + 1;
+        return GameParty && GameParty->Vehicle == int64_t{P(line, 1)} + 1;
     case 8:
         return frame.StartedByKey != 0;
     case 9:

@@ -196,7 +196,11 @@ TEST_F(WorldCommandsTest, ConditionalBranchOverEveryConditionKind) {
         {"facing 4 is no direction", [] { GameParty->Facing = drUp; }, {6, crParty, 4}, "", false},
         {"rides the ship", [] { GameParty->Vehicle = 2; }, {7, 1}, "", true},
         {"does not ride the boat", [] { GameParty->Vehicle = 2; }, {7, 0}, "", false},
-        {"on foot is no vehicle", [] {}, {7, -1}, "", false},
+        {"rides the airship", [] { GameParty->Vehicle = 3; }, {7, 2}, "", true},
+        // The party's vehicle kind is p1 + 1 for any p1: -1 asks for on foot.
+        {"on foot asked by -1", [] {}, {7, -1}, "", true},
+        {"aboard asked by -1", [] { GameParty->Vehicle = 1; }, {7, -1}, "", false},
+        {"the largest p1 names no kind", [] {}, {7, 2147483647}, "", false},
         {"not started by key", [] {}, {8}, "", false},
         {"music never looped", [] {}, {9}, "", false},
         {"timer 2 at least", [] { GamePartyInfo->Timer2Frames = 120; }, {10, 2, 0}, "", true},
@@ -649,6 +653,10 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
          {10690, 0, {1, 99}},
          0,
          [] { EXPECT_NE(GameSystem->TeleportShowTransition(), 99); }},
+        {"negative transition does nothing",
+         {10690, 0, {1, -1}},
+         0,
+         [] { EXPECT_EQ(GameSystem->TransitionOverrides[1], TQyrgSystem::DatabaseTransition); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -656,6 +664,13 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
         Run(MakeScript({c.Line, {0}}));
         c.Check();
     }
+    // 255 gives the choice back to the database.
+    DbSystem->Transitions[3] = 12;
+    Run(MakeScript({{10690, 0, {3, 7}}, {0}}));
+    EXPECT_EQ(GameSystem->BattleStartShowTransition(), 7);
+    Run(MakeScript({{10690, 0, {3, 255}}, {0}}));
+    EXPECT_EQ(GameSystem->TransitionOverrides[3], TQyrgSystem::DatabaseTransition);
+    EXPECT_EQ(GameSystem->BattleStartShowTransition(), 12);
 }
 
 // ---- map changes, targets and permissions ----

@@ -11,7 +11,6 @@
 #include "data/QD_Event.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
-#include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleStartLink.h"
 #include "game/FieldSceneLink.h"
@@ -148,22 +147,19 @@ void ChangeSystemGraphic(Scripter&, Frame&, const Line& line) {
 void ChangeScreenTransition(Scripter&, Frame&, const Line& line) {
     const int32_t slot = P(line, 0);
     const int32_t kind = P(line, 1);
-    // Transitions 0..19 and 20 for none; any other number would pick no
-    // transition the scenes know.
-    if (!GameSystem || slot < 0 || slot > 5 || kind < 0 || kind > 20) return;
+    // Transitions 0..19, 20 for none and 255 for the database's choice; any
+    // other number names no transition.
+    const bool known = (kind >= 0 && kind <= 20) || kind == TQyrgSystem::DatabaseTransition;
+    if (!GameSystem || slot < 0 || slot > 5 || !known) return;
     GameSystem->SetTransitionSlot(slot + 1, static_cast<uint8_t>(kind));
 }
 
 // ---- transfers and positions ----
 
-bool MapExists(int32_t mapID) {
-    if (mapID < 1 || !MapTree) return false;
-    const TQyrMapTreeItem* node = MapTree->FindItem(mapID);
-    return node && !node->IsArea();
-}
-
+// Every target goes to the field scene, which fails on a map it cannot
+// enter (map 0, a map the tree lacks, an area).
 void Transfer(Scripter& s, int32_t mapID, int32_t x, int32_t y, int32_t direction) {
-    if (!FieldSceneLink || !MapExists(mapID)) return;
+    if (!FieldSceneLink) return;
     FieldSceneLink->RequestTransfer(mapID, x, y, direction);
     if (s.IsParallel()) {
         // The field scene carries the request out after this frame's
@@ -375,10 +371,10 @@ void WeatherEffect(Scripter&, Frame&, const Line& line) {
     if (GameScreen) GameScreen->SetWeather(P(line, 0), P(line, 1));
 }
 
-// The picture slot of a script's number; none outside 1..120.
+// The picture slot of a script's number; a number outside 1..120 fails the
+// slots' assertion.
 TQyrgPictureItem* PictureSlot(int32_t number) {
-    if (!GamePicture || number < 1 || number > TQyrgPicture::SlotCount) return nullptr;
-    return GamePicture->ItemByNumber(number);
+    return GamePicture ? GamePicture->ItemByNumber(number) : nullptr;
 }
 
 void PictureCentre(const Line& line, int32_t& x, int32_t& y) {
@@ -419,8 +415,7 @@ void ErasePicture(Scripter&, Frame&, const Line& line) {
 
 void ShowAnimation(Scripter& s, Frame& frame, const Line& line) {
     if (!GameScreen || !DbAnimation) return;
-    const TQyrAnimationItem* animation = DbAnimation->FindItem(P(line, 0));
-    if (!animation) return;
+    const TQyrAnimationItem* animation = DbAnimation->ItemByID(P(line, 0));
     const int32_t target = P(line, 1) == crThisEvent ? frame.EventID : P(line, 1);
     GameScreen->ShowAnimation(animation->ID, 0, target, P(line, 3) != 0);
     if (P(line, 2) != 0) s.WaitFrames = 2 * animation->GetFrameCount();
@@ -585,9 +580,10 @@ void PlayMovie(Scripter&, Frame&, const Line& line) {
     };
     try {
         std::string file;
-        // A movie found nowhere is not played.
-        if (FindResourceFile(line.Text, "Movie", MovieExts, file) && GameDraw)
-            GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
+        // A movie found nowhere is handed on as no file, which fails like a
+        // missing one: its bare name is never opened.
+        if (!FindResourceFile(line.Text, "Movie", MovieExts, file)) file.clear();
+        if (GameDraw) GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
         if (GameInput) GameInput->Update();
     } catch (...) {
         restore();
@@ -704,8 +700,7 @@ bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
         return character && facing >= 0 && facing <= 3 && character->Facing == facing;
     }
     case 7:
-        return GameParty && P(line, 1) >= 0 && P(line, 1) <= 2 &&
-               GameParty->Vehicle == P(line, 1) + 1;
+        return GameParty && GameParty->Vehicle == int64_t{P(line, 1)} + 1;
     case 8:
         return frame.StartedByKey != 0;
     case 9:

@@ -3,6 +3,7 @@
 // and the conditional branch over its condition kinds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@
 #include "game/QGD_Ship.h"
 #include "game/QGD_Teleport.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "support/ExpectMessage.h"
+#include "support/GeneratedMedia.h"
 
 namespace kivo {
 namespace {
@@ -192,7 +196,11 @@ TEST_F(WorldCommandsTest, ConditionalBranchOverEveryConditionKind) {
         {"facing 4 is no direction", [] { GameParty->Facing = drUp; }, {6, crParty, 4}, "", false},
         {"rides the ship", [] { GameParty->Vehicle = 2; }, {7, 1}, "", true},
         {"does not ride the boat", [] { GameParty->Vehicle = 2; }, {7, 0}, "", false},
-        {"on foot is no vehicle", [] {}, {7, -1}, "", false},
+        {"rides the airship", [] { GameParty->Vehicle = 3; }, {7, 2}, "", true},
+        // The party's vehicle kind is p1 + 1 for any p1: -1 asks for on foot.
+        {"on foot asked by -1", [] {}, {7, -1}, "", true},
+        {"aboard asked by -1", [] { GameParty->Vehicle = 1; }, {7, -1}, "", false},
+        {"the largest p1 names no kind", [] {}, {7, 2147483647}, "", false},
         {"not started by key", [] {}, {8}, "", false},
         {"music never looped", [] {}, {9}, "", false},
         {"timer 2 at least", [] { GamePartyInfo->Timer2Frames = 120; }, {10, 2, 0}, "", true},
@@ -367,8 +375,6 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(picture(5)->X, 40);
              EXPECT_EQ(picture(5)->Y, 50);
          }},
-        {"show picture 0 does nothing", {11110, 0, {0, 0, 1, 2}, "Pic"}, 0, [] {}},
-        {"show picture 121 does nothing", {11110, 0, {121, 0, 1, 2}, "Pic"}, 0, [] {}},
         {"move picture with wait",
          {11120, 0, {6, 0, 10, 20, 0, 200, 30, 0, 50, 50, 50, 50, 0, 0, 5, 1}},
          30,
@@ -378,12 +384,6 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(picture(6)->TargetBottom, 30);
              EXPECT_EQ(picture(6)->Frames, 30);
          }},
-        {"move picture 500 does nothing", {11120, 0, {500, 0, 1, 2}}, 0, [] {}},
-        {"erase picture 0 does nothing", {11130, 0, {0}}, 0, [] {}},
-        {"missing animation does nothing",
-         {11210, 0, {7, crParty, 1, 0}},
-         0,
-         [] { EXPECT_EQ(GameScreen->AnimationPlaying, 0); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -394,6 +394,28 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
         Run(MakeScript({c.Line, {kLog, 0, {9}}, {0}}));
         c.Check();
         EXPECT_EQ(WaitLeft(), c.Wait);
+    }
+}
+
+TEST_F(WorldCommandsTest, PictureNumbersOutsideTheSlotsAndMissingAnimationsRaise) {
+    const std::string slots = "Assertion failure (QGD_Picture, line 526)";
+    const std::string animation = "Event script referenced a battle animation that does not exist.";
+    const std::vector<std::pair<TLine, std::string>> cases = {
+        {{11110, 0, {0, 0, 1, 2}, "Pic"}, slots},
+        {{11110, 0, {121, 0, 1, 2}, "Pic"}, slots},
+        {{11120, 0, {500, 0, 1, 2}}, slots},
+        {{11130, 0, {0}}, slots},
+        {{11130, 0, {-1}}, slots},
+        {{11210, 0, {7, crParty, 1, 0}}, animation},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line.Code);
+        Data->ResetAll();
+        Log.clear();
+        GameScripter->Start(0, MakeScript({line, {kLog, 0, {1}}, {0}}));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, message));
+        EXPECT_TRUE(Log.empty());
+        EXPECT_EQ(GameScreen->AnimationPlaying, 0);
     }
 }
 
@@ -528,8 +550,8 @@ TEST_F(WorldCommandsTest, MusicCommands) {
     EXPECT_EQ(GameSystem->MemorizedMusic.FadeIn, 0);
     EXPECT_EQ(GameSystem->MusicStopped, 0);
 
-    // Sounds, the silence of every sound, and a movie found nowhere: the
-    // music goes on.
+    // Sounds, the silence of every sound, and a movie without a screen to
+    // play on: the music goes on.
     Run(MakeScript({{11550, 0, {100, 100, 50}, "Beep"},
                     {11550, 0, {}, "(OFF)"},
                     {11560, 0, {0, 0, 0, 320, 240}, "Missing"},
@@ -537,6 +559,50 @@ TEST_F(WorldCommandsTest, MusicCommands) {
                     {0}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
+}
+
+// The movie command on a real screen: a movie of the game plays and the
+// script goes on; one found nowhere fails as a missing file does (its bare
+// name is not opened, not even when the working folder holds a movie of
+// that name), and so does a file that is no movie.
+TEST_F(WorldCommandsTest, AMovieFoundNowhereFailsLikeAMissingFile) {
+    TForm form;
+    TNimbraDraw draw{&form, Platform.Services};
+    draw.SetScreenMode(smWindow);
+    draw.Initialize();
+    const std::string movie = test::ColourMovie("colours.avi", test::TMovieKind::Avi);
+    std::filesystem::copy_file(movie, Folder.File("Movie/Clip.avi"));
+    std::filesystem::copy_file(movie, Folder.File("Missing"));
+    Folder.Write("Movie/Junk.avi", std::string(5000, 'j'));
+    struct TRestore {
+        std::filesystem::path Cwd = std::filesystem::current_path();
+        ~TRestore() {
+            std::filesystem::current_path(Cwd);
+            GameDraw = nullptr;
+        }
+    } restore;
+    std::filesystem::current_path(Folder.Path());
+    GameDraw = &draw;
+    const struct {
+        const char* Name;
+        std::string Raised;
+    } cases[] = {
+        {"Clip", "<no error>"},
+        {"Missing", "DirectShow Error\r(VFW_E_NOT_FOUND)"},
+        {"Junk", "DirectShow Error\r(VFW_E_INVALID_FILE_FORMAT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        const int presents = Platform.Display.Recorder.PresentCount;
+        GameScripter->Start(
+            0, MakeScript({{11560, 0, {0, 0, 0, 160, 120}, c.Name}, {kLog, 0, {1}}, {0}}));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, c.Raised));
+        const bool played = c.Raised == "<no error>";
+        EXPECT_EQ(Logged(), played ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+        EXPECT_EQ(Platform.Display.Recorder.PresentCount > presents, played);
+        EXPECT_FALSE(draw.MoviePlaying);
+    }
 }
 
 // ---- actors, vehicles and system settings ----
@@ -587,6 +653,10 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
          {10690, 0, {1, 99}},
          0,
          [] { EXPECT_NE(GameSystem->TeleportShowTransition(), 99); }},
+        {"negative transition does nothing",
+         {10690, 0, {1, -1}},
+         0,
+         [] { EXPECT_EQ(GameSystem->TransitionOverrides[1], TQyrgSystem::DatabaseTransition); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -594,6 +664,13 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
         Run(MakeScript({c.Line, {0}}));
         c.Check();
     }
+    // 255 gives the choice back to the database.
+    DbSystem->Transitions[3] = 12;
+    Run(MakeScript({{10690, 0, {3, 7}}, {0}}));
+    EXPECT_EQ(GameSystem->BattleStartShowTransition(), 7);
+    Run(MakeScript({{10690, 0, {3, 255}}, {0}}));
+    EXPECT_EQ(GameSystem->TransitionOverrides[3], TQyrgSystem::DatabaseTransition);
+    EXPECT_EQ(GameSystem->BattleStartShowTransition(), 12);
 }
 
 // ---- map changes, targets and permissions ----
@@ -661,10 +738,6 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(Map.Events[0]->FacingUpdates, 0);
 
-    // A map the tree does not hold: nothing.
-    Run(MakeScript({{10810, 0, {7, 3, 4}}, {0}}));
-    EXPECT_EQ(field.Requests.size(), 1u);
-
     // From a parallel script: only the request, and the script stops there.
     auto parallel = Parallel(0, MakeScript({{10830, 0, {1, 2, 3}}, {kLog, 0, {2}}, {0}}));
     GameSystem->SetVariable(1, 2);
@@ -674,6 +747,23 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
     EXPECT_EQ(field.Requests.back(), (std::vector<int32_t>{2, 8, 9, 0}));
     EXPECT_EQ(field.Done, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+
+    // Map 0, a map the tree does not hold and an area are handed on as well:
+    // the field scene fails on them.
+    MapTree->FindOrAddItem(3)->NodeKind = TQyrMapTreeItem::AreaKind;
+    GameSystem->SetVariable(1, 0);
+    const std::vector<std::pair<TLine, std::vector<int32_t>>> cases = {
+        {{10810, 0, {0, 3, 4}}, {0, 3, 4, 0}},
+        {{10810, 0, {7, 3, 4, 2}}, {7, 3, 4, 2}},
+        {{10810, 0, {3, 3, 4}}, {3, 3, 4, 0}},
+        {{10830, 0, {1, 2, 3}}, {0, 8, 9, 0}},
+    };
+    for (const auto& [line, request] : cases) {
+        const int32_t done = field.Done;
+        Run(MakeScript({line, {0}}));
+        EXPECT_EQ(field.Requests.back(), request);
+        EXPECT_EQ(field.Done, done + 1);
+    }
 }
 
 TEST_F(WorldCommandsTest, MemorizeLocationAndTileQueries) {

@@ -97,8 +97,8 @@ const std::vector<uint8_t>& TableBytes(Table*& global) {
     return bytes;
 }
 
-// One table's load, as the database load reads it: charged to a budget, its
-// rows carved from blocks. Freeing it is left out.
+// One table's load, as the database load reads it: charged to a budget.
+// Freeing it is left out.
 template <class Table>
 void LoadOneTable(benchmark::State& state, Table*& global) {
     const std::vector<uint8_t>& bytes = TableBytes(global);
@@ -107,7 +107,6 @@ void LoadOneTable(benchmark::State& state, Table*& global) {
         {
             TMemoryStream in(bytes);
             TLoadBudget budget(in.GetSize());
-            TRowBlocks blocks;
             table->LoadFromStream(in);
         }
         state.PauseTiming();
@@ -120,7 +119,6 @@ void LoadOneTable(benchmark::State& state, Table*& global) {
         Table table;
         TMemoryStream in(bytes);
         TLoadBudget budget(in.GetSize());
-        TRowBlocks blocks;
         table.LoadFromStream(in);
     }
     state.counters["allocations"] = static_cast<double>(meter.Allocations());

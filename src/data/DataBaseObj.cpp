@@ -123,12 +123,10 @@ struct TQyrDataBase::TTables {
 
     // Checks the signature, then reads every top-level chunk into these
     // objects. A later chunk of the same code replaces the earlier one. The
-    // whole read is charged to one budget of the stream's size, and its rows
-    // are carved from blocks.
+    // whole read is charged to one budget of the stream's size.
     void Parse(TStream& stream) {
         ReadSignature(stream, DataBaseSignature);
         TLoadBudget budget(stream.GetSize());
-        TRowBlocks blocks;
         std::array<TEntry, 18> entries = Entries();
         while (stream.GetPosition() < stream.GetSize()) {
             const int32_t code = ReadBerInt(stream);

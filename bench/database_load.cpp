@@ -61,7 +61,8 @@ void BM_LoadDatabase(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * fileSize);
     state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
-    state.counters["GB/s"] = benchmark::Counter(
+    // The file's gigabytes read a second (shown as GB=.../s).
+    state.counters["GB"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * fileSize / 1e9, benchmark::Counter::kIsRate);
     // The heap calls of one more creation and load, outside the timing.
     test::TAllocationMeter meter;

@@ -1400,7 +1400,8 @@ void MakeTown(const std::string& folder) {
     guard.CharsetIndex = 5;
     guard.MoveType = 6; // its own route: turns and looks around
     guard.Layer = 1;
-    SetRoute(guard.MoveRoute, {16, 23, 23, 16, 23, 23, 17, 23, 17, 23});
+    SetRoute(guard.MoveRoute, {mvTurnRight, mvWait, mvWait, mvTurnRight, mvWait, mvWait, mvTurnLeft,
+                               mvWait, mvTurnLeft, mvWait});
     SetScript(guard, {Message("The meadow lies beyond the house.")});
 
     auto& door = AddEvent(map, 3, "Door", 5, 6);

@@ -205,11 +205,13 @@ struct TStandIns {
                                 const TQyrEventScriptLine&) {
             Runs.push_back({frame.EventID, GameDraw->FrameWaits});
         });
-        Table.Set(10210, [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
-            GameSystem->SetSwitch(line.GetParam(1), 1);
-            TQyrgEvent::RefreshPages();
-        });
-        Table.Set(10810, [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
+        Table.Set(ecControlSwitches,
+                  [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
+                      GameSystem->SetSwitch(line.GetParam(1), 1);
+                      TQyrgEvent::RefreshPages();
+                  });
+        Table.Set(ecTransferPlayer, [](TQyrgBaseScripter&, TQyrgScriptData&,
+                                       const TQyrEventScriptLine& line) {
             FieldScene->RequestTransfer(line.GetParam(0), line.GetParam(1), line.GetParam(2),
                                         line.GetParam(3));
             FieldScene->DoTransfer();
@@ -298,7 +300,7 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     key.CharsetName = "Heroes";
     key.CharsetIndex = 1;
     key.Layer = 1;
-    SetLines(key, {{kMark}, {10210, 0, 1, 1, 0}});
+    SetLines(key, {{kMark}, {ecControlSwitches, 0, 1, 1, 0}});
     // 2 hero touch, below the characters, two tiles to the hero's right.
     auto& touch = AddEvent(map, 2, 12, 9);
     touch.Trigger = 1;
@@ -319,7 +321,7 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     autostart.Trigger = 3;
     autostart.Condition.Flags = ecSwitchA;
     autostart.Condition.SwitchA = 1;
-    SetLines(autostart, {{kMark}, {10210, 0, 2, 2, 0}});
+    SetLines(autostart, {{kMark}, {ecControlSwitches, 0, 2, 2, 0}});
     auto& quiet = AddEvent(map, 4, 18, 1, 2);
     quiet.Condition.Flags = ecSwitchA;
     quiet.Condition.SwitchA = 2;
@@ -466,7 +468,7 @@ TEST(FieldScene, ATransferToAMapThatCannotBeEnteredEndsThePlayWithItsError) {
         s.Game.At(FieldLit + 10, [&c] {
             TQyrEventScriptList script;
             auto line = std::make_unique<TQyrEventScriptLine>();
-            line->Code = 10810;
+            line->Code = ecTransferPlayer;
             line->SetParamCount(3);
             line->SetParam(0, c.Map);
             line->SetParam(1, 2);

@@ -382,7 +382,7 @@ TEST(SaveFileScene, SaveModeStartsOnTheLastSlotClamped) {
 }
 
 // A full disk while saving: the old file stays, the game's counters stay,
-// the buzzer sounds and the list stays open.
+// the buzzer sounds, the reason is shown and the list stays open.
 TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     TSaveRun s;
     s.WriteSave(1, 100.0, "Old");
@@ -408,6 +408,9 @@ TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     EXPECT_EQ(scene, scSaveFile);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(saves, 0);
+    const auto boxes = s.Game.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text.rfind("The game could not be saved: ", 0), 0u) << boxes[0].Text;
 }
 
 // A save that fails tells why in a box (which the program's box also

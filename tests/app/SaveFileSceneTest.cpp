@@ -95,6 +95,19 @@ TListState ListNow() {
     return state;
 }
 
+// The run showed one box, whose text begins with start and which names the
+// file of that name in the game folder (any file when none is given).
+::testing::AssertionResult ShowedOneBox(TSceneScenario& s, const std::string& start,
+                                        const std::string& file = {}) {
+    const auto boxes = s.Game.Boxes();
+    if (boxes.size() != 1) return ::testing::AssertionFailure() << boxes.size() << " boxes";
+    if (boxes[0].Text.rfind(start, 0) != 0)
+        return ::testing::AssertionFailure() << "the box says " << boxes[0].Text;
+    if (!file.empty() && boxes[0].FileName != s.Game.Folder.Path() + file)
+        return ::testing::AssertionFailure() << "the box names " << boxes[0].FileName;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(SaveFileScene, LoadListStartsOnTheNewestSave) {
     TLoadRun s;
     s.WriteSave(2, 100.0, "Ari");
@@ -218,10 +231,7 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
     EXPECT_EQ(started, 1);
     EXPECT_EQ(variable, 0); // nothing of the broken file, nor of the game before
     // The reason is shown in a box, and the game goes on after it.
-    const auto boxes = s.Game.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text.rfind("The game could not be loaded: ", 0), 0u) << boxes[0].Text;
-    EXPECT_EQ(boxes[0].FileName, s.Game.Folder.Path() + "Save04.qsd");
+    EXPECT_TRUE(ShowedOneBox(s, "The game could not be loaded: ", "Save04.qsd"));
     EXPECT_EQ(s.Game.ExitCode, 0);
 }
 
@@ -294,12 +304,8 @@ TEST_P(BrokenLoadTest, GoesBackToTheTitleWithTheReason) {
     EXPECT_EQ(scene, scTitle);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(variable, 0);
-    const auto boxes = s.Game.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text.rfind(std::string("The game could not be loaded: ") + run.Reason, 0),
-              0u)
-        << boxes[0].Text;
-    EXPECT_EQ(boxes[0].FileName, s.Game.Folder.Path() + run.File);
+    EXPECT_TRUE(
+        ShowedOneBox(s, std::string("The game could not be loaded: ") + run.Reason, run.File));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -408,9 +414,7 @@ TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     EXPECT_EQ(scene, scSaveFile);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(saves, 0);
-    const auto boxes = s.Game.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text.rfind("The game could not be saved: ", 0), 0u) << boxes[0].Text;
+    EXPECT_TRUE(ShowedOneBox(s, "The game could not be saved: ", "Save01.qsd"));
 }
 
 // A save that fails tells why in a box (which the program's box also
@@ -428,11 +432,7 @@ TEST(SaveFileScene, FailedSaveShowsItsReasonInABox) {
     EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
     EXPECT_EQ(scene, scSaveFile);
     EXPECT_EQ(started, 1);
-    const auto boxes = s.Game.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text.rfind("The game could not be saved: Cannot create file", 0), 0u)
-        << boxes[0].Text;
-    EXPECT_EQ(boxes[0].FileName, s.Game.Folder.Path() + "Save01.qsd");
+    EXPECT_TRUE(ShowedOneBox(s, "The game could not be saved: Cannot create file", "Save01.qsd"));
 }
 
 } // namespace

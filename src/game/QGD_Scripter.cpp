@@ -41,8 +41,12 @@ const char* const StackOverflow = "Event call stack overflow.";
 
 std::atomic<uint64_t> gNextFrameSerial{1};
 
+TQyrScriptEventLink* FindEvent(int32_t id) {
+    return ScriptLinks.Map ? ScriptLinks.Map->FindEvent(id) : nullptr;
+}
+
 TQyrScriptEventLink& EventByID(int32_t id) {
-    TQyrScriptEventLink* event = ScriptLinks.Map ? ScriptLinks.Map->FindEvent(id) : nullptr;
+    TQyrScriptEventLink* event = FindEvent(id);
     if (!event) throw Exception(MissingEvent);
     return *event;
 }
@@ -452,6 +456,22 @@ void TQyrgBaseScripter::LoadFromStream(TStream& stream) {
 void TQyrgBaseScripter::SaveToStream(TStream& stream) {
     FKeyVariableByte = static_cast<uint8_t>(KeyVariable & 0xFF);
     TCatalogBaseItem::SaveToStream(stream);
+}
+
+void TQyrgBaseScripter::CheckFrames() const {
+    for (const auto& row : Frames.Items) {
+        const auto& frame = static_cast<const TQyrgScriptData&>(*row);
+        const int32_t count = frame.Lines.GetCount();
+        // Every jump and skip stops on the end line, so with it last a
+        // position inside the script stays inside.
+        if (count == 0 || frame.Lines.GetLine(count - 1)->Code != 0)
+            throw EReadError("A running event script in the save has no end line.");
+        if (frame.Position < 0 || frame.Position >= count)
+            throw EReadError("A running event script in the save stands outside its lines.");
+        if (frame.EventID != 0 && !FindEvent(frame.EventID))
+            throw EReadError("A running event script in the save belongs to a map event that "
+                             "the map does not hold.");
+    }
 }
 
 TQyrgScriptData& TQyrgBaseScripter::TopFrame() const {

@@ -307,6 +307,14 @@ public:
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
 
+    // Raises EReadError when a frame read from a save could not run: its
+    // script does not end with the end line (code 0), its Position lies
+    // outside the script, or it names a map event that the map's run-time
+    // list does not hold. These are the faults the fetch asserts on and the
+    // event lookups raise for; a load checks them once for every interpreter
+    // it restored.
+    void CheckFrames() const;
+
     bool IsRunning() const { return Frames.Count() > 0; }
     bool IsWaiting() const { return WaitFrames > 0; }
     // The last frame; raises as ItemByIndex when the stack is empty.

@@ -464,7 +464,7 @@ void TQyrgBaseScripter::CheckFrames() const {
         const int32_t count = frame.Lines.GetCount();
         // Every jump and skip stops on the end line, so with it last a
         // position inside the script stays inside.
-        if (count == 0 || frame.Lines.GetLine(count - 1)->Code != 0)
+        if (count == 0 || frame.Lines.GetLine(count - 1)->Code != ecEnd)
             throw EReadError("A running event script in the save has no end line.");
         if (frame.Position < 0 || frame.Position >= count)
             throw EReadError("A running event script in the save stands outside its lines.");

@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "platform/Folders.h"
 #include "platform/KeyState.h"
 #include "support/Bytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -246,17 +247,17 @@ TQyrEventScriptList ScriptOf(int32_t code) {
 
 // Frames that cannot run, one for each interpreter a save holds.
 void BreakForeground() {
-    GameScripter->PushScript(0, ScriptOf(0)).Position = 5;
+    GameScripter->PushScript(0, ScriptOf(ecEnd)).Position = 5;
 }
 
 void BreakMapEvent() {
     GameParty->MapID = DemoShrineMap;
     GameMap->Setup(true);
-    TQyrgEvent::ItemByIndex(0)->Interpreter->PushScript(999, ScriptOf(0));
+    TQyrgEvent::ItemByIndex(0)->Interpreter->PushScript(999, ScriptOf(ecEnd));
 }
 
 void BreakCommonEvent() {
-    GameCommonEvent->ItemByIndex(0)->Interpreter->PushScript(0, ScriptOf(12110));
+    GameCommonEvent->ItemByIndex(0)->Interpreter->PushScript(0, ScriptOf(ecLabel));
 }
 
 // The party stands on a map that the game does not have.
@@ -393,15 +394,10 @@ TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     TSaveRun s;
     s.WriteSave(1, 100.0, "Old");
     const std::vector<uint8_t> old = test::ReadFileBytes(s.Game.Folder.Path() + "Save01.qsd");
-    rlimit saved{};
-    s.Game.At(TitleOpen + 20, [&] {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit tiny = saved;
-        tiny.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    });
+    std::optional<test::TFileSizeLimit> full;
+    s.Game.At(TitleOpen + 20, [&] { full.emplace(8); });
     s.Press(TitleOpen + 22, vkReturn);
-    s.Game.At(TitleOpen + 40, [&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    s.Game.At(TitleOpen + 40, [&] { full.reset(); });
     int scene = -1, saves = -1, started = -1;
     s.Game.At(TitleOpen + 60, [&] {
         scene = GameSystem->Scene;

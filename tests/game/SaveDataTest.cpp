@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sys/resource.h>
 
 #include "data/DataBaseObj.h"
 #include "data/LoadBudget.h"
@@ -26,6 +25,7 @@
 #include "support/AllocationMeter.h"
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -307,20 +307,9 @@ TEST_F(SaveDataTest, UnmakeableFolderNeverRaisesFromTheScan) {
     EXPECT_THROW(Data->SaveSlot(1), EStreamError);
 }
 
-// Sets the process's file-size limit for the scope.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+using test::TFileSizeLimit;
 
-private:
-    rlimit FOld{};
-};
+;
 
 TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
     Data->SaveSlot(2);
@@ -452,7 +441,7 @@ protected:
     static TQyrEventScriptList Script(TScript kind) {
         TQyrEventScriptList script;
         if (kind == TScript::Empty) return script;
-        for (const int32_t code : {12110, kind == TScript::Ended ? 0 : 12110}) {
+        for (const int32_t code : {ecLabel, kind == TScript::Ended ? ecEnd : ecLabel}) {
             auto line = std::make_unique<TQyrEventScriptLine>();
             line->Code = code;
             script.Add(std::move(line));

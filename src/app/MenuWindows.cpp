@@ -536,7 +536,7 @@ void TQyrSortWindow::Restart() {
     }
     ItemCount = count;
     // Nothing is picked: the order list shows no name, the left list every
-    // member again (its names are drawn by the next update).
+    // member again.
     Refresh();
     OrderWindow.Refresh();
     SetCursor(0);
@@ -573,6 +573,8 @@ void TQyrSortWindow::UpdateConfirm() {
         PlaySystemSound(&TQyrgSystem::CancelSound);
         ConfirmWindow.Hide();
         Restart();
+        // The lists Restart emptied show their names in this frame already.
+        DrawNames();
     }
 }
 
@@ -610,6 +612,11 @@ void TQyrSortWindow::UpdateList() {
         Picked[PickedCount] = 0;
         OrderWindow.Refresh();
     }
+    DrawNames();
+}
+
+void TQyrSortWindow::DrawNames() {
+    const int32_t count = PartySize();
     for (int32_t i = 0; i < count; ++i)
         if (Source[i] != 0) DrawText(8, 8 + 16 * i, MemberName(i), 0, true);
     for (int32_t j = 0; j < PickedCount; ++j)

@@ -167,6 +167,9 @@ public:
 private:
     void UpdateList();
     void UpdateConfirm();
+    // The names of the unpicked members in this window and of the picked
+    // ones, in order, in the order window.
+    void DrawNames();
 };
 
 } // namespace kivo

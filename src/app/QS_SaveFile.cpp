@@ -213,9 +213,11 @@ void TQyrSaveFileScene::LoadChosen() {
     for (int32_t i = 0; i < LoadQuietFrames; ++i)
         GameDraw->WaitFrame();
     // Any failure, an allocation failure included, is a broken save.
+    bool loaded = false;
     std::string failure, fileName;
     try {
-        if (!GameSaveData->LoadSlot(SelectedSlot)) failure = "The save file is gone.";
+        loaded = GameSaveData->LoadSlot(SelectedSlot);
+        if (!loaded) failure = "The save file is gone.";
     } catch (const EAbort&) {
         throw;
     } catch (const ENimbraDrawReset&) {
@@ -230,7 +232,7 @@ void TQyrSaveFileScene::LoadChosen() {
     } catch (...) {
         failure = "Unknown exception";
     }
-    if (!failure.empty()) {
+    if (!loaded) {
         // Nothing half-read goes on: the state is reset and the title shown.
         GameSaveData->ResetAll();
         GameSystem->PlaySound(GameSystem->BuzzerSound());

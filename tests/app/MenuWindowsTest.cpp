@@ -206,9 +206,10 @@ TEST_F(MenuWindowsTest, OrderScreenAfterRedoShowsNothingPicked) {
     Pick(w, 1);
     ASSERT_TRUE(w.ConfirmWindow.Active);
     w.ConfirmWindow.SetCursor(1);
-    Tap(w, vkReturn);
+    // Left: every member in its row again; right: empty, in the frame of the
+    // choice already.
+    Press(w, vkReturn);
     ASSERT_EQ(w.PickedCount, 0);
-    // Left: every member in its row again; right: empty.
     EXPECT_EQ(w.Cursor, 0);
     EXPECT_TRUE(OrderScreenShows(w, {"Ann", "Bo", "Cy"}, {}, "order_after_redo"));
 }

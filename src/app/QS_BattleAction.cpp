@@ -851,7 +851,7 @@ void TQyrBattleScene::UseMedicineOn(TQyrgUnitItem& u, TQyrgUnitItem& t) {
         static_cast<int32_t>(int64_t{t.GetMaxHP()} * item.HPRate / 100) + item.HPPoints;
     if (item.HPRate > 0 || item.HPPoints > 0) HealHP(t, hp, 100);
     if (item.SPRate > 0 || item.SPPoints > 0)
-        RaiseParameter(t, 1, 100,
+        RaiseParameter(t, prMaxSP, 100,
                        static_cast<int32_t>(int64_t{t.GetMaxSP()} * item.SPRate / 100) +
                            item.SPPoints);
     for (int32_t i = 1; i <= item.StateFlags.Count; ++i)

@@ -222,15 +222,10 @@ void TQyrSaveFileScene::LoadChosen() {
         throw;
     } catch (const ENimbraDrawReset&) {
         throw;
-    } catch (const Exception& e) {
-        failure = e.Message;
-        fileName = e.FileName;
-    } catch (const std::bad_alloc&) {
-        failure = "Insufficient memory.";
-    } catch (const std::exception& e) {
-        failure = e.what();
     } catch (...) {
-        failure = "Unknown exception";
+        const TFailureText text = DescribeFailure(std::current_exception());
+        failure = text.Text;
+        fileName = text.FileName;
     }
     if (!loaded) {
         // Nothing half-read goes on: the state is reset and the title shown.

@@ -224,9 +224,13 @@ uint8_t TQyrBranchResultRef::Read() const {
 
 // ---- the command table ----
 
+std::vector<TQyrCommandRow>::const_iterator TQyrCommandTable::Place(int32_t code) const {
+    return std::lower_bound(FRows.begin(), FRows.end(), code,
+                            [](const TQyrCommandRow& row, int32_t c) { return row.Code < c; });
+}
+
 TQyrCommandRow& TQyrCommandTable::RowOf(int32_t code) {
-    auto it = std::lower_bound(FRows.begin(), FRows.end(), code,
-                               [](const TQyrCommandRow& row, int32_t c) { return row.Code < c; });
+    auto it = FRows.begin() + (Place(code) - FRows.cbegin());
     if (it == FRows.end() || it->Code != code)
         it = FRows.insert(it, TQyrCommandRow{code, cgNone, nullptr});
     return *it;
@@ -242,23 +246,8 @@ void TQyrCommandTable::Set(int32_t code, TQyrCommandHandler handler) {
 }
 
 const TQyrCommandRow* TQyrCommandTable::Find(int32_t code) const {
-    auto it = std::lower_bound(FRows.begin(), FRows.end(), code,
-                               [](const TQyrCommandRow& row, int32_t c) { return row.Code < c; });
-    if (it == FRows.end() || it->Code != code) return nullptr;
-    return &*it;
-}
-
-TQyrCommandGate TQyrCommandTable::Gate(int32_t code) const {
-    const TQyrCommandRow* row = Find(code);
-    return row ? row->Gate : cgNone;
-}
-
-std::vector<int32_t> TQyrCommandTable::Codes() const {
-    std::vector<int32_t> codes;
-    codes.reserve(FRows.size());
-    for (const TQyrCommandRow& row : FRows)
-        codes.push_back(row.Code);
-    return codes;
+    const auto it = Place(code);
+    return it == FRows.end() || it->Code != code ? nullptr : &*it;
 }
 
 namespace {

@@ -253,14 +253,12 @@ public:
     // The row of a code, or none.
     const TQyrCommandRow* Find(int32_t code) const;
     bool Contains(int32_t code) const { return Find(code) != nullptr; }
-    // The gate of a code; none for a code without a row.
-    TQyrCommandGate Gate(int32_t code) const;
     // The rows, by ascending code.
     const std::vector<TQyrCommandRow>& Rows() const { return FRows; }
-    // The codes that have a row, ascending.
-    std::vector<int32_t> Codes() const;
 
 private:
+    // Where the row of a code stands, or would stand.
+    std::vector<TQyrCommandRow>::const_iterator Place(int32_t code) const;
     TQyrCommandRow& RowOf(int32_t code);
     std::vector<TQyrCommandRow> FRows;
 };

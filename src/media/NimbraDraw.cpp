@@ -350,17 +350,12 @@ void TNimbraDraw::AppException(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const ENimbraDrawReset&) {
         throw;
-    } catch (const std::bad_alloc&) {
-        text = "Insufficient memory.";
     } catch (const EAbort&) {
         show = false;
-    } catch (const Exception& e) {
-        text = e.Message;
-        fileName = e.FileName;
-    } catch (const std::exception& e) {
-        text = e.what();
     } catch (...) {
-        text = "Unknown exception";
+        const TFailureText failure = DescribeFailure(error);
+        text = failure.Text;
+        fileName = failure.FileName;
     }
     if (FScreenMode == smFullScreen) {
         try {

@@ -61,15 +61,8 @@ void TApplication::HandleException(const std::exception_ptr& error) {
         return;
     }
     SetExitCode(1);
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        Services().MessageBoxes->ShowError(Title, e.Message, e.FileName);
-    } catch (const std::exception& e) {
-        Services().MessageBoxes->ShowError(Title, e.what());
-    } catch (...) {
-        Services().MessageBoxes->ShowError(Title, "Unknown exception");
-    }
+    const TFailureText failure = DescribeFailure(error);
+    Services().MessageBoxes->ShowError(Title, failure.Text, failure.FileName);
 }
 
 void TApplication::Close() {

@@ -84,6 +84,14 @@ public:
     EAssertionFailed(const std::string& module, int line);
 };
 
+// What an error box says of a failure: its message text and the file it
+// concerns (an allocation failure is "Insufficient memory.").
+struct TFailureText {
+    std::string Text;
+    std::string FileName;
+};
+TFailureText DescribeFailure(const std::exception_ptr& error);
+
 // Raises EAssertionFailed when the condition is false.
 inline void Assert(bool condition, const char* module, int line) {
     if (!condition) throw EAssertionFailed(module, line);

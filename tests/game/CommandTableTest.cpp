@@ -152,10 +152,12 @@ TEST(CommandTableTest, HoldsARowOfEveryCommandWithItsGateAndAHandler) {
         const TQyrCommandRow* row = ScriptCommands().Find(c.Code);
         ASSERT_NE(row, nullptr) << c.Code;
         EXPECT_EQ(row->Gate, c.Gate) << c.Code;
-        EXPECT_EQ(ScriptCommands().Gate(c.Code), c.Gate) << c.Code;
         EXPECT_TRUE(row->Handler) << c.Code;
     }
-    EXPECT_EQ(ScriptCommands().Codes(), codes);
+    std::vector<int32_t> rows;
+    for (const TQyrCommandRow& row : ScriptCommands().Rows())
+        rows.push_back(row.Code);
+    EXPECT_EQ(rows, codes);
 }
 
 // A handler set for a code keeps the code's gate (a test's handler stands
@@ -168,9 +170,9 @@ TEST(CommandTableTest, SetReplacesTheHandlerAndKeepsTheGate) {
     };
     table.Set(ecTransferPlayer, count);
     table.Set(9001, count);
-    EXPECT_EQ(table.Gate(ecTransferPlayer), cgWindow);
-    EXPECT_EQ(table.Gate(9001), cgNone);
-    EXPECT_EQ(table.Gate(1), cgNone);
+    EXPECT_EQ(table.Find(ecTransferPlayer)->Gate, cgWindow);
+    ASSERT_TRUE(table.Contains(9001));
+    EXPECT_EQ(table.Find(9001)->Gate, cgNone);
     EXPECT_FALSE(table.Contains(1));
     EXPECT_EQ(table.Rows().size(), ScriptCommands().Rows().size() + 1);
     TQyrgRegularScripter scripter;

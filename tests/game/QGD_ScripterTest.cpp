@@ -281,7 +281,7 @@ TEST_F(ScripterTest, BranchesSkipByIndent) {
 }
 
 TEST_F(ScripterTest, SkipPastTheEndOfAScriptStopsOnItsLastLine) {
-    GameScripter->Start(0, MakeScript({{kBranch, 1, {0}}, {kLog, 2, {1}}, {0, 0}}));
+    GameScripter->Start(0, MakeScript({{kBranch, 1, {0}}, {kLog, 2, {1}}, {ecEnd, 0}}));
     FieldFrame();
     EXPECT_TRUE(Log.empty());
     EXPECT_FALSE(GameScripter->IsRunning());

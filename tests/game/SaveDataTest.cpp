@@ -309,8 +309,6 @@ TEST_F(SaveDataTest, UnmakeableFolderNeverRaisesFromTheScan) {
 
 using test::TFileSizeLimit;
 
-;
-
 TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
     Data->SaveSlot(2);
     const Bytes old = FileOf(2);

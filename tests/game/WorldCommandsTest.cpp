@@ -680,7 +680,7 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Data->ResetAll();
-        Run(MakeScript({c.Line, {0}}));
+        Run(MakeScript({c.Line, {ecEnd}}));
         c.Check();
     }
     // 255 gives the choice back to the database.
@@ -741,7 +741,7 @@ TEST_F(WorldCommandsTest, MapChangesTargetsAndPermissions) {
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Data->ResetAll();
-        Run(MakeScript({c.Line, {0}}));
+        Run(MakeScript({c.Line, {ecEnd}}));
         c.Check();
     }
     Run(MakeScript({{ecSetTeleportTarget, 0, {1, 4}}, {ecEnd}}));
@@ -789,7 +789,7 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
     };
     for (const auto& [line, request] : cases) {
         const int32_t done = field.Done;
-        Run(MakeScript({line, {0}}));
+        Run(MakeScript({line, {ecEnd}}));
         EXPECT_EQ(field.Requests.back(), request);
         EXPECT_EQ(field.Done, done + 1);
     }

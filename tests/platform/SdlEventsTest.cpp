@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -178,6 +179,65 @@ bool OpenSettledX11Window(IDisplay& display, const char* title) {
         Drain();
     }
     return true;
+}
+
+// The display's start failure names what took the window away: with no X
+// display named, that nothing asks for one; with one named, SDL's own
+// reason why its x11 driver did not start there.
+TEST(SdlDisplay, TheNoDisplayMessageNamesWhatTookTheWindowAway) {
+    struct TCase {
+        const char* Driver;
+        const char* XDisplay;
+        const char* Reason;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"offscreen", "", "",
+         "no display: the video driver \"offscreen\" shows nothing (no DISPLAY or "
+         "WAYLAND_DISPLAY; SDL_VIDEODRIVER=offscreen asks for it)"},
+        {"offscreen", ":99", "x11 not available: Connection reset by peer",
+         "no display: SDL's x11 video driver does not start on DISPLAY=:99 (x11 not available: "
+         "Connection reset by peer), and the video driver \"offscreen\" it falls back to shows "
+         "nothing"},
+        {"dummy", ":5", "",
+         "no display: SDL's x11 video driver does not start on DISPLAY=:5 (no reason given), and "
+         "the video driver \"dummy\" it falls back to shows nothing"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NoDisplayMessage(c.Driver, c.XDisplay, c.Reason), c.Message) << c.XDisplay;
+}
+
+// An X display that nobody serves: SDL falls back to a driver that shows
+// nothing, the x11 driver is asked again by name, and the failure says why
+// it did not start.
+TEST(SdlDisplay, AnXDisplayThatDoesNotAnswerFailsWithTheX11DriversReason) {
+    struct TKept {
+        const char* Name;
+        bool Set;
+        std::string Value;
+    };
+    std::vector<TKept> kept;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        kept.push_back({name, value != nullptr, value ? value : ""});
+    }
+    setenv("DISPLAY", ":9973", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    IDisplay& display = *SdlServices().Display;
+    const int result = display.Open("nobody serves this display");
+    const std::string error = display.ErrorName();
+    display.Close();
+    for (const TKept& k : kept)
+        if (k.Set)
+            setenv(k.Name, k.Value.c_str(), 1);
+        else
+            unsetenv(k.Name);
+    EXPECT_EQ(result, kDisplayFailed);
+    EXPECT_EQ(
+        error.rfind("no display: SDL's x11 video driver does not start on DISPLAY=:9973 (", 0), 0u)
+        << error;
+    EXPECT_EQ(error.find("(no reason given)"), std::string::npos) << error;
 }
 
 // On X the wait sleeps until the connection has something, a message is

@@ -216,37 +216,51 @@ TEST(SdlDisplay, TheNoDisplayMessageNamesWhatTookTheWindowAway) {
         EXPECT_EQ(NoDisplayMessage(c.Driver, c.XDisplay, c.Reason), c.Message) << c.XDisplay;
 }
 
+// The display opened in a fresh process of this test program (SDL's video
+// starts there for the first time), on the X display given, with SDL free
+// to choose its video driver: the result of the open and its error.
+struct TOpened {
+    int Status = -1;
+    std::string Said;
+};
+TOpened OpenInAFreshProcess(const std::string& display, const std::string& authority = "") {
+    test::TScratchFolder folder;
+    const std::string said = folder.File("said.txt");
+    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
+                          "DISPLAY=" +
+                          display + " KIVO_TEST_OPEN_DISPLAY=" + said + " ";
+    if (!authority.empty()) command += "XAUTHORITY=" + authority + " ";
+    command += "/proc/" + std::to_string(getpid()) +
+               "/exe --gtest_filter=SdlDisplay.OpensTheDisplayItIsGiven >/dev/null 2>&1";
+    TOpened opened;
+    opened.Status = std::system(command.c_str());
+    std::ifstream in(said);
+    std::getline(in, opened.Said);
+    return opened;
+}
+
+// The child of the tests that open a display in a fresh process (skipped on
+// its own): "ok", or the open's error.
+TEST(SdlDisplay, OpensTheDisplayItIsGiven) {
+    const char* said = std::getenv("KIVO_TEST_OPEN_DISPLAY");
+    if (!said) GTEST_SKIP() << "run by the tests that open a display in a fresh process";
+    IDisplay& display = *SdlServices().Display;
+    const int result = display.Open("opened in a fresh process");
+    std::ofstream(said) << (result == kDisplayOk ? std::string("ok") : display.ErrorName()) << "\n";
+    display.Close();
+}
+
 // An X display that nobody serves: SDL falls back to a driver that shows
 // nothing, the x11 driver is asked again by name, and the failure says why
 // it did not start.
 TEST(SdlDisplay, AnXDisplayThatDoesNotAnswerFailsWithTheX11DriversReason) {
-    struct TKept {
-        const char* Name;
-        bool Set;
-        std::string Value;
-    };
-    std::vector<TKept> kept;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* value = std::getenv(name);
-        kept.push_back({name, value != nullptr, value ? value : ""});
-    }
-    setenv("DISPLAY", ":9973", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    IDisplay& display = *SdlServices().Display;
-    const int result = display.Open("nobody serves this display");
-    const std::string error = display.ErrorName();
-    display.Close();
-    for (const TKept& k : kept)
-        if (k.Set)
-            setenv(k.Name, k.Value.c_str(), 1);
-        else
-            unsetenv(k.Name);
-    EXPECT_EQ(result, kDisplayFailed);
-    EXPECT_EQ(
-        error.rfind("no display: SDL's x11 video driver does not start on DISPLAY=:9973 (", 0), 0u)
-        << error;
-    EXPECT_EQ(error.find("(no reason given)"), std::string::npos) << error;
+    const TOpened opened = OpenInAFreshProcess(":9973");
+    EXPECT_EQ(opened.Said.rfind("no display: SDL's x11 video driver does not start on "
+                                "DISPLAY=:9973 (",
+                                0),
+              0u)
+        << opened.Said;
+    EXPECT_EQ(opened.Said.find("(no reason given)"), std::string::npos) << opened.Said;
 }
 
 // An X display of its own that drops its first connections, as a server
@@ -377,23 +391,10 @@ TEST(SdlDisplay, X11StartTurnedAwayByAResettingServerIsTriedAgain) {
     ASSERT_GE(dropping.Number(), 0) << "no display number free";
     test::TScratchFolder folder;
     const std::string authority = AnyDisplayAuthority(number, folder.File("Xauthority"));
-    std::string command =
-        "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=:" +
-        std::to_string(dropping.Number()) + " KIVO_TEST_OPEN_DISPLAY=1 ";
-    if (!authority.empty()) command += "XAUTHORITY=" + authority + " ";
-    command += "/proc/" + std::to_string(getpid()) +
-               "/exe --gtest_filter=SdlDisplay.X11OpensTheDisplayItIsGiven >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(status, 0) << command;
+    const TOpened opened = OpenInAFreshProcess(":" + std::to_string(dropping.Number()), authority);
+    EXPECT_EQ(opened.Said, "ok");
+    EXPECT_EQ(opened.Status, 0);
     EXPECT_EQ(dropping.Dropped(), 2);
-}
-
-// The child of the test above (skipped on its own).
-TEST(SdlDisplay, X11OpensTheDisplayItIsGiven) {
-    if (!std::getenv("KIVO_TEST_OPEN_DISPLAY")) GTEST_SKIP() << "run by the test above";
-    IDisplay& display = *SdlServices().Display;
-    ASSERT_EQ(display.Open("dropped twice"), kDisplayOk) << display.ErrorName();
-    display.Close();
 }
 
 // On X the wait sleeps until the connection has something, a message is

@@ -366,9 +366,11 @@ std::string AnyDisplayAuthority(const std::string& number, const std::string& pa
         return true;
     };
     const auto field = [](const std::string& text) {
-        return std::string{static_cast<char>(text.size() >> 8),
-                           static_cast<char>(text.size() & 255)} +
-               text;
+        std::string out(2, '\0');
+        out[0] = static_cast<char>(text.size() >> 8);
+        out[1] = static_cast<char>(text.size() & 255);
+        out.append(text);
+        return out;
     };
     size_t family = 0;
     std::string address, entry, name, data;
@@ -391,7 +393,9 @@ TEST(SdlDisplay, X11StartTurnedAwayByAResettingServerIsTriedAgain) {
     ASSERT_GE(dropping.Number(), 0) << "no display number free";
     test::TScratchFolder folder;
     const std::string authority = AnyDisplayAuthority(number, folder.File("Xauthority"));
-    const TOpened opened = OpenInAFreshProcess(":" + std::to_string(dropping.Number()), authority);
+    std::string display = ":";
+    display += std::to_string(dropping.Number());
+    const TOpened opened = OpenInAFreshProcess(display, authority);
     EXPECT_EQ(opened.Said, "ok");
     EXPECT_EQ(opened.Status, 0);
     EXPECT_EQ(dropping.Dropped(), 2);

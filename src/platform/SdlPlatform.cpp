@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -106,8 +107,21 @@ public:
         // own shared-memory image, not through a GL texture (which would load
         // the GL libraries after all).
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
-        if (!ShowsAWindow()) return kDisplayFailed;
+        {
+            // A connection that the X server drops while the start writes to
+            // it fails that start (which is then tried again) instead of
+            // ending the program with SIGPIPE.
+            struct sigaction ignore {
+            }, previous{};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &previous);
+            const bool started = InitSubSystem(SDL_INIT_VIDEO);
+            const int result = started ? kDisplayOk : Fail();
+            const bool shows = started && ShowsAWindow();
+            sigaction(SIGPIPE, &previous, nullptr);
+            if (!started) return result;
+            if (!shows) return kDisplayFailed;
+        }
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();

@@ -329,7 +329,7 @@ private:
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(from, buffer, sizeof buffer);
-            if (n <= 0 || write(to, buffer, static_cast<size_t>(n)) != n) break;
+            if (n <= 0 || send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
         }
         shutdown(to, SHUT_RDWR);
     }

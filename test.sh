@@ -26,8 +26,10 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
-# Tests that open a real window need a display: give them a virtual one.
+# Tests that open a real window need a display: give them a virtual one,
+# which does not reset when its last client leaves (a reset drops the
+# connections that come in meanwhile, and the tests come and go all along).
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
 fi
 exec ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"

@@ -1,10 +1,13 @@
 #include "platform/AudioMixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace kivo {
 
@@ -503,11 +506,42 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
     auto* mixer = static_cast<TAudioMixer*>(userdata);
     mixer->Render(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
 }
+
+// The sound library under SDL's ALSA driver writes its own lines to
+// standard error on a machine without a sound card (eight for one failed
+// start); they go nowhere, and the player says in one line of its own why
+// it has no sound. The library is loaded here and stays, so that SDL's
+// driver finds it with the quiet handler in place.
+void QuietAlsaLine(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaLines() {
+    static const bool silenced = [] {
+        using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        const auto set =
+            reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set && set(&QuietAlsaLine) == 0;
+    }();
+    (void)silenced;
+}
 } // namespace
+
+std::string NoSoundReport(const std::string& driver, const std::string& reason) {
+    std::string report = driver.empty() ? "no sound: no sound driver starts"
+                                        : "no sound: the " + driver + " sound device does not open";
+    if (!reason.empty()) report += " (" + reason + ")";
+    return report + "; the game plays on without music and sounds";
+}
 
 TMixerResult TAudioMixer::OpenDevice() {
     if (FDevice != 0) return TMixerResult::mrOk;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return TMixerResult::mrNoDriver;
+    FDeviceError.clear();
+    SilenceAlsaLines();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        FDeviceError = NoSoundReport("", SDL_GetError());
+        return TMixerResult::mrNoDriver;
+    }
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = FRate;
@@ -519,6 +553,8 @@ TMixerResult TAudioMixer::OpenDevice() {
     SDL_AudioSpec have;
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        FDeviceError = NoSoundReport(driver ? driver : "", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return TMixerResult::mrNoDriver;
     }
@@ -542,7 +578,13 @@ TAudioMixer* AudioDevice() {
     if (!tried) {
         tried = true;
         auto mixer = std::make_unique<TAudioMixer>();
-        if (mixer->OpenDevice() == TMixerResult::mrOk) device = std::move(mixer);
+        if (mixer->OpenDevice() == TMixerResult::mrOk) {
+            device = std::move(mixer);
+        } else {
+            const std::string line = mixer->DeviceError() + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+        }
     }
     return device.get();
 }

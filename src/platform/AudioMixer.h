@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kivo {
@@ -128,10 +129,12 @@ public:
                               std::unique_ptr<TSoundBuffer>& result);
 
     // Opens the SDL2 audio device and starts its callback (mrNoDriver when
-    // it cannot be opened). Closing stops the callback.
+    // it cannot be opened, DeviceError then says why in one line). Closing
+    // stops the callback.
     TMixerResult OpenDevice();
     void CloseDevice();
     bool HasDevice() const { return FDevice != 0; }
+    const std::string& DeviceError() const { return FDeviceError; }
 
     // Mixes frames frames of interleaved stereo float into out (overwriting
     // it), clipped to -1..1, and moves every playing voice on.
@@ -156,10 +159,16 @@ private:
     std::vector<TActive> FActive; // render side
     std::vector<float> FScratch;  // render side
     uint32_t FDevice = 0;
+    std::string FDeviceError;
 };
 
+// The line the player writes when it has no sound: the driver that started
+// (empty when none did) and SDL's reason.
+std::string NoSoundReport(const std::string& driver, const std::string& reason);
+
 // The process's sound device: the mixer with the SDL2 device opened on the
-// first call; nullptr when no device can be opened.
+// first call; nullptr when no device can be opened (the reason is then one
+// line on standard error).
 TAudioMixer* AudioDevice();
 
 } // namespace kivo

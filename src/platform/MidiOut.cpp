@@ -109,11 +109,20 @@ namespace {
 void QuietLog(int, const char*, void*) {}
 
 // The synthesiser, loaded on first use; null when it cannot be (the reason
-// is on standard error).
+// is on standard error). Its own log says nothing at any level: a missing
+// or broken SoundFont reaches the caller as a result, and the library's
+// lines would only clutter the terminal.
 const TSynthLibrary* SynthLibrary() {
-    static TPlayerModule module(SynthModuleFile, SynthModuleEntry, SynthLibraryVersion,
-                                sizeof(TSynthLibrary));
-    return static_cast<const TSynthLibrary*>(module.Table());
+    static const TSynthLibrary* const library = []() -> const TSynthLibrary* {
+        static TPlayerModule module(SynthModuleFile, SynthModuleEntry, SynthLibraryVersion,
+                                    sizeof(TSynthLibrary));
+        const auto* loaded = static_cast<const TSynthLibrary*>(module.Table());
+        if (loaded)
+            for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+                loaded->fluid_set_log_function(level, QuietLog, nullptr);
+        return loaded;
+    }();
+    return library;
 }
 
 } // namespace
@@ -131,10 +140,6 @@ int TSynthMidiOut::Open(const std::string& soundFont) {
     const TSynthLibrary* library = SynthLibrary();
     if (!library) return moNoDriver;
     const TSynthLibrary& fl = *library;
-    // Warnings about SoundFont details would only clutter the output.
-    fl.fluid_set_log_function(FLUID_WARN, QuietLog, nullptr);
-    fl.fluid_set_log_function(FLUID_INFO, QuietLog, nullptr);
-    fl.fluid_set_log_function(FLUID_DBG, QuietLog, nullptr);
     auto core = std::make_shared<TCore>(fl);
     core->Settings = fl.new_fluid_settings();
     if (!core->Settings) return moNoMemory;

@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -105,8 +107,21 @@ public:
         // own shared-memory image, not through a GL texture (which would load
         // the GL libraries after all).
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        if (!InitSubSystem(SDL_INIT_VIDEO)) return Fail();
-        if (!ShowsAWindow()) return kDisplayFailed;
+        {
+            // A connection that the X server drops while the start writes to
+            // it fails that start (which is then tried again) instead of
+            // ending the program with SIGPIPE.
+            struct sigaction ignore {
+            }, previous{};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, &previous);
+            const bool started = InitSubSystem(SDL_INIT_VIDEO);
+            const int result = started ? kDisplayOk : Fail();
+            const bool shows = started && ShowsAWindow();
+            sigaction(SIGPIPE, &previous, nullptr);
+            if (!started) return result;
+            if (!shows) return kDisplayFailed;
+        }
         FWindow = SDL_CreateWindow(MessageTextForDisplay(title).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_HIDDEN);
         if (!FWindow) return Fail();
@@ -605,15 +620,47 @@ private:
         SDL_RenderSetLogicalSize(FRenderer, logicalW, logicalH);
     }
 
-    // A video driver that shows nothing (SDL falls back to one when there
-    // is no display) is taken only when it was asked for by name.
+    // A video driver that shows nothing (SDL falls back to one when no
+    // window system takes its start) is taken only when it was asked for by
+    // name. An X server that DISPLAY names and that turned the start away
+    // is asked again by name: a server whose last client left resets, and
+    // drops the connections that come in meanwhile.
     bool ShowsAWindow() {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || !DriverShowsNothing(driver) || DriverAskedFor(driver)) return true;
-        FError = std::string("no display: the video driver \"") + driver +
-                 "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver +
-                 " asks for it)";
+        const std::string fallback = driver;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* x = std::getenv("DISPLAY");
+        std::string reason;
+        if (x && *x && StartX11(reason)) return true;
+        FError = NoDisplayMessage(fallback, x ? x : "", reason);
+        return false;
+    }
+
+    // SDL's video on its x11 driver, tried a few times with growing pauses
+    // (0.6 s in all); false with SDL's reason for the last try.
+    static bool StartX11(std::string& reason) {
+        constexpr int kTries = 6;
+        for (int attempt = 0, pauseMs = 10; attempt < kTries; ++attempt, pauseMs *= 2) {
+            if (attempt > 0) SDL_Delay(static_cast<Uint32>(pauseMs));
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+            errno = 0;
+            const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            // The X library's connection leaves its failure in errno.
+            const int connection = errno;
+            if (!started) {
+                reason = SDL_GetError();
+                if (connection != 0) reason += std::string(": ") + std::strerror(connection);
+            }
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            if (!started) continue;
+            // Video that ran already keeps its driver.
+            const char* now = SDL_GetCurrentVideoDriver();
+            if (now && SDL_strcasecmp(now, "x11") == 0) return true;
+            reason = std::string("SDL's video runs on \"") + (now ? now : "") + "\" already";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
         return false;
     }
 
@@ -1075,6 +1122,17 @@ struct TSdlPlatform {
 };
 
 } // namespace
+
+std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
+                             const std::string& x11Reason) {
+    if (xDisplay.empty())
+        return "no display: the video driver \"" + driver +
+               "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver +
+               " asks for it)";
+    return "no display: SDL's x11 video driver does not start on DISPLAY=" + xDisplay + " (" +
+           (x11Reason.empty() ? std::string("no reason given") : x11Reason) +
+           "), and the video driver \"" + driver + "\" it falls back to shows nothing";
+}
 
 bool SdlHasVisibleDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");

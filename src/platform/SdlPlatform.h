@@ -12,6 +12,13 @@ namespace kivo {
 // that draws somewhere a person can see).
 bool SdlHasVisibleDisplay();
 
+// Why the display does not open when SDL fell back to a video driver that
+// shows nothing (driver): with no X display named, that nothing asks for a
+// window; with DISPLAY naming one (xDisplay), SDL's own reason why its x11
+// driver did not start there.
+std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
+                             const std::string& x11Reason);
+
 // What the SDL window showed at a present: the whole output, 0xRRGGBB pixels.
 struct TSdlCapture {
     int Width = 0, Height = 0;

@@ -1,5 +1,6 @@
 #include "app/QS_Battle.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "game/QGD_Player.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
+#include "media/GR_System.h"
 #include "platform/KeyState.h"
 #include "support/BoardCheck.h"
 
@@ -245,6 +247,106 @@ TEST(BattleWindowsTest, StatusRowsOfLayoutOneHoldNamesLabelsAndValues) {
     ASSERT_FALSE(actual.empty());
     EXPECT_TRUE(actual == expected) << "status rows differ from the worked-out rows";
     EXPECT_EQ(line, "A slime draws near.");
+}
+
+// What a draw of the system graphic puts on a board: the pixels it sets,
+// found as those that come out alike on boards of two colours.
+struct TDrawn {
+    std::vector<std::array<int32_t, 3>> Pixels; // x, y, colour
+};
+TDrawn DrawnBy(const std::function<void(TNimbraBoard&)>& draw) {
+    TNimbraBoard a(320, 240), b(320, 240);
+    a.FillRect(TRect{0, 0, 320, 240}, 0xFF00FF);
+    b.FillRect(TRect{0, 0, 320, 240}, 0x00FF00);
+    draw(a);
+    draw(b);
+    TDrawn drawn;
+    for (int32_t y = 0; y < 240; ++y)
+        for (int32_t x = 0; x < 320; ++x)
+            if (a.ScanLine(y)[x] == b.ScanLine(y)[x])
+                drawn.Pixels.push_back({x, y, a.ScanLine(y)[x]});
+    return drawn;
+}
+
+// The demo's battle shows, in every layout, each hero's time gauge filling
+// once the heroes fight, and in layout 2 the HP and SP gauges with the
+// numbers in the battle digits over them, all from its second system
+// graphic. The boards are written out to look at.
+TEST_P(BattleLayoutTest, TheDemoShowsTimeGaugesAndLayoutTwoItsHPAndSP) {
+    const int32_t layout = GetParam();
+    constexpr int64_t FightPress = BattleSettled - 20, Looked = BattleSettled + 40;
+    TBattleRun run(layout);
+    run.StartBattleAt(BattleStart, DemoWildsTroop, "Field");
+    if (layout != 0) run.Press(FightPress, vkReturn);
+    run.Game.KeepBoard = [](int64_t frame) { return frame >= Looked && frame < Looked + 4; };
+    struct TGauge {
+        int32_t X, Y;
+    };
+    std::vector<TGauge> timeGauges;
+    TDrawn stats, partial, trough;
+    run.Game.At(Looked, [&] {
+        TQyrSystemGraphic& graphic = *GameSystem->Graphic;
+        const TQyrBattleStatusWindow& w = BattleScene->PartyStatusWindow;
+        const auto row = [&w](int32_t k) { return w.Y + 8 + 16 * k; };
+        for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i) {
+            const TQyrgPlayerItem& m = *GamePartyInfo->Member(i);
+            if (layout == 2) {
+                const int32_t ox = w.X + 80 * i;
+                timeGauges.push_back({ox + 48, row(3)});
+                const auto digitsX = [ox](int32_t v) {
+                    return ox + (v >= 1000 ? 40 : v >= 100 ? 48 : v >= 10 ? 56 : 64);
+                };
+                const TDrawn hero = DrawnBy([&](TNimbraBoard& b) {
+                    graphic.DrawGauge(b, ox + 48, row(1), 0, m.HP * 25 / m.GetMaxHP());
+                    graphic.DrawBattleNumber(b, digitsX(m.HP), row(1), m.HP);
+                    graphic.DrawGauge(b, ox + 48, row(2), 1, m.SP * 25 / m.GetMaxSP());
+                    graphic.DrawBattleNumber(b, digitsX(m.SP), row(2), m.SP);
+                });
+                stats.Pixels.insert(stats.Pixels.end(), hero.Pixels.begin(), hero.Pixels.end());
+            } else {
+                timeGauges.push_back({w.X + (layout == 0 ? 176 : 212), row(i)});
+            }
+        }
+        partial = DrawnBy([&](TNimbraBoard& b) { graphic.DrawGauge(b, 16, 0, 2, 1); });
+        trough = DrawnBy([&](TNimbraBoard& b) { graphic.DrawGauge(b, 16, 0, 2, 0); });
+    });
+    run.Game.Run(Looked + 4);
+    ASSERT_FALSE(run.Game.Boards.empty());
+    const TPresentedBoard& shown = run.Game.Boards.front();
+    TNimbraBoard board(320, 240);
+    std::memcpy(board.GetBits(), shown.Pixels->data(), 320 * 240 * sizeof(uint16_t));
+    test::WriteBoardPng(board, test::TestOutputDir() + "/BattleGaugesLayout" +
+                                   std::to_string(layout) + ".png");
+
+    // A gauge's middle row, 12 below its top: the fill's colour at its
+    // first column, the trough's at its last.
+    const auto colourAt = [](const TDrawn& d, int32_t x, int32_t y) {
+        for (const auto& p : d.Pixels)
+            if (p[0] == x && p[1] == y) return p[2];
+        return -1;
+    };
+    const int32_t fill = colourAt(partial, 16, 12), empty = colourAt(trough, 40, 12);
+    ASSERT_NE(fill, -1) << "the time gauge's fill draws nothing";
+    ASSERT_NE(empty, -1) << "the time gauge's trough draws nothing";
+    ASSERT_NE(fill, empty);
+    ASSERT_EQ(timeGauges.size(), 2u);
+    for (const TGauge& g : timeGauges) {
+        const int32_t first = shown.PixelAt(g.X, g.Y + 12),
+                      last = shown.PixelAt(g.X + 24, g.Y + 12);
+        // Layout 1 shows its time gauges see-through: only their difference counts.
+        if (layout != 1) {
+            EXPECT_EQ(first, fill) << "a gauge at " << g.X << ", " << g.Y;
+            EXPECT_EQ(last, empty) << "a gauge at " << g.X << ", " << g.Y;
+        }
+        EXPECT_NE(first, last) << "a gauge at " << g.X << ", " << g.Y;
+    }
+    if (layout == 2) {
+        ASSERT_FALSE(stats.Pixels.empty());
+        int32_t wrong = 0;
+        for (const auto& p : stats.Pixels)
+            wrong += shown.PixelAt(p[0], p[1]) != p[2];
+        EXPECT_EQ(wrong, 0) << "HP and SP gauges and digits differ in " << wrong << " pixels";
+    }
 }
 
 // Layout 2 with a member whose curves give no HP and no SP: the maximum HP

@@ -12,6 +12,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
+#include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "media/NimbraSheet.h"
@@ -49,6 +50,29 @@ TEST_F(DemoGameTest, DatabaseHoldsTheSystemRecordVocabularyActorsAndItems) {
     EXPECT_EQ(DbPlayer->GetItem(0)->Name, "Ari");
     EXPECT_GE(DbItem->Count(), 3);
     EXPECT_EQ(DbChipSet->GetItem(0)->Graphic, "World");
+}
+
+// Every word the demo's scenes show is written: the battle's messages,
+// the level-up and skill texts, the miss popup, the shop's and the inn's
+// sentences of the message set its shop and inn use, the currency, and
+// the name of the fallen heroes' condition; and the second system graphic
+// is named.
+TEST_F(DemoGameTest, EveryWordItsScenesShowIsWritten) {
+    TQyrDataBase database;
+    database.Load(Folder.Path());
+    for (const int32_t code : {vtBattleInitiative, vtEscapeFailed,    vtVictory,   vtDefeat,
+                               vtExpGained,        vtGoldBefore,      vtGoldAfter, vtItemFound,
+                               vtLevelUp,          vtSkillLearned,    vtMiss,      vtPossessed,
+                               vtEquipped,         vtCurrency,        vtFight,     vtAuto,
+                               vtEscape,           vtNormalCondition, vtHPShort,   vtSPShort})
+        EXPECT_NE(DbVocabulary->GetTerm(code), "") << "vocabulary " << code;
+    for (int32_t position = 1; position <= 11; ++position)
+        EXPECT_NE(*DbVocabulary->GetShopTerms(0)->Term(position), "") << "shop " << position;
+    for (int32_t position = 1; position <= 5; ++position)
+        EXPECT_NE(*DbVocabulary->GetInnTerms(0)->Term(position), "") << "inn " << position;
+    ASSERT_NE(DbStatus->FindItem(1), nullptr);
+    EXPECT_EQ(DbStatus->FindItem(1)->Name, "Fallen");
+    EXPECT_EQ(DbSystem->System2Graphic, "System2");
 }
 
 TEST_F(DemoGameTest, MapTreeStartsThePartyOnAMapThatExists) {
@@ -110,10 +134,11 @@ struct TSheetCase {
 };
 
 TEST_F(DemoGameTest, PicturesAndSheetsHaveTheirSizes) {
-    const TSheetCase cases[] = {{"System", "System", 160, 80},      {"Title", "Title", 320, 240},
-                                {"GameOver", "GameOver", 320, 240}, {"ChipSet", "World", 480, 256},
-                                {"CharSet", "Heroes", 288, 256},    {"FaceSet", "Faces", 192, 192},
-                                {"CharSet", "Objects", 288, 256},   {"Panorama", "Sky", 320, 240}};
+    const TSheetCase cases[] = {{"System", "System", 160, 80},  {"System2", "System2", 80, 96},
+                                {"Title", "Title", 320, 240},   {"GameOver", "GameOver", 320, 240},
+                                {"ChipSet", "World", 480, 256}, {"CharSet", "Heroes", 288, 256},
+                                {"FaceSet", "Faces", 192, 192}, {"CharSet", "Objects", 288, 256},
+                                {"Panorama", "Sky", 320, 240}};
     for (const TSheetCase& c : cases) {
         TNimbraSheet sheet;
         sheet.AutoSize = 1;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SceneScenario.h"
@@ -353,6 +354,19 @@ const char* const EndingLines[] = {"Inside: a Tonic and 100 gold!",
                                    "Daylight! The cave opens onto the sea.",
                                    "The End. Thank you for playing Kivo Quest!"};
 
+// The victory texts of the bat's and the guardian's battles, whole: the
+// victory word, then the experience and the gold as sentences (byte 1 is
+// the narrow space, "\|" and "\." the message box's pauses).
+std::vector<std::string> VictoryLines() {
+    std::vector<std::string> lines{"Victory!\\|"};
+    for (const auto& [exp, gold] : {std::pair{BatExp, BatGold}, {DemoGolemExp, DemoGolemGold}}) {
+        lines.push_back(std::to_string(exp) + "\x01"
+                                              "experience points gained.\\.");
+        lines.push_back("The party found\x01" + std::to_string(gold) + "G.\\.");
+    }
+    return lines;
+}
+
 // From New Game: the town, the meadow, the airship, the cave's levers and
 // the game saved into the first file at the crystal. name gets the name
 // written in the town book.
@@ -532,6 +546,8 @@ TEST(DemoPlaythrough, FromNewGameToTheEndingWithItsBattles) {
         EXPECT_TRUE(s.Read.count(line)) << line;
     for (const char* line : EndingLines)
         EXPECT_TRUE(s.Read.count(line)) << line;
+    for (const std::string& line : VictoryLines())
+        EXPECT_TRUE(s.Read.count(line)) << line;
     EXPECT_FALSE(name.empty());
     EXPECT_NE(name, "Ari");
     EXPECT_TRUE(s.Read.count(name + "... a fine name!"));
@@ -568,6 +584,8 @@ TEST(DemoPlaythrough, ContinuedFromTheCrystalsSaveToTheEnding) {
     EXPECT_GT(end, 0);
     EXPECT_EQ(s.Checked.size(), 1 + ChecksToTheEnd);
     for (const char* line : EndingLines)
+        EXPECT_TRUE(s.Read.count(line)) << line;
+    for (const std::string& line : VictoryLines())
         EXPECT_TRUE(s.Read.count(line)) << line;
     s.SaveCheckpointBoards("demo_continued_");
 }

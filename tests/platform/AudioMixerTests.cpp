@@ -321,5 +321,49 @@ TEST(Mixer, OpensTheDeviceOfTheAudioDriver) {
     EXPECT_FALSE(mixer.HasDevice());
 }
 
+// The one line the player writes when it has no sound names the driver
+// that started, or that none did, and SDL's reason.
+TEST(Mixer, NoSoundReportNamesTheDriverAndTheReason) {
+    struct TCase {
+        const char* Driver;
+        const char* Reason;
+        const char* Report;
+    };
+    const TCase cases[] = {
+        {"", "No available audio device",
+         "no sound: no sound driver starts (No available audio device); the game plays on "
+         "without music and sounds"},
+        {"alsa", "ALSA: Couldn't open audio device: No such file or directory",
+         "no sound: the alsa sound device does not open (ALSA: Couldn't open audio device: No "
+         "such file or directory); the game plays on without music and sounds"},
+        {"pulseaudio", "",
+         "no sound: the pulseaudio sound device does not open; the game plays on without music "
+         "and sounds"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NoSoundReport(c.Driver, c.Reason), c.Report) << c.Driver;
+}
+
+// Without a sound card the ALSA driver fails: the mixer says why in one
+// line, and the sound library itself writes nothing.
+TEST(Mixer, AFailedDeviceSaysWhyAndTheSoundLibraryNothing) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    TAudioMixer mixer;
+    testing::internal::CaptureStderr();
+    const TMixerResult result = mixer.OpenDevice();
+    const std::string said = testing::internal::GetCapturedStderr();
+    mixer.CloseDevice();
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    if (result == TMixerResult::mrOk) GTEST_SKIP() << "a sound card answers here";
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(mixer.DeviceError().rfind("no sound: ", 0), 0u) << mixer.DeviceError();
+    EXPECT_EQ(mixer.DeviceError().find('\n'), std::string::npos) << mixer.DeviceError();
+}
+
 } // namespace
 } // namespace kivo

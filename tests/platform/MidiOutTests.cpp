@@ -68,6 +68,17 @@ TEST(SynthMidiOut, WithoutASoundFontItDoesNotOpen) {
     EXPECT_NE(MidiOutErrorText(moNoDevice), MidiOutErrorText(moError));
 }
 
+// The synthesiser's own error lines about a SoundFont it cannot open are
+// not written: the result says it.
+TEST(SynthMidiOut, AMissingSoundFontIsNotReportedByTheSynthesiser) {
+    TAudioMixer mixer;
+    TSynthMidiOut out(mixer);
+    testing::internal::CaptureStderr();
+    const int result = out.Open((Folder("sf2-missing") / "none.sf2").string());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result, moNoDevice);
+}
+
 TEST(SynthMidiOut, SoundsANoteInTheMixerAndFallsSilentAfterReset) {
     const std::string font = FindSoundFont();
     if (font.empty()) GTEST_SKIP() << "no SoundFont installed";

@@ -1,10 +1,19 @@
 // The real event path: SDL's queue through the SDL event source into events
 // and the key table.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +25,7 @@
 #include "platform/SdlPlatform.h"
 #include "platform/SdlWindowWait.h"
 #include "platform/Services.h"
+#include "support/ScratchFolder.h"
 
 namespace kivo {
 namespace {
@@ -178,6 +188,217 @@ bool OpenSettledX11Window(IDisplay& display, const char* title) {
         Drain();
     }
     return true;
+}
+
+// The display's start failure names what took the window away: with no X
+// display named, that nothing asks for one; with one named, SDL's own
+// reason why its x11 driver did not start there.
+TEST(SdlDisplay, TheNoDisplayMessageNamesWhatTookTheWindowAway) {
+    struct TCase {
+        const char* Driver;
+        const char* XDisplay;
+        const char* Reason;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"offscreen", "", "",
+         "no display: the video driver \"offscreen\" shows nothing (no DISPLAY or "
+         "WAYLAND_DISPLAY; SDL_VIDEODRIVER=offscreen asks for it)"},
+        {"offscreen", ":99", "x11 not available: Connection reset by peer",
+         "no display: SDL's x11 video driver does not start on DISPLAY=:99 (x11 not available: "
+         "Connection reset by peer), and the video driver \"offscreen\" it falls back to shows "
+         "nothing"},
+        {"dummy", ":5", "",
+         "no display: SDL's x11 video driver does not start on DISPLAY=:5 (no reason given), and "
+         "the video driver \"dummy\" it falls back to shows nothing"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NoDisplayMessage(c.Driver, c.XDisplay, c.Reason), c.Message) << c.XDisplay;
+}
+
+// The display opened in a fresh process of this test program (SDL's video
+// starts there for the first time), on the X display given, with SDL free
+// to choose its video driver: the result of the open and its error.
+struct TOpened {
+    int Status = -1;
+    std::string Said;
+};
+TOpened OpenInAFreshProcess(const std::string& display, const std::string& authority = "") {
+    test::TScratchFolder folder;
+    const std::string said = folder.File("said.txt");
+    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
+                          "DISPLAY=" +
+                          display + " KIVO_TEST_OPEN_DISPLAY=" + said + " ";
+    if (!authority.empty()) command += "XAUTHORITY=" + authority + " ";
+    command += "/proc/" + std::to_string(getpid()) +
+               "/exe --gtest_filter=SdlDisplay.OpensTheDisplayItIsGiven >/dev/null 2>&1";
+    TOpened opened;
+    opened.Status = std::system(command.c_str());
+    std::ifstream in(said);
+    std::getline(in, opened.Said);
+    return opened;
+}
+
+// The child of the tests that open a display in a fresh process (skipped on
+// its own): "ok", or the open's error.
+TEST(SdlDisplay, OpensTheDisplayItIsGiven) {
+    const char* said = std::getenv("KIVO_TEST_OPEN_DISPLAY");
+    if (!said) GTEST_SKIP() << "run by the tests that open a display in a fresh process";
+    IDisplay& display = *SdlServices().Display;
+    const int result = display.Open("opened in a fresh process");
+    std::ofstream(said) << (result == kDisplayOk ? std::string("ok") : display.ErrorName()) << "\n";
+    display.Close();
+}
+
+// An X display that nobody serves: SDL falls back to a driver that shows
+// nothing, the x11 driver is asked again by name, and the failure says why
+// it did not start.
+TEST(SdlDisplay, AnXDisplayThatDoesNotAnswerFailsWithTheX11DriversReason) {
+    const TOpened opened = OpenInAFreshProcess(":9973");
+    EXPECT_EQ(opened.Said.rfind("no display: SDL's x11 video driver does not start on "
+                                "DISPLAY=:9973 (",
+                                0),
+              0u)
+        << opened.Said;
+    EXPECT_EQ(opened.Said.find("(no reason given)"), std::string::npos) << opened.Said;
+}
+
+// An X display of its own that drops its first connections, as a server
+// that resets (its last client left) drops the ones that come in
+// meanwhile, and passes the others on to the X server of the test run.
+class TDroppingDisplay {
+public:
+    TDroppingDisplay(int drop, std::string server) : FDrop(drop), FServer(std::move(server)) {
+        for (int number = 917; number < 960 && FNumber < 0; ++number) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(a.sun_path + 1, name.data(), name.size()); // an abstract name
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), length) == 0 && listen(fd, 16) == 0) {
+                FListener = fd;
+                FNumber = number;
+            } else {
+                close(fd);
+            }
+        }
+        if (FListener >= 0) FThread = std::thread([this] { Serve(); });
+    }
+    ~TDroppingDisplay() {
+        if (FListener >= 0) shutdown(FListener, SHUT_RDWR);
+        if (FThread.joinable()) FThread.join();
+        for (const int fd : FOpen)
+            shutdown(fd, SHUT_RDWR);
+        for (std::thread& t : FPumps)
+            t.join();
+        for (const int fd : FOpen)
+            close(fd);
+        if (FListener >= 0) close(FListener);
+    }
+    int Number() const { return FNumber; }
+    int Dropped() const { return FDropped.load(); }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            if (FDropped.load() < FDrop) {
+                ++FDropped;
+                close(client);
+                continue;
+            }
+            const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::strncpy(a.sun_path, FServer.c_str(), sizeof a.sun_path - 1);
+            if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(server);
+                close(client);
+                continue;
+            }
+            FOpen.push_back(client);
+            FOpen.push_back(server);
+            FPumps.emplace_back([client, server] { Pump(client, server); });
+            FPumps.emplace_back([client, server] { Pump(server, client); });
+        }
+    }
+    static void Pump(int from, int to) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(from, buffer, sizeof buffer);
+            if (n <= 0 || send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+        }
+        shutdown(to, SHUT_RDWR);
+    }
+    const int FDrop;
+    const std::string FServer;
+    int FListener = -1, FNumber = -1;
+    std::atomic<int> FDropped{0};
+    std::thread FThread;
+    std::vector<int> FOpen;
+    std::vector<std::thread> FPumps;
+};
+
+// The authorisation file of the test run's X server again, its cookie good
+// for any display (a wildcard entry), so that the dropping display's
+// clients are let in; empty when the run has none.
+std::string AnyDisplayAuthority(const std::string& number, const std::string& path) {
+    const char* file = std::getenv("XAUTHORITY");
+    if (!file) return "";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    const auto u16 = [&bytes, &at](size_t& value) {
+        if (at + 2 > bytes.size()) return false;
+        value = static_cast<size_t>(static_cast<uint8_t>(bytes[at]) << 8 |
+                                    static_cast<uint8_t>(bytes[at + 1]));
+        at += 2;
+        return true;
+    };
+    const auto counted = [&](std::string& out) {
+        size_t n = 0;
+        if (!u16(n) || at + n > bytes.size()) return false;
+        out = bytes.substr(at, n);
+        at += n;
+        return true;
+    };
+    const auto field = [](const std::string& text) {
+        std::string out(2, '\0');
+        out[0] = static_cast<char>(text.size() >> 8);
+        out[1] = static_cast<char>(text.size() & 255);
+        out.append(text);
+        return out;
+    };
+    size_t family = 0;
+    std::string address, entry, name, data;
+    while (u16(family) && counted(address) && counted(entry) && counted(name) && counted(data))
+        if (entry == number) {
+            std::ofstream(path, std::ios::binary) << std::string("\xff\xff", 2) << field("")
+                                                  << field("") << field(name) << field(data);
+            return path;
+        }
+    return "";
+}
+
+// A fresh process of this test program, on an X display that drops its
+// first connections: SDL's x11 driver is asked again and the window opens.
+TEST(SdlDisplay, X11StartTurnedAwayByAResettingServerIsTriedAgain) {
+    const char* x = std::getenv("DISPLAY");
+    if (!x || x[0] != ':') GTEST_SKIP() << "no local X display";
+    const std::string number = std::string(x + 1).substr(0, std::string(x + 1).find('.'));
+    TDroppingDisplay dropping(2, "/tmp/.X11-unix/X" + number);
+    ASSERT_GE(dropping.Number(), 0) << "no display number free";
+    test::TScratchFolder folder;
+    const std::string authority = AnyDisplayAuthority(number, folder.File("Xauthority"));
+    std::string display = ":";
+    display += std::to_string(dropping.Number());
+    const TOpened opened = OpenInAFreshProcess(display, authority);
+    EXPECT_EQ(opened.Said, "ok");
+    EXPECT_EQ(opened.Status, 0);
+    EXPECT_EQ(dropping.Dropped(), 2);
 }
 
 // On X the wait sleeps until the connection has something, a message is

@@ -28,6 +28,7 @@
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Player.h"
 #include "data/QD_Skill.h"
+#include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "media/HelperUtils.h"
@@ -190,6 +191,101 @@ void MakeSkin(const std::string& path) {
             for (int x = 0; x < 16; ++x)
                 s.Put(16 * (c % 10) + x, 48 + 16 * (c / 10) + y,
                       TextBase + 4 * c + std::clamp((y - 3) / 3, 0, 3));
+    s.Save(path);
+}
+
+// The second system graphic, 80x96: the enemy target cursor and the marker
+// over the hero who chooses (three frames each, the last two nudged along),
+// the HP, SP and time gauges (two ends, the trough, a partial and a full
+// fill) and the digits of the battle's numbers.
+void MakeSystem2(const std::string& path) {
+    enum {
+        Outline = 1,
+        Trough = 2,
+        Digit = 3,
+        Pointer = 4,
+        PointerShade = 5,
+        Marker = 6,
+        MarkerShade = 7,
+        Fills = 16
+    };
+    TPicture s(80, 96);
+    s.Colour(Outline, 16, 12, 28);
+    s.Colour(Trough, 54, 50, 66);
+    s.Colour(Digit, 255, 255, 255);
+    s.Colour(Pointer, 255, 255, 255);
+    s.Colour(PointerShade, 150, 190, 255);
+    s.Colour(Marker, 255, 230, 90);
+    s.Colour(MarkerShade, 220, 140, 30);
+    // Per gauge kind (HP, SP, time): the partial fill's colour and the full
+    // one's; each fill is three rows, lighter on top.
+    constexpr double fills[3][2][3] = {{{60, 190, 80}, {150, 255, 130}},
+                                       {{60, 120, 230}, {130, 210, 255}},
+                                       {{230, 150, 40}, {255, 245, 140}}};
+    for (int k = 0; k < 3; ++k)
+        for (int full = 0; full < 2; ++full)
+            for (int row = 0; row < 3; ++row) {
+                const double shade = 1.2 - 0.25 * row;
+                s.Colour(Fills + 6 * k + 3 * full + row, fills[k][full][0] * shade,
+                         fills[k][full][1] * shade, fills[k][full][2] * shade);
+            }
+    // The gauges: a bar in rows 10..14 of its 16-pixel row, so that digits
+    // drawn at the same place stand above it. The ends hang outside the
+    // gauge's 25 pixels: the left end's outline is in its last columns, the
+    // right end's in its first; trough and fills are the same in every
+    // column, so they stretch to any width.
+    for (int k = 0; k < 3; ++k) {
+        const int y0 = 32 + 16 * k;
+        for (int y = 10; y <= 14; ++y) {
+            s.Put(15, y0 + y, Outline);
+            s.Put(32, y0 + y, Outline);
+        }
+        for (int y = 11; y <= 13; ++y) {
+            s.Put(14, y0 + y, Outline);
+            s.Put(33, y0 + y, Outline);
+        }
+        for (int x = 16; x < 32; ++x) {
+            s.Put(x, y0 + 10, Outline);
+            s.Put(x, y0 + 14, Outline);
+            s.Fill(x, y0 + 11, 1, 3, Trough);
+        }
+        for (int full = 0; full < 2; ++full)
+            for (int row = 0; row < 3; ++row)
+                s.Fill(48 + 16 * full, y0 + 11 + row, 16, 1, Fills + 6 * k + 3 * full + row);
+    }
+    // The target cursor points left at the enemy it stands beside; the
+    // marker points down at the hero under it. Each shape gets an outline.
+    const auto shape = [&](int x0, int y0, auto&& inside, int light, int dark, auto&& lit) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (inside(x, y))
+                    s.Put(x0 + x, y0 + y, lit(x, y) ? light : dark);
+                else if (inside(x - 1, y) || inside(x + 1, y) || inside(x, y - 1) ||
+                         inside(x, y + 1))
+                    s.Put(x0 + x, y0 + y, Outline);
+    };
+    for (int f = 0; f < 3; ++f) {
+        const auto pointer = [f](int x, int y) {
+            const int i = x - 2 - f;
+            return (i >= 0 && i <= 5 && std::abs(y - 7) <= i) ||
+                   (i > 5 && i <= 9 && std::abs(y - 7) <= 1);
+        };
+        shape(16 * f, 0, pointer, Pointer, PointerShade, [](int, int y) { return y < 7; });
+        const auto marker = [f](int x, int y) {
+            const int i = 8 + f - y;
+            return (i >= 0 && i <= 5 && std::abs(2 * x - 15) <= 2 * i + 1) ||
+                   (i > 5 && i <= 7 && x >= 6 && x <= 9);
+        };
+        shape(16 * f, 16, marker, Marker, MarkerShade, [](int x, int) { return x < 8; });
+    }
+    // The digits, white with an outline, in the upper rows of their cells.
+    for (int d = 0; d < 10; ++d) {
+        const std::string digit(1, static_cast<char>('0' + d));
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                s.Text(digit, 8 * d + 1 + dx, 82 + dy, 1, Outline);
+        s.Text(digit, 8 * d + 1, 82, 1, Digit);
+    }
     s.Save(path);
 }
 
@@ -943,8 +1039,9 @@ TDemoEnemy GolemStats() {
 
 // The battles: the heroes' parameters, battle commands and battler sets,
 // three enemies, the troop of the wilds (two slimes and a bat), the golem
-// and the cave's bat, the field terrain's backdrop, the hit animation and the battle
-// settings with the window layout asked for.
+// and the cave's bat, the field terrain's backdrop, the hit animation, the
+// name of the fallen's condition and the battle settings with the window
+// layout asked for.
 void AddBattleData(int32_t layout) {
     DbBattle->BattleLayout = layout;
     struct TCommand {
@@ -1025,6 +1122,8 @@ void AddBattleData(int32_t layout) {
     troop(DemoGolemTroop, "Golem", {{3, 90, 110}});
     troop(DemoCaveBatTroop, "Bat", {{2, 100, 100}});
     DbGround->FindOrAddItem(1)->Backdrop = "Field";
+    // Condition 1, the one of a hero at 0 HP, by the name the status rows show.
+    DbStatus->FindOrAddItem(1)->Name = "Fallen";
 }
 
 // What the party's menu shows and uses: every menu command, parameter
@@ -1089,6 +1188,7 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     sys.TitleGraphic = "Title";
     sys.GameOverGraphic = "GameOver";
     sys.SystemGraphic = "System";
+    sys.System2Graphic = "System2";
     sys.PartyMembers.SetCount(2, 0);
     sys.PartyMembers.Set(1, 1);
     sys.PartyMembers.Set(2, 2);
@@ -1108,9 +1208,16 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     TQyrVocabulary& v = *DbVocabulary;
     const std::pair<int32_t, const char*> terms[] = {
         {vtBattleInitiative, "The party struck first!"},
+        {vtEscapeFailed, "The party could not get away!"},
         {vtVictory, "Victory!"},
         {vtDefeat, "The party fell..."},
-        {vtLevelUp, "reached level"},
+        {vtExpGained, "experience points gained."},
+        {vtGoldBefore, "The party found"},
+        {vtGoldAfter, "."},
+        {vtItemFound, " was found!"},
+        {vtLevelUp, "reached!"},
+        {vtSkillLearned, " was learned!"},
+        {vtMiss, "Miss"},
         {vtCurrency, "G"},
         {vtFight, "Fight"},
         {vtAuto, "Auto"},
@@ -1910,11 +2017,12 @@ void MakeMaps(const std::string& folder) {
 void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     const std::string folder = AddTrailingBackslash(target);
     for (const char* sub :
-         {"", "System", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Panorama", "Picture",
-          "Music", "Sound", "Monster", "Backdrop", "BattleCharSet"})
+         {"", "System", "System2", "Title", "GameOver", "ChipSet", "CharSet", "FaceSet", "Panorama",
+          "Picture", "Music", "Sound", "Monster", "Backdrop", "BattleCharSet"})
         if (!ForceDirectories(folder + sub))
             throw Exception(std::string("Cannot create folder ") + folder + sub);
     MakeSkin(folder + "System/System.png");
+    MakeSystem2(folder + "System2/System2.png");
     MakeTitle(folder + "Title/Title.png");
     MakeGameOver(folder + "GameOver/GameOver.png");
     MakeChipSet(folder + "ChipSet/World.png");

@@ -120,9 +120,9 @@ struct TField {
         GameScreen->SetWeather(wkSandstorm, 2);
         for (int32_t n = 1; n <= 50; ++n) {
             const int32_t effect = n % 5 == 0 ? peRotation : n % 5 == 1 ? peWaver : peNone;
-            GamePicture->ItemByNumber(n)->Show("Screen", 160 + n % 7, 120 - n % 5, n % 3 == 0,
-                                               100, n % 2 ? 40 : 0, n % 2 ? 60 : 0, true,
-                                               90 + n % 20, 100, 110 - n % 20, 100, effect,
+            GamePicture->ItemByNumber(n)->Show("Screen", 160 + n % 7, 120 - n % 5, n % 3 == 0, 100,
+                                               n % 2 ? 40 : 0, n % 2 ? 60 : 0, true, 90 + n % 20,
+                                               100, 110 - n % 20, 100, effect,
                                                effect == peNone ? 0 : 5 + n % 4);
         }
         GameScreen->SetTint(120, 90, 80, 70, 0);

@@ -388,7 +388,7 @@ TEST_F(LiveMapTest, TheEventsInsideTheMapRecordComeBackByteForByteOnlyOnTheSameM
     Page(3, 1, 6, 2, etParallel);
     TQyrgEventItem& e = Live(1);
     Live(3);
-    e.X = 7;
+    e.PlaceAt(7, e.Y);
     e.StartRequest = 1;
     e.OwnRouteIndex = 2;
     Frame();

@@ -7,6 +7,7 @@
 
 #include "data/DataBaseObj.h"
 #include "data/FileSignature.h"
+#include "data/LoopAxis.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_TileKind.h"
 #include "data/QD_MapTree.h"
@@ -28,9 +29,7 @@ namespace {
 
 // Wraps v into 0..size-1 when wrap is set and size is positive.
 int32_t WrapCoord(int32_t v, int32_t size, bool wrap) {
-    if (!wrap || size <= 0 || (v >= 0 && v < size)) return v;
-    const int32_t r = v % size;
-    return r < 0 ? r + size : r;
+    return wrap ? static_cast<int32_t>(WrapInto(v, size)) : v;
 }
 
 struct TNeighbour {

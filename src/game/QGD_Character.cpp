@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "data/DataBaseObj.h"
+#include "data/LoopAxis.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
@@ -83,15 +84,6 @@ bool MovesDown(int32_t d) {
 }
 bool MovesUp(int32_t d) {
     return d == drUp || d == drUpRight || d == drUpLeft;
-}
-
-// v brought into lo..hi by adding or subtracting whole sizes.
-int32_t BringInto(int32_t v, int32_t lo, int32_t hi, int32_t size) {
-    if (size <= 0) return v;
-    int64_t r = v;
-    if (r < lo) r += (lo - r + size - 1) / size * size;
-    if (r > hi) r -= (r - hi + size - 1) / size * size;
-    return static_cast<int32_t>(r);
 }
 
 } // namespace
@@ -387,7 +379,7 @@ int32_t TQyrgCharacter::ScreenX() const {
     }
     if (GameMap->IsLoopHorizontal()) {
         const int32_t w = GameMap->GetWidth() * 16;
-        x = BringInto(x, -8, w + 7, w);
+        x = static_cast<int32_t>(BringInto(x, -8, w + 7, w));
     }
     return x;
 }
@@ -406,7 +398,7 @@ int32_t TQyrgCharacter::ScreenY() const {
     }
     if (GameMap->IsLoopVertical()) {
         const int32_t h = GameMap->GetHeight() * 16;
-        y = BringInto(y, 0, h - 1, h);
+        y = static_cast<int32_t>(BringInto(y, 0, h - 1, h));
     }
     return y;
 }

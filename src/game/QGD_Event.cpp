@@ -153,10 +153,9 @@ const TQyrEventScriptList& TQyrgEventItem::ActivePageScript() const {
 TQyrEventPageItem* TQyrgEventItem::ChoosePage() const {
     if (MapEvent)
         for (int32_t n = MapEvent->Pages.Count(); n >= 1; --n) {
-            // A map file with a gap in its page numbers does not show the
-            // missing page.
-            TQyrEventPageItem* page = MapEvent->Pages.FindItem(n);
-            if (page && PageConditionsHold(page->Condition)) return page;
+            // Pages are numbered 1..count: a gap raises the page lookup's error.
+            TQyrEventPageItem* page = MapEvent->Pages.ItemByID(n);
+            if (PageConditionsHold(page->Condition)) return page;
         }
     return nullptr;
 }

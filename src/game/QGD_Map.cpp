@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/DataBaseObj.h"
+#include "data/LoopAxis.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
@@ -23,18 +24,12 @@ TQyrgMap* GameMap = nullptr;
 
 namespace {
 
-// The value v wrapped into 0..size-1 (size > 0).
-int64_t FloorMod(int64_t v, int64_t size) {
-    const int64_t r = v % size;
-    return r < 0 ? r + size : r;
-}
-
 // A scroll position on one axis: wrapped on a looping axis, else clamped
 // to 0 first and then to the far bound (negative on a map smaller than
 // the screen, which then stands against the screen's far edge).
 int32_t ScrollValue(int32_t v, int32_t tiles, int32_t screenUnits, bool loops) {
     const int64_t size = int64_t{tiles} * TQyrgMap::TileUnits;
-    if (loops) return size > 0 ? static_cast<int32_t>(FloorMod(v, size)) : 0;
+    if (loops) return size > 0 ? static_cast<int32_t>(WrapInto(v, size)) : 0;
     if (v < 0) return 0;
     const int64_t far = size - screenUnits;
     return static_cast<int32_t>(v > far ? far : v);
@@ -367,13 +362,11 @@ bool TQyrgMap::IsValidPosition(int32_t x, int32_t y) const {
 }
 
 int32_t TQyrgMap::WrapX(int32_t x) const {
-    if (!IsLoopHorizontal() || GetWidth() <= 0) return x;
-    return static_cast<int32_t>(FloorMod(x, GetWidth()));
+    return IsLoopHorizontal() ? static_cast<int32_t>(WrapInto(x, GetWidth())) : x;
 }
 
 int32_t TQyrgMap::WrapY(int32_t y) const {
-    if (!IsLoopVertical() || GetHeight() <= 0) return y;
-    return static_cast<int32_t>(FloorMod(y, GetHeight()));
+    return IsLoopVertical() ? static_cast<int32_t>(WrapInto(y, GetHeight())) : y;
 }
 
 TQyrgCharacter* TQyrgMap::GetEvent(int32_t i) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/LoopAxis.h"
 #include "game/QGD_Map.h"
 #include "media/RuntimeData.h"
 #include "platform/Bitmap.h"
@@ -12,12 +13,6 @@ namespace kivo {
 TQyrgPanorama* GamePanorama = nullptr;
 
 namespace {
-
-// The modulo that is never negative (m > 0).
-int64_t FloorMod(int64_t v, int64_t m) {
-    const int64_t r = v % m;
-    return r < 0 ? r + m : r;
-}
 
 // The automatic scroll of a speed: 2^|s| thirty-seconds of a pixel. The
 // power is kept within 32 bits.
@@ -118,11 +113,11 @@ void TQyrgPanorama::LoadFrameImage(const std::string& name) {
 }
 
 void TQyrgPanorama::SetOffsetX(int64_t v) {
-    OffsetX = ImageWidth <= 0 ? 0 : static_cast<int32_t>(FloorMod(v, int64_t{32} * ImageWidth));
+    OffsetX = ImageWidth <= 0 ? 0 : static_cast<int32_t>(WrapInto(v, int64_t{32} * ImageWidth));
 }
 
 void TQyrgPanorama::SetOffsetY(int64_t v) {
-    OffsetY = ImageHeight <= 0 ? 0 : static_cast<int32_t>(FloorMod(v, int64_t{32} * ImageHeight));
+    OffsetY = ImageHeight <= 0 ? 0 : static_cast<int32_t>(WrapInto(v, int64_t{32} * ImageHeight));
 }
 
 void TQyrgPanorama::ScrollRight(int32_t d) {
@@ -190,8 +185,8 @@ void TQyrgPanorama::FollowMap() {
 
 void TQyrgPanorama::DrawCell(TNimbraBoard& board, int32_t x, int32_t y, int32_t sx, int32_t sy) {
     if (!Enabled || ImageWidth < 1 || ImageHeight < 1) return;
-    const int64_t u = FloorMod(int64_t{OffsetX} / 32 + ImageWidth + x - sx, ImageWidth);
-    const int64_t v = FloorMod(int64_t{OffsetY} / 32 + ImageHeight + y - sy, ImageHeight);
+    const int64_t u = WrapInto(int64_t{OffsetX} / 32 + ImageWidth + x - sx, ImageWidth);
+    const int64_t v = WrapInto(int64_t{OffsetY} / 32 + ImageHeight + y - sy, ImageHeight);
     const int32_t left = static_cast<int32_t>(u), top = static_cast<int32_t>(v);
     board.Draw(x, y, Sheet, TRect{left, top, left + Cell, top + Cell});
 }
@@ -202,8 +197,8 @@ void TQyrgPanorama::DrawArea(TNimbraBoard& board, int32_t x, int32_t y, int32_t 
     // Sheet pixel (i, j) is image pixel (i mod width, j mod height) for the
     // whole padded sheet: any piece of the area that starts inside the image
     // and ends within the padding is one copy.
-    const int64_t u0 = FloorMod(int64_t{OffsetX} / 32 + ImageWidth + x - sx, ImageWidth);
-    const int64_t v0 = FloorMod(int64_t{OffsetY} / 32 + ImageHeight + y - sy, ImageHeight);
+    const int64_t u0 = WrapInto(int64_t{OffsetX} / 32 + ImageWidth + x - sx, ImageWidth);
+    const int64_t v0 = WrapInto(int64_t{OffsetY} / 32 + ImageHeight + y - sy, ImageHeight);
     for (int32_t j = 0; j < height;) {
         const int32_t top = static_cast<int32_t>((v0 + j) % ImageHeight);
         const int32_t h = std::min(height - j, ImageHeight + Cell - top);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/DataBaseObj.h"
+#include "data/LoopAxis.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
@@ -78,15 +79,12 @@ int32_t EnterBit(int32_t direction) {
     }
 }
 
-// An axis difference brought into -size*128 .. size*128-1 on a looping axis.
+// An axis difference in units on a looping axis of that many tiles taken
+// the short way: into -tiles*128 .. tiles*128-1, half the map either way.
 int64_t LoopDelta(int64_t d, bool loops, int32_t tiles) {
-    if (!loops || tiles <= 0) return d;
-    const int64_t size = int64_t{tiles} * 256;
-    while (d < -size * 128)
-        d += size * 256;
-    while (d > size * 128 - 1)
-        d -= size * 256;
-    return d;
+    if (!loops) return d;
+    const int64_t half = int64_t{tiles} * 128;
+    return BringInto(d, -half, half - 1, 2 * half);
 }
 
 bool ShipStandsAt(int32_t kind, int32_t mapID, int32_t x, int32_t y) {
@@ -254,7 +252,14 @@ void TQyrgParty::StepOnTerrain() {
 void TQyrgParty::Step(int32_t units) {
     const bool jump = Jumping != 0;
     TQyrgCharacter::Step(units);
-    if (!PanFollow) return;
+    if (PanFollow) FollowStep(units, jump);
+    if (Remaining == 0 && !ForcedActive) {
+        TriggerEventsHere(etHeroTouch, false);
+        TriggerEventsHere(etEventTouch, false);
+    }
+}
+
+void TQyrgParty::FollowStep(int32_t units, bool jump) {
     const int64_t n = units;
     const int64_t dx = LoopDelta(int64_t{X} * 256 - GameMap->ScrollX - PanX,
                                  GameMap->IsLoopHorizontal(), GameMap->GetWidth());
@@ -278,10 +283,6 @@ void TQyrgParty::Step(int32_t units) {
         if (sx < 0 && dx < 0) GameMap->ScrollLeft(units);
         if (sy > 0 && dy > 0) GameMap->ScrollDown(units);
         if (sy < 0 && dy < 0) GameMap->ScrollUp(units);
-    }
-    if (Remaining == 0 && !ForcedActive) {
-        TriggerEventsHere(etHeroTouch, false);
-        TriggerEventsHere(etEventTouch, false);
     }
 }
 

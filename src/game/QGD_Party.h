@@ -92,6 +92,9 @@ private:
     // layer asked for.
     bool StartEventsAt(int32_t x, int32_t y, int32_t trigger, bool key, bool sameLayer);
     void StepOnTerrain();
+    // The view's share of a step of that many units (jump: the step was
+    // part of a jump).
+    void FollowStep(int32_t units, bool jump);
     void PlayHeldMusic();
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
@@ -25,6 +26,7 @@
 #include "game/QGD_System.h"
 #include "game/ScripterFixture.h"
 #include "media/MultiInput.h"
+#include "support/ExpectMessage.h"
 #include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
 
@@ -187,17 +189,43 @@ TEST_F(LiveMapTest, AMissingEventRaisesTheLookupErrorAndAMissingPageShowsNothing
     EXPECT_THROW(Live(5), Exception);
     EXPECT_THROW(TQyrgEvent::ItemByID(5), Exception);
     EXPECT_THROW(TQyrgEvent::ItemByIndex(0), Exception);
-    // Pages are numbered 1..n: with only page 2 stored, page 1 is missing
-    // and the event shows no page.
-    Page(2, 2, 0, 0, etActionKey);
-    auto& pages = Map->Events.FindItem(2)->Pages.Items;
-    pages.erase(pages.begin());
-    ASSERT_EQ(Map->Events.FindItem(2)->Pages.Count(), 1);
-    EXPECT_EQ(Live(2).GetPageIndex(), 0);
-    // Pages 2 and 3: the count is 2, so pages 2 and 1 are the ones looked at.
-    Page(2, 3, 0, 0, etActionKey);
-    GameMap->Events.Clear();
-    EXPECT_EQ(Live(2).GetPageIndex(), 2);
+}
+
+// Pages are numbered 1..count and looked at from the count down: a gap that
+// the search reaches raises the page lookup's error; one below the chosen
+// page is never looked at.
+TEST_F(LiveMapTest, AGapInThePageNumbersRaisesWhenTheSearchReachesIt) {
+    struct TCase {
+        const char* Name;
+        std::vector<int32_t> Pages;
+        int32_t Failing; // the page whose condition fails, 0 none
+        int32_t Shown;   // 0: the lookup raises
+    } const cases[] = {
+        {"page 2 alone", {2}, 0, 0},
+        {"pages 2 and 3", {2, 3}, 0, 2},
+        {"pages 2 and 3, page 2 failing", {2, 3}, 2, 0},
+        {"pages 1 and 3", {1, 3}, 0, 0},
+        {"pages 1 and 2, page 2 failing", {1, 2}, 2, 1},
+    };
+    GameSystem->SetSwitch(1, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Map->Events.Clear();
+        GameMap->Events.Clear();
+        // A new map event holds page 1.
+        Map->Events.FindOrAddItem(1)->Pages.Clear();
+        for (const int32_t n : c.Pages) {
+            TQyrEventCondition& cond = Page(1, n, 0, 0, etActionKey).Condition;
+            cond.Flags = n == c.Failing ? ecSwitchA : 0;
+            cond.SwitchA = 1;
+        }
+        ASSERT_EQ(Map->Events.FindItem(1)->Pages.Count(), static_cast<int32_t>(c.Pages.size()));
+        if (c.Shown == 0)
+            EXPECT_TRUE(test::RaisesMessage(
+                [this] { Live(1); }, "Event script referenced an event page that does not exist."));
+        else
+            EXPECT_EQ(Live(1).GetPageIndex(), c.Shown);
+    }
 }
 
 // ---- starts ----
@@ -496,6 +524,92 @@ TEST_F(LiveMapTest, TheHeroStepsByTheKeysAndTheViewFollows) {
     Release();
     EXPECT_EQ(GameParty->X, 11);
     EXPECT_EQ(GamePartyInfo->StepCount, 1);
+}
+
+// On a map that loops both ways the view follows the hero round a whole lap
+// in each direction, across the seam, and through a jump or a transfer
+// over it: the hero stays at the pan position on the screen.
+TEST_F(LiveMapTest, TheViewFollowsTheHeroAcrossTheSeamOfALoopingMap) {
+    Layout(30, 20, 3);
+    GameMap->SetScrollX(10 * 256 - TQyrgParty::PanHomeX);
+    GameMap->SetScrollY(7 * 256 - TQyrgParty::PanHomeY);
+    const int32_t panX = TQyrgParty::PanHomeX / 16 + 8, panY = TQyrgParty::PanHomeY / 16 + 16;
+    ASSERT_EQ(GameParty->ScreenX(), panX);
+    ASSERT_EQ(GameParty->ScreenY(), panY);
+    const struct {
+        const char* Name;
+        int32_t Key, Steps;
+    } laps[] = {{"right", 6, 30}, {"left", 4, 30}, {"down", 2, 20}, {"up", 8, 20}};
+    for (const auto& lap : laps) {
+        SCOPED_TRACE(lap.Name);
+        for (int32_t i = 1; i <= lap.Steps; ++i) {
+            SCOPED_TRACE(i);
+            Hold(lap.Key);
+            Frame();
+            ASSERT_GT(GameParty->Remaining, 0);
+            FramesToStand(*GameParty);
+            EXPECT_EQ(GameParty->ScreenX(), panX);
+            EXPECT_EQ(GameParty->ScreenY(), panY);
+        }
+        Release();
+        EXPECT_EQ(GameParty->X, 10);
+        EXPECT_EQ(GameParty->Y, 7);
+    }
+    // A jump of two tiles over the seam, right then down.
+    GameParty->SetPosition(1, 29, 19);
+    ASSERT_TRUE(GameParty->JumpTo(31, 19));
+    FramesToStand(*GameParty);
+    EXPECT_EQ(GameParty->X, 1);
+    EXPECT_EQ(GameParty->ScreenX(), panX);
+    ASSERT_TRUE(GameParty->JumpTo(1, 21));
+    FramesToStand(*GameParty);
+    EXPECT_EQ(GameParty->Y, 1);
+    EXPECT_EQ(GameParty->ScreenY(), panY);
+    // A transfer over the seam on the same map, then a step back across it.
+    GameParty->SetPosition(1, 29, 0);
+    EXPECT_EQ(GameParty->ScreenX(), panX);
+    EXPECT_EQ(GameParty->ScreenY(), panY);
+    Hold(6);
+    Frame();
+    FramesToStand(*GameParty);
+    Release();
+    EXPECT_EQ(GameParty->X, 0);
+    EXPECT_EQ(GameParty->ScreenX(), panX);
+    EXPECT_EQ(GameParty->ScreenY(), panY);
+}
+
+// Touch triggers on the hero's tile start when its step ends, whether the
+// view follows the hero or a script has locked the pan.
+TEST_F(LiveMapTest, TouchTriggersStartWhenTheStepEndsWithThePanLocked) {
+    const struct {
+        const char* Name;
+        uint8_t Trigger, Layer;
+        bool Follow;
+    } cases[] = {
+        {"hero touch below, view follows", etHeroTouch, clBelow, true},
+        {"hero touch below, pan locked", etHeroTouch, clBelow, false},
+        {"hero touch above, pan locked", etHeroTouch, clAbove, false},
+        {"event touch below, pan locked", etEventTouch, clBelow, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Layout(60, 40, 0);
+        Map->Events.Clear();
+        GameMap->Events.Clear();
+        GameParty->SetPosition(1, 10, 7);
+        GameParty->PanFollow = c.Follow ? 1 : 0;
+        const int32_t scroll = GameMap->ScrollX;
+        Page(1, 1, 11, 7, c.Trigger).Layer = c.Layer;
+        TQyrgEventItem& e = Live(1);
+        Hold(6);
+        Frame();
+        Release();
+        EXPECT_FALSE(e.StartRequested());
+        FramesToStand(*GameParty);
+        EXPECT_EQ(GameParty->X, 11);
+        EXPECT_TRUE(e.StartRequested());
+        EXPECT_EQ(GameMap->ScrollX, c.Follow ? scroll + 256 : scroll);
+    }
 }
 
 TEST_F(LiveMapTest, APanMovesTheViewAndStopsAtTheMapEdge) {

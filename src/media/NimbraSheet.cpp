@@ -444,8 +444,11 @@ struct TRotatedIndices {
                       static_cast<size_t>((U + i * DU) >> 16)];
     }
     inline uint64_t Eight(int32_t i) const {
+        int64_t u = U + i * DU, v = V + i * DV;
         uint64_t r = 0;
-        for (int k = 0; k < 8; ++k) r |= uint64_t(At(i + k)) << (8 * k);
+        for (int k = 0; k < 8; ++k, u += DU, v += DV)
+            r |= uint64_t(Pixels[static_cast<size_t>(v >> 16) * Pitch + static_cast<size_t>(u >> 16)])
+                 << (8 * k);
         return r;
     }
 };

@@ -46,19 +46,14 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 
 // The player's load: at start-up it creates its database and loads the file
-// into it once. Freeing the rows when the database goes is left out of the
-// timing (it happens when the player quits). The argument is the most
-// threads the load may use (1: in order); the time is the wall time, the CPU
-// time that of every thread.
+// into it once, on its one thread. Freeing the rows when the database goes
+// is left out of the timing (it happens when the player quits).
 void BM_LoadDatabase(benchmark::State& state) {
     const std::string& path = DatabaseFile();
     int32_t fileSize = 0;
-    int32_t threads = 0;
     for (auto _ : state) {
         auto db = std::make_unique<TQyrDataBase>();
-        db->MaxReadThreads = static_cast<int32_t>(state.range(0));
         db->LoadFromFile(path);
-        threads = db->ReadThreads;
         fileSize = db->FileSize;
         state.PauseTiming();
         db.reset();
@@ -66,11 +61,12 @@ void BM_LoadDatabase(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * fileSize);
     state.counters["file_MB"] = static_cast<double>(fileSize) / 1e6;
-    state.counters["threads"] = threads;
+    // The file's gigabytes read a second (shown as GB=.../s).
+    state.counters["GB"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * fileSize / 1e9, benchmark::Counter::kIsRate);
     // The heap calls of one more creation and load, outside the timing.
     test::TAllocationMeter meter;
     TQyrDataBase db;
-    db.MaxReadThreads = static_cast<int32_t>(state.range(0));
     db.LoadFromFile(path);
     state.counters["allocations"] = static_cast<double>(meter.Allocations());
 }
@@ -102,8 +98,8 @@ const std::vector<uint8_t>& TableBytes(Table*& global) {
     return bytes;
 }
 
-// One table's load on one thread, as the database load reads it: charged to
-// a budget, its rows carved from blocks. Freeing it is left out.
+// One table's load, as the database load reads it: charged to a budget.
+// Freeing it is left out.
 template <class Table>
 void LoadOneTable(benchmark::State& state, Table*& global) {
     const std::vector<uint8_t>& bytes = TableBytes(global);
@@ -112,7 +108,6 @@ void LoadOneTable(benchmark::State& state, Table*& global) {
         {
             TMemoryStream in(bytes);
             TLoadBudget budget(in.GetSize());
-            TRowBlocks blocks;
             table->LoadFromStream(in);
         }
         state.PauseTiming();
@@ -125,7 +120,6 @@ void LoadOneTable(benchmark::State& state, Table*& global) {
         Table table;
         TMemoryStream in(bytes);
         TLoadBudget budget(in.GetSize());
-        TRowBlocks blocks;
         table.LoadFromStream(in);
     }
     state.counters["allocations"] = static_cast<double>(meter.Allocations());
@@ -136,12 +130,7 @@ void BM_LoadBattlerSets(benchmark::State& state) { LoadOneTable(state, DbAnimati
 void BM_LoadCommonEvents(benchmark::State& state) { LoadOneTable(state, DbCommonEvent); }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDatabase)
-    ->Arg(TQyrDataBase::ParallelReadThreads)
-    ->Arg(1)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAnimations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBattlerSets)->Unit(benchmark::kMillisecond);

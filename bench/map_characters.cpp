@@ -48,7 +48,7 @@ struct TField {
         Hero.SetPosition(1, 50, 50);
         TQyrMoveRoute route;
         auto random = std::make_unique<TQyrMoveRouteItem>();
-        random->Code = 8;
+        random->Code = mvRandom;
         route.AddCommand(std::move(random));
         route.Pack();
         for (int32_t id = 1; id <= 99; ++id) {

@@ -37,11 +37,11 @@ struct TGame {
 void BM_ForegroundFullBudget(benchmark::State& state) {
     TGame game;
     TQyrEventScriptList script;
-    AddLine(script, 12210, 0, 0);
+    AddLine(script, ecLoop, 0, 0);
     for (int32_t i = 0; i < 8; ++i)
-        AddLine(script, 12110, 1, i);
-    AddLine(script, 22210, 0, 0);
-    AddLine(script, 0, 0, 0);
+        AddLine(script, ecLabel, 1, i);
+    AddLine(script, ecEndLoop, 0, 0);
+    AddLine(script, ecEnd, 0, 0);
     GameScripter->Start(0, script);
     for (auto _ : state)
         GameScripter->UpdateField();
@@ -53,8 +53,8 @@ void BM_ParallelOnePass(benchmark::State& state) {
     TGame game;
     TQyrEventScriptList script;
     for (int32_t i = 0; i < 99; ++i)
-        AddLine(script, 12110, 0, i);
-    AddLine(script, 0, 0, 0);
+        AddLine(script, ecLabel, 0, i);
+    AddLine(script, ecEnd, 0, 0);
     TQyrgRegularScripter parallel;
     parallel.Start(0, script);
     for (auto _ : state)

@@ -535,6 +535,10 @@ void TQyrSortWindow::Restart() {
         Source[i] = GamePartyInfo->MemberIDs[i];
     }
     ItemCount = count;
+    // Nothing is picked: the order list shows no name, the left list every
+    // member again (its names are drawn by the next update).
+    Refresh();
+    OrderWindow.Refresh();
     SetCursor(0);
     SetActive(true);
 }

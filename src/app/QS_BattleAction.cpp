@@ -510,7 +510,8 @@ bool TQyrBattleScene::LandStrike(TQyrgUnitItem& a, TQyrgUnitItem& t, bool attack
 void TQyrBattleScene::ApplyWeaponConditions(TQyrgPlayerItem& a, TQyrgUnitItem& t,
                                             int32_t (TQyrgPlayerItem::*chanceOf)(int32_t) const) {
     const TQyrItemItem* w =
-        DbItem ? DbItem->FindItem(a.GetEquipment(a.AttackingHand == 1 ? 1 : 0)) : nullptr;
+        DbItem ? DbItem->FindItem(a.GetEquipment(a.AttackingHand == 1 ? esShield : esWeapon))
+               : nullptr;
     if (!w || !w->IsWeapon() || t.HP <= 0) return;
     for (int32_t i = 1; i <= ConditionTotal(); ++i) {
         const int32_t chance = (a.*chanceOf)(i);
@@ -566,9 +567,9 @@ void TQyrBattleScene::PrepareAttackMove(TQyrgPlayerItem& a) {
             a.Afterimages = r->AfterImage;
         }
     } else {
-        const TQyrItemItem* w = DbItem ? DbItem->FindItem(a.GetEquipment(0)) : nullptr;
+        const TQyrItemItem* w = DbItem ? DbItem->FindItem(a.GetEquipment(esWeapon)) : nullptr;
         if (!w || !w->IsWeapon()) {
-            w = DbItem ? DbItem->FindItem(a.GetEquipment(1)) : nullptr;
+            w = DbItem ? DbItem->FindItem(a.GetEquipment(esShield)) : nullptr;
             if (w && !w->IsWeapon()) w = nullptr;
         }
         const TQyrCBADataItem* r = w ? w->WeaponAnimations.FindItem(a.ID) : nullptr;
@@ -744,11 +745,11 @@ void TQyrBattleScene::ApplySkillTo(TQyrgUnitItem& u, TQyrgUnitItem& t) {
         if (!t.IsAlive() && skill.GetStateFlag(1) == 0) return;
         ClearMessageLines();
         if (skill.AffectsHP) affected = HealHP(t, a, r) || affected;
-        if (skill.AffectsSP) affected = RaiseParameter(t, 1, r, a) || affected;
-        if (skill.AffectsAttack) affected = RaiseParameter(t, 2, r, a) || affected;
-        if (skill.AffectsDefense) affected = RaiseParameter(t, 3, r, a) || affected;
-        if (skill.AffectsSpirit) affected = RaiseParameter(t, 4, r, a) || affected;
-        if (skill.AffectsAgility) affected = RaiseParameter(t, 5, r, a) || affected;
+        if (skill.AffectsSP) affected = RaiseParameter(t, prMaxSP, r, a) || affected;
+        if (skill.AffectsAttack) affected = RaiseParameter(t, prAttack, r, a) || affected;
+        if (skill.AffectsDefense) affected = RaiseParameter(t, prDefense, r, a) || affected;
+        if (skill.AffectsSpirit) affected = RaiseParameter(t, prSpirit, r, a) || affected;
+        if (skill.AffectsAgility) affected = RaiseParameter(t, prAgility, r, a) || affected;
         if (skill.ShiftsAttributes) {
             for (int32_t i = 1; i <= skill.AttributeFlags.Count; ++i)
                 if (skill.GetAttributeFlag(i) != 0) affected = RaiseAttribute(t, i, r) || affected;
@@ -767,13 +768,13 @@ void TQyrBattleScene::ApplySkillTo(TQyrgUnitItem& u, TQyrgUnitItem& t) {
             if (skill.Absorb)
                 affected = AbsorbSP(u, t, r, a) || affected;
             else
-                affected = LowerParameter(t, 1, r, a) || affected;
+                affected = LowerParameter(t, prMaxSP, r, a) || affected;
         }
         if (affected || (!skill.AffectsHP && !skill.AffectsSP)) {
-            if (skill.AffectsAttack) affected = LowerParameter(t, 2, r, a) || affected;
-            if (skill.AffectsDefense) affected = LowerParameter(t, 3, r, a) || affected;
-            if (skill.AffectsSpirit) affected = LowerParameter(t, 4, r, a) || affected;
-            if (skill.AffectsAgility) affected = LowerParameter(t, 5, r, a) || affected;
+            if (skill.AffectsAttack) affected = LowerParameter(t, prAttack, r, a) || affected;
+            if (skill.AffectsDefense) affected = LowerParameter(t, prDefense, r, a) || affected;
+            if (skill.AffectsSpirit) affected = LowerParameter(t, prSpirit, r, a) || affected;
+            if (skill.AffectsAgility) affected = LowerParameter(t, prAgility, r, a) || affected;
             if (!t.IsAlive()) return;
             if (skill.ShiftsAttributes) {
                 for (int32_t i = 1; i <= skill.AttributeFlags.Count; ++i)
@@ -915,12 +916,12 @@ bool TQyrBattleScene::HealHP(TQyrgUnitItem& t, int32_t n, int32_t rate) {
 bool TQyrBattleScene::RaiseParameter(TQyrgUnitItem& t, int32_t kind, int32_t rate, int32_t n) {
     if (Missed(rate)) return false;
     n = std::min(999, n);
-    if (kind == 1) {
+    if (kind == prMaxSP) {
         t.RecoverSP(n);
         ClearMessageLines();
         return true;
     }
-    if (kind < 2 || kind > 5 || t.ChangeBattleParam(kind, n) == 0) return false;
+    if (kind < prAttack || kind > prAgility || t.ChangeBattleParam(kind, n) == 0) return false;
     ClearMessageLines();
     return true;
 }
@@ -929,9 +930,9 @@ bool TQyrBattleScene::LowerParameter(TQyrgUnitItem& t, int32_t kind, int32_t rat
     if (Missed(rate)) return false;
     n = std::min(999, n);
     int32_t changed = 0;
-    if (kind == 1)
+    if (kind == prMaxSP)
         changed = t.LoseSP(n);
-    else if (kind >= 2 && kind <= 5)
+    else if (kind >= prAttack && kind <= prAgility)
         changed = t.ChangeBattleParamNeg(kind, n);
     if (changed == 0) return false;
     ClearMessageLines();

@@ -1,6 +1,8 @@
 #include "app/QS_SaveFile.h"
 
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "app/GameMain.h"
 #include "data/DataBaseObj.h"
@@ -14,6 +16,7 @@
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "platform/Services.h"
 
 namespace kivo {
 
@@ -29,6 +32,12 @@ constexpr int32_t ScrollStep = 8;
 // The waits of a load: with the music fading, then after it stopped.
 constexpr int32_t LoadFadeFrames = 48;
 constexpr int32_t LoadQuietFrames = 16;
+
+// Tells the person at the window why a save or a load failed, in a box that
+// returns to the game when it is closed.
+void ShowFailure(const std::string& text, const std::string& fileName) {
+    Services().MessageBoxes->ShowError(Application().Title, text, fileName);
+}
 
 } // namespace
 
@@ -180,10 +189,10 @@ void TQyrSaveFileScene::SaveChosen() {
         throw;
     } catch (const Exception& e) {
         // The slot keeps its old file and the game its state; the scene stays.
-        ReportError(Application().Title, "The game could not be saved: " + e.Message, e.FileName);
         GameSystem->LastSaveSlot = lastSlot;
         GameSystem->SavesMade = saves;
         GameSystem->PlaySound(GameSystem->BuzzerSound());
+        ShowFailure("The game could not be saved: " + e.Message, e.FileName);
         return;
     }
     Leave();
@@ -203,21 +212,29 @@ void TQyrSaveFileScene::LoadChosen() {
     GameSystem->StopMusic();
     for (int32_t i = 0; i < LoadQuietFrames; ++i)
         GameDraw->WaitFrame();
-    bool loaded = false;
+    // Any failure, an allocation failure included, is a broken save.
+    std::string failure, fileName;
     try {
-        loaded = GameSaveData->LoadSlot(SelectedSlot);
+        if (!GameSaveData->LoadSlot(SelectedSlot)) failure = "The save file is gone.";
     } catch (const EAbort&) {
         throw;
     } catch (const ENimbraDrawReset&) {
         throw;
+    } catch (const Exception& e) {
+        failure = e.Message;
+        fileName = e.FileName;
+    } catch (const std::bad_alloc&) {
+        failure = "Insufficient memory.";
+    } catch (const std::exception& e) {
+        failure = e.what();
     } catch (...) {
-        // Any failure, an allocation failure included, is a broken save.
-        loaded = false;
+        failure = "Unknown exception";
     }
-    if (!loaded) {
+    if (!failure.empty()) {
         // Nothing half-read goes on: the state is reset and the title shown.
         GameSaveData->ResetAll();
         GameSystem->PlaySound(GameSystem->BuzzerSound());
+        ShowFailure("The game could not be loaded: " + failure, fileName);
         GameSystem->Scene = scTitle;
         return;
     }

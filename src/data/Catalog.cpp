@@ -1,25 +1,10 @@
 #include "data/Catalog.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <new>
 #include <optional>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KIVO_ROW_BLOCKS_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIVO_ROW_BLOCKS_POISON 1
-#endif
-#endif
-#if defined(KIVO_ROW_BLOCKS_POISON)
-#include <sanitizer/asan_interface.h>
-#endif
 
 #include "data/ChunkReader.h"
 #include "data/StreamUtils.h"
@@ -66,119 +51,6 @@ bool ReadClipboardBlock(uint32_t format, TMemoryStream& data, int32_t& count) {
 } // namespace
 
 bool IsCatalogCopying() { return gCopyDepth > 0; }
-
-// --- TRowBlocks -----------------------------------------------------------
-
-// A block. While its scope carves from it, Rows counts down from ScopeHold
-// with every row freed; when the scope moves on it takes off ScopeHold less
-// the rows it carved, and Rows is then the rows not yet freed. Each object
-// is 16-byte aligned with the block it came from (none for an object of its
-// own) in the 8 bytes before it; under AddressSanitizer those bytes stay
-// poisoned but while the object is made and freed, so they part one object
-// from the next.
-struct TRowBlocks::TBlock {
-    static constexpr int64_t ScopeHold = int64_t{1} << 62;
-    std::atomic<int64_t> Rows{ScopeHold};
-};
-
-namespace {
-
-thread_local TRowBlocks* gRowBlocks = nullptr;
-
-constexpr size_t kAlign = 16;
-constexpr size_t kOwnerBytes = sizeof(TRowBlocks::TBlock*);
-static_assert(sizeof(TRowBlocks::TBlock) <= kAlign - kOwnerBytes);
-
-size_t RoundUp(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
-
-TRowBlocks::TBlock*& OwnerOf(void* object) {
-    return *reinterpret_cast<TRowBlocks::TBlock**>(static_cast<char*>(object) - kOwnerBytes);
-}
-
-void Poison(const void* at, size_t bytes) {
-#if defined(KIVO_ROW_BLOCKS_POISON)
-    ASAN_POISON_MEMORY_REGION(at, bytes);
-#else
-    (void)at;
-    (void)bytes;
-#endif
-}
-
-void Unpoison(const void* at, size_t bytes) {
-#if defined(KIVO_ROW_BLOCKS_POISON)
-    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
-#else
-    (void)at;
-    (void)bytes;
-#endif
-}
-
-// Takes count off the block's rows; the last takes the block.
-void ReleaseBlock(TRowBlocks::TBlock* block, int64_t count) noexcept {
-    if (block->Rows.fetch_sub(count, std::memory_order_acq_rel) != count) return;
-    Unpoison(block, TRowBlocks::BlockBytes);
-    block->~TBlock();
-    ::operator delete(block);
-}
-
-} // namespace
-
-TRowBlocks::TRowBlocks() : FOuter(gRowBlocks) { gRowBlocks = this; }
-
-TRowBlocks::~TRowBlocks() {
-    gRowBlocks = FOuter;
-    if (FBlock) ReleaseBlock(FBlock, TBlock::ScopeHold - FCarved);
-}
-
-void* TRowBlocks::Allocate(size_t size) {
-    if (TRowBlocks* scope = gRowBlocks; scope && size <= LargestCarved) return scope->Carve(size);
-    // The owner sits in the second half of a 16-byte prefix.
-    char* raw = static_cast<char*>(::operator new(size + kAlign));
-    void* object = raw + kAlign;
-    OwnerOf(object) = nullptr;
-    return object;
-}
-
-void* TRowBlocks::Carve(size_t size) {
-    const size_t need = RoundUp(size + kOwnerBytes);
-    if (!FBlock || static_cast<size_t>(FEnd - FNext) < need) {
-        char* raw = static_cast<char*>(::operator new(BlockBytes));
-        TBlock* block = new (raw) TBlock;
-        Poison(raw + sizeof(TBlock), BlockBytes - sizeof(TBlock));
-        if (FBlock) ReleaseBlock(FBlock, TBlock::ScopeHold - FCarved);
-        FBlock = block;
-        FCarved = 0;
-        FNext = raw + kAlign;
-        // The last object ends at the block's end at most.
-        FEnd = raw + BlockBytes + kOwnerBytes;
-    }
-    void* object = FNext;
-    FNext += need;
-    ++FCarved;
-    Unpoison(static_cast<char*>(object) - kOwnerBytes, size + kOwnerBytes);
-    OwnerOf(object) = FBlock;
-    Poison(static_cast<char*>(object) - kOwnerBytes, kOwnerBytes);
-    return object;
-}
-
-void TRowBlocks::Free(void* object, size_t size) noexcept {
-    if (!object) return;
-    Unpoison(static_cast<char*>(object) - kOwnerBytes, kOwnerBytes);
-    TBlock* block = OwnerOf(object);
-    if (!block) {
-        ::operator delete(static_cast<char*>(object) - kAlign);
-        return;
-    }
-#if defined(KIVO_ROW_BLOCKS_POISON)
-    // A second free of a carved object finds it poisoned.
-    if (__asan_address_is_poisoned(object)) {
-        std::fprintf(stderr, "TRowBlocks: object %p freed twice\n", object);
-        std::abort();
-    }
-#endif
-    Poison(static_cast<char*>(object) - kOwnerBytes, size + kOwnerBytes);
-    ReleaseBlock(block, 1);
-}
 
 // --- TCatalogBaseItem ---------------------------------------------------
 

@@ -242,54 +242,10 @@ private:
     bool FPlainLoad = false;
 };
 
-// While one is open on a thread, the rows made on that thread are carved
-// out of large blocks instead of taking a heap call each, so the many rows
-// of a file cost a few hundred calls. Each row is still owned and freed on
-// its own, on any thread; a block goes back to the heap once every row
-// carved from it is freed and the scope that carved it has closed. A scope
-// opened while another is open carves until it closes. Under
-// AddressSanitizer a freed row, and the bytes between rows, stay poisoned
-// until the block goes, so a row used after its free is still caught.
-class TRowBlocks {
-public:
-    TRowBlocks();
-    ~TRowBlocks();
-    TRowBlocks(const TRowBlocks&) = delete;
-    TRowBlocks& operator=(const TRowBlocks&) = delete;
-
-    // Room for an object of size bytes (16-byte aligned): carved from the
-    // open scope's blocks, or a heap call of its own without one.
-    static void* Allocate(size_t size);
-    // Frees what Allocate gave for an object of size bytes.
-    static void Free(void* object, size_t size) noexcept;
-
-    // The bytes of one block; larger objects take a heap call of their own.
-    static constexpr size_t BlockBytes = size_t{64} << 10;
-    static constexpr size_t LargestCarved = BlockBytes / 8;
-
-    struct TBlock;
-
-private:
-    void* Carve(size_t size);
-
-    TBlock* FBlock = nullptr;
-    // The rows carved from the block.
-    int64_t FCarved = 0;
-    // The next object's place in the block, and the block's end.
-    char* FNext = nullptr;
-    char* FEnd = nullptr;
-    TRowBlocks* FOuter;
-};
-
-// A record with an ID and a name. Rows made with new come from the open
-// TRowBlocks scope, if any.
+// A record with an ID and a name.
 class TCatalogItem : public TCatalogBaseItem {
 public:
     explicit TCatalogItem(int32_t id) : ID(id) {}
-    static void* operator new(size_t size) { return TRowBlocks::Allocate(size); }
-    static void operator delete(void* object, size_t size) noexcept {
-        TRowBlocks::Free(object, size);
-    }
     virtual void SetID(int32_t id) { ID = id; }
 
     int32_t ID = 0;

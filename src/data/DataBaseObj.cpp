@@ -1,15 +1,8 @@
 #include "data/DataBaseObj.h"
 
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <filesystem>
-#include <system_error>
-#include <thread>
-#include <typeinfo>
-#include <vector>
 
-#include "data/ChunkReader.h"
 #include "data/FileSignature.h"
 #include "data/LoadBudget.h"
 #include "data/QD_Animation.h"
@@ -130,12 +123,10 @@ struct TQyrDataBase::TTables {
 
     // Checks the signature, then reads every top-level chunk into these
     // objects. A later chunk of the same code replaces the earlier one. The
-    // whole read is charged to one budget of the stream's size, and its rows
-    // are carved from blocks.
+    // whole read is charged to one budget of the stream's size.
     void Parse(TStream& stream) {
         ReadSignature(stream, DataBaseSignature);
         TLoadBudget budget(stream.GetSize());
-        TRowBlocks blocks;
         std::array<TEntry, 18> entries = Entries();
         while (stream.GetPosition() < stream.GetSize()) {
             const int32_t code = ReadBerInt(stream);
@@ -155,129 +146,6 @@ struct TQyrDataBase::TTables {
             }
             stream.SetPosition(start + length);
         }
-    }
-
-    // The objects of a large file in memory are read on several threads,
-    // each object on one: what Parse does, in the same time as the largest
-    // object takes alone. Each object reads its chunks from copies of their
-    // bytes, so an object whose read would run past its chunk fails here.
-    // 0 when the file is small, the machine has one core, or anything
-    // failed: then these objects are as a failed read leaves them, and the
-    // caller reads the file with Parse into fresh ones, which gives every
-    // file that Parse's result, its errors included. Else every object read
-    // as Parse would have read it, the stream is at its end, and the result
-    // is the number of threads that read.
-    size_t ParseInParallel(TMemoryStream& stream, size_t maxThreads) {
-        const int64_t size = stream.GetSize();
-        if (size - stream.GetPosition() < ParallelReadBytes) return 0;
-        const size_t cores = std::thread::hardware_concurrency();
-        if (cores < 2 || maxThreads < 2) return 0;
-
-        // The objects' chunks, in file order, and the bytes each object reads.
-        struct TChunk {
-            int64_t Start;
-            int64_t Length;
-        };
-        struct TJob {
-            int32_t Index;
-            int64_t Bytes = 0;
-            std::vector<TChunk> Chunks;
-        };
-        std::vector<TJob> jobs;
-        try {
-            ReadSignature(stream, DataBaseSignature);
-            TChunkReader in(stream.Memory(), size);
-            in.SetPosition(stream.GetPosition());
-            std::array<int32_t, 18> jobOf;
-            jobOf.fill(-1);
-            while (in.Position() < size) {
-                const int32_t code = in.ReadBerInt();
-                const int32_t length = in.ReadBerInt();
-                // A chunk that runs past the end is left to Parse.
-                if (length < 0 || length > in.Remaining()) return 0;
-                const int32_t index = IndexOf(code);
-                if (index >= 0) {
-                    int32_t& job = jobOf[static_cast<size_t>(index)];
-                    if (job < 0) {
-                        job = static_cast<int32_t>(jobs.size());
-                        jobs.push_back({index, 0, {}});
-                    }
-                    jobs[static_cast<size_t>(job)].Chunks.push_back({in.Position(), length});
-                    jobs[static_cast<size_t>(job)].Bytes += length;
-                }
-                in.SetPosition(in.Position() + length);
-            }
-        } catch (const EReadError&) {
-            return 0;
-        }
-        if (jobs.size() < 2) return 0;
-        // The largest first, each taken by the next thread free.
-        std::stable_sort(jobs.begin(), jobs.end(),
-                         [](const TJob& a, const TJob& b) { return a.Bytes > b.Bytes; });
-
-        TLoadBudget budget(size);
-        std::atomic<size_t> next{0};
-        std::atomic<bool> failed{false};
-        const std::array<TEntry, 18> entries = Entries();
-        const uint8_t* const bytes = stream.Memory();
-        auto work = [&]() noexcept {
-            try {
-                TLoadBudget share(budget);
-                TRowBlocks blocks;
-                for (;;) {
-                    const size_t job = next.fetch_add(1, std::memory_order_relaxed);
-                    if (job >= jobs.size() || failed.load(std::memory_order_relaxed)) break;
-                    const TJob& mine = jobs[job];
-                    const TEntry& entry = entries[static_cast<size_t>(mine.Index)];
-                    for (const TChunk& chunk : mine.Chunks) {
-                        TMemoryStream part(std::vector<uint8_t>(
-                            bytes + chunk.Start, bytes + chunk.Start + chunk.Length));
-                        if (entry.Table)
-                            entry.Table->LoadFromStream(part);
-                        else
-                            entry.Record->LoadFromStream(part);
-                    }
-                    Present[static_cast<size_t>(mine.Index)] = true;
-                }
-            } catch (...) {
-                failed.store(true, std::memory_order_relaxed);
-            }
-        };
-        std::vector<std::thread> helpers;
-        const size_t threads = std::min<size_t>({cores, maxThreads, jobs.size()});
-        try {
-            for (size_t k = 1; k < threads; ++k)
-                helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads share the work.
-        }
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
-        budget.JoinShares();
-        if (failed.load()) return 0;
-        stream.SetPosition(size);
-        return helpers.size() + 1;
-    }
-
-    // Parse into fresh objects, on up to maxThreads threads where that can be
-    // done; threads tells how many read.
-    static std::unique_ptr<TTables> Read(TStream& stream, int32_t maxThreads, int32_t& threads) {
-        auto tables = std::make_unique<TTables>();
-        if (typeid(stream) == typeid(TMemoryStream)) {
-            const int64_t origin = stream.GetPosition();
-            const size_t most = static_cast<size_t>(std::max(maxThreads, 1));
-            if (const size_t n =
-                    tables->ParseInParallel(static_cast<TMemoryStream&>(stream), most)) {
-                threads = static_cast<int32_t>(n);
-                return tables;
-            }
-            tables = std::make_unique<TTables>();
-            stream.SetPosition(origin);
-        }
-        threads = 1;
-        tables->Parse(stream);
-        return tables;
     }
 
     // Moves every object that source read into these objects.
@@ -369,8 +237,7 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
     TMemoryStream data;
     int32_t size = 0;
     // Everything is read aside first, so a broken file changes nothing.
-    std::unique_ptr<TTables> scratch;
-    int32_t threads = 0;
+    auto scratch = std::make_unique<TTables>();
     ConcerningFile(path, [&] {
         {
             TFileStream file(path, TFileMode::fmOpenRead);
@@ -378,7 +245,7 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
             data.LoadFromStream(file);
         }
         data.SetPosition(0);
-        scratch = TTables::Read(data, MaxReadThreads, threads);
+        scratch->Parse(data);
     });
     const int32_t age = FileAgeOf(path);
     if (size != FileSize || age != FileAge) {
@@ -387,14 +254,12 @@ void TQyrDataBase::LoadFromFile(const std::string& path) {
         FileAge = age;
     }
     FTables->TakeFrom(*scratch);
-    ReadThreads = threads;
 }
 
 void TQyrDataBase::ReadFromStream(TStream& stream) {
-    int32_t threads = 0;
-    std::unique_ptr<TTables> scratch = TTables::Read(stream, MaxReadThreads, threads);
+    auto scratch = std::make_unique<TTables>();
+    scratch->Parse(stream);
     FTables->TakeFrom(*scratch);
-    ReadThreads = threads;
 }
 
 void TQyrDataBase::WriteToStream(TStream& stream) {

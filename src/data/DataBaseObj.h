@@ -79,9 +79,7 @@ public:
     void LoadFromFile(const std::string& path);
     // Checks the signature, then replaces every table and record the stream
     // holds (top-level chunks in any order; unknown codes skipped). A failure
-    // raises and leaves the database as it was. A large file in a plain
-    // memory stream has its tables read on several threads at once, with the
-    // same result.
+    // raises and leaves the database as it was.
     void ReadFromStream(TStream& stream);
     // The signature and every table and record in code order, each written
     // by its own class (the system record counts one save).
@@ -91,15 +89,6 @@ public:
     // The byte size and the age of the file last read; 0 before any.
     int32_t FileSize = 0;
     int32_t FileAge = 0;
-    // A file in memory from this size up has its tables read on up to this
-    // many threads.
-    static constexpr int64_t ParallelReadBytes = int64_t{256} << 10;
-    static constexpr int32_t ParallelReadThreads = 4;
-    // The most threads a read may use; 1 reads every file in order.
-    int32_t MaxReadThreads = ParallelReadThreads;
-    // The threads that read the last file or stream read (1 when it was
-    // read in order on the caller's thread); 0 before any.
-    int32_t ReadThreads = 0;
 
     struct TTables;
 

@@ -10,30 +10,8 @@ TLoadBudget::TLoadBudget(int64_t fileBytes) : Limit(LimitFor(fileBytes)), FOuter
     Open = this;
 }
 
-TLoadBudget::TLoadBudget(TLoadBudget& whole) : Limit(0), FOuter(Open), FWhole(&whole) {
-    Open = this;
-}
-
 TLoadBudget::~TLoadBudget() {
     Open = FOuter;
-    // What was drawn and not used goes back (a charge that failed counts).
-    if (FWhole) FWhole->FDrawn.fetch_add(Used - Limit, std::memory_order_acq_rel);
-}
-
-void TLoadBudget::Overdrawn() {
-    if (!FWhole) FailLoadBudget();
-    const int64_t need = Used - Limit;
-    const int64_t room = FWhole->Limit - FWhole->Used;
-    int64_t drawn = FWhole->FDrawn.load(std::memory_order_relaxed);
-    for (;;) {
-        const int64_t left = room - drawn;
-        if (left < need) FailLoadBudget();
-        const int64_t take = std::min(left, std::max(need, ShareGrain));
-        if (FWhole->FDrawn.compare_exchange_weak(drawn, drawn + take, std::memory_order_relaxed)) {
-            Limit += take;
-            return;
-        }
-    }
 }
 
 int64_t TLoadBudget::LimitFor(int64_t fileBytes) {

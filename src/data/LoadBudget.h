@@ -8,12 +8,9 @@
 //
 // The readers of whole files (database, map tree, map, save file) open one;
 // a budget opened while another is open replaces it until it closes (a map
-// read while a save file loads has its own). A reader that reads parts of a
-// file on other threads opens a share of its budget on each: the shares draw
-// on the one limit as they need, so all of them together stay within it.
+// read while a save file loads has its own).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,10 +25,6 @@ public:
     static constexpr int64_t RowOverhead = 64;
 
     explicit TLoadBudget(int64_t fileBytes);
-    // A share of whole, opened on the thread that reads one part of its file.
-    // whole must stay open, and take no charges of its own, until every
-    // share has closed and JoinShares has run.
-    explicit TLoadBudget(TLoadBudget& whole);
     ~TLoadBudget();
     TLoadBudget(const TLoadBudget&) = delete;
     TLoadBudget& operator=(const TLoadBudget&) = delete;
@@ -41,23 +34,11 @@ public:
     int64_t Limit;
     int64_t Used = 0;
 
-    // Used has passed Limit: a share draws more from its whole, anything
-    // else raises the read error.
-    void Overdrawn();
-    // Adds what the closed shares used to Used.
-    void JoinShares() { Used += FDrawn.exchange(0, std::memory_order_acq_rel); }
-
     // The budget open on this thread; none outside a reader of a whole file.
     static inline thread_local TLoadBudget* Open = nullptr;
 
 private:
-    // What a share draws at a time, unless it needs more or less is left.
-    static constexpr int64_t ShareGrain = int64_t{256} << 10;
-
     TLoadBudget* FOuter;
-    TLoadBudget* FWhole = nullptr;
-    // Of a whole: what its open shares have drawn and its closed ones used.
-    std::atomic<int64_t> FDrawn{0};
 };
 
 [[noreturn]] void FailLoadBudget();
@@ -68,7 +49,7 @@ inline void ChargeLoad(int64_t bytes) {
     TLoadBudget* budget = TLoadBudget::Open;
     if (!budget || bytes <= 0) return;
     budget->Used += bytes;
-    if (budget->Used > budget->Limit) budget->Overdrawn();
+    if (budget->Used > budget->Limit) FailLoadBudget();
 }
 
 // The charge of one row object of the given size.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/QD_EventCommand.h"
 #include "platform/Stream.h"
 
 namespace kivo {
@@ -20,7 +21,7 @@ public:
     // Stores the value only inside 0..ParamCount-1.
     void SetParam(int32_t index, int32_t value);
 
-    int32_t Code = 0;
+    int32_t Code = 0; // a TQyrEventCommand
     int32_t Indent = 0;
     std::string Text;
     int32_t ParamCount = 0;

@@ -21,15 +21,15 @@ void TQyrMoveRouteItem::ReadFrom(TStream& stream) {
     Clear();
     Code = ReadBerInt(stream);
     switch (Code) {
-    case 32:
-    case 33:
+    case mvSwitchOn:
+    case mvSwitchOff:
         SwitchID = ReadBerInt(stream);
         break;
-    case 34:
+    case mvChangeGraphic:
         GraphicName = ReadBerString(stream);
         GraphicIndex = ReadBerInt(stream);
         break;
-    case 35:
+    case mvPlaySound:
         SoundName = ReadBerString(stream);
         SoundVolume = ReadBerInt(stream);
         SoundTempo = ReadBerInt(stream);
@@ -43,15 +43,15 @@ void TQyrMoveRouteItem::ReadFrom(TStream& stream) {
 void TQyrMoveRouteItem::WriteTo(TStream& stream) const {
     WriteBerInt(stream, Code);
     switch (Code) {
-    case 32:
-    case 33:
+    case mvSwitchOn:
+    case mvSwitchOff:
         WriteBerInt(stream, SwitchID);
         break;
-    case 34:
+    case mvChangeGraphic:
         WriteBerString(stream, GraphicName);
         WriteBerInt(stream, GraphicIndex);
         break;
-    case 35:
+    case mvPlaySound:
         WriteBerString(stream, SoundName);
         WriteBerInt(stream, SoundVolume);
         WriteBerInt(stream, SoundTempo);

@@ -792,48 +792,48 @@ void TQyrgCharacter::RunMoveRoute(TQyrMoveRoute& route, int32_t& index, bool for
 
 void TQyrgCharacter::ApplyTurn(int32_t code) {
     switch (code) {
-    case 8:
+    case mvRandom:
         FaceRandom();
         break;
-    case 9:
+    case mvTowardHero:
         FaceHero();
         break;
-    case 10:
+    case mvAwayFromHero:
         FaceAwayFromHero();
         break;
-    case 12:
-    case 13:
-    case 14:
-    case 15:
+    case mvFaceUp:
+    case mvFaceRight:
+    case mvFaceDown:
+    case mvFaceLeft:
         MoveDir = Facing;
-        MoveDir = static_cast<uint8_t>(code - 12);
+        MoveDir = static_cast<uint8_t>(code - mvFaceUp);
         Facing = MoveDir;
         break;
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
+    case mvTurnRight:
+    case mvTurnLeft:
+    case mvTurnAround:
+    case mvTurnLeftOrRight:
+    case mvFaceRandom:
+    case mvFaceHero:
+    case mvFaceAwayFromHero:
         MoveDir = Facing;
         switch (code) {
-        case 16:
+        case mvTurnRight:
             TurnRight();
             break;
-        case 17:
+        case mvTurnLeft:
             TurnLeft();
             break;
-        case 18:
+        case mvTurnAround:
             TurnAround();
             break;
-        case 19:
+        case mvTurnLeftOrRight:
             TurnLeftOrRight();
             break;
-        case 20:
+        case mvFaceRandom:
             FaceRandom();
             break;
-        case 21:
+        case mvFaceHero:
             FaceHero();
             break;
         default:
@@ -849,19 +849,19 @@ void TQyrgCharacter::ApplyTurn(int32_t code) {
 
 void TQyrgCharacter::MoveCommand(int32_t code, TQyrMoveRoute& route, int32_t& index) {
     const uint8_t oldDir = MoveDir, oldFacing = Facing;
-    if (code <= 7)
+    if (code <= mvUpLeft)
         MoveDir = static_cast<uint8_t>(code);
-    else if (code <= 10)
+    else if (code <= mvAwayFromHero)
         ApplyTurn(code);
     Move(MoveDir);
     if (Remaining > 0 || route.Skippable) {
         ++index;
         if (Remaining == 0) {
             MoveDir = oldDir;
-            if (code != 11) Facing = oldFacing;
+            if (code != mvForward) Facing = oldFacing;
         }
     }
-    if (code == 11) Facing = oldFacing;
+    if (code == mvForward) Facing = oldFacing;
     MoveWait = MoveWaitOf(Frequency);
 }
 
@@ -873,12 +873,13 @@ void TQyrgCharacter::RunJumpBlock(TQyrMoveRoute& route, int32_t& index) {
     for (;;) {
         if (index >= route.GetCount()) return;
         const int32_t code = route.GetCommand(index)->Code;
-        if (code == 25) break;
-        if (code >= 0 && code <= 7)
+        if (code == mvEndJump) break;
+        if (code >= mvUp && code <= mvUpLeft)
             MoveDir = static_cast<uint8_t>(code);
-        else if ((code >= 8 && code <= 10) || (code >= 12 && code <= 22))
+        else if ((code >= mvRandom && code <= mvAwayFromHero) ||
+                 (code >= mvFaceUp && code <= mvFaceAwayFromHero))
             ApplyTurn(code);
-        if (code >= 0 && code < 12) {
+        if (code >= mvUp && code <= mvForward) {
             tx += DirectionDX(MoveDir);
             ty += DirectionDY(MoveDir);
         }
@@ -902,76 +903,76 @@ void TQyrgCharacter::RunCommand(TQyrMoveRoute& route, int32_t& index) {
     const TQyrMoveRouteItem& command = *route.GetCommand(index);
     const int32_t code = command.Code;
     switch (code) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    case mvUp:
+    case mvRight:
+    case mvDown:
+    case mvLeft:
+    case mvUpRight:
+    case mvDownRight:
+    case mvDownLeft:
+    case mvUpLeft:
+    case mvRandom:
+    case mvTowardHero:
+    case mvAwayFromHero:
+    case mvForward:
         MoveCommand(code, route, index);
         return;
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
+    case mvFaceUp:
+    case mvFaceRight:
+    case mvFaceDown:
+    case mvFaceLeft:
+    case mvTurnRight:
+    case mvTurnLeft:
+    case mvTurnAround:
+    case mvTurnLeftOrRight:
+    case mvFaceRandom:
+    case mvFaceHero:
+    case mvFaceAwayFromHero:
         ApplyTurn(code);
         ++index;
         MoveWait = MoveWaitOf(Frequency) / 2;
         StopCount = 0;
         return;
-    case 23:
+    case mvWait:
         ++index;
         MoveWait = MoveWaitOf(Frequency) / 2 + 20;
         StopCount = 0;
         return;
-    case 24:
+    case mvBeginJump:
         RunJumpBlock(route, index);
         return;
-    case 26:
+    case mvLockFacing:
         FacingLocked = 1;
         break;
-    case 27:
+    case mvUnlockFacing:
         if (AnimType != caFixedNormal && AnimType != caFixedStepping && AnimType != caFixedGraphic)
             FacingLocked = 0;
         break;
-    case 28:
+    case mvSpeedUp:
         Speed = std::min(Speed + 1, 6);
         break;
-    case 29:
+    case mvSpeedDown:
         Speed = std::max(Speed - 1, 1);
         break;
-    case 30:
+    case mvFrequencyUp:
         Frequency = std::min(Frequency + 1, 8);
         break;
-    case 31:
+    case mvFrequencyDown:
         Frequency = std::max(Frequency - 1, 1);
         break;
-    case 32:
-    case 33:
-        if (GameSystem) GameSystem->SetSwitch(command.SwitchID, code == 32 ? 1 : 0);
+    case mvSwitchOn:
+    case mvSwitchOff:
+        if (GameSystem) GameSystem->SetSwitch(command.SwitchID, code == mvSwitchOn ? 1 : 0);
         ++index;
         // The switch can change this character's own page, which may start
         // its route over: the new route waits for the next frame.
         TQyrgEvent::RefreshPages();
         if (index == 0) StopRouteFrame = true;
         return;
-    case 34:
+    case mvChangeGraphic:
         SetGraphic(command.GraphicName, command.GraphicIndex);
         break;
-    case 35:
+    case mvPlaySound:
         if (GameSystem) {
             TQyrSound sound;
             sound.FileName = command.SoundName;
@@ -981,24 +982,24 @@ void TQyrgCharacter::RunCommand(TQyrMoveRoute& route, int32_t& index) {
             GameSystem->PlaySound(sound);
         }
         break;
-    case 36:
+    case mvThroughOn:
         RouteThrough = 1;
         Through = 1;
         break;
-    case 37:
+    case mvThroughOff:
         RouteThrough = 0;
         Through = 0;
         break;
-    case 38:
+    case mvStopAnimation:
         AnimStopped = 1;
         break;
-    case 39:
+    case mvResumeAnimation:
         AnimStopped = 0;
         break;
-    case 40:
+    case mvMoreTransparent:
         Transparency = std::min(Transparency + 1, 7);
         break;
-    case 41:
+    case mvLessTransparent:
         Transparency = std::max(Transparency - 1, 0);
         break;
     default:

@@ -197,7 +197,8 @@ private:
     // One command of a route at index (codes 0..41); the jump block reads on.
     void RunCommand(TQyrMoveRoute& route, int32_t& index);
     void RunJumpBlock(TQyrMoveRoute& route, int32_t& index);
-    // The direction change of codes 8..10 and 12..22 applied to MoveDir.
+    // The direction change of mvRandom..mvAwayFromHero and
+    // mvFaceUp..mvFaceAwayFromHero applied to MoveDir.
     void ApplyTurn(int32_t code);
     void MoveCommand(int32_t code, TQyrMoveRoute& route, int32_t& index);
     // A switch command of the route changed the page and restarted its route.

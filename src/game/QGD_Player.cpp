@@ -192,10 +192,10 @@ void TQyrgPlayerItem::DefineChunk(int32_t code, TCatalogVarData& data, bool read
         data.DefineInteger(&Exp, NoWrite);
         break;
     case 33:
-        data.DefineInteger(&ParamModifiers[0], NoWrite);
+        data.DefineInteger(&ParamModifiers[prMaxHP], NoWrite);
         break;
     case 34:
-        data.DefineInteger(&ParamModifiers[1], NoWrite);
+        data.DefineInteger(&ParamModifiers[prMaxSP], NoWrite);
         break;
     case 41:
     case 42:
@@ -551,10 +551,10 @@ bool TQyrgPlayerItem::CanEquip(int32_t slot, int32_t itemID) const {
 void TQyrgPlayerItem::SetEquipmentRaw(int32_t slot, int32_t itemID) {
     Assert(slot >= 0 && slot < EquipSlotCount, "QGD_Player", __LINE__);
     Equipment[static_cast<size_t>(slot)] = static_cast<uint16_t>(itemID);
-    if (Equipment[0] != 0 && Equipment[1] != 0 &&
-        (IsTwoHandedID(Equipment[0]) || IsTwoHandedID(Equipment[1]))) {
-        if (slot == esWeapon) Equipment[1] = 0;
-        if (slot == esShield) Equipment[0] = 0;
+    if (Equipment[esWeapon] != 0 && Equipment[esShield] != 0 &&
+        (IsTwoHandedID(Equipment[esWeapon]) || IsTwoHandedID(Equipment[esShield]))) {
+        if (slot == esWeapon) Equipment[esShield] = 0;
+        if (slot == esShield) Equipment[esWeapon] = 0;
     }
 }
 
@@ -566,8 +566,8 @@ void TQyrgPlayerItem::EquipSlot(int32_t slot, int32_t itemID, bool refuseCursed)
     if (slot < 0 || slot >= EquipSlotCount) return;
     if (CanEquip(slot, itemID) && itemID != Equipment[static_cast<size_t>(slot)]) {
         // A cursed two-handed weapon holds the other hand too.
-        if (refuseCursed && ((slot == esWeapon && IsCursedTwoHandedID(Equipment[1])) ||
-                             (slot == esShield && IsCursedTwoHandedID(Equipment[0]))))
+        if (refuseCursed && ((slot == esWeapon && IsCursedTwoHandedID(Equipment[esShield])) ||
+                             (slot == esShield && IsCursedTwoHandedID(Equipment[esWeapon]))))
             return;
         Assert(GamePartyInfo != nullptr, "QGD_Player", __LINE__);
         const int32_t old = Equipment[static_cast<size_t>(slot)];
@@ -579,8 +579,8 @@ void TQyrgPlayerItem::EquipSlot(int32_t slot, int32_t itemID, bool refuseCursed)
     }
     // A two-handed weapon leaves no room for the other hand; the weapon
     // just worn takes the other hand off even when that one is cursed.
-    if (Equipment[0] != 0 && Equipment[1] != 0 &&
-        (IsTwoHandedID(Equipment[0]) || IsTwoHandedID(Equipment[1]))) {
+    if (Equipment[esWeapon] != 0 && Equipment[esShield] != 0 &&
+        (IsTwoHandedID(Equipment[esWeapon]) || IsTwoHandedID(Equipment[esShield]))) {
         if (slot == esWeapon) EquipSlot(esShield, 0, false);
         if (slot == esShield) EquipSlot(esWeapon, 0, false);
     }
@@ -817,14 +817,15 @@ int32_t TQyrgPlayerItem::WeaponSPCost() const {
 }
 
 int32_t TQyrgPlayerItem::WeaponAnimation() const {
-    if (Equipment[0] != 0) return DbItem->ItemByID(Equipment[0])->Animation;
-    if (TwoWeapons != 0 && Equipment[1] != 0) return DbItem->ItemByID(Equipment[1])->Animation;
+    if (Equipment[esWeapon] != 0) return DbItem->ItemByID(Equipment[esWeapon])->Animation;
+    if (TwoWeapons != 0 && Equipment[esShield] != 0)
+        return DbItem->ItemByID(Equipment[esShield])->Animation;
     return DbActor().UnarmedAnimation;
 }
 
 int32_t TQyrgPlayerItem::SecondWeaponAnimation() const {
-    if (TwoWeapons != 0 && Equipment[0] != 0 && Equipment[1] != 0)
-        return DbItem->ItemByID(Equipment[1])->Animation;
+    if (TwoWeapons != 0 && Equipment[esWeapon] != 0 && Equipment[esShield] != 0)
+        return DbItem->ItemByID(Equipment[esShield])->Animation;
     return 0;
 }
 
@@ -2010,7 +2011,7 @@ bool TQyrgPlayerItem::SelectHand(int32_t hand) {
             MissileTargets = 0;
         FlightFrames = MissileSpeed == 1 ? 80 : MissileSpeed == 2 ? 120 : 40;
     }
-    if (hand == 0) return HandWeapon(0) != nullptr || Equipment[1] == 0;
+    if (hand == 0) return HandWeapon(0) != nullptr || Equipment[esShield] == 0;
     return HandWeapon(1) == nullptr;
 }
 

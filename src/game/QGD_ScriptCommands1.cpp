@@ -82,7 +82,7 @@ std::vector<const TLine*> ChoiceBranches(const TQyrgScriptData& frame, int32_t i
     const int32_t indent = frame.Lines.GetLine(index)->Indent;
     for (const TLine* next = LineAt(frame, ++index); next; next = LineAt(frame, ++index)) {
         if (next->Indent != indent) continue;
-        if (next->Code != 20140) break;
+        if (next->Code != ecChoiceBranch) break;
         if (choicesOnly && (next->GetParam(0) < 0 || next->GetParam(0) > 3)) break;
         branches.push_back(next);
     }
@@ -103,7 +103,7 @@ void StartUnlessOpen(TQyrScriptMessageLink& message) {
     message.Start();
 }
 
-// 10140, for the line at index of the frame.
+// ecShowChoices, for the line at index of the frame.
 void ShowChoices(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, int32_t index) {
     TQyrScriptMessageLink* message = ScriptLinks.Message;
     if (!message) return;
@@ -115,7 +115,7 @@ void ShowChoices(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, int32_t in
     scripter.MessageWait = 1;
 }
 
-// 10150
+// ecInputNumber
 void InputNumber(TQyrgBaseScripter& scripter, const TLine& line) {
     TQyrScriptMessageLink* message = ScriptLinks.Message;
     if (!message) return;
@@ -124,7 +124,7 @@ void InputNumber(TQyrgBaseScripter& scripter, const TLine& line) {
     scripter.MessageWait = 1;
 }
 
-// 10110: the text and the message lines that follow it; a choice or a
+// ecShowMessage: the text and the message lines that follow it; a choice or a
 // number input that follows at once joins the box when it fits.
 void CommandShowMessage(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, const TLine& line) {
     TQyrScriptMessageLink* message = ScriptLinks.Message;
@@ -133,7 +133,7 @@ void CommandShowMessage(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, con
         message->Start();
         message->AddLine(line.Text);
     }
-    for (const TLine* next = LineAt(frame, frame.Position); next && next->Code == 20110;
+    for (const TLine* next = LineAt(frame, frame.Position); next && next->Code == ecMessageLine;
          next = LineAt(frame, frame.Position)) {
         if (message) message->AddLine(next->Text);
         ++frame.Position;
@@ -142,16 +142,16 @@ void CommandShowMessage(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, con
     scripter.MessageWait = 1;
     const TLine* next = LineAt(frame, frame.Position);
     if (!next) return;
-    if (next->Code == 10140 && ChoicesFit(frame, frame.Position, message->LineCount())) {
+    if (next->Code == ecShowChoices && ChoicesFit(frame, frame.Position, message->LineCount())) {
         ++frame.Position;
         ShowChoices(scripter, frame, frame.Position - 1);
-    } else if (next->Code == 10150 && message->LineCount() < BoxLines) {
+    } else if (next->Code == ecInputNumber && message->LineCount() < BoxLines) {
         ++frame.Position;
         InputNumber(scripter, *next);
     }
 }
 
-// 10120
+// ecMessageOptions
 void CommandMessageOptions(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     if (!GameSystem) return;
     GameSystem->MessageTransparent = P(line, 0);
@@ -160,7 +160,7 @@ void CommandMessageOptions(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& li
     GameSystem->MoveDuringEvents = static_cast<uint8_t>(P(line, 3));
 }
 
-// 10130: an empty name removes the face.
+// ecSelectFace: an empty name removes the face.
 void CommandSelectFace(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     if (!GameSystem) return;
     GameSystem->FaceName = line.Text;
@@ -170,17 +170,17 @@ void CommandSelectFace(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) 
     GameSystem->LoadFace();
 }
 
-// 10140
+// ecShowChoices
 void CommandShowChoices(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, const TLine&) {
     ShowChoices(scripter, frame, frame.Position - 1);
 }
 
-// 10150
+// ecInputNumber
 void CommandInputNumber(TQyrgBaseScripter& scripter, TQyrgScriptData&, const TLine& line) {
     InputNumber(scripter, line);
 }
 
-// 20140: the branch of the choice p0 (4 the cancel branch).
+// ecChoiceBranch: the branch of the choice p0 (4 the cancel branch).
 void CommandChoiceBranch(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, const TLine& line) {
     const int32_t choice = P(line, 0);
     scripter.TakeBranch(frame, line,
@@ -188,7 +188,7 @@ void CommandChoiceBranch(TQyrgBaseScripter& scripter, TQyrgScriptData& frame, co
                                                            : BranchNone);
 }
 
-// 20110 alone: its message took it already.
+// ecMessageLine alone: its message took it already.
 void CommandMessageLine(TQyrgBaseScripter&, TQyrgScriptData&, const TLine&) {}
 
 // ---- switches, variables, timers, gold, items, party ----
@@ -208,7 +208,7 @@ TNumberRange TargetNumbers(const TLine& line, int32_t limit) {
     return {std::max(first, 1), std::min(last, limit)};
 }
 
-// 10210
+// ecControlSwitches
 void CommandControlSwitches(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     const int32_t operation = P(line, 3);
     const TNumberRange range = TargetNumbers(line, TQyrgSystem::MaxSwitchID);
@@ -370,7 +370,7 @@ int32_t VariableOperand(const TQyrgBaseScripter& scripter, const TQyrgScriptData
     }
 }
 
-// 10220
+// ecControlVariables
 void CommandControlVariables(TQyrgBaseScripter& scripter, TQyrgScriptData& frame,
                              const TLine& line) {
     const int32_t operation = P(line, 3);
@@ -406,7 +406,7 @@ void CommandControlVariables(TQyrgBaseScripter& scripter, TQyrgScriptData& frame
     RefreshPages();
 }
 
-// 10230
+// ecTimerOperation
 void CommandTimerOperation(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     const int32_t timer = P(line, 5) == 0 ? 0 : 1;
     switch (P(line, 0)) {
@@ -428,7 +428,7 @@ void CommandTimerOperation(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& li
     RefreshPages();
 }
 
-// 10310
+// ecChangeGold
 void CommandChangeGold(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     const int32_t amount = ScriptOperand(line, 1, 2);
     if (P(line, 0) == 0)
@@ -437,7 +437,7 @@ void CommandChangeGold(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) 
         Party().LoseGold(amount);
 }
 
-// 10320
+// ecChangeItems
 void CommandChangeItems(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     const int32_t item = ScriptOperand(line, 1, 2);
     const int32_t count = ScriptOperand(line, 3, 4);
@@ -458,7 +458,7 @@ TQyrBattleSceneLink* BattleNow() {
     return GameSystem && GameSystem->Scene == scBattle ? BattleSceneLink : nullptr;
 }
 
-// 10330
+// ecChangePartyMembers
 void CommandChangePartyMembers(TQyrgBaseScripter&, TQyrgScriptData&, const TLine& line) {
     TQyrBattleSceneLink* battle = BattleNow();
     // The ready heroes as actor IDs, so that they can be found again.
@@ -524,7 +524,7 @@ template <class Action> TQyrCommandHandler ActorCommand(Action action) {
     };
 }
 
-// 10410
+// ecChangeExp
 void ChangeExp(TQyrgPlayerItem& actor, const TLine& line) {
     const int32_t amount = ScriptOperand(line, 3, 4);
     if (P(line, 2) == 0)
@@ -533,7 +533,7 @@ void ChangeExp(TQyrgPlayerItem& actor, const TLine& line) {
         actor.RemoveExp(amount);
 }
 
-// 10420
+// ecChangeLevel
 void ChangeLevel(TQyrgPlayerItem& actor, const TLine& line) {
     const int32_t amount = ScriptOperand(line, 3, 4);
     if (P(line, 2) == 0)
@@ -542,7 +542,7 @@ void ChangeLevel(TQyrgPlayerItem& actor, const TLine& line) {
         actor.LevelDown(amount);
 }
 
-// 10430
+// ecChangeParameters
 void ChangeParameters(TQyrgPlayerItem& actor, const TLine& line) {
     const int32_t amount = ScriptOperand(line, 4, 5);
     if (P(line, 2) == 0)
@@ -551,7 +551,7 @@ void ChangeParameters(TQyrgPlayerItem& actor, const TLine& line) {
         actor.ChangeParamModifierNeg(P(line, 3), amount);
 }
 
-// 10440
+// ecChangeSkills
 void ChangeSkills(TQyrgPlayerItem& actor, const TLine& line) {
     const int32_t skill = ScriptOperand(line, 3, 4);
     if (P(line, 2) != 0 && P(line, 2) != 1) return;
@@ -564,7 +564,7 @@ void ChangeSkills(TQyrgPlayerItem& actor, const TLine& line) {
         actor.ForgetSkill(skill);
 }
 
-// 10450
+// ecChangeEquipment
 void ChangeEquipment(TQyrgPlayerItem& actor, const TLine& line) {
     if (P(line, 2) == 0) {
         const int32_t itemID = ScriptOperand(line, 3, 4);
@@ -596,7 +596,7 @@ void ChangeEquipment(TQyrgPlayerItem& actor, const TLine& line) {
     }
 }
 
-// 10460
+// ecChangeHP
 void ChangeHP(TQyrgPlayerItem& actor, const TLine& line) {
     const int32_t amount = ScriptOperand(line, 3, 4);
     if (P(line, 2) == 0)
@@ -605,7 +605,7 @@ void ChangeHP(TQyrgPlayerItem& actor, const TLine& line) {
         actor.DamageHPByEvent(amount, P(line, 5) != 0);
 }
 
-// 10470
+// ecChangeSP
 void ChangeSP(TQyrgPlayerItem& actor, const TLine& line) {
     const int32_t amount = ScriptOperand(line, 3, 4);
     if (P(line, 2) == 0)
@@ -614,7 +614,7 @@ void ChangeSP(TQyrgPlayerItem& actor, const TLine& line) {
         actor.LoseSP(amount);
 }
 
-// 10480
+// ecChangeCondition
 void ChangeCondition(TQyrgPlayerItem& actor, const TLine& line) {
     if (P(line, 2) == 0)
         actor.AddCondition(P(line, 3));
@@ -622,12 +622,12 @@ void ChangeCondition(TQyrgPlayerItem& actor, const TLine& line) {
         actor.RemoveCondition(P(line, 3));
 }
 
-// 10490
+// ecFullRecovery
 void FullRecovery(TQyrgPlayerItem& actor, const TLine&) {
     actor.FullRecover();
 }
 
-// 10500: the damage is worked out in 64 bits and kept within 0..9999999
+// ecSimulatedAttack: the damage is worked out in 64 bits and kept within 0..9999999
 // (far above any HP), so a large factor cannot wrap it into a heal.
 void SimulatedAttack(TQyrgPlayerItem& actor, const TLine& line) {
     int64_t damage = int64_t{P(line, 2)} - int64_t{P(line, 3)} * actor.GetDefense() / 400 -
@@ -645,12 +645,12 @@ void SimulatedAttack(TQyrgPlayerItem& actor, const TLine& line) {
     actor.DamageHP(amount, true);
 }
 
-// 1008
+// ecChangeClass
 void ChangeClass(TQyrgPlayerItem& actor, const TLine& line) {
     actor.ChangeClass(P(line, 2), P(line, 3), P(line, 4), P(line, 5), P(line, 6) != 0);
 }
 
-// 1009
+// ecChangeBattleCommands
 void ChangeBattleCommands(TQyrgPlayerItem& actor, const TLine& line) {
     actor.SetBattleCommand(P(line, 2), P(line, 3) != 0);
 }
@@ -669,31 +669,33 @@ int32_t ScriptOperand(const TQyrEventScriptLine& line, int32_t kind, int32_t val
 }
 
 void AddDataCommands(TQyrCommandTable& table) {
-    table.Set(10110, CommandShowMessage);
-    table.Set(10120, CommandMessageOptions);
-    table.Set(10130, CommandSelectFace);
-    table.Set(10140, CommandShowChoices);
-    table.Set(10150, CommandInputNumber);
-    table.Set(20110, CommandMessageLine);
-    table.Set(20140, CommandChoiceBranch);
-    table.Set(10210, CommandControlSwitches);
-    table.Set(10220, CommandControlVariables);
-    table.Set(10230, CommandTimerOperation);
-    table.Set(10310, CommandChangeGold);
-    table.Set(10320, CommandChangeItems);
-    table.Set(10330, CommandChangePartyMembers);
-    table.Set(10410, ActorCommand(ChangeExp));
-    table.Set(10420, ActorCommand(ChangeLevel));
-    table.Set(10430, ActorCommand(ChangeParameters));
-    table.Set(10440, ActorCommand(ChangeSkills));
-    table.Set(10450, ActorCommand(ChangeEquipment));
-    table.Set(10460, ActorCommand(ChangeHP));
-    table.Set(10470, ActorCommand(ChangeSP));
-    table.Set(10480, ActorCommand(ChangeCondition));
-    table.Set(10490, ActorCommand(FullRecovery));
-    table.Set(10500, ActorCommand(SimulatedAttack));
-    table.Set(1008, ActorCommand(ChangeClass));
-    table.Set(1009, ActorCommand(ChangeBattleCommands));
+    table.Add({
+        {ecChangeClass, cgNone, ActorCommand(ChangeClass)},
+        {ecChangeBattleCommands, cgNone, ActorCommand(ChangeBattleCommands)},
+        {ecShowMessage, cgMessage, CommandShowMessage},
+        {ecMessageOptions, cgMessage, CommandMessageOptions},
+        {ecSelectFace, cgMessage, CommandSelectFace},
+        {ecShowChoices, cgMessage, CommandShowChoices},
+        {ecInputNumber, cgMessage, CommandInputNumber},
+        {ecControlSwitches, cgNone, CommandControlSwitches},
+        {ecControlVariables, cgNone, CommandControlVariables},
+        {ecTimerOperation, cgNone, CommandTimerOperation},
+        {ecChangeGold, cgNone, CommandChangeGold},
+        {ecChangeItems, cgNone, CommandChangeItems},
+        {ecChangePartyMembers, cgNone, CommandChangePartyMembers},
+        {ecChangeExp, cgNone, ActorCommand(ChangeExp)},
+        {ecChangeLevel, cgNone, ActorCommand(ChangeLevel)},
+        {ecChangeParameters, cgNone, ActorCommand(ChangeParameters)},
+        {ecChangeSkills, cgNone, ActorCommand(ChangeSkills)},
+        {ecChangeEquipment, cgNone, ActorCommand(ChangeEquipment)},
+        {ecChangeHP, cgNone, ActorCommand(ChangeHP)},
+        {ecChangeSP, cgNone, ActorCommand(ChangeSP)},
+        {ecChangeCondition, cgNone, ActorCommand(ChangeCondition)},
+        {ecFullRecovery, cgNone, ActorCommand(FullRecovery)},
+        {ecSimulatedAttack, cgNone, ActorCommand(SimulatedAttack)},
+        {ecMessageLine, cgNone, CommandMessageLine},
+        {ecChoiceBranch, cgNone, CommandChoiceBranch},
+    });
 }
 
 } // namespace kivo

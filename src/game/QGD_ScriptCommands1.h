@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-// Adds the handlers of this family to a command table.
+// Adds the rows of this family (code, gate, handler) to a command table.
 void AddDataCommands(TQyrCommandTable& table);
 
 // Variable results of the variable command stay within these bounds.

@@ -11,7 +11,6 @@
 #include "data/QD_Event.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Map.h"
-#include "data/QD_MapTree.h"
 #include "data/QD_Vocabulary.h"
 #include "game/BattleStartLink.h"
 #include "game/FieldSceneLink.h"
@@ -148,22 +147,19 @@ void ChangeSystemGraphic(Scripter&, Frame&, const Line& line) {
 void ChangeScreenTransition(Scripter&, Frame&, const Line& line) {
     const int32_t slot = P(line, 0);
     const int32_t kind = P(line, 1);
-    // Transitions 0..19 and 20 for none; any other number would pick no
-    // transition the scenes know.
-    if (!GameSystem || slot < 0 || slot > 5 || kind < 0 || kind > 20) return;
+    // Transitions 0..19, 20 for none and 255 for the database's choice; any
+    // other number names no transition.
+    const bool known = (kind >= 0 && kind <= 20) || kind == TQyrgSystem::DatabaseTransition;
+    if (!GameSystem || slot < 0 || slot > 5 || !known) return;
     GameSystem->SetTransitionSlot(slot + 1, static_cast<uint8_t>(kind));
 }
 
 // ---- transfers and positions ----
 
-bool MapExists(int32_t mapID) {
-    if (mapID < 1 || !MapTree) return false;
-    const TQyrMapTreeItem* node = MapTree->FindItem(mapID);
-    return node && !node->IsArea();
-}
-
+// Every target goes to the field scene, which fails on a map it cannot
+// enter (map 0, a map the tree lacks, an area).
 void Transfer(Scripter& s, int32_t mapID, int32_t x, int32_t y, int32_t direction) {
-    if (!FieldSceneLink || !MapExists(mapID)) return;
+    if (!FieldSceneLink) return;
     FieldSceneLink->RequestTransfer(mapID, x, y, direction);
     if (s.IsParallel()) {
         // The field scene carries the request out after this frame's
@@ -375,10 +371,10 @@ void WeatherEffect(Scripter&, Frame&, const Line& line) {
     if (GameScreen) GameScreen->SetWeather(P(line, 0), P(line, 1));
 }
 
-// The picture slot of a script's number; none outside 1..120.
+// The picture slot of a script's number; a number outside 1..120 fails the
+// slots' assertion.
 TQyrgPictureItem* PictureSlot(int32_t number) {
-    if (!GamePicture || number < 1 || number > TQyrgPicture::SlotCount) return nullptr;
-    return GamePicture->ItemByNumber(number);
+    return GamePicture ? GamePicture->ItemByNumber(number) : nullptr;
 }
 
 void PictureCentre(const Line& line, int32_t& x, int32_t& y) {
@@ -419,8 +415,7 @@ void ErasePicture(Scripter&, Frame&, const Line& line) {
 
 void ShowAnimation(Scripter& s, Frame& frame, const Line& line) {
     if (!GameScreen || !DbAnimation) return;
-    const TQyrAnimationItem* animation = DbAnimation->FindItem(P(line, 0));
-    if (!animation) return;
+    const TQyrAnimationItem* animation = DbAnimation->ItemByID(P(line, 0));
     const int32_t target = P(line, 1) == crThisEvent ? frame.EventID : P(line, 1);
     GameScreen->ShowAnimation(animation->ID, 0, target, P(line, 3) != 0);
     if (P(line, 2) != 0) s.WaitFrames = 2 * animation->GetFrameCount();
@@ -585,9 +580,10 @@ void PlayMovie(Scripter&, Frame&, const Line& line) {
     };
     try {
         std::string file;
-        // A movie found nowhere is not played.
-        if (FindResourceFile(line.Text, "Movie", MovieExts, file) && GameDraw)
-            GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
+        // A movie found nowhere is handed on as no file, which fails like a
+        // missing one: its bare name is never opened.
+        if (!FindResourceFile(line.Text, "Movie", MovieExts, file)) file.clear();
+        if (GameDraw) GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
         if (GameInput) GameInput->Update();
     } catch (...) {
         restore();
@@ -704,8 +700,7 @@ bool ConditionHolds(Scripter& s, const Frame& frame, const Line& line) {
         return character && facing >= 0 && facing <= 3 && character->Facing == facing;
     }
     case 7:
-        return GameParty && P(line, 1) >= 0 && P(line, 1) <= 2 &&
-               GameParty->Vehicle == P(line, 1) + 1;
+        return GameParty && GameParty->Vehicle == int64_t{P(line, 1)} + 1;
     case 8:
         return frame.StartedByKey != 0;
     case 9:
@@ -758,9 +753,12 @@ void CallCommonEventDirect(Scripter& s, Frame& frame, const Line& line) {
 
 void Comment(Scripter&, Frame& frame, const Line&) {
     while (frame.Position < frame.Lines.GetCount() &&
-           frame.Lines.GetLine(frame.Position)->Code == 22410)
+           frame.Lines.GetLine(frame.Position)->Code == ecCommentLine)
         ++frame.Position;
 }
+
+// ecCommentLine alone: its comment skipped it already.
+void CommentLine(Scripter&, Frame&, const Line&) {}
 
 void GameOver(Scripter&, Frame&, const Line&) {
     if (!FieldSceneLink || !GameSystem) return;
@@ -890,80 +888,83 @@ void ReturnToTitle(Scripter&, Frame&, const Line&) {
 } // namespace
 
 void AddWorldCommands(TQyrCommandTable& table) {
-    table.Set(10610, ChangeActorName);
-    table.Set(10620, ChangeActorTitle);
-    table.Set(10630, ChangeActorCharSet);
-    table.Set(10640, ChangeActorFace);
-    table.Set(10650, ChangeVehicleGraphic);
-    table.Set(10660, ChangeSystemMusic);
-    table.Set(10670, ChangeSystemSound);
-    table.Set(10680, ChangeSystemGraphic);
-    table.Set(10690, ChangeScreenTransition);
-    table.Set(10720, OpenShop);
-    table.Set(10730, Inn);
-    table.Set(10740, NameInput);
-    table.Set(10710, StartBattle);
-    table.Set(10810, TransferPlayer);
-    table.Set(10820, MemorizeLocation);
-    table.Set(10830, RecallLocation);
-    table.Set(10840, BoardOrLeaveVehicle);
-    table.Set(10850, SetVehicleLocation);
-    table.Set(10860, SetEventLocation);
-    table.Set(10870, SwapEventLocations);
-    table.Set(10910, GetTerrainID);
-    table.Set(10920, GetEventID);
-    table.Set(11010, EraseScreen);
-    table.Set(11020, ShowScreen);
-    table.Set(11030, TintScreen);
-    table.Set(11040, FlashScreen);
-    table.Set(11050, ShakeScreen);
-    table.Set(11060, PanScreen);
-    table.Set(11070, WeatherEffect);
-    table.Set(11110, ShowPicture);
-    table.Set(11120, MovePicture);
-    table.Set(11130, ErasePicture);
-    table.Set(11210, ShowAnimation);
-    table.Set(11310, SetHeroTransparency);
-    table.Set(11320, FlashCharacter);
-    table.Set(11330, SetMoveRoute);
-    table.Set(11340, WaitForAllMoves);
-    table.Set(11350, StopAllMoves);
-    table.Set(11410, Wait);
-    table.Set(11510, PlayMusic);
-    table.Set(11520, FadeOutMusic);
-    table.Set(11530, MemorizeMusic);
-    table.Set(11540, PlayMemorizedMusic);
-    table.Set(11550, PlaySound);
-    table.Set(11560, PlayMovie);
-    table.Set(11610, KeyInput);
-    table.Set(11710, ChangeChipSet);
-    table.Set(11720, ChangePanorama);
-    table.Set(11740, ChangeEncounterRate);
-    table.Set(11750, ChangeTile);
-    table.Set(11810, SetTeleportTarget);
-    table.Set(11820, EnablePermission<&TQyrgSystem::CanTeleport>);
-    table.Set(11830, SetEscapeTarget);
-    table.Set(11840, EnablePermission<&TQyrgSystem::CanEscape>);
-    table.Set(11910, OpenSaveMenu);
-    table.Set(11930, EnablePermission<&TQyrgSystem::CanSave>);
-    table.Set(11950, OpenMainMenu);
-    table.Set(11960, EnablePermission<&TQyrgSystem::CanOpenMenu>);
-    table.Set(12010, ConditionalBranch);
-    table.Set(12310, EndEventProcessing);
-    table.Set(12320, EraseEvent);
-    table.Set(12330, CallEventCommand);
-    table.Set(1005, CallCommonEventDirect);
-    table.Set(12410, Comment);
-    table.Set(12420, GameOver);
-    table.Set(12510, ReturnToTitle);
-    table.Set(20710, ResultBranch<0>);
-    table.Set(20711, ResultBranch<1>);
-    table.Set(20712, ResultBranch<2>);
-    table.Set(20720, ResultBranch<0>);
-    table.Set(20721, ResultBranch<1>);
-    table.Set(20730, ResultBranch<0>);
-    table.Set(20731, ResultBranch<1>);
-    table.Set(22010, ResultBranch<1>);
+    table.Add({
+        {ecCallCommonEventDirect, cgNone, CallCommonEventDirect},
+        {ecChangeActorName, cgNone, ChangeActorName},
+        {ecChangeActorTitle, cgNone, ChangeActorTitle},
+        {ecChangeActorCharSet, cgNone, ChangeActorCharSet},
+        {ecChangeActorFace, cgNone, ChangeActorFace},
+        {ecChangeVehicleGraphic, cgNone, ChangeVehicleGraphic},
+        {ecChangeSystemBGM, cgNone, ChangeSystemMusic},
+        {ecChangeSystemSE, cgNone, ChangeSystemSound},
+        {ecChangeSystemGraphic, cgNone, ChangeSystemGraphic},
+        {ecChangeScreenTransition, cgNone, ChangeScreenTransition},
+        {ecStartBattle, cgWindow, StartBattle},
+        {ecOpenShop, cgWindow, OpenShop},
+        {ecInn, cgNone, Inn},
+        {ecNameInput, cgWindow, NameInput},
+        {ecTransferPlayer, cgWindow, TransferPlayer},
+        {ecMemorizeLocation, cgNone, MemorizeLocation},
+        {ecRecallLocation, cgWindow, RecallLocation},
+        {ecBoardOrLeaveVehicle, cgNone, BoardOrLeaveVehicle},
+        {ecSetVehicleLocation, cgNone, SetVehicleLocation},
+        {ecSetEventLocation, cgNone, SetEventLocation},
+        {ecSwapEventLocations, cgNone, SwapEventLocations},
+        {ecGetTerrainID, cgNone, GetTerrainID},
+        {ecGetEventID, cgNone, GetEventID},
+        {ecEraseScreen, cgWindow, EraseScreen},
+        {ecShowScreen, cgWindow, ShowScreen},
+        {ecTintScreen, cgNone, TintScreen},
+        {ecFlashScreen, cgNone, FlashScreen},
+        {ecShakeScreen, cgNone, ShakeScreen},
+        {ecPanScreen, cgNone, PanScreen},
+        {ecWeatherEffect, cgNone, WeatherEffect},
+        {ecShowPicture, cgWindow, ShowPicture},
+        {ecMovePicture, cgWindow, MovePicture},
+        {ecErasePicture, cgWindow, ErasePicture},
+        {ecShowAnimation, cgNone, ShowAnimation},
+        {ecSetHeroTransparency, cgNone, SetHeroTransparency},
+        {ecFlashCharacter, cgNone, FlashCharacter},
+        {ecSetMoveRoute, cgNone, SetMoveRoute},
+        {ecWaitForAllMoves, cgNone, WaitForAllMoves},
+        {ecStopAllMoves, cgNone, StopAllMoves},
+        {ecWait, cgNone, Wait},
+        {ecPlayBGM, cgNone, PlayMusic},
+        {ecFadeOutBGM, cgNone, FadeOutMusic},
+        {ecMemorizeBGM, cgNone, MemorizeMusic},
+        {ecPlayMemorizedBGM, cgNone, PlayMemorizedMusic},
+        {ecPlaySE, cgNone, PlaySound},
+        {ecPlayMovie, cgWindow, PlayMovie},
+        {ecKeyInput, cgNone, KeyInput},
+        {ecChangeChipSet, cgNone, ChangeChipSet},
+        {ecChangePanorama, cgNone, ChangePanorama},
+        {ecChangeEncounterRate, cgNone, ChangeEncounterRate},
+        {ecChangeTile, cgNone, ChangeTile},
+        {ecSetTeleportTarget, cgNone, SetTeleportTarget},
+        {ecEnableTeleport, cgNone, EnablePermission<&TQyrgSystem::CanTeleport>},
+        {ecSetEscapeTarget, cgNone, SetEscapeTarget},
+        {ecEnableEscape, cgNone, EnablePermission<&TQyrgSystem::CanEscape>},
+        {ecOpenSaveMenu, cgWindow, OpenSaveMenu},
+        {ecEnableSave, cgNone, EnablePermission<&TQyrgSystem::CanSave>},
+        {ecOpenMainMenu, cgWindow, OpenMainMenu},
+        {ecEnableMainMenu, cgNone, EnablePermission<&TQyrgSystem::CanOpenMenu>},
+        {ecConditionalBranch, cgNone, ConditionalBranch},
+        {ecEndEventProcessing, cgNone, EndEventProcessing},
+        {ecEraseEvent, cgNone, EraseEvent},
+        {ecCallEvent, cgNone, CallEventCommand},
+        {ecComment, cgNone, Comment},
+        {ecCommentLine, cgNone, CommentLine},
+        {ecGameOver, cgWindow, GameOver},
+        {ecReturnToTitle, cgWindow, ReturnToTitle},
+        {ecVictoryBranch, cgNone, ResultBranch<0>},
+        {ecEscapeBranch, cgNone, ResultBranch<1>},
+        {ecDefeatBranch, cgNone, ResultBranch<2>},
+        {ecShopTradedBranch, cgNone, ResultBranch<0>},
+        {ecShopNoTradeBranch, cgNone, ResultBranch<1>},
+        {ecInnStayBranch, cgNone, ResultBranch<0>},
+        {ecInnDeclineBranch, cgNone, ResultBranch<1>},
+        {ecElseBranch, cgNone, ResultBranch<1>},
+    });
 }
 
 } // namespace kivo

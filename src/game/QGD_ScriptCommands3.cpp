@@ -39,7 +39,7 @@ TQyrgMonsterItem& EnemyAt(int32_t index) {
 
 // ---- forced flight and combos ----
 
-// 1006
+// ecForceFlee
 void ForceFlee(Scripter&, Frame&, const Line& line) {
     TQyrBattleSceneLink* scene = BattleSceneLink;
     if (!scene || !scene->EscapeAllowed()) return;
@@ -77,7 +77,7 @@ void ForceFlee(Scripter&, Frame&, const Line& line) {
     }
 }
 
-// 1007
+// ecEnableCombo
 void EnableCombo(Scripter&, Frame&, const Line& line) {
     if (!GamePlayer || P(line, 0) > GamePlayer->Count()) return;
     TQyrgPlayerItem& actor = *GamePlayer->ItemByID(P(line, 0));
@@ -87,7 +87,7 @@ void EnableCombo(Scripter&, Frame&, const Line& line) {
 
 // ---- the enemies ----
 
-// 13110
+// ecChangeEnemyHP
 void ChangeEnemyHP(Scripter&, Frame&, const Line& line) {
     TQyrgMonsterItem& enemy = EnemyAt(P(line, 0));
     int32_t amount = 0;
@@ -117,7 +117,7 @@ void ChangeEnemyHP(Scripter&, Frame&, const Line& line) {
     }
 }
 
-// 13120
+// ecChangeEnemySP
 void ChangeEnemySP(Scripter&, Frame&, const Line& line) {
     TQyrgMonsterItem& enemy = EnemyAt(P(line, 0));
     const int32_t amount = ScriptOperand(line, 2, 3);
@@ -127,7 +127,7 @@ void ChangeEnemySP(Scripter&, Frame&, const Line& line) {
         enemy.LoseSP(amount);
 }
 
-// 13130
+// ecChangeEnemyCondition
 void ChangeEnemyCondition(Scripter&, Frame&, const Line& line) {
     TQyrgMonsterItem& enemy = EnemyAt(P(line, 0));
     if (P(line, 1) == 0)
@@ -136,14 +136,14 @@ void ChangeEnemyCondition(Scripter&, Frame&, const Line& line) {
         enemy.RemoveCondition(P(line, 2));
 }
 
-// 13150
+// ecShowHiddenEnemy
 void ShowHiddenEnemy(Scripter&, Frame&, const Line& line) {
     EnemyAt(P(line, 0)).Present = 1;
 }
 
 // ---- background and animations ----
 
-// 13210
+// ecChangeBattleBackground
 void ChangeBattleBackground(Scripter&, Frame&, const Line& line) {
     if (BattleSceneLink) BattleSceneLink->ChangeBackground(line.Text);
 }
@@ -158,7 +158,7 @@ int32_t PartyIndexOf(int32_t actorID) {
     return -1;
 }
 
-// 13260
+// ecShowBattleAnimation
 void ShowBattleAnimation(Scripter& s, Frame&, const Line& line) {
     Assert(DbAnimation != nullptr, "QGD_ScriptCommands3", __LINE__);
     const TQyrAnimationItem& animation = *DbAnimation->ItemByID(P(line, 0));
@@ -204,19 +204,19 @@ bool BattleConditionHolds(const Line& line) {
     }
 }
 
-// 13310
+// ecBattleConditionalBranch
 void BattleConditionalBranch(Scripter& s, Frame& frame, const Line& line) {
     const bool holds = BattleConditionHolds(line);
     s.SetBranchResult(frame, line.Indent, holds ? 0 : 1);
     s.TakeBranch(frame, line, 0);
 }
 
-// 23310
+// ecBattleElseBranch
 void BattleElseBranch(Scripter& s, Frame& frame, const Line& line) {
     s.TakeBranch(frame, line, 1);
 }
 
-// 13410
+// ecEndBattle
 void EndBattle(Scripter&, Frame&, const Line&) {
     if (BattleSceneLink) BattleSceneLink->EndBattle();
 }
@@ -224,17 +224,19 @@ void EndBattle(Scripter&, Frame&, const Line&) {
 } // namespace
 
 void AddBattleCommands(TQyrCommandTable& table) {
-    table.Set(1006, ForceFlee);
-    table.Set(1007, EnableCombo);
-    table.Set(13110, ChangeEnemyHP);
-    table.Set(13120, ChangeEnemySP);
-    table.Set(13130, ChangeEnemyCondition);
-    table.Set(13150, ShowHiddenEnemy);
-    table.Set(13210, ChangeBattleBackground);
-    table.Set(13260, ShowBattleAnimation);
-    table.Set(13310, BattleConditionalBranch);
-    table.Set(23310, BattleElseBranch);
-    table.Set(13410, EndBattle);
+    table.Add({
+        {ecForceFlee, cgNone, ForceFlee},
+        {ecEnableCombo, cgNone, EnableCombo},
+        {ecChangeEnemyHP, cgNone, ChangeEnemyHP},
+        {ecChangeEnemySP, cgNone, ChangeEnemySP},
+        {ecChangeEnemyCondition, cgNone, ChangeEnemyCondition},
+        {ecShowHiddenEnemy, cgNone, ShowHiddenEnemy},
+        {ecChangeBattleBackground, cgNone, ChangeBattleBackground},
+        {ecShowBattleAnimation, cgNone, ShowBattleAnimation},
+        {ecBattleConditionalBranch, cgNone, BattleConditionalBranch},
+        {ecEndBattle, cgNone, EndBattle},
+        {ecBattleElseBranch, cgNone, BattleElseBranch},
+    });
 }
 
 } // namespace kivo

@@ -10,7 +10,7 @@ namespace kivo {
 
 class TQyrCommandTable;
 
-// Adds the handlers of these commands to the table.
+// Adds the rows of these commands (code, gate, handler) to the table.
 void AddBattleCommands(TQyrCommandTable& table);
 
 } // namespace kivo

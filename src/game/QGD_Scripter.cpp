@@ -41,8 +41,12 @@ const char* const StackOverflow = "Event call stack overflow.";
 
 std::atomic<uint64_t> gNextFrameSerial{1};
 
+TQyrScriptEventLink* FindEvent(int32_t id) {
+    return ScriptLinks.Map ? ScriptLinks.Map->FindEvent(id) : nullptr;
+}
+
 TQyrScriptEventLink& EventByID(int32_t id) {
-    TQyrScriptEventLink* event = ScriptLinks.Map ? ScriptLinks.Map->FindEvent(id) : nullptr;
+    TQyrScriptEventLink* event = FindEvent(id);
     if (!event) throw Exception(MissingEvent);
     return *event;
 }
@@ -220,102 +224,86 @@ uint8_t TQyrBranchResultRef::Read() const {
 
 // ---- the command table ----
 
-TQyrCommandGate CommandGate(int32_t code) {
-    switch (code) {
-    case 10110:
-    case 10120:
-    case 10130:
-    case 10140:
-    case 10150:
-        return TQyrCommandGate::Message;
-    case 10710:
-    case 10720:
-    case 10740:
-    case 10810:
-    case 10830:
-    case 11010:
-    case 11020:
-    case 11110:
-    case 11120:
-    case 11130:
-    case 11560:
-    case 11910:
-    case 11950:
-    case 12420:
-    case 12510:
-        return TQyrCommandGate::Window;
-    default:
-        return TQyrCommandGate::None;
-    }
+TQyrCommandRow& TQyrCommandTable::RowOf(int32_t code) {
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), code,
+                               [](const TQyrCommandRow& row, int32_t c) { return row.Code < c; });
+    if (it == FRows.end() || it->Code != code)
+        it = FRows.insert(it, TQyrCommandRow{code, cgNone, nullptr});
+    return *it;
+}
+
+void TQyrCommandTable::Add(std::initializer_list<TQyrCommandRow> rows) {
+    for (const TQyrCommandRow& row : rows)
+        RowOf(row.Code) = row;
 }
 
 void TQyrCommandTable::Set(int32_t code, TQyrCommandHandler handler) {
-    auto it = std::lower_bound(FEntries.begin(), FEntries.end(), code,
-                               [](const auto& entry, int32_t c) { return entry.first < c; });
-    if (it != FEntries.end() && it->first == code)
-        it->second = std::move(handler);
-    else
-        FEntries.insert(it, {code, std::move(handler)});
+    RowOf(code).Handler = std::move(handler);
 }
 
-const TQyrCommandHandler* TQyrCommandTable::Find(int32_t code) const {
-    auto it = std::lower_bound(FEntries.begin(), FEntries.end(), code,
-                               [](const auto& entry, int32_t c) { return entry.first < c; });
-    if (it == FEntries.end() || it->first != code) return nullptr;
-    return &it->second;
+const TQyrCommandRow* TQyrCommandTable::Find(int32_t code) const {
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), code,
+                               [](const TQyrCommandRow& row, int32_t c) { return row.Code < c; });
+    if (it == FRows.end() || it->Code != code) return nullptr;
+    return &*it;
+}
+
+TQyrCommandGate TQyrCommandTable::Gate(int32_t code) const {
+    const TQyrCommandRow* row = Find(code);
+    return row ? row->Gate : cgNone;
 }
 
 std::vector<int32_t> TQyrCommandTable::Codes() const {
     std::vector<int32_t> codes;
-    codes.reserve(FEntries.size());
-    for (const auto& entry : FEntries)
-        codes.push_back(entry.first);
+    codes.reserve(FRows.size());
+    for (const TQyrCommandRow& row : FRows)
+        codes.push_back(row.Code);
     return codes;
 }
 
 namespace {
 
-// 0: the last line of every script.
+// ecEnd: the last line of every script.
 void CommandEnd(TQyrgBaseScripter& scripter, TQyrgScriptData&, const TQyrEventScriptLine&) {
     scripter.EndFrame();
 }
 
-// 12110 and 12210: markers that do nothing themselves.
+// ecLabel and ecLoop: markers that do nothing themselves.
 void CommandMarker(TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {}
 
-// 12120: after the first label of the same number; none: go on.
+// ecJumpToLabel: after the first label of the same number; none: go on.
 void CommandJumpToLabel(TQyrgBaseScripter&, TQyrgScriptData& frame,
                         const TQyrEventScriptLine& line) {
     const int32_t count = frame.Lines.GetCount();
     for (int32_t i = 0; i < count; ++i) {
         const TQyrEventScriptLine* target = frame.Lines.GetLine(i);
-        if (target->Code == 12110 && target->GetParam(0) == line.GetParam(0)) {
+        if (target->Code == ecLabel && target->GetParam(0) == line.GetParam(0)) {
             frame.Position = i + 1;
             return;
         }
     }
 }
 
-// 22210: back after the loop start of the same indent; none: go on.
+// ecEndLoop: back after the loop start of the same indent; none: go on.
 void CommandEndLoop(TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEventScriptLine& line) {
     for (int32_t i = frame.Position - 2; i >= 0; --i) {
         const TQyrEventScriptLine* start = frame.Lines.GetLine(i);
-        if (start->Code == 12210 && start->Indent == line.Indent) {
+        if (start->Code == ecLoop && start->Indent == line.Indent) {
             frame.Position = i + 1;
             return;
         }
     }
 }
 
-// 12220: past the next loop end, whatever its indent; the end line of the
+// ecBreakLoop: past the next loop end, whatever its indent; the end line of the
 // script (or its last line) stops the scan.
 void CommandBreakLoop(TQyrgBaseScripter&, TQyrgScriptData& frame, const TQyrEventScriptLine&) {
     const int32_t last = frame.Lines.GetCount() - 1;
     while (frame.Position < last) {
         const TQyrEventScriptLine* next = frame.Lines.GetLine(frame.Position);
-        if (next->Code == 0) return;
+        if (next->Code == ecEnd) return;
         ++frame.Position;
-        if (next->Code == 22210) return;
+        if (next->Code == ecEndLoop) return;
     }
 }
 
@@ -323,12 +311,14 @@ TQyrCommandTable MakeScriptCommands() {
     TQyrCommandTable table;
     AddWorldCommands(table);
     AddBattleCommands(table);
-    table.Set(0, CommandEnd);
-    table.Set(12110, CommandMarker);
-    table.Set(12120, CommandJumpToLabel);
-    table.Set(12210, CommandMarker);
-    table.Set(12220, CommandBreakLoop);
-    table.Set(22210, CommandEndLoop);
+    table.Add({
+        {ecEnd, cgNone, CommandEnd},
+        {ecLabel, cgNone, CommandMarker},
+        {ecJumpToLabel, cgNone, CommandJumpToLabel},
+        {ecLoop, cgNone, CommandMarker},
+        {ecBreakLoop, cgNone, CommandBreakLoop},
+        {ecEndLoop, cgNone, CommandEndLoop},
+    });
     AddDataCommands(table);
     return table;
 }
@@ -466,6 +456,22 @@ void TQyrgBaseScripter::LoadFromStream(TStream& stream) {
 void TQyrgBaseScripter::SaveToStream(TStream& stream) {
     FKeyVariableByte = static_cast<uint8_t>(KeyVariable & 0xFF);
     TCatalogBaseItem::SaveToStream(stream);
+}
+
+void TQyrgBaseScripter::CheckFrames() const {
+    for (const auto& row : Frames.Items) {
+        const auto& frame = static_cast<const TQyrgScriptData&>(*row);
+        const int32_t count = frame.Lines.GetCount();
+        // Every jump and skip stops on the end line, so with it last a
+        // position inside the script stays inside.
+        if (count == 0 || frame.Lines.GetLine(count - 1)->Code != ecEnd)
+            throw EReadError("A running event script in the save has no end line.");
+        if (frame.Position < 0 || frame.Position >= count)
+            throw EReadError("A running event script in the save stands outside its lines.");
+        if (frame.EventID != 0 && !FindEvent(frame.EventID))
+            throw EReadError("A running event script in the save belongs to a map event that "
+                             "the map does not hold.");
+    }
 }
 
 TQyrgScriptData& TQyrgBaseScripter::TopFrame() const {
@@ -621,21 +627,21 @@ bool TQyrgBaseScripter::ExecuteCommand() {
     TQyrgScriptData& frame = TopFrame();
     Assert(frame.Position >= 0 && frame.Position < frame.Lines.GetCount(), "QGD_Scripter", 3293);
     const TQyrEventScriptLine& line = *frame.Lines.GetLine(frame.Position);
-    switch (CommandGate(line.Code)) {
-    case TQyrCommandGate::Message:
+    const TQyrCommandRow* row = Commands->Find(line.Code);
+    switch (row ? row->Gate : cgNone) {
+    case cgMessage:
         if (ScriptLinks.Message && ScriptLinks.Message->IsVisible() &&
             !(ScriptLinks.Message->CloseStage() != 0 && ScriptLinks.Message->Shown()))
             return false;
         break;
-    case TQyrCommandGate::Window:
+    case cgWindow:
         if (MessageVisible()) return false;
         break;
-    case TQyrCommandGate::None:
+    case cgNone:
         break;
     }
     ++frame.Position;
-    if (const TQyrCommandHandler* handler = Commands->Find(line.Code))
-        (*handler)(*this, frame, line);
+    if (row && row->Handler) row->Handler(*this, frame, line);
     return true;
 }
 

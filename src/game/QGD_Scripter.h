@@ -5,16 +5,17 @@
 // frame; every parallel map event and every common event owns a regular
 // (parallel) interpreter that starts its script over when it ends.
 //
-// Commands plug into the command table by code; a code the table does not
-// hold does nothing. The objects the engine reads but does not own (the
-// message window, the run-time map with its events and characters, the
-// party) reach it through the small links of ScriptLinks, which each of them
-// sets when it exists; a link that is not set stands for an object that is
-// not there.
+// Commands plug into the command table, one row per code with its message
+// gate and its handler; a code the table does not hold does nothing. The
+// objects the engine reads but does not own (the message window, the
+// run-time map with its events and characters, the party) reach it through
+// the small links of ScriptLinks, which each of them sets when it exists; a
+// link that is not set stands for an object that is not there.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -225,33 +226,47 @@ using TQyrCommandHandler = std::function<void(TQyrgBaseScripter& scripter, TQyrg
                                               const TQyrEventScriptLine& line)>;
 
 // The message gates of the command codes.
-enum class TQyrCommandGate : uint8_t {
-    None,
+enum TQyrCommandGate : uint8_t {
+    cgNone,
     // Waits while the message window is visible, unless it is closing and
     // still counts as shown.
-    Message,
+    cgMessage,
     // Waits while the message window is visible.
-    Window,
+    cgWindow,
 };
-TQyrCommandGate CommandGate(int32_t code);
+
+// One command: its code, its message gate and its handler (none: the line
+// does nothing).
+struct TQyrCommandRow {
+    int32_t Code = ecEnd;
+    TQyrCommandGate Gate = cgNone;
+    TQyrCommandHandler Handler;
+};
 
 class TQyrCommandTable {
 public:
-    // Sets (or replaces) the handler of a code.
+    // Adds the rows; a row replaces the one of the same code.
+    void Add(std::initializer_list<TQyrCommandRow> rows);
+    // Sets (or replaces) the handler of a code; a row already there keeps
+    // its gate, a new one has none.
     void Set(int32_t code, TQyrCommandHandler handler);
-    // The handler of a code, or none.
-    const TQyrCommandHandler* Find(int32_t code) const;
+    // The row of a code, or none.
+    const TQyrCommandRow* Find(int32_t code) const;
     bool Contains(int32_t code) const { return Find(code) != nullptr; }
-    // The codes that have a handler, ascending.
+    // The gate of a code; none for a code without a row.
+    TQyrCommandGate Gate(int32_t code) const;
+    // The rows, by ascending code.
+    const std::vector<TQyrCommandRow>& Rows() const { return FRows; }
+    // The codes that have a row, ascending.
     std::vector<int32_t> Codes() const;
 
 private:
-    std::vector<std::pair<int32_t, TQyrCommandHandler>> FEntries;
+    TQyrCommandRow& RowOf(int32_t code);
+    std::vector<TQyrCommandRow> FRows;
 };
 
 // The command table of every interpreter: the engine's own commands (end,
-// labels, loops); each command family adds its handlers where the table is
-// made (MakeScriptCommands) as it is built.
+// labels, loops) and the rows each command family adds (MakeScriptCommands).
 const TQyrCommandTable& ScriptCommands();
 
 // ---- character references ----
@@ -291,6 +306,14 @@ public:
     // the record holds it, else the saved low byte.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
+
+    // Raises EReadError when a frame read from a save could not run: its
+    // script does not end with the end line (code 0), its Position lies
+    // outside the script, or it names a map event that the map's run-time
+    // list does not hold. These are the faults the fetch asserts on and the
+    // event lookups raise for; a load checks them once for every interpreter
+    // it restored.
+    void CheckFrames() const;
 
     bool IsRunning() const { return Frames.Count() > 0; }
     bool IsWaiting() const { return WaitFrames > 0; }

@@ -200,6 +200,17 @@ const TSavedObject* SavedObject(const std::vector<TSavedObject>& objects, int32_
     return nullptr;
 }
 
+// Every interpreter a load restored (the foreground one, the map events'
+// and the common events'), checked once all records are read, so a frame
+// may name any event of the restored map.
+void CheckRestoredInterpreters() {
+    GameScripter->CheckFrames();
+    for (int32_t i = 0; i < MapEventLink().EventCount(); ++i)
+        TQyrgEvent::ItemByIndex(i)->Interpreter->CheckFrames();
+    for (int32_t i = 0; i < GameCommonEvent->Count(); ++i)
+        GameCommonEvent->ItemByIndex(i)->Interpreter->CheckFrames();
+}
+
 int32_t ClampSlot(int32_t slot) {
     return Clamp(slot, 1, SaveSlotCount);
 }
@@ -394,7 +405,9 @@ void TQyrgSaveData::LoadFromStream(TStream& stream) {
         stream.SetPosition(start + size);
         if (HeaderOnly && code == 100) return;
     }
-    if (!HeaderOnly) GameScreen->RestoreAnimation();
+    if (HeaderOnly) return;
+    CheckRestoredInterpreters();
+    GameScreen->RestoreAnimation();
 }
 
 } // namespace kivo

@@ -98,7 +98,9 @@ public:
     // Reads a save image. Every record is read from its own payload only,
     // so a record cannot read into the next; a last record whose size runs
     // past the end reads the bytes that exist. The read is charged to one
-    // budget of the stream's size (data/LoadBudget.h).
+    // budget of the stream's size (data/LoadBudget.h). A full load then
+    // checks the running scripts it restored (CheckFrames): a save whose
+    // frames do not fit their scripts or the map raises EReadError.
     void LoadFromStream(TStream& stream);
 
     // True while a slot is read for its header only.

@@ -1042,14 +1042,21 @@ private:
 
 class TSdlMessageBoxes : public IMessageBoxes {
 public:
+    explicit TSdlMessageBoxes(TSdlDisplay& display) : FDisplay(display) {}
+    // Called on the main thread, which owns the window. The box belongs to
+    // the player's window when there is one, so that it stays in front of
+    // it, full screen too (a box the game goes on after must be seen).
     void ShowError(const std::string& caption, const std::string& text,
                    const std::string& fileName) override {
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         const std::string t = MessageTextForDisplay(text);
         if (SdlHasVisibleDisplay())
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), nullptr);
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), FDisplay.Window());
     }
+
+private:
+    TSdlDisplay& FDisplay;
 };
 
 struct TSdlPlatform {
@@ -1062,7 +1069,7 @@ struct TSdlPlatform {
     TSdlJoystick Joystick;
     TKeyStateTable Keys;
     TSdlEventSource Events{Display, Keys};
-    TSdlMessageBoxes MessageBoxes;
+    TSdlMessageBoxes MessageBoxes{Display};
     TThreadTimerService Timers;
     TServices Services{&Display, &Events, &Keys, &Joystick, &MessageBoxes, &Timers};
 };

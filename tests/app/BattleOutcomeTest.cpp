@@ -127,7 +127,7 @@ protected:
         MessageLink = std::make_unique<TQyrMessageWindowLink>(*Window);
         ScriptLinks.Message = MessageLink.get();
         FieldSceneLink = &Field;
-        CommonEvent(1, 5, MakeScript({{0}}));
+        CommonEvent(1, 5, MakeScript({{ecEnd}}));
         Begin({1, 2});
     }
     void TearDown() override {
@@ -435,10 +435,11 @@ TEST_F(BattleOutcomeTest, DefeatEndsTheGameOrContinues) {
 TEST_F(BattleOutcomeTest, PagesRunAtTheirMomentsWithTheirBattler) {
     // Page 1 at the party command (a turn condition: turn 0), page 2 after
     // actions (a switch), page 3 before the action of actor 1.
-    Page(1, {tcTurn}, MakeScript({{10220, 0, {0, 1, 1, 1, 0, 1}}, {0}}));
-    Page(2, {tcSwitchA}, MakeScript({{10220, 0, {0, 2, 2, 1, 0, 1}}, {0}})).SwitchA = 1;
+    Page(1, {tcTurn}, MakeScript({{ecControlVariables, 0, {0, 1, 1, 1, 0, 1}}, {ecEnd}}));
+    Page(2, {tcSwitchA}, MakeScript({{ecControlVariables, 0, {0, 2, 2, 1, 0, 1}}, {ecEnd}}))
+        .SwitchA = 1;
     TQyrBattleEventTrigger& third =
-        Page(3, {tcActorTurn}, MakeScript({{10220, 0, {0, 3, 3, 1, 0, 1}}, {0}}));
+        Page(3, {tcActorTurn}, MakeScript({{ecControlVariables, 0, {0, 3, 3, 1, 0, 1}}, {ecEnd}}));
     third.TurnActorID = 1;
     GameSystem->SetSwitch(1, 1);
     const auto counts = [] {
@@ -472,12 +473,12 @@ TEST_F(BattleOutcomeTest, APageStoppedByItsMessagesRunsToItsEnd) {
     TQyrEventScriptList script;
     for (const char* text : {"First", "Second"}) {
         auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = 10110;
+        line->Code = ecShowMessage;
         line->Text = text;
         script.Add(std::move(line));
     }
-    script.Add(std::move(MakeScript({{10220, 0, {0, 1, 1, 0, 0, 7}}}).Lines[0]));
-    script.Add(std::move(MakeScript({{0}}).Lines[0]));
+    script.Add(std::move(MakeScript({{ecControlVariables, 0, {0, 1, 1, 0, 0, 7}}}).Lines[0]));
+    script.Add(std::move(MakeScript({{ecEnd}}).Lines[0]));
     Page(1, {tcTurn}, std::move(script));
     Scene->RunBattleEvents(nullptr, ptPartyCommand);
     EXPECT_EQ(GameSystem->GetVariable(1), 7);
@@ -487,8 +488,10 @@ TEST_F(BattleOutcomeTest, APageStoppedByItsMessagesRunsToItsEnd) {
 
 TEST_F(BattleOutcomeTest, AnEventThatRemovesEveryMemberEndsTheBattleAsAnEscape) {
     Page(1, {tcTurn},
-         MakeScript(
-             {{10330, 0, {1, 0, 1}}, {10330, 0, {1, 0, 2}}, {10220, 0, {0, 1, 1, 0, 0, 1}}, {0}}));
+         MakeScript({{ecChangePartyMembers, 0, {1, 0, 1}},
+                     {ecChangePartyMembers, 0, {1, 0, 2}},
+                     {ecControlVariables, 0, {0, 1, 1, 0, 0, 1}},
+                     {ecEnd}}));
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
     EXPECT_EQ(GamePartyInfo->MemberCount, 0);
     EXPECT_EQ(GameSystem->GetVariable(1), 1);
@@ -499,7 +502,10 @@ TEST_F(BattleOutcomeTest, AnEventThatRemovesEveryMemberEndsTheBattleAsAnEscape) 
 TEST_F(BattleOutcomeTest, AnEventThatEndsTheGameLeavesAtOnce) {
     // The game over, a wait of a second, then a variable.
     Page(1, {tcTurn},
-         MakeScript({{12420, 0}, {11410, 0, {10}}, {10220, 0, {0, 1, 1, 0, 0, 1}}, {0}}));
+         MakeScript({{ecGameOver, 0},
+                     {ecWait, 0, {10}},
+                     {ecControlVariables, 0, {0, 1, 1, 0, 0, 1}},
+                     {ecEnd}}));
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
     EXPECT_EQ(GameSystem->Scene, scGameOver);
     EXPECT_EQ(GameSystem->GetVariable(1), 0) << "the page goes no further once the game is over";
@@ -508,7 +514,9 @@ TEST_F(BattleOutcomeTest, AnEventThatEndsTheGameLeavesAtOnce) {
 
 TEST_F(BattleOutcomeTest, APageThatDefeatsTheTroopLeadsToTheVictory) {
     Page(1, {tcTurn},
-         MakeScript({{13110, 0, {0, 1, 0, 999, 1}}, {13110, 0, {1, 1, 0, 999, 1}}, {0}}));
+         MakeScript({{ecChangeEnemyHP, 0, {0, 1, 0, 999, 1}},
+                     {ecChangeEnemyHP, 0, {1, 1, 0, 999, 1}},
+                     {ecEnd}}));
     Listed({});
     DbMonster->ItemByID(2)->DropItem = 0;
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
@@ -523,7 +531,7 @@ namespace kivo {
 namespace {
 
 TEST_F(BattleOutcomeTest, ATroopForcedToFleeIsBeatenWithoutRewards) {
-    Page(1, {tcTurn}, MakeScript({{1006, 0, {1, 0, 0}}, {0}}));
+    Page(1, {tcTurn}, MakeScript({{ecForceFlee, 0, {1, 0, 0}}, {ecEnd}}));
     const int32_t gold = GamePartyInfo->Gold;
     Listed({});
     EXPECT_TRUE(Ends([&] { Scene->RunBattleEvents(nullptr, ptPartyCommand); }));
@@ -534,7 +542,7 @@ TEST_F(BattleOutcomeTest, ATroopForcedToFleeIsBeatenWithoutRewards) {
 }
 
 TEST_F(BattleOutcomeTest, APartyForcedToFleeRunsAndTheEnemiesStop) {
-    Page(1, {tcTurn}, MakeScript({{1006, 0, {0, 0, 0}}, {0}}));
+    Page(1, {tcTurn}, MakeScript({{ecForceFlee, 0, {0, 0, 0}}, {ecEnd}}));
     Scene->EscapeChance = 0;
     Listed({99, 99}); // each hero's try succeeds at the chance of 100
     Scene->RunBattleEvents(nullptr, ptPartyCommand);

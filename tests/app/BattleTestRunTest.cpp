@@ -63,7 +63,7 @@ void BattleTestGame() {
     TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(1);
     page.Condition.Flags = 1u << tcTurn;
     page.Script.Clear();
-    page.Script.Add(ScriptLine(13410));
+    page.Script.Add(ScriptLine(ecEndBattle));
     page.Script.Add(ScriptLine(0));
     DbSystem->PartyMembers.SetEntries({1});
     DbSystem->TestParty.Clear();
@@ -244,8 +244,8 @@ TEST(BattleTestRunTest, ATimerThatRunsOutEndsTheBattleTestOnce) {
             if (run == 0) return;
             TQyrBattleEventPageItem& page = *DbMonGroup->ItemByID(1)->Pages.ItemByID(1);
             page.Script.Clear();
-            page.Script.Add(ScriptLine(10230, {0, 0, 0, 0, 0, 0}));
-            page.Script.Add(ScriptLine(10230, {1, 0, 0, 0, 1, 0}));
+            page.Script.Add(ScriptLine(ecTimerOperation, {0, 0, 0, 0, 0, 0}));
+            page.Script.Add(ScriptLine(ecTimerOperation, {1, 0, 0, 0, 1, 0}));
             page.Script.Add(ScriptLine(0));
         });
         game.Arguments = {"BattleTest", "", "Window", "1", "0", "0", "0"};

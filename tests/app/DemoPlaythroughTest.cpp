@@ -587,7 +587,7 @@ TEST(DemoPlaythrough, TheCaveBattlesStartTroopsOfTheDatabase) {
         const TQyrEventItem& event = *cave.Events.GetItem(e);
         const TQyrEventPageItem& first = *event.Pages.GetItem(0);
         for (int32_t l = 0; l < first.Script.GetCount(); ++l)
-            if (first.Script.GetLine(l)->Code == 10710) {
+            if (first.Script.GetLine(l)->Code == ecStartBattle) {
                 troops.push_back(first.Script.GetLine(l)->GetParam(1));
                 // Beaten, the foe is gone: its second page shows nothing.
                 ASSERT_EQ(event.Pages.Count(), 2) << event.Name;

@@ -205,11 +205,13 @@ struct TStandIns {
                                 const TQyrEventScriptLine&) {
             Runs.push_back({frame.EventID, GameDraw->FrameWaits});
         });
-        Table.Set(10210, [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
-            GameSystem->SetSwitch(line.GetParam(1), 1);
-            TQyrgEvent::RefreshPages();
-        });
-        Table.Set(10810, [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
+        Table.Set(ecControlSwitches,
+                  [](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine& line) {
+                      GameSystem->SetSwitch(line.GetParam(1), 1);
+                      TQyrgEvent::RefreshPages();
+                  });
+        Table.Set(ecTransferPlayer, [](TQyrgBaseScripter&, TQyrgScriptData&,
+                                       const TQyrEventScriptLine& line) {
             FieldScene->RequestTransfer(line.GetParam(0), line.GetParam(1), line.GetParam(2),
                                         line.GetParam(3));
             FieldScene->DoTransfer();
@@ -298,7 +300,7 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     key.CharsetName = "Heroes";
     key.CharsetIndex = 1;
     key.Layer = 1;
-    SetLines(key, {{kMark}, {10210, 0, 1, 1, 0}});
+    SetLines(key, {{kMark}, {ecControlSwitches, 0, 1, 1, 0}});
     // 2 hero touch, below the characters, two tiles to the hero's right.
     auto& touch = AddEvent(map, 2, 12, 9);
     touch.Trigger = 1;
@@ -319,7 +321,7 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     autostart.Trigger = 3;
     autostart.Condition.Flags = ecSwitchA;
     autostart.Condition.SwitchA = 1;
-    SetLines(autostart, {{kMark}, {10210, 0, 2, 2, 0}});
+    SetLines(autostart, {{kMark}, {ecControlSwitches, 0, 2, 2, 0}});
     auto& quiet = AddEvent(map, 4, 18, 1, 2);
     quiet.Condition.Flags = ecSwitchA;
     quiet.Condition.SwitchA = 2;
@@ -440,6 +442,52 @@ TEST(FieldScene, TransfersKeepOrEraseTheMapsEffectsAndStayDarkOnADarkScreen) {
     EXPECT_EQ(dark.Brightness, 0);
 }
 
+// A transfer line of the foreground script to a map the field scene cannot
+// enter ends the play with the error of that map: map 0, a map the tree
+// lacks (its file there or not) and an area of the tree.
+TEST(FieldScene, ATransferToAMapThatCannotBeEnteredEndsThePlayWithItsError) {
+    const std::string missingMap = "Event script referenced a map that does not exist.";
+    // Map 40 is an area of the town.
+    const struct {
+        int32_t Map;
+        bool File;
+    } cases[] = {{0, false}, {41, true}, {42, false}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Map);
+        TSceneScenario s;
+        const std::string folder = s.Game.Folder.Path();
+        TQyrMapTree tree;
+        tree.LoadFromFile(folder + MapTreeFileName);
+        TQyrMapTreeItem& area = *tree.FindOrAddItem(40);
+        area.ParentID = 1;
+        area.NodeKind = TQyrMapTreeItem::AreaKind;
+        tree.OrderList.push_back(&area);
+        tree.SaveToFile(folder + MapTreeFileName);
+        if (c.File) PlainMap(c.Map, 0)->SaveToFile(folder + MapFileName(c.Map));
+        s.Press(NewGamePress, vkReturn);
+        s.Game.At(FieldLit + 10, [&c] {
+            TQyrEventScriptList script;
+            auto line = std::make_unique<TQyrEventScriptLine>();
+            line->Code = ecTransferPlayer;
+            line->SetParamCount(3);
+            line->SetParam(0, c.Map);
+            line->SetParam(1, 2);
+            line->SetParam(2, 3);
+            script.Add(std::move(line));
+            script.Add(std::make_unique<TQyrEventScriptLine>());
+            GameScripter->Start(0, script);
+        });
+        EXPECT_NE(s.Game.Run(FieldLit + 60), 0);
+        EXPECT_LT(s.Game.FramesRun, FieldLit + 60);
+        const std::string error = c.Map == 0 || c.File
+                                      ? missingMap
+                                      : "Cannot open file \"" + folder + MapFileName(c.Map) +
+                                            "\". No such file or directory";
+        ASSERT_EQ(s.Game.Boxes().size(), 1u);
+        EXPECT_EQ(s.Game.Boxes()[0].Text, error);
+    }
+}
+
 TEST(FieldScene, DrawOrderPutsTheHeroOverAnEventOnItsRowAndDrawsBeforeTheFirstUpdate) {
     TSceneScenario s;
     s.Press(NewGamePress, vkReturn);
@@ -534,8 +582,8 @@ TEST(FieldScene, ABattleStartPlaysItsSoundAndMusicAndSwitchesToTheBattle) {
     run.Scenario.Probe(FieldLit + 120);
     run.Scenario.Game.Run(FieldLit + 120);
     // The map is erased by the time the battle takes over (and shows itself).
-    const int64_t battle =
-        run.Scenario.FirstFrame([](const TSceneScenario::TFrame& f) { return f.Scene == scBattle; });
+    const int64_t battle = run.Scenario.FirstFrame(
+        [](const TSceneScenario::TFrame& f) { return f.Scene == scBattle; });
     ASSERT_GE(battle, 1);
     EXPECT_EQ(run.Scenario.Frames[static_cast<size_t>(battle - 1)].Brightness, 0);
     EXPECT_EQ(run.Scenario.Frames.back().Scene, scBattle);

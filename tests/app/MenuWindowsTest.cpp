@@ -61,6 +61,30 @@ protected:
         w.SetCursor(row);
         Tap(w, vkReturn);
     }
+    // The order screen, its cursor hidden, against two plain windows drawn
+    // by hand: the left one with the names by row ("" for a picked row), the
+    // right one with the picked names in order.
+    ::testing::AssertionResult OrderScreenShows(TQyrSortWindow& w,
+                                                const std::vector<std::string>& left,
+                                                const std::vector<std::string>& right,
+                                                const std::string& name) {
+        TQyrWindow unpicked, picked;
+        unpicked.Setup(68, 48, 88, 80, false);
+        for (size_t i = 0; i < left.size(); ++i)
+            if (!left[i].empty()) unpicked.DrawText(8, 8 + 16 * int(i), left[i], 0, true);
+        unpicked.ItemCount = static_cast<int32_t>(left.size());
+        picked.Setup(164, 48, 88, 80, false);
+        for (size_t j = 0; j < right.size(); ++j)
+            picked.DrawText(8, 8 + 16 * int(j), right[j], 0, true);
+        Board().Clear();
+        unpicked.Draw();
+        picked.Draw();
+        const uint32_t expected = test::BoardCrc(Board());
+        w.SetCursorVisible(false);
+        Board().Clear();
+        w.Draw();
+        return test::BoardMatches(Board(), expected, name);
+    }
     std::vector<int> Party() const {
         std::vector<int> ids;
         for (int i = 0; i < GamePartyInfo->MemberCount; ++i)
@@ -169,24 +193,24 @@ TEST_F(MenuWindowsTest, OrderScreenListsTheUnpickedAndThePickedNames) {
     TQyrSortWindow w;
     w.Setup();
     Pick(w, 1);
-    // Left: Ann and Cy in their own rows, Bo's row empty; right: Bo first
-    // (compared without the blinking cursor).
-    TQyrWindow left, right;
-    left.Setup(68, 48, 88, 80, false);
-    left.DrawText(8, 8, "Ann", 0, true);
-    left.DrawText(8, 40, "Cy", 0, true);
-    left.ItemCount = 3;
-    right.Setup(164, 48, 88, 80, false);
-    right.DrawText(8, 8, "Bo", 0, true);
-    Board().Clear();
-    left.Draw();
-    right.Draw();
-    const uint32_t expected = test::BoardCrc(Board());
+    // Left: Ann and Cy in their own rows, Bo's row empty; right: Bo first.
     EXPECT_EQ(w.Cursor, 1);
-    w.SetCursorVisible(false);
-    Board().Clear();
-    w.Draw();
-    EXPECT_TRUE(test::BoardMatches(Board(), expected, "order_one_picked"));
+    EXPECT_TRUE(OrderScreenShows(w, {"Ann", "", "Cy"}, {"Bo"}, "order_one_picked"));
+}
+
+TEST_F(MenuWindowsTest, OrderScreenAfterRedoShowsNothingPicked) {
+    TQyrSortWindow w;
+    w.Setup();
+    Pick(w, 2);
+    Pick(w, 0);
+    Pick(w, 1);
+    ASSERT_TRUE(w.ConfirmWindow.Active);
+    w.ConfirmWindow.SetCursor(1);
+    Tap(w, vkReturn);
+    ASSERT_EQ(w.PickedCount, 0);
+    // Left: every member in its row again; right: empty.
+    EXPECT_EQ(w.Cursor, 0);
+    EXPECT_TRUE(OrderScreenShows(w, {"Ann", "Bo", "Cy"}, {}, "order_after_redo"));
 }
 
 TEST_F(MenuWindowsTest, TeleportWindowListsTheTargetsByMapName) {

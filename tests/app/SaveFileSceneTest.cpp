@@ -1,19 +1,30 @@
 #include "app/QS_SaveFile.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/QS_Title.h"
 #include "app/SceneScenario.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_CmnEvent.h"
+#include "demo/DemoGame.h"
+#include "game/QGD_CmnEvent.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "platform/Folders.h"
 #include "platform/KeyState.h"
 #include "support/Bytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -29,7 +40,7 @@ constexpr int64_t ListReady = TitleOpen + 30;
 
 // A run in test play that chooses continue on the title.
 struct TLoadRun : TSceneScenario {
-    TLoadRun() {
+    explicit TLoadRun(const std::function<void()>& edit = {}) : TSceneScenario(edit) {
         Game.Arguments = {"TestPlay", "", "Window"};
         Press(TitleOpen, vkDown);
         Press(TitleOpen + 8, vkReturn);
@@ -83,6 +94,19 @@ TListState ListNow() {
         state.Labels += LabelColour(SaveFileScene->Slots[static_cast<size_t>(slot)]);
     }
     return state;
+}
+
+// The run showed one box, whose text begins with start and which names the
+// file of that name in the game folder (any file when none is given).
+::testing::AssertionResult ShowedOneBox(TSceneScenario& s, const std::string& start,
+                                        const std::string& file = {}) {
+    const auto boxes = s.Game.Boxes();
+    if (boxes.size() != 1) return ::testing::AssertionFailure() << boxes.size() << " boxes";
+    if (boxes[0].Text.rfind(start, 0) != 0)
+        return ::testing::AssertionFailure() << "the box says " << boxes[0].Text;
+    if (!file.empty() && boxes[0].FileName != s.Game.Folder.Path() + file)
+        return ::testing::AssertionFailure() << "the box names " << boxes[0].FileName;
+    return ::testing::AssertionSuccess();
 }
 
 TEST(SaveFileScene, LoadListStartsOnTheNewestSave) {
@@ -207,8 +231,97 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
     EXPECT_EQ(scene, scTitle);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(variable, 0); // nothing of the broken file, nor of the game before
-    EXPECT_TRUE(s.Game.Boxes().empty());
+    // The reason is shown in a box, and the game goes on after it.
+    EXPECT_TRUE(ShowedOneBox(s, "The game could not be loaded: ", "Save04.qsd"));
+    EXPECT_EQ(s.Game.ExitCode, 0);
 }
+
+// A script of one line of that code.
+TQyrEventScriptList ScriptOf(int32_t code) {
+    TQyrEventScriptList script;
+    auto line = std::make_unique<TQyrEventScriptLine>();
+    line->Code = code;
+    script.Add(std::move(line));
+    return script;
+}
+
+// Frames that cannot run, one for each interpreter a save holds.
+void BreakForeground() {
+    GameScripter->PushScript(0, ScriptOf(ecEnd)).Position = 5;
+}
+
+void BreakMapEvent() {
+    GameParty->MapID = DemoShrineMap;
+    GameMap->Setup(true);
+    TQyrgEvent::ItemByIndex(0)->Interpreter->PushScript(999, ScriptOf(ecEnd));
+}
+
+void BreakCommonEvent() {
+    GameCommonEvent->ItemByIndex(0)->Interpreter->PushScript(0, ScriptOf(ecLabel));
+}
+
+// The party stands on a map that the game does not have.
+void LoseTheMap() {
+    GameParty->MapID = 99;
+}
+
+struct TBrokenRun {
+    const char* Name;
+    // Run at the title: puts what cannot be loaded into the game state.
+    void (*Break)();
+    // How the box's text goes on after "The game could not be loaded: ",
+    // and the file it names, in the game folder.
+    const char* Reason;
+    const char* File;
+};
+
+void PrintTo(const TBrokenRun& run, std::ostream* out) {
+    *out << run.Name;
+}
+
+class BrokenLoadTest : public ::testing::TestWithParam<TBrokenRun> {};
+
+// A save whose running script does not fit, or whose map is missing, goes
+// the broken save's way: the buzzer, the title, and the reason in a box; the
+// game then goes on.
+TEST_P(BrokenLoadTest, GoesBackToTheTitleWithTheReason) {
+    TLoadRun s([] { DbCommonEvent->FindOrAddItem(1); });
+    const TBrokenRun run = GetParam();
+    s.Game.At(10, [run] {
+        run.Break();
+        GameSystem->SetVariable(3, 33);
+        GameSaveData->SaveSlot(6);
+        GameSaveData->ResetAll();
+    });
+    s.Press(ListReady, vkReturn);
+    int scene = -1, variable = -1, started = -1;
+    s.Game.At(ListReady + 150, [&] {
+        scene = GameSystem->Scene;
+        variable = GameSystem->GetVariable(3);
+        started = TitleScene->Started;
+    });
+    EXPECT_EQ(s.Game.Run(ListReady + 152), 0);
+    EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
+    EXPECT_EQ(scene, scTitle);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(variable, 0);
+    EXPECT_TRUE(
+        ShowedOneBox(s, std::string("The game could not be loaded: ") + run.Reason, run.File));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, BrokenLoadTest,
+    ::testing::Values(
+        TBrokenRun{"foreground_position_past_the_end", BreakForeground,
+                   "A running event script in the save stands outside its lines.", "Save06.qsd"},
+        TBrokenRun{"map_event_names_a_missing_event", BreakMapEvent,
+                   "A running event script in the save belongs to a map event that the map does "
+                   "not hold.",
+                   "Save06.qsd"},
+        TBrokenRun{"common_event_no_end_line", BreakCommonEvent,
+                   "A running event script in the save has no end line.", "Save06.qsd"},
+        TBrokenRun{"map_missing", LoseTheMap, "Cannot open file \"", "Map0099.qmu"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SaveFileScene, LoadingAnEmptySlotBuzzes) {
     TLoadRun s;
@@ -276,20 +389,15 @@ TEST(SaveFileScene, SaveModeStartsOnTheLastSlotClamped) {
 }
 
 // A full disk while saving: the old file stays, the game's counters stay,
-// the buzzer sounds and the list stays open.
+// the buzzer sounds, the reason is shown and the list stays open.
 TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     TSaveRun s;
     s.WriteSave(1, 100.0, "Old");
     const std::vector<uint8_t> old = test::ReadFileBytes(s.Game.Folder.Path() + "Save01.qsd");
-    rlimit saved{};
-    s.Game.At(TitleOpen + 20, [&] {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit tiny = saved;
-        tiny.rlim_cur = 8;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    });
+    std::optional<test::TFileSizeLimit> full;
+    s.Game.At(TitleOpen + 20, [&] { full.emplace(8); });
     s.Press(TitleOpen + 22, vkReturn);
-    s.Game.At(TitleOpen + 40, [&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    s.Game.At(TitleOpen + 40, [&] { full.reset(); });
     int scene = -1, saves = -1, started = -1;
     s.Game.At(TitleOpen + 60, [&] {
         scene = GameSystem->Scene;
@@ -302,24 +410,25 @@ TEST(SaveFileScene, FailedSaveKeepsTheOldSlotAndStays) {
     EXPECT_EQ(scene, scSaveFile);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(ShowedOneBox(s, "The game could not be saved: ", "Save01.qsd"));
 }
 
-// A save that fails tells why on standard error, with the file.
-TEST(SaveFileScene, FailedSaveWritesItsReasonToStandardError) {
+// A save that fails tells why in a box (which the program's box also
+// writes to standard error), with the file; the game goes on after it.
+TEST(SaveFileScene, FailedSaveShowsItsReasonInABox) {
     TSaveRun s;
     s.Game.Folder.MakeFolder("Save01.qsd"); // a folder where the slot's file goes
     s.Press(TitleOpen + 22, vkReturn);
-    int scene = -1;
-    s.Game.At(TitleOpen + 60, [&] { scene = GameSystem->Scene; });
-    ::testing::internal::CaptureStderr();
-    s.Game.Run(TitleOpen + 62);
-    const std::string reported = ::testing::internal::GetCapturedStderr();
+    int scene = -1, started = -1;
+    s.Game.At(TitleOpen + 60, [&] {
+        scene = GameSystem->Scene;
+        started = SaveFileScene->Started;
+    });
+    EXPECT_EQ(s.Game.Run(TitleOpen + 62), 0);
     EXPECT_TRUE(s.Played("SonveraPlaySound", "Buzzer.wav"));
     EXPECT_EQ(scene, scSaveFile);
-    EXPECT_NE(reported.find(": The game could not be saved: Cannot create file"), std::string::npos)
-        << reported;
-    EXPECT_NE(reported.find("  file: " + s.Game.Folder.Path() + "Save01.qsd\n"), std::string::npos)
-        << reported;
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(ShowedOneBox(s, "The game could not be saved: Cannot create file", "Save01.qsd"));
 }
 
 } // namespace

@@ -87,7 +87,10 @@ protected:
 };
 
 TEST_F(ScriptMessageScenario, TheScriptGoesOnInTheFrameTheBoxStartsToClose) {
-    Start({{10110, 0, {}, "Hello"}, {20110, 0, {}, "there"}, {kLog, 0, {1}}, {0}});
+    Start({{ecShowMessage, 0, {}, "Hello"},
+           {ecMessageLine, 0, {}, "there"},
+           {kLog, 0, {1}},
+           {ecEnd}});
     Frame();
     EXPECT_TRUE(Window->IsVisible());
     EXPECT_EQ(Window->Lines, (std::vector<std::string>{"Hello", "there"}));
@@ -103,7 +106,7 @@ TEST_F(ScriptMessageScenario, TheScriptGoesOnInTheFrameTheBoxStartsToClose) {
 }
 
 TEST_F(ScriptMessageScenario, AMessageThatFollowsAtOnceKeepsTheBoxOpen) {
-    Start({{10110, 0, {}, "One"}, {10110, 0, {}, "Two"}, {kLog, 0, {2}}, {0}});
+    Start({{ecShowMessage, 0, {}, "One"}, {ecShowMessage, 0, {}, "Two"}, {kLog, 0, {2}}, {ecEnd}});
     Frames(30);
     Press(vkReturn);
     EXPECT_EQ(Window->Lines, (std::vector<std::string>{"Two"}));
@@ -116,16 +119,16 @@ TEST_F(ScriptMessageScenario, AMessageThatFollowsAtOnceKeepsTheBoxOpen) {
 }
 
 TEST_F(ScriptMessageScenario, AChoiceSetsASwitchInItsBranch) {
-    Start({{10110, 0, {}, "Will you help?"},
-           {20110, 0, {}, "Think well."},
-           {10140, 0, {2}},
-           {20140, 0, {0}, "Yes"},
-           {10210, 1, {0, 1, 0, 0}},
-           {20140, 0, {1}, "No"},
-           {10210, 1, {0, 2, 0, 0}},
+    Start({{ecShowMessage, 0, {}, "Will you help?"},
+           {ecMessageLine, 0, {}, "Think well."},
+           {ecShowChoices, 0, {2}},
+           {ecChoiceBranch, 0, {0}, "Yes"},
+           {ecControlSwitches, 1, {0, 1, 0, 0}},
+           {ecChoiceBranch, 0, {1}, "No"},
+           {ecControlSwitches, 1, {0, 2, 0, 0}},
            {20141, 0},
            {kLog, 0, {9}},
-           {0}});
+           {ecEnd}});
     Frame();
     EXPECT_EQ(Window->Lines,
               (std::vector<std::string>{"Will you help?", "Think well.", "  Yes", "  No"}));
@@ -141,18 +144,18 @@ TEST_F(ScriptMessageScenario, AChoiceSetsASwitchInItsBranch) {
 }
 
 TEST_F(ScriptMessageScenario, ChoicesThatDoNotFitOpenTheirOwnBoxAndCancelRunsItsBranch) {
-    Start({{10110, 0, {}, "A"},
-           {20110, 0, {}, "B"},
-           {20110, 0, {}, "C"},
-           {10140, 0, {5}},
-           {20140, 0, {0}, "Left"},
+    Start({{ecShowMessage, 0, {}, "A"},
+           {ecMessageLine, 0, {}, "B"},
+           {ecMessageLine, 0, {}, "C"},
+           {ecShowChoices, 0, {5}},
+           {ecChoiceBranch, 0, {0}, "Left"},
            {kLog, 1, {0}},
-           {20140, 0, {1}, "Right"},
+           {ecChoiceBranch, 0, {1}, "Right"},
            {kLog, 1, {1}},
-           {20140, 0, {4}},
+           {ecChoiceBranch, 0, {4}},
            {kLog, 1, {4}},
            {20141, 0},
-           {0}});
+           {ecEnd}});
     Frame();
     EXPECT_EQ(Window->Lines, (std::vector<std::string>{"A", "B", "C"}));
     Frames(30);
@@ -167,7 +170,8 @@ TEST_F(ScriptMessageScenario, ChoicesThatDoNotFitOpenTheirOwnBoxAndCancelRunsIts
 }
 
 TEST_F(ScriptMessageScenario, NumberInputStoresTheNumberWhenTheBoxCloses) {
-    Start({{10110, 0, {}, "How many?"}, {10150, 0, {2, 5}}, {kLog, 0, {7}}, {0}});
+    Start(
+        {{ecShowMessage, 0, {}, "How many?"}, {ecInputNumber, 0, {2, 5}}, {kLog, 0, {7}}, {ecEnd}});
     Frames(30);
     ASSERT_TRUE(Window->Active);
     EXPECT_EQ(Window->NumberDigits, 2);

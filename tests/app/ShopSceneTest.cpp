@@ -665,8 +665,8 @@ void AddVariableTeller() {
             l->SetParam(static_cast<int32_t>(i), params[i]);
         teller.Script.Add(std::move(l));
     };
-    line(10110, {}, "Variable 1 reads \\V[1].");
-    line(10210, {0, 1, 1, 1}, "");
+    line(ecShowMessage, {}, "Variable 1 reads \\V[1].");
+    line(ecControlSwitches, {0, 1, 1, 1}, "");
     line(0, {}, "");
 }
 

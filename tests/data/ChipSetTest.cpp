@@ -145,7 +145,7 @@ TEST(CommonEvent, FieldsAndScriptRoundTrip) {
     event.UseSwitch = 1;
     event.SwitchID = 30;
     auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = 12010;
+    line->Code = ecConditionalBranch;
     line->SetParamCount(1);
     line->SetParam(0, 5);
     event.Script.Add(std::move(line));

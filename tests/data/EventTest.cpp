@@ -49,7 +49,7 @@ TEST(EventPage, ScriptIsEncodedOnSaveAndDecodedOnLoad) {
     TQyrEventPageItem page(1);
     page.Script.Clear();
     auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = 10110;
+    line->Code = ecShowMessage;
     line->Indent = 1;
     line->Text = "Hello\\n[1]";
     line->SetParamCount(2);
@@ -63,7 +63,7 @@ TEST(EventPage, ScriptIsEncodedOnSaveAndDecodedOnLoad) {
     TQyrEventPageItem copy(1);
     LoadBytes(copy, bytes);
     ASSERT_EQ(copy.Script.GetCount(), 1);
-    EXPECT_EQ(copy.Script.GetLine(0)->Code, 10110);
+    EXPECT_EQ(copy.Script.GetLine(0)->Code, ecShowMessage);
     EXPECT_EQ(copy.Script.GetLine(0)->Text, "Hello\\n[1]");
     EXPECT_EQ(copy.Script.GetLine(0)->GetParam(0), -3);
     EXPECT_EQ(copy.Script.GetLine(0)->GetParam(1), 300);

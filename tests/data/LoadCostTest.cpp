@@ -306,6 +306,38 @@ TEST(LoadCost, AGameWith5000RowsInEveryTableLoads) {
     EXPECT_EQ(DbAnimation->ItemByID(5000)->GetFrameCount(), 20);
 }
 
+// Empty rows of a table that charge 60 % of the smallest budget: two such
+// tables fit it alone but not together.
+template <class Table>
+int32_t RowsOfMostOfTheBudget() {
+    constexpr int32_t kSample = 100;
+    TLoadBudget budget(0);
+    Table table;
+    TMemoryStream stream(EmptyRows(Ascending(kSample)));
+    table.LoadFromStream(stream);
+    const int64_t perRow = budget.Used / kSample;
+    return static_cast<int32_t>(TLoadBudget::FloorBytes * 6 / 10 / perRow);
+}
+
+// One budget covers the whole file, not each table in it.
+TEST(LoadCost, TablesThatFitTheBudgetAloneFailTogether) {
+    const std::pair<int32_t, int32_t> tables[] = {{32, RowsOfMostOfTheBudget<TQyrAnimation2>()},
+                                                  {19, RowsOfMostOfTheBudget<TQyrAnimation>()}};
+    TDatabaseBuilder both;
+    for (const auto& [code, rows] : tables) {
+        const Bytes table = EmptyRows(Ascending(rows));
+        TQyrDataBase db;
+        TMemoryStream alone(TDatabaseBuilder().AddRaw(code, table).Bytes());
+        EXPECT_NO_THROW(db.ReadFromStream(alone)) << code;
+        both.AddRaw(code, table);
+    }
+    const Bytes bytes = both.Bytes();
+    ASSERT_EQ(TLoadBudget::LimitFor(static_cast<int64_t>(bytes.size())), TLoadBudget::FloorBytes);
+    TQyrDataBase db;
+    TMemoryStream stream(bytes);
+    EXPECT_THROW(db.ReadFromStream(stream), EReadError);
+}
+
 // The budget itself: the floor, the factor, and the read error past it.
 TEST(LoadCost, BudgetChargesUntilItsLimitAndThenRaises) {
     EXPECT_EQ(TLoadBudget::LimitFor(0), TLoadBudget::FloorBytes);

@@ -263,7 +263,7 @@ TEST_F(ActorBattleTest, AutomaticChoiceByControlKind) {
              Member(0).SetConditionTurns(2, 1);
              Kill(Foe(0));
          },
-         {0},
+         {ecEnd},
          {2},
          akBasic,
          tsOneEnemy,
@@ -357,7 +357,7 @@ TEST_F(ActorBattleTest, PartySideAnimationAndFrozenBattlers) {
     EXPECT_FALSE(GamePlayer->AnimationActive);
     // While a troop page runs, the battlers keep their counters.
     Member(0).PopupTimer = 10;
-    GameBattleScripter->PushScript(0, MakeScript({{0}}));
+    GameBattleScripter->PushScript(0, MakeScript({{ecEnd}}));
     GamePlayer->UpdateBattle();
     EXPECT_EQ(Member(0).PoseFrameCounter, 10);
     EXPECT_EQ(Member(0).PopupTimer, 10);

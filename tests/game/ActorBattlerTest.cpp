@@ -564,7 +564,7 @@ TEST_F(ActorActionTest, VictoryAndFrozenPoses) {
     Hero().FullRecover();
     Hero().Pose = 12;
     Hero().PoseFrameCounter = 0;
-    GameBattleScripter->PushScript(0, MakeScript({{0}}));
+    GameBattleScripter->PushScript(0, MakeScript({{ecEnd}}));
     Tick();
     EXPECT_EQ(Hero().Pose, 12);
     EXPECT_EQ(Hero().PoseFrameCounter, 0);

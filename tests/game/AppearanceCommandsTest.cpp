@@ -136,7 +136,7 @@ TEST_F(AppearanceCommandsTest, ActorWalkingGraphic) {
     RunCases({
         {"the leader's graphic, transparent: the party walks with it",
          nullptr,
-         {10630, {1, 5, 1}, "Ghost"},
+         {ecChangeActorCharSet, {1, 5, 1}, "Ghost"},
          [&] {
              EXPECT_EQ(actor(1)->GetCharsetName(), "Ghost");
              EXPECT_EQ(actor(1)->GetCharsetIndex(), 5);
@@ -147,11 +147,11 @@ TEST_F(AppearanceCommandsTest, ActorWalkingGraphic) {
          }},
         {"any non-zero flag is transparent",
          nullptr,
-         {10630, {1, 0, 7}, "Ghost"},
+         {ecChangeActorCharSet, {1, 0, 7}, "Ghost"},
          [&] { EXPECT_EQ(actor(1)->GetCharsetTransparency(), 3); }},
         {"an opaque graphic",
          [&] { actor(1)->SetCharset("Ghost", 5, true); },
-         {10630, {1, 2, 0}, "Knight"},
+         {ecChangeActorCharSet, {1, 2, 0}, "Knight"},
          [&] {
              EXPECT_EQ(actor(1)->GetCharsetTransparency(), 0);
              EXPECT_EQ(GameParty->GraphicName, "Knight");
@@ -160,7 +160,7 @@ TEST_F(AppearanceCommandsTest, ActorWalkingGraphic) {
          }},
         {"a second member's graphic: the party keeps the leader's",
          nullptr,
-         {10630, {2, 4, 1}, "Mage"},
+         {ecChangeActorCharSet, {2, 4, 1}, "Mage"},
          [&] {
              EXPECT_EQ(actor(2)->GetCharsetName(), "Mage");
              EXPECT_EQ(GameParty->GraphicName, "Walk1");
@@ -168,7 +168,7 @@ TEST_F(AppearanceCommandsTest, ActorWalkingGraphic) {
          }},
         {"an actor outside the party",
          nullptr,
-         {10630, {3, 6, 0}, "Thief"},
+         {ecChangeActorCharSet, {3, 6, 0}, "Thief"},
          [&] {
              EXPECT_EQ(actor(3)->GetCharsetName(), "Thief");
              EXPECT_EQ(actor(3)->GetCharsetIndex(), 6);
@@ -176,7 +176,7 @@ TEST_F(AppearanceCommandsTest, ActorWalkingGraphic) {
          }},
         {"the database's own graphic clears the override",
          [&] { actor(1)->SetCharset("Ghost", 5, true); },
-         {10630, {1, 1, 0}, "Walk1"},
+         {ecChangeActorCharSet, {1, 1, 0}, "Walk1"},
          [&] {
              EXPECT_EQ(actor(1)->CharsetNameOverride, "");
              EXPECT_EQ(actor(1)->CharsetIndexOverride, 0);
@@ -186,7 +186,7 @@ TEST_F(AppearanceCommandsTest, ActorWalkingGraphic) {
          }},
         {"the database's name and index with another transparency is an override",
          nullptr,
-         {10630, {1, 1, 1}, "Walk1"},
+         {ecChangeActorCharSet, {1, 1, 1}, "Walk1"},
          [&] {
              EXPECT_EQ(actor(1)->CharsetNameOverride, "Walk1");
              EXPECT_EQ(GameParty->Transparency, 3);
@@ -199,7 +199,7 @@ TEST_F(AppearanceCommandsTest, ActorFaceReloadsEverySlotOfTheActor) {
     RunCases({
         {"the leader's face",
          nullptr,
-         {10640, {1, 6}, "Faces"},
+         {ecChangeActorFace, {1, 6}, "Faces"},
          [&] {
              EXPECT_EQ(actor(1)->GetFaceIndex(), 6);
              EXPECT_EQ(FaceIn(0), 6);
@@ -208,14 +208,14 @@ TEST_F(AppearanceCommandsTest, ActorFaceReloadsEverySlotOfTheActor) {
          }},
         {"the second member's face",
          nullptr,
-         {10640, {2, 3}, "Faces"},
+         {ecChangeActorFace, {2, 3}, "Faces"},
          [&] {
              EXPECT_EQ(FaceIn(0), 0);
              EXPECT_EQ(FaceIn(1), 3);
          }},
         {"an actor outside the party: no slot changes",
          nullptr,
-         {10640, {3, 7}, "Faces"},
+         {ecChangeActorFace, {3, 7}, "Faces"},
          [&] {
              EXPECT_EQ(actor(3)->GetFaceIndex(), 7);
              EXPECT_EQ(FaceIn(0), 0);
@@ -227,7 +227,7 @@ TEST_F(AppearanceCommandsTest, ActorFaceReloadsEverySlotOfTheActor) {
              actor(1)->SetFace("Faces", 5);
              GamePartyInfo->LoadFace(0);
          },
-         {10640, {1, 0}, "Faces"},
+         {ecChangeActorFace, {1, 0}, "Faces"},
          [&] {
              EXPECT_EQ(actor(1)->FaceNameOverride, "");
              EXPECT_EQ(actor(1)->FaceIndexOverride, 0);
@@ -237,7 +237,8 @@ TEST_F(AppearanceCommandsTest, ActorFaceReloadsEverySlotOfTheActor) {
 }
 
 TEST_F(AppearanceCommandsTest, AMissingActorRaisesTheHeroLookupError) {
-    for (const int32_t code : {10610, 10620, 10630, 10640}) {
+    for (const int32_t code :
+         {ecChangeActorName, ecChangeActorTitle, ecChangeActorCharSet, ecChangeActorFace}) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(test::RaisesMessage(
             [&] {
@@ -252,7 +253,7 @@ TEST_F(AppearanceCommandsTest, VehicleGraphic) {
     RunCases({
         {"vehicle 0 is the first boat",
          nullptr,
-         {10650, {0, 4}, "Raft"},
+         {ecChangeVehicleGraphic, {0, 4}, "Raft"},
          [] {
              EXPECT_EQ(GameShip1->GraphicName, "Raft");
              EXPECT_EQ(GameShip1->GraphicIndex, 4);
@@ -261,7 +262,7 @@ TEST_F(AppearanceCommandsTest, VehicleGraphic) {
          }},
         {"vehicle 1 is the second boat",
          nullptr,
-         {10650, {1, 5}, "Galleon"},
+         {ecChangeVehicleGraphic, {1, 5}, "Galleon"},
          [] {
              EXPECT_EQ(GameShip2->GraphicName, "Galleon");
              EXPECT_EQ(GameShip2->GraphicIndex, 5);
@@ -269,21 +270,21 @@ TEST_F(AppearanceCommandsTest, VehicleGraphic) {
          }},
         {"vehicle 2 is the airship",
          nullptr,
-         {10650, {2, 6}, "Zeppelin"},
+         {ecChangeVehicleGraphic, {2, 6}, "Zeppelin"},
          [] {
              EXPECT_EQ(GameShip3->GraphicName, "Zeppelin");
              EXPECT_EQ(GameShip3->GraphicIndex, 6);
          }},
         {"vehicle 3 is none",
          nullptr,
-         {10650, {3, 6}, "Zeppelin"},
+         {ecChangeVehicleGraphic, {3, 6}, "Zeppelin"},
          [] {
              for (TQyrgShip* ship : {GameShip1, GameShip2, GameShip3})
                  EXPECT_EQ(ship->GraphicOverride, "");
          }},
         {"vehicle -1 is none",
          nullptr,
-         {10650, {-1, 6}, "Zeppelin"},
+         {ecChangeVehicleGraphic, {-1, 6}, "Zeppelin"},
          [] {
              for (TQyrgShip* ship : {GameShip1, GameShip2, GameShip3})
                  EXPECT_EQ(ship->GraphicOverride, "");
@@ -293,7 +294,7 @@ TEST_F(AppearanceCommandsTest, VehicleGraphic) {
              GameShip1->ChangeGraphic("Raft", 4);
              GameShip1->RefreshGraphic();
          },
-         {10650, {0, 1}, "Boat"},
+         {ecChangeVehicleGraphic, {0, 1}, "Boat"},
          [] {
              EXPECT_EQ(GameShip1->GraphicOverride, "");
              EXPECT_EQ(GameShip1->GraphicName, "Boat");
@@ -301,7 +302,7 @@ TEST_F(AppearanceCommandsTest, VehicleGraphic) {
          }},
         {"the database's name with another index is an override",
          nullptr,
-         {10650, {1, 7}, "Ship"},
+         {ecChangeVehicleGraphic, {1, 7}, "Ship"},
          [] {
              EXPECT_EQ(GameShip2->GraphicOverride, "Ship");
              EXPECT_EQ(GameShip2->GraphicIndex, 7);
@@ -313,7 +314,7 @@ TEST_F(AppearanceCommandsTest, SystemGraphic) {
     RunCases({
         {"another graphic, tiled, second font",
          nullptr,
-         {10680, {1, 1}, "Dusk"},
+         {ecChangeSystemGraphic, {1, 1}, "Dusk"},
          [] {
              EXPECT_EQ(GameSystem->SystemGraphicName(), "Dusk");
              EXPECT_EQ(GameSystem->WallpaperMode(), 1);
@@ -324,7 +325,7 @@ TEST_F(AppearanceCommandsTest, SystemGraphic) {
          }},
         {"the database's graphic with another mode is an override",
          nullptr,
-         {10680, {1, 0}, "Skin"},
+         {ecChangeSystemGraphic, {1, 0}, "Skin"},
          [] {
              EXPECT_EQ(GameSystem->SystemGraphicOverride, "Skin");
              EXPECT_EQ(GameSystem->WallpaperMode(), 1);
@@ -332,7 +333,7 @@ TEST_F(AppearanceCommandsTest, SystemGraphic) {
          }},
         {"the database's own values clear the override",
          [] { GameSystem->SetSystemGraphic("Dusk", 1, 1); },
-         {10680, {0, 0}, "Skin"},
+         {ecChangeSystemGraphic, {0, 0}, "Skin"},
          [] {
              EXPECT_EQ(GameSystem->SystemGraphicOverride, "");
              EXPECT_EQ(GameSystem->WallpaperModeOverride, 0);
@@ -357,7 +358,7 @@ TEST_F(AppearanceCommandsTest, BoardOrLeaveTheAirship) {
         {
             {"the airship on the party's tile: aboard and rising",
              place,
-             {10840, {}},
+             {ecBoardOrLeaveVehicle, {}},
              [] {
                  EXPECT_EQ(GameParty->Vehicle, vkAirship);
                  EXPECT_TRUE(GameParty->Aboard);
@@ -370,7 +371,7 @@ TEST_F(AppearanceCommandsTest, BoardOrLeaveTheAirship) {
                  place();
                  GameShip3->X = 6;
              },
-             {10840, {}},
+             {ecBoardOrLeaveVehicle, {}},
              [] {
                  EXPECT_EQ(GameParty->Vehicle, vkNone);
                  EXPECT_FALSE(GameParty->Aboard);
@@ -380,7 +381,7 @@ TEST_F(AppearanceCommandsTest, BoardOrLeaveTheAirship) {
                  place();
                  GameShip3->MapID = 2;
              },
-             {10840, {}},
+             {ecBoardOrLeaveVehicle, {}},
              [] { EXPECT_EQ(GameParty->Vehicle, vkNone); }},
             {"aboard the flying airship: it lands",
              [&] {
@@ -388,7 +389,7 @@ TEST_F(AppearanceCommandsTest, BoardOrLeaveTheAirship) {
                  GameParty->TryBoardOrLeave();
                  GameShip3->Ascent = 0;
              },
-             {10840, {}},
+             {ecBoardOrLeaveVehicle, {}},
              [] {
                  EXPECT_TRUE(GameParty->Aboard);
                  EXPECT_EQ(GameShip3->Descent, 256);
@@ -398,7 +399,7 @@ TEST_F(AppearanceCommandsTest, BoardOrLeaveTheAirship) {
                  place();
                  GameParty->TryBoardOrLeave();
              },
-             {10840, {}},
+             {ecBoardOrLeaveVehicle, {}},
              [] {
                  EXPECT_EQ(GameShip3->Descent, 0);
                  EXPECT_EQ(GameShip3->Ascent, 256);
@@ -411,7 +412,7 @@ TEST_F(AppearanceCommandsTest, ChipSet) {
     RunCases({
         {"tile set 2 over the map's 1",
          nullptr,
-         {11710, {2}},
+         {ecChangeChipSet, {2}},
          [] {
              EXPECT_EQ(GameMap->ChipSetOverride, 2);
              EXPECT_EQ(GameMap->GetChipSetId(), 2);
@@ -419,7 +420,7 @@ TEST_F(AppearanceCommandsTest, ChipSet) {
          }},
         {"0 goes back to the map's own",
          [] { GameMap->SetChipSetId(2); },
-         {11710, {0}},
+         {ecChangeChipSet, {0}},
          [] {
              EXPECT_EQ(GameMap->GetChipSetId(), 1);
              EXPECT_EQ(GameMap->ChipSet, DbChipSet->ItemByID(1));
@@ -427,7 +428,7 @@ TEST_F(AppearanceCommandsTest, ChipSet) {
     });
     EXPECT_TRUE(test::RaisesMessage(
         [&] {
-            Run({11710, {7}});
+            Run({ecChangeChipSet, {7}});
         },
         "Event script referenced a tileset that does not exist."));
 }
@@ -436,7 +437,7 @@ TEST_F(AppearanceCommandsTest, Panorama) {
     RunCases({
         {"the six values in the map file's order",
          nullptr,
-         {11720, {1, 0, 1, 3, 0, -2}, "Sky"},
+         {ecChangePanorama, {1, 0, 1, 3, 0, -2}, "Sky"},
          [] {
              EXPECT_EQ(GameMap->GetPanoramaName(), "Sky");
              EXPECT_TRUE(GameMap->PanoramaEnabled());
@@ -453,7 +454,7 @@ TEST_F(AppearanceCommandsTest, Panorama) {
          }},
         {"the other three",
          nullptr,
-         {11720, {0, 1, 0, 0, 1, 4}, "Sea"},
+         {ecChangePanorama, {0, 1, 0, 0, 1, 4}, "Sea"},
          [] {
              EXPECT_FALSE(GameMap->PanoramaLoopH());
              EXPECT_TRUE(GameMap->PanoramaLoopV());
@@ -464,7 +465,7 @@ TEST_F(AppearanceCommandsTest, Panorama) {
          }},
         {"a change of the values only keeps the image",
          [] { GameMap->ChangePanorama("Sea"); },
-         {11720, {1, 1, 0, 0, 0, 0}, "Sea"},
+         {ecChangePanorama, {1, 1, 0, 0, 0, 0}, "Sea"},
          [] {
              EXPECT_TRUE(GameMap->PanoramaLoopH());
              EXPECT_TRUE(GameMap->PanoramaLoopV());

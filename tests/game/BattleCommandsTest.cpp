@@ -79,7 +79,7 @@ protected:
     // their end, or until a command waits; the frames it took.
     int32_t Run(std::initializer_list<TLine> lines) {
         TQyrEventScriptList script = MakeScript(lines);
-        script.Add(std::move(MakeScript({{0}}).Lines[0]));
+        script.Add(std::move(MakeScript({{ecEnd}}).Lines[0]));
         GameBattleScripter->Clear();
         GameBattleScripter->PushScript(0, script);
         int32_t frames = 0;
@@ -135,7 +135,7 @@ TEST_F(BattleCommandsTest, ForceFleeByWhoFleesAndTheCondition) {
         Battle = TRecordingBattle();
         Battle.Escape = c.EscapeAllowed;
         BattleCondition = c.Condition;
-        Run({{1006, 0, c.Params}});
+        Run({{ecForceFlee, 0, c.Params}});
         EXPECT_EQ(Battle.Escapers, c.Escapers);
         EXPECT_EQ(Battle.Chance, c.Chance);
         EXPECT_EQ(Battle.EnemiesMayAct, c.EnemiesMayAct);
@@ -143,14 +143,14 @@ TEST_F(BattleCommandsTest, ForceFleeByWhoFleesAndTheCondition) {
 }
 
 TEST_F(BattleCommandsTest, ForceFleeOfAMissingEnemyRaises) {
-    EXPECT_THROW(Run({{1006, 0, {2, 7, 0}}}), Exception);
+    EXPECT_THROW(Run({{ecForceFlee, 0, {2, 7, 0}}}), Exception);
 }
 
 TEST_F(BattleCommandsTest, ComboCommandForAnActorUpToTheActorCount) {
-    Run({{1007, 0, {2, 3, 4}}});
+    Run({{ecEnableCombo, 0, {2, 3, 4}}});
     EXPECT_EQ(GamePlayer->ItemByID(2)->ComboCommand, 3);
     EXPECT_EQ(GamePlayer->ItemByID(2)->ComboHits, 4);
-    Run({{1007, 0, {5, 3, 4}}}); // beyond the four actors: nothing
+    Run({{ecEnableCombo, 0, {5, 3, 4}}}); // beyond the four actors: nothing
     EXPECT_EQ(GamePlayer->ItemByID(1)->ComboCommand, 0);
 }
 
@@ -183,7 +183,7 @@ TEST_F(BattleCommandsTest, ChangeEnemyHPByAmountKindAndTheDefeatedFade) {
         slime.SetConditionTurns(1, 0);
         slime.HP = c.HPBefore;
         slime.VanishTimer = 0;
-        Run({{13110, 0, c.Params}});
+        Run({{ecChangeEnemyHP, 0, c.Params}});
         EXPECT_EQ(slime.HP, c.HPAfter);
         EXPECT_EQ(slime.VanishTimer, c.Vanishes ? TQyrgMonsterItem::VanishFrames : 0);
         EXPECT_EQ(slime.HasCondition(1), c.HPAfter == 0);
@@ -193,26 +193,26 @@ TEST_F(BattleCommandsTest, ChangeEnemyHPByAmountKindAndTheDefeatedFade) {
 TEST_F(BattleCommandsTest, EnemySPConditionsAndTheHiddenEnemy) {
     Foe(1).SP = 20;
     GameSystem->SetVariable(3, 15);
-    Run({{13120, 0, {1, 0, 0, 10}}});
+    Run({{ecChangeEnemySP, 0, {1, 0, 0, 10}}});
     EXPECT_EQ(Foe(1).SP, 30);
-    Run({{13120, 0, {1, 1, 1, 3}}});
+    Run({{ecChangeEnemySP, 0, {1, 1, 1, 3}}});
     EXPECT_EQ(Foe(1).SP, 15);
-    Run({{13130, 0, {1, 0, 5}}});
+    Run({{ecChangeEnemyCondition, 0, {1, 0, 5}}});
     EXPECT_TRUE(Foe(1).HasCondition(5));
-    Run({{13130, 0, {1, 1, 5}}});
+    Run({{ecChangeEnemyCondition, 0, {1, 1, 5}}});
     EXPECT_FALSE(Foe(1).HasCondition(5));
     EXPECT_EQ(Foe(2).Present, 0);
     EXPECT_FALSE(Foe(2).IsAlive());
-    Run({{13150, 0, {2}}});
+    Run({{ecShowHiddenEnemy, 0, {2}}});
     EXPECT_EQ(Foe(2).Present, 1);
     EXPECT_TRUE(Foe(2).IsAlive());
-    EXPECT_THROW(Run({{13150, 0, {3}}}), Exception);
+    EXPECT_THROW(Run({{ecShowHiddenEnemy, 0, {3}}}), Exception);
 }
 
 // ---- background, animations, branch and end ----
 
 TEST_F(BattleCommandsTest, BackgroundGoesToTheScene) {
-    Run({{13210, 0, {}, "Cave"}});
+    Run({{ecChangeBattleBackground, 0, {}, "Cave"}});
     EXPECT_EQ(Battle.Backgrounds, std::vector<std::string>{"Cave"});
 }
 
@@ -221,27 +221,27 @@ TEST_F(BattleCommandsTest, BattleAnimationOnEitherSideAndItsWait) {
     DbAnimation->ItemByID(2)->Frames.SetItemCount(7);
     Party({1, 2});
     // On an enemy, waiting twice the frames.
-    EXPECT_EQ(Run({{13260, 0, {2, 1, 1, 0, 0}}}), 2 * 7 + 1);
+    EXPECT_EQ(Run({{ecShowBattleAnimation, 0, {2, 1, 1, 0, 0}}}), 2 * 7 + 1);
     EXPECT_EQ(GameMonster->AnimationID, 2);
     EXPECT_EQ(GameMonster->AnimationTarget, 1);
     // On actor 2, party position 1, without a wait.
     GameMonster->AnimationID = 0;
-    EXPECT_EQ(Run({{13260, 0, {2, 2, 0, 1, 0}}}), 1);
+    EXPECT_EQ(Run({{ecShowBattleAnimation, 0, {2, 2, 0, 1, 0}}}), 1);
     EXPECT_EQ(GamePlayer->AnimationID, 2);
     EXPECT_EQ(GamePlayer->AnimationTarget, 1);
     EXPECT_EQ(GameMonster->AnimationID, 0);
     // Every member.
-    Run({{13260, 0, {2, -1, 0, 1, 0}}});
+    Run({{ecShowBattleAnimation, 0, {2, -1, 0, 1, 0}}});
     EXPECT_EQ(GamePlayer->AnimationTarget, -1);
     // An actor not in the party: nothing, not even the wait.
     GamePlayer->AnimationID = 0;
-    EXPECT_EQ(Run({{13260, 0, {2, 3, 1, 1, 0}}}), 1);
+    EXPECT_EQ(Run({{ecShowBattleAnimation, 0, {2, 3, 1, 1, 0}}}), 1);
     EXPECT_EQ(GamePlayer->AnimationID, 0);
     // Four parameters: the party flag is not read.
-    Run({{13260, 0, {2, 0, 0, 1}}});
+    Run({{ecShowBattleAnimation, 0, {2, 0, 0, 1}}});
     EXPECT_EQ(GamePlayer->AnimationID, 0);
     EXPECT_EQ(GameMonster->AnimationTarget, 0);
-    EXPECT_THROW(Run({{13260, 0, {5, 0, 0, 0, 0}}}), Exception);
+    EXPECT_THROW(Run({{ecShowBattleAnimation, 0, {5, 0, 0, 0, 0}}}), Exception);
 }
 
 struct TBranchCase {
@@ -281,9 +281,9 @@ TEST_F(BattleCommandsTest, BattleBranchOverEveryConditionKind) {
     for (const TBranchCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Log.clear();
-        Run({{13310, 0, c.Params},
+        Run({{ecBattleConditionalBranch, 0, c.Params},
              {kLog, 1, {1}},
-             {23310, 0},
+             {ecBattleElseBranch, 0},
              {kLog, 1, {2}},
              {kClose, 0},
              {kLog, 0, {3}}});
@@ -292,23 +292,23 @@ TEST_F(BattleCommandsTest, BattleBranchOverEveryConditionKind) {
     // Every enemy targeted counts; a party target does not.
     Battle.Side = tsAllEnemies;
     Log.clear();
-    Run({{13310, 0, {4, 1}}, {kLog, 1, {1}}, {kClose, 0}});
+    Run({{ecBattleConditionalBranch, 0, {4, 1}}, {kLog, 1, {1}}, {kClose, 0}});
     EXPECT_EQ(Logged(), std::vector<int32_t>{1});
     Battle.Side = tsOneActor;
     Log.clear();
-    Run({{13310, 0, {4, 1}}, {kLog, 1, {1}}, {kClose, 0}});
+    Run({{ecBattleConditionalBranch, 0, {4, 1}}, {kLog, 1, {1}}, {kClose, 0}});
     EXPECT_TRUE(Logged().empty());
-    EXPECT_THROW(Run({{13310, 0, {2, 9}}}), Exception);
-    EXPECT_THROW(Run({{13310, 0, {3, 9}}}), Exception);
+    EXPECT_THROW(Run({{ecBattleConditionalBranch, 0, {2, 9}}}), Exception);
+    EXPECT_THROW(Run({{ecBattleConditionalBranch, 0, {3, 9}}}), Exception);
 }
 
 TEST_F(BattleCommandsTest, EndBattleLeavesTheInterpreter) {
     Log.clear();
-    EXPECT_THROW(Run({{13410, 0}, {kLog, 0, {1}}}), TBattleEnded);
+    EXPECT_THROW(Run({{ecEndBattle, 0}, {kLog, 0, {1}}}), TBattleEnded);
     EXPECT_TRUE(Logged().empty());
     // Without a battle scene nothing happens.
     BattleSceneLink = nullptr;
-    Run({{13410, 0}, {kLog, 0, {1}}});
+    Run({{ecEndBattle, 0}, {kLog, 0, {1}}});
     EXPECT_EQ(Logged(), std::vector<int32_t>{1});
 }
 
@@ -318,17 +318,17 @@ TEST_F(BattleCommandsTest, RemovingAMemberInBattleMovesTheReadyHeroesUp) {
     Party({1, 2, 3, 4});
     // Ready: hero 3 (position 2), hero 2 (position 1), hero 4 (position 3).
     Battle.Ready = {2, 1, 3, -1, -1};
-    Run({{10330, 0, {1, 0, 2}}}); // hero 2 leaves
+    Run({{ecChangePartyMembers, 0, {1, 0, 2}}}); // hero 2 leaves
     EXPECT_EQ(GamePartyInfo->MemberCount, 3);
     // Hero 3 is now at position 1 and hero 4 at position 2.
     EXPECT_EQ(Battle.Ready, (std::vector<int32_t>{1, 2, -1, -1, -1}));
     EXPECT_EQ(Battle.PartyChanges, 1);
     // Adding a member keeps the queue.
-    Run({{10330, 0, {0, 0, 2}}});
+    Run({{ecChangePartyMembers, 0, {0, 0, 2}}});
     EXPECT_EQ(Battle.Ready, (std::vector<int32_t>{1, 2, -1, -1, -1}));
     EXPECT_EQ(Battle.PartyChanges, 2);
     // A member that is not there: nothing removed, the queue stays.
-    Run({{10330, 0, {1, 0, 9}}});
+    Run({{ecChangePartyMembers, 0, {1, 0, 9}}});
     EXPECT_EQ(Battle.Ready, (std::vector<int32_t>{1, 2, -1, -1, -1}));
 }
 
@@ -336,7 +336,7 @@ TEST_F(BattleCommandsTest, PartyCommandOffTheBattleLeavesTheSceneAlone) {
     Party({1, 2});
     Battle.Ready = {1, 0, -1, -1, -1};
     GameSystem->Scene = scField;
-    Run({{10330, 0, {1, 0, 1}}});
+    Run({{ecChangePartyMembers, 0, {1, 0, 1}}});
     EXPECT_EQ(GamePartyInfo->MemberCount, 1);
     EXPECT_EQ(Battle.Ready, (std::vector<int32_t>{1, 0, -1, -1, -1}));
     EXPECT_EQ(Battle.PartyChanges, 0);

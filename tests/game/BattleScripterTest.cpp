@@ -44,7 +44,7 @@ protected:
                                  TQyrEventScriptList script = {}) {
         TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(1);
         TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(number);
-        if (script.GetCount() == 0) script = MakeScript({{kLog, 0, {number}}, {0}});
+        if (script.GetCount() == 0) script = MakeScript({{kLog, 0, {number}}, {ecEnd}});
         page.Script.Assign(script);
         page.Condition.Flags = 0;
         for (TQyrBattlePageCondition bit : bits)
@@ -304,7 +304,7 @@ TEST_F(BattleScripterTest, TroopsWithMoreThanAHundredPages) {
 }
 
 TEST_F(BattleScripterTest, NothingRunsWhileEveryEnemyIsDead) {
-    Page(1, {tcSwitchA}, MakeScript({{kLog, 0, {1}}, {kLog, 0, {2}}, {0}})).SwitchA = 1;
+    Page(1, {tcSwitchA}, MakeScript({{kLog, 0, {1}}, {kLog, 0, {2}}, {ecEnd}})).SwitchA = 1;
     GameSystem->SetSwitch(1, 1);
     ASSERT_TRUE(GameBattleScripter->StartTroopPage(1, ptPartyCommand, nullptr));
     Kill(Foe(0));
@@ -320,7 +320,7 @@ TEST_F(BattleScripterTest, NothingRunsWhileEveryEnemyIsDead) {
 }
 
 TEST_F(BattleScripterTest, WaitsStopTheFrameAndTheEndFlushesKeys) {
-    Page(1, {tcSwitchA}, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}))
+    Page(1, {tcSwitchA}, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}))
         .SwitchA = 1;
     GameSystem->SetSwitch(1, 1);
     ASSERT_TRUE(GameBattleScripter->StartTroopPage(1, ptPartyCommand, nullptr));
@@ -341,7 +341,7 @@ TEST_F(BattleScripterTest, WaitsStopTheFrameAndTheEndFlushesKeys) {
 
     // A command that waits for a key: ExecuteCommand stops and the scene is
     // told to clear its event-run flag.
-    Page(1, {tcSwitchA}, MakeScript({{kWaitAnyKey, 0, {}}, {kLog, 0, {3}}, {0}})).SwitchA = 1;
+    Page(1, {tcSwitchA}, MakeScript({{kWaitAnyKey, 0, {}}, {kLog, 0, {3}}, {ecEnd}})).SwitchA = 1;
     GameBattleScripter->Clear();
     ASSERT_TRUE(GameBattleScripter->StartTroopPage(1, ptPartyCommand, nullptr));
     Log.clear();

@@ -28,7 +28,8 @@ protected:
     int32_t Read(int32_t index, int32_t which) {
         GameSystem->Scene = scField;
         GameSystem->SetVariable(1, -1);
-        GameScripter->Start(0, MakeScript({{10220, 0, {0, 1, 0, 0, 8, index, which}}, {0}}));
+        GameScripter->Start(
+            0, MakeScript({{ecControlVariables, 0, {0, 1, 0, 0, 8, index, which}}, {ecEnd}}));
         FieldFrame();
         EXPECT_FALSE(GameScripter->IsRunning());
         return GameSystem->GetVariable(1);

@@ -276,7 +276,7 @@ TEST_F(MapCharacterTest, CharactersBlockByLayerAndNoOverlap) {
 
 TEST_F(MapCharacterTest, ABlockerIsUpdatedFirstAndMayStepAway) {
     TWalker& e = AddEvent(1, 6, 5);
-    Force(e, {1}); // steps right in its next update
+    Force(e, {mvRight}); // steps right in its next update
     Hero.Move(drRight);
     EXPECT_EQ(e.X, 7);
     EXPECT_EQ(Hero.X, 6);
@@ -414,7 +414,7 @@ TEST_F(MapCharacterTest, RandomTurnsTakeTheRandomSource) {
 
 TEST_F(MapCharacterTest, WaitThenStepWaitsHalfTheMoveWaitPlusTwenty) {
     TWalker& e = AddEvent(1, 2, 2);
-    Force(e, {23, 1}, 3);
+    Force(e, {mvWait, mvRight}, 3);
     EXPECT_EQ(e.MoveWait, 64);
     Frame();
     EXPECT_EQ(e.MoveWait, 52);
@@ -432,7 +432,7 @@ TEST_F(MapCharacterTest, WaitThenStepWaitsHalfTheMoveWaitPlusTwenty) {
 TEST_F(MapCharacterTest, ForcedRouteEndsAfterItsLastStep) {
     TWalker& e = AddEvent(1, 2, 2);
     e.Frequency = 5;
-    Force(e, {1}, 8);
+    Force(e, {mvRight}, 8);
     EXPECT_EQ(e.SavedFrequency, 5);
     EXPECT_EQ(e.Frequency, 8);
     Frame();
@@ -450,7 +450,7 @@ TEST_F(MapCharacterTest, ForcedRouteEndsAfterItsLastStep) {
 
 TEST_F(MapCharacterTest, RepeatingRouteRunsRoundAndBlockedStepsWait) {
     TWalker& e = AddEvent(1, 2, 2);
-    Force(e, {1, 3}, 8, true);
+    Force(e, {mvRight, mvLeft}, 8, true);
     Frame();
     FramesToStand(e);
     Frame();
@@ -464,7 +464,7 @@ TEST_F(MapCharacterTest, RepeatingRouteRunsRoundAndBlockedStepsWait) {
     FramesToStand(e);
     e.CancelMoveRoute();
     Lower(4, 2, 1, 0x00);
-    Force(e, {1}, 8, true);
+    Force(e, {mvRight}, 8, true);
     for (int32_t i = 0; i < 5; ++i)
         Frame();
     EXPECT_EQ(e.X, 3);
@@ -472,7 +472,7 @@ TEST_F(MapCharacterTest, RepeatingRouteRunsRoundAndBlockedStepsWait) {
     EXPECT_EQ(e.Remaining, 0);
     // Skippable: the failed step is passed over and the turn undone.
     e.Facing = drUp;
-    Force(e, {1, 2}, 8, false, true);
+    Force(e, {mvRight, mvDown}, 8, false, true);
     Frame();
     EXPECT_EQ(e.Facing, drDown);
     EXPECT_EQ(e.Y, 3);
@@ -482,7 +482,7 @@ TEST_F(MapCharacterTest, MoveForwardKeepsTheFacing) {
     TWalker& e = AddEvent(1, 2, 2);
     e.MoveDir = drRight;
     e.Facing = drUp;
-    Force(e, {11});
+    Force(e, {mvForward});
     Frame();
     EXPECT_EQ(e.X, 3);
     EXPECT_EQ(e.Facing, drUp);
@@ -490,11 +490,11 @@ TEST_F(MapCharacterTest, MoveForwardKeepsTheFacing) {
 
 TEST_F(MapCharacterTest, TowardAndAwayFromTheHero) {
     TWalker& e = AddEvent(1, 9, 5);
-    Force(e, {9});
+    Force(e, {mvTowardHero});
     Frame();
     EXPECT_EQ(e.X, 8);
     FramesToStand(e);
-    Force(e, {10});
+    Force(e, {mvAwayFromHero});
     Frame();
     EXPECT_EQ(e.X, 9);
     EXPECT_EQ(e.Facing, drRight);
@@ -508,16 +508,22 @@ struct TurnCommandCase {
 
 TEST_F(MapCharacterTest, TurnCommandsSetTheFacingEvenWhenLocked) {
     const std::vector<TurnCommandCase> cases = {
-        {12, drDown, drUp},    {13, drDown, drRight}, {14, drUp, drDown},
-        {15, drUp, drLeft},    {16, drUp, drRight},   {17, drUp, drLeft},
-        {18, drLeft, drRight}, {21, drUp, drLeft},    {22, drUp, drRight},
+        {mvFaceUp, drDown, drUp},
+        {mvFaceRight, drDown, drRight},
+        {mvFaceDown, drUp, drDown},
+        {mvFaceLeft, drUp, drLeft},
+        {mvTurnRight, drUp, drRight},
+        {mvTurnLeft, drUp, drLeft},
+        {mvTurnAround, drLeft, drRight},
+        {mvFaceHero, drUp, drLeft},
+        {mvFaceAwayFromHero, drUp, drRight},
     };
     for (const TurnCommandCase& c : cases) {
         TWalker& e = AddEvent(1, 7, 5); // the hero stands left of it
         e.FacingLocked = 1;
         e.Facing = c.FacingBefore;
         e.MoveDir = drDown;
-        Force(e, {c.Code, 38}, 3);
+        Force(e, {c.Code, mvStopAnimation}, 3);
         Frame();
         EXPECT_EQ(e.Facing, c.Want) << c.Code;
         EXPECT_EQ(e.MoveDir, c.Want) << c.Code;
@@ -532,7 +538,7 @@ TEST_F(MapCharacterTest, JumpBlockTurnsAndMovesTheTarget) {
     e.MoveDir = drRight;
     e.Facing = drRight;
     // right, turn right (to down), forward, forward-right diagonal.
-    Force(e, {24, 1, 16, 11, 5, 25, 23}, 4);
+    Force(e, {mvBeginJump, mvRight, mvTurnRight, mvForward, mvDownRight, mvEndJump, mvWait}, 4);
     Frame();
     EXPECT_TRUE(e.Jumping);
     EXPECT_EQ(e.X, 4);
@@ -542,14 +548,14 @@ TEST_F(MapCharacterTest, JumpBlockTurnsAndMovesTheTarget) {
     // Outside a block an end-jump is ignored.
     FramesToStand(e);
     e.CancelMoveRoute();
-    Force(e, {25, 1});
+    Force(e, {mvEndJump, mvRight});
     Frame();
     EXPECT_EQ(e.X, 5);
 }
 
 TEST_F(MapCharacterTest, UnterminatedJumpBlockNeverJumps) {
     TWalker& e = AddEvent(1, 2, 2);
-    Force(e, {24, 1, 1});
+    Force(e, {mvBeginJump, mvRight, mvRight});
     Frame();
     EXPECT_FALSE(e.Jumping);
     EXPECT_EQ(e.X, 2);
@@ -561,14 +567,14 @@ TEST_F(MapCharacterTest, UnterminatedJumpBlockNeverJumps) {
 TEST_F(MapCharacterTest, BlockedJumpRetriesTheBlockUnlessSkippable) {
     TWalker& e = AddEvent(1, 2, 2);
     Upper(4, 2, 9, 0x00);
-    Force(e, {24, 1, 1, 25, 3}, 8, true);
+    Force(e, {mvBeginJump, mvRight, mvRight, mvEndJump, mvLeft}, 8, true);
     Frame();
     EXPECT_EQ(e.ForcedIndex, 0);
     EXPECT_FALSE(e.Jumping);
     e.CancelMoveRoute();
     e.MoveDir = drUp;
     e.Facing = drUp;
-    Force(e, {24, 1, 1, 25, 3}, 8, false, true);
+    Force(e, {mvBeginJump, mvRight, mvRight, mvEndJump, mvLeft}, 8, false, true);
     Frame();
     EXPECT_EQ(e.X, 1); // passed over to the step left
     EXPECT_EQ(e.Facing, drLeft);
@@ -584,7 +590,11 @@ TEST_F(MapCharacterTest, SettingCommandsRunTogetherInOneFrame) {
     e.Speed = 6;
     e.Frequency = 1;
     e.Transparency = 7;
-    Force(e, {26, 28, 30, 31, 31, 36, 38, 40, 41, 41, 32, 34, 35, 99, 23}, 1);
+    Force(e,
+          {mvLockFacing, mvSpeedUp, mvFrequencyUp, mvFrequencyDown, mvFrequencyDown, mvThroughOn,
+           mvStopAnimation, mvMoreTransparent, mvLessTransparent, mvLessTransparent, mvSwitchOn,
+           mvChangeGraphic, mvPlaySound, 99, mvWait},
+          1);
     Frame();
     SetSonveraListener(nullptr);
     EXPECT_TRUE(e.FacingLocked);
@@ -604,7 +614,8 @@ TEST_F(MapCharacterTest, SettingCommandsRunTogetherInOneFrame) {
     e.CancelMoveRoute();
     e.Speed = 1;
     e.AnimType = caFixedNormal;
-    Force(e, {27, 29, 33, 37, 39, 23}, 8);
+    Force(e, {mvUnlockFacing, mvSpeedDown, mvSwitchOff, mvThroughOff, mvResumeAnimation, mvWait},
+          8);
     Frame();
     EXPECT_TRUE(e.FacingLocked); // fixed animation types keep the lock
     EXPECT_EQ(e.Speed, 1);
@@ -613,7 +624,7 @@ TEST_F(MapCharacterTest, SettingCommandsRunTogetherInOneFrame) {
     EXPECT_FALSE(e.AnimStopped);
     e.CancelMoveRoute();
     e.AnimType = caNormal;
-    Force(e, {27, 28, 23}, 8);
+    Force(e, {mvUnlockFacing, mvSpeedUp, mvWait}, 8);
     Frame();
     EXPECT_FALSE(e.FacingLocked);
     EXPECT_EQ(e.Speed, 2);
@@ -783,7 +794,7 @@ TEST_F(MapCharacterTest, ChunksWriteAndReadBackByteForByte) {
     c.FacingLocked = 1;
     c.Speed = 5;
     c.Frequency = 4;
-    Force(c, {1, 23, 34, 35}, 6, true, true);
+    Force(c, {mvRight, mvWait, mvChangeGraphic, mvPlaySound}, 6, true, true);
     c.Hidden = c.RouteThrough = c.AnimStopped = c.Through = 1;
     c.StopCount = 9;
     c.AnimCount = 3;

@@ -65,7 +65,7 @@ protected:
         TQyrEventPageItem& p = *e.Pages.FindOrAddItem(page);
         p.Trigger = trigger;
         p.Layer = clSame;
-        p.Script.Assign(script ? MakeScript({{10, 0, {1}}, {0}}) : MakeScript({{0}}));
+        p.Script.Assign(script ? MakeScript({{10, 0, {1}}, {ecEnd}}) : MakeScript({{ecEnd}}));
         return p;
     }
     TQyrgEventItem& Live(int32_t id) {
@@ -365,7 +365,7 @@ TEST_F(LiveMapTest, EventsWaitWhileTheForegroundInterpreterRunsUnlessTheyMayMove
     p.MoveType = emUpDown;
     p.MoveFrequency = 8;
     TQyrgEventItem& e = Live(1);
-    GameScripter->Start(0, MakeScript({{10, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{10, 0, {1}}, {ecEnd}}));
     Frames(120);
     EXPECT_EQ(e.Y, 5);
     EXPECT_EQ(e.StopCount, 1);

@@ -56,7 +56,7 @@ TEST_F(CommonEventTest, AutoStartNeedsItsTriggerSwitchAndMoreThanTheEndLine) {
     };
     for (const Case& c : cases) {
         TQyrEventScriptList script =
-            c.Lines == 1 ? MakeScript({{0}}) : MakeScript({{kLog, 0, {1}}, {0}});
+            c.Lines == 1 ? MakeScript({{ecEnd}}) : MakeScript({{kLog, 0, {1}}, {ecEnd}});
         CommonEvent(1, c.Trigger, std::move(script), c.Switch);
         GameSystem->SetSwitch(4, c.SwitchOn);
         EXPECT_EQ(GameCommonEvent->ItemByIndex(0)->AutoStartReady(), c.Ready)
@@ -65,7 +65,7 @@ TEST_F(CommonEventTest, AutoStartNeedsItsTriggerSwitchAndMoreThanTheEndLine) {
 }
 
 TEST_F(CommonEventTest, ParallelCommonEventPausesWhileItsSwitchIsOff) {
-    CommonEvent(1, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}), 3);
+    CommonEvent(1, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}), 3);
     GameSystem->SetSwitch(3, 1);
     FieldFrame();
     GameSystem->SetSwitch(3, 0);
@@ -89,7 +89,7 @@ TEST_F(CommonEventTest, ParallelCommonEventPausesWhileItsSwitchIsOff) {
 }
 
 TEST_F(CommonEventTest, RecordGoesOnAfterALoadAndDropsRowsThatTheDatabaseLacks) {
-    CommonEvent(2, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}));
+    CommonEvent(2, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     FieldFrame();
     SetFixedDateTime(46000.5);
     Data->SaveSlot(1);
@@ -108,7 +108,7 @@ TEST_F(CommonEventTest, RecordGoesOnAfterALoadAndDropsRowsThatTheDatabaseLacks) 
     ASSERT_TRUE(Data->LoadSlot(1));
     EXPECT_EQ(GameCommonEvent->Count(), 1);
     // A database with more common events than the save: an item for each.
-    CommonEvent(2, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}));
+    CommonEvent(2, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     DbCommonEvent->FindOrAddItem(3);
     ASSERT_TRUE(Data->LoadSlot(1));
     ASSERT_EQ(GameCommonEvent->Count(), 3);
@@ -120,7 +120,7 @@ TEST_F(CommonEventTest, RecordGoesOnAfterALoadAndDropsRowsThatTheDatabaseLacks) 
 TEST_F(CommonEventTest, AnOlderDatabaseRestartsTheCommonEvents) {
     ScriptLinks.Party = &Party;
     EnterMap(1);
-    CommonEvent(1, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}));
+    CommonEvent(1, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     FieldFrame();
     Data->SaveSlot(1);
     ASSERT_TRUE(Data->LoadSlot(1));

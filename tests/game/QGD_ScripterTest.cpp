@@ -33,14 +33,15 @@ using Fixture = test::ScripterTest;
 using ScripterTest = Fixture;
 
 TEST_F(ScripterTest, CallsPushFramesAndEndsPopThem) {
-    CommonEvent(2, 5, MakeScript({{kLog, 0, {20}}, {kCall, 0, {3}}, {kLog, 0, {21}}, {0}}));
-    CommonEvent(3, 5, MakeScript({{kLog, 0, {30}}, {0}}));
+    CommonEvent(2, 5, MakeScript({{kLog, 0, {20}}, {kCall, 0, {3}}, {kLog, 0, {21}}, {ecEnd}}));
+    CommonEvent(3, 5, MakeScript({{kLog, 0, {30}}, {ecEnd}}));
     std::vector<int32_t> depths;
     Table.Set(kLog, [&](TQyrgBaseScripter& s, TQyrgScriptData&, const TQyrEventScriptLine& l) {
         Log.emplace_back(FrameNumber, l.GetParam(0));
         depths.push_back(s.Frames.Count());
     });
-    GameScripter->Start(0, MakeScript({{kLog, 0, {10}}, {kCall, 0, {2}}, {kLog, 0, {11}}, {0}}));
+    GameScripter->Start(0,
+                        MakeScript({{kLog, 0, {10}}, {kCall, 0, {2}}, {kLog, 0, {11}}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{10, 20, 30, 21, 11}));
     EXPECT_EQ(depths, (std::vector<int32_t>{1, 2, 3, 2, 1}));
@@ -53,8 +54,8 @@ TEST_F(ScripterTest, CallsPushFramesAndEndsPopThem) {
 }
 
 TEST_F(ScripterTest, CallStackHoldsAtMostOneThousandAndOneFrames) {
-    CommonEvent(2, 5, MakeScript({{0}}));
-    GameScripter->Start(0, MakeScript({{0}}));
+    CommonEvent(2, 5, MakeScript({{ecEnd}}));
+    GameScripter->Start(0, MakeScript({{ecEnd}}));
     for (int32_t i = 0; i < 1000; ++i)
         GameScripter->PushCommonEvent(2);
     EXPECT_EQ(GameScripter->Frames.Count(), 1001);
@@ -71,7 +72,7 @@ TEST_F(ScripterTest, CallStackHoldsAtMostOneThousandAndOneFrames) {
 }
 
 TEST_F(ScripterTest, WaitOfOneTenthRunsTheNextLineSixFramesLater) {
-    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     for (int32_t i = 0; i < 10; ++i)
         FieldFrame();
     EXPECT_EQ(Log, (std::vector<TLogEntry>{{0, 1}, {6, 2}}));
@@ -80,7 +81,7 @@ TEST_F(ScripterTest, WaitOfOneTenthRunsTheNextLineSixFramesLater) {
 
 TEST_F(ScripterTest, ForegroundHoldsWhileTheMessageBoxIsOpenOrTheVehicleChanges) {
     ScriptLinks.Party = &Party;
-    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {kLog, 0, {2}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     Message.Visible = true;
     FieldFrame();
     EXPECT_TRUE(Log.empty());
@@ -104,16 +105,20 @@ TEST_F(ScripterTest, MessageGatesHoldTheirLines) {
         bool Runs;
     };
     const Case cases[] = {
-        {10110, false, 0, false, true}, {10110, true, 0, true, false},
-        {10110, true, 1, true, true},   {10110, true, 2, false, false},
-        {10150, true, 3, true, true},   {10810, true, 1, true, false},
-        {10810, false, 0, false, true}, {12510, true, 2, false, false},
+        {ecShowMessage, false, 0, false, true},
+        {ecShowMessage, true, 0, true, false},
+        {ecShowMessage, true, 1, true, true},
+        {ecShowMessage, true, 2, false, false},
+        {ecInputNumber, true, 3, true, true},
+        {ecTransferPlayer, true, 1, true, false},
+        {ecTransferPlayer, false, 0, false, true},
+        {ecReturnToTitle, true, 2, false, false},
         {kLog, true, 0, false, true},
     };
     for (const Case& c : cases) {
         TQyrgRegularScripter scripter;
         scripter.Commands = &Table;
-        scripter.Start(0, MakeScript({{c.Code}, {0}}));
+        scripter.Start(0, MakeScript({{c.Code}, {ecEnd}}));
         Message.Visible = c.Visible;
         Message.Stage = c.Stage;
         Message.StillShown = c.Shown;
@@ -130,7 +135,7 @@ TEST_F(ScripterTest, MessagePoolFeedsTheBoxPageByPageBeforeTheScriptRuns) {
     for (const char* line : {"", "A", "B", "", "C", "D", "E", "F", "G", "", ""})
         pool.Add(line);
     GameSystem->FaceShown = 1;
-    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(Message.Lines, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(GameSystem->FaceShown, 0);
@@ -164,7 +169,7 @@ TEST_F(ScripterTest, MessagePoolFeedsTheBoxPageByPageBeforeTheScriptRuns) {
 }
 
 TEST_F(ScripterTest, ParallelMessageWaitHoldsUntilTheBoxCloses) {
-    auto parallel = Parallel(0, MakeScript({{kLog, 0, {1}}, {0}}));
+    auto parallel = Parallel(0, MakeScript({{kLog, 0, {1}}, {ecEnd}}));
     parallel->MessageWait = 1;
     Message.Visible = true;
     Message.Stage = 1;
@@ -177,7 +182,7 @@ TEST_F(ScripterTest, ParallelMessageWaitHoldsUntilTheBoxCloses) {
 }
 
 TEST_F(ScripterTest, WaitForAllMovesReleasesOnTheFrameTheMovesEnd) {
-    GameScripter->Start(0, MakeScript({{kWaitMoves}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kWaitMoves}, {kLog, 0, {1}}, {ecEnd}}));
     Map.Moving = true;
     FieldFrame();
     FieldFrame();
@@ -189,7 +194,7 @@ TEST_F(ScripterTest, WaitForAllMovesReleasesOnTheFrameTheMovesEnd) {
 }
 
 TEST_F(ScripterTest, KeyInputWaitsForACountedKeyAndCountsTheTime) {
-    GameScripter->Start(0, MakeScript({{kKeyInput, 0, {4, 1, 5}}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kKeyInput, 0, {4, 1, 5}}, {kLog, 0, {1}}, {ecEnd}}));
     for (int32_t i = 0; i < 14; ++i) {
         // A key that does not count (cancel) leaves the variable 0.
         Keys(i == 5 ? ButtonBit(ibCancel) : 0);
@@ -207,7 +212,7 @@ TEST_F(ScripterTest, KeyInputWaitsForACountedKeyAndCountsTheTime) {
 }
 
 TEST_F(ScripterTest, WaitForAnyKeyEndsOnTheDecisionKey) {
-    GameScripter->Start(0, MakeScript({{kWaitAnyKey}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kWaitAnyKey}, {kLog, 0, {1}}, {ecEnd}}));
     FieldFrame();
     Keys(ButtonBit(ibUp));
     FieldFrame();
@@ -265,7 +270,7 @@ TEST_F(ScripterTest, BranchesSkipByIndent) {
                                    {kLog, 3, {99}},
                                    {20141, 2},
                                    {kLog, 2, {100}},
-                                   {0},
+                                   {ecEnd},
                                }));
         FieldFrame();
         std::vector<int32_t> expected{answer};
@@ -290,15 +295,15 @@ TEST_F(ScripterTest, SkipPastTheEndOfAScriptStopsOnItsLastLine) {
 TEST_F(ScripterTest, LabelsAndLoops) {
     // Jump to a label present twice: after the first. A missing label: on.
     GameScripter->Start(0, MakeScript({
-                               {12120, 0, {7}},
+                               {ecJumpToLabel, 0, {7}},
                                {kLog, 0, {1}},
-                               {12110, 0, {7}},
+                               {ecLabel, 0, {7}},
                                {kLog, 0, {2}},
-                               {12110, 0, {7}},
+                               {ecLabel, 0, {7}},
                                {kLog, 0, {3}},
-                               {12120, 0, {8}},
+                               {ecJumpToLabel, 0, {8}},
                                {kLog, 0, {4}},
-                               {0},
+                               {ecEnd},
                            }));
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{2, 3, 4}));
@@ -306,46 +311,46 @@ TEST_F(ScripterTest, LabelsAndLoops) {
     // loop ends by a jump out.
     Log.clear();
     GameScripter->Start(0, MakeScript({
-                               {12210, 0},
+                               {ecLoop, 0},
                                {kLog, 1, {1}},
-                               {12210, 1},
+                               {ecLoop, 1},
                                {kLog, 2, {2}},
-                               {12220, 2},
+                               {ecBreakLoop, 2},
                                {kLog, 2, {3}},
-                               {22210, 1},
+                               {ecEndLoop, 1},
                                {kLog, 1, {4}},
-                               {12120, 1, {5}},
-                               {22210, 0},
-                               {12110, 0, {5}},
+                               {ecJumpToLabel, 1, {5}},
+                               {ecEndLoop, 0},
+                               {ecLabel, 0, {5}},
                                {kLog, 0, {6}},
-                               {0},
+                               {ecEnd},
                            }));
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1, 2, 4, 6}));
     // A loop without a break runs until the frame's budget is spent.
     Log.clear();
-    GameScripter->Start(0, MakeScript({{12210, 0}, {kLog, 1, {1}}, {22210, 0}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecLoop, 0}, {kLog, 1, {1}}, {ecEndLoop, 0}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(GameScripter->IsRunning(), true);
     EXPECT_EQ(Log.size(), size_t{5000});
 }
 
 TEST_F(ScripterTest, UnknownCodesArePassedOver) {
-    GameScripter->Start(0, MakeScript({{1, 0, {0, 0, 5}}, {20000}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{1, 0, {0, 0, 5}}, {20000}, {kLog, 0, {1}}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
-    for (int32_t code : {0, 12110, 12120, 12210, 12220, 22210})
+    for (int32_t code : {ecEnd, ecLabel, ecJumpToLabel, ecLoop, ecBreakLoop, ecEndLoop})
         EXPECT_TRUE(ScriptCommands().Contains(code)) << code;
     EXPECT_FALSE(ScriptCommands().Contains(1));
     EXPECT_FALSE(ScriptCommands().Contains(20000));
 }
 
 TEST_F(ScripterTest, ParallelScriptsRunOncePerFrameBesideTheForeground) {
-    CommonEvent(1, 4, MakeScript({{kLog, 0, {100}}, {0}}));
+    CommonEvent(1, 4, MakeScript({{kLog, 0, {100}}, {ecEnd}}));
     test::TTestEventLink& event = Map.Add(7);
-    event.Page = MakeScript({{kLog, 0, {70}}, {kWait, 0, {1}}, {kLog, 0, {71}}, {0}});
+    event.Page = MakeScript({{kLog, 0, {70}}, {kWait, 0, {1}}, {kLog, 0, {71}}, {ecEnd}});
     event.Request = true;
-    auto parallel = Parallel(8, MakeScript({{kLog, 0, {80}}, {0}}));
+    auto parallel = Parallel(8, MakeScript({{kLog, 0, {80}}, {ecEnd}}));
     Map.Add(8);
     for (int32_t i = 0; i < 8; ++i)
         FieldFrame({parallel.get()});
@@ -368,18 +373,18 @@ TEST_F(ScripterTest, ParallelScriptsRunOncePerFrameBesideTheForeground) {
 
 TEST_F(ScripterTest, ParallelEventStopsWhenItIsErased) {
     test::TTestEventLink& event = Map.Add(3);
-    auto parallel = Parallel(3, MakeScript({{kLog, 0, {1}}, {kLog, 0, {2}}, {0}}));
+    auto parallel = Parallel(3, MakeScript({{kLog, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     event.Active = false;
     parallel->Update();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     // A frame of an event the map does not hold raises.
-    auto orphan = Parallel(4, MakeScript({{kLog, 0, {1}}, {0}}));
+    auto orphan = Parallel(4, MakeScript({{kLog, 0, {1}}, {ecEnd}}));
     EXPECT_TRUE(test::RaisesMessage([&] { orphan->Update(); },
                                     "Event script referenced an event that does not exist."));
 }
 
 TEST_F(ScripterTest, EventsStartInListOrderAfterTheAutoStartCommonEvent) {
-    CommonEvent(1, 3, MakeScript({{kLog, 0, {100}}, {0}}), 5);
+    CommonEvent(1, 3, MakeScript({{kLog, 0, {100}}, {ecEnd}}), 5);
     test::TTestEventLink& first = Map.Add(2);
     test::TTestEventLink& second = Map.Add(3);
     test::TTestEventLink& third = Map.Add(4);
@@ -387,9 +392,9 @@ TEST_F(ScripterTest, EventsStartInListOrderAfterTheAutoStartCommonEvent) {
     first.Active = false;
     second.Request = true;
     second.ByKey = true;
-    second.Page = MakeScript({{kLog, 0, {3}}, {0}});
+    second.Page = MakeScript({{kLog, 0, {3}}, {ecEnd}});
     third.Request = true;
-    third.Page = MakeScript({{kLog, 0, {4}}, {0}});
+    third.Page = MakeScript({{kLog, 0, {4}}, {ecEnd}});
     GameSystem->FaceName = "Hero";
     GameSystem->SetSwitch(5, 1);
     GameScripter->UpdateField();
@@ -420,7 +425,7 @@ TEST_F(ScripterTest, StartedByKeyIsKeptInTheFrame) {
     test::TTestEventLink& event = Map.Add(2);
     event.Request = true;
     event.ByKey = true;
-    event.Page = MakeScript({{kWait, 0, {1}}, {0}});
+    event.Page = MakeScript({{kWait, 0, {1}}, {ecEnd}});
     GameScripter->UpdateField();
     ASSERT_TRUE(GameScripter->IsRunning());
     EXPECT_EQ(GameScripter->TopFrame().StartedByKey, 1);
@@ -429,8 +434,8 @@ TEST_F(ScripterTest, StartedByKeyIsKeptInTheFrame) {
 
 TEST_F(ScripterTest, TransferFromAParallelScriptIsRequestedAndStopsItsFrame) {
     auto parallel = Parallel(
-        0, MakeScript({{kLog, 0, {1}}, {kTransfer}, {kLog, 0, {2}}, {kWait, 0, {1}}, {0}}));
-    Map.Add(5).Page = MakeScript({{kLog, 0, {50}}, {kTransfer}, {kLog, 0, {51}}, {0}});
+        0, MakeScript({{kLog, 0, {1}}, {kTransfer}, {kLog, 0, {2}}, {kWait, 0, {1}}, {ecEnd}}));
+    Map.Add(5).Page = MakeScript({{kLog, 0, {50}}, {kTransfer}, {kLog, 0, {51}}, {ecEnd}});
     Map.Events.back()->Request = true;
     FieldFrame({parallel.get()});
     // The parallel script stopped after its request; the foreground one
@@ -445,8 +450,8 @@ TEST_F(ScripterTest, TransferFromAParallelScriptIsRequestedAndStopsItsFrame) {
 }
 
 TEST_F(ScripterTest, ResultReferenceSurvivesAGrowingBlockAndRefusesAnEndedFrame) {
-    CommonEvent(2, 5, MakeScript({{kAnswer, 6, {9}}, {0}}));
-    GameScripter->Start(0, MakeScript({{kAnswer, 1, {3}}, {0}}));
+    CommonEvent(2, 5, MakeScript({{kAnswer, 6, {9}}, {ecEnd}}));
+    GameScripter->Start(0, MakeScript({{kAnswer, 1, {3}}, {ecEnd}}));
     TQyrgScriptData& bottom = GameScripter->TopFrame();
     const TQyrBranchResultRef ref = GameScripter->BranchResultRef(bottom, 1);
     EXPECT_EQ(bottom.BranchResults, (TDynBlock{BranchNone, BranchNone}));
@@ -476,7 +481,7 @@ TEST_F(ScripterTest, ResultReferenceSurvivesAGrowingBlockAndRefusesAnEndedFrame)
     TQyrBranchResultRef gone;
     {
         TQyrgRegularScripter scripter;
-        scripter.Start(0, MakeScript({{0}}));
+        scripter.Start(0, MakeScript({{ecEnd}}));
         gone = scripter.BranchResultRef(scripter.TopFrame(), 0);
         EXPECT_TRUE(gone.Write(1));
     }
@@ -487,7 +492,7 @@ TEST_F(ScripterTest, ResultReferenceSurvivesAGrowingBlockAndRefusesAnEndedFrame)
 TEST_F(ScripterTest, EscapeEndsTheFrameWhenTheBattleResultSaysSo) {
     for (uint8_t result : {uint8_t{0}, uint8_t{1}}) {
         Log.clear();
-        GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {0}}));
+        GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {ecEnd}}));
         GameScripter->BattleResult = GameScripter->BranchResultRef(GameScripter->TopFrame(), 0);
         GameScripter->BattleResult.Write(result);
         GameScripter->EndOnEscape = 1;
@@ -499,7 +504,7 @@ TEST_F(ScripterTest, EscapeEndsTheFrameWhenTheBattleResultSaysSo) {
 
 TEST_F(ScripterTest, CharacterReferences) {
     Map.Add(12);
-    GameScripter->Start(12, MakeScript({{0}}));
+    GameScripter->Start(12, MakeScript({{ecEnd}}));
     const TQyrgScriptData& frame = GameScripter->TopFrame();
     using K = TQyrCharacterTarget;
     EXPECT_EQ(GameScripter->ResolveCharacter(crParty, frame).Kind, K::Party);
@@ -510,7 +515,7 @@ TEST_F(ScripterTest, CharacterReferences) {
     EXPECT_EQ(GameScripter->ResolveCharacter(12, frame).Kind, K::Event);
     EXPECT_TRUE(test::RaisesMessage([&] { GameScripter->ResolveCharacter(13, frame); },
                                     "Event script referenced an event that does not exist."));
-    GameScripter->Start(0, MakeScript({{0}}));
+    GameScripter->Start(0, MakeScript({{ecEnd}}));
     EXPECT_TRUE(test::RaisesMessage(
         [] { GameScripter->ResolveCharacter(crThisEvent, GameScripter->TopFrame()); },
         "Event script referenced an event that does not exist."));
@@ -518,9 +523,9 @@ TEST_F(ScripterTest, CharacterReferences) {
 
 TEST_F(ScripterTest, HoldingF10InTestPlayEndsTheRunningEvents) {
     ScriptLinks.Party = &Party;
-    CommonEvent(2, 5, MakeScript({{kLog, 0, {20}}, {0}}));
+    CommonEvent(2, 5, MakeScript({{kLog, 0, {20}}, {ecEnd}}));
     test::TTestEventLink& event = Map.Add(3);
-    GameScripter->Start(3, MakeScript({{kLog, 0, {30}}, {0}}));
+    GameScripter->Start(3, MakeScript({{kLog, 0, {30}}, {ecEnd}}));
     GameScripter->PushCommonEvent(2);
     Platform.Keys.Press(vkF10);
     // Outside test play the key means nothing.
@@ -528,7 +533,7 @@ TEST_F(ScripterTest, HoldingF10InTestPlayEndsTheRunningEvents) {
     EXPECT_EQ(Logged(), (std::vector<int32_t>{20, 30}));
     Log.clear();
     GameScripter->TestPlay = true;
-    GameScripter->Start(3, MakeScript({{kLog, 0, {30}}, {0}}));
+    GameScripter->Start(3, MakeScript({{kLog, 0, {30}}, {ecEnd}}));
     GameScripter->PushCommonEvent(2);
     GameScripter->UpdateField();
     EXPECT_EQ(GameScripter->Frames.Count(), 1);
@@ -539,7 +544,7 @@ TEST_F(ScripterTest, HoldingF10InTestPlayEndsTheRunningEvents) {
     EXPECT_EQ(Party.RouteCancels, 2);
     // While it is held nothing starts.
     event.Request = true;
-    event.Page = MakeScript({{kLog, 0, {31}}, {0}});
+    event.Page = MakeScript({{kLog, 0, {31}}, {ecEnd}});
     GameScripter->UpdateField();
     EXPECT_TRUE(Log.empty());
     Platform.Keys.Release(vkF10);
@@ -551,7 +556,8 @@ TEST_F(ScripterTest, HoldingF10InTestPlayEndsTheRunningEvents) {
 
 TEST_F(ScripterTest, InterpreterSavedInTheMiddleGoesOnAtTheSameLine) {
     GameScripter->Start(
-        0, MakeScript({{kLog, 0, {1}}, {kAnswer, 2, {3}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {0}}));
+        0,
+        MakeScript({{kLog, 0, {1}}, {kAnswer, 2, {3}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     FieldFrame();
     FieldFrame();
     GameScripter->KeyVariable = 300;
@@ -578,7 +584,7 @@ TEST_F(ScripterTest, InterpreterSavedInTheMiddleGoesOnAtTheSameLine) {
 
 TEST_F(ScripterTest, RecordBytesAndTheKeyVariableOfOlderSaves) {
     TQyrgScripter s;
-    s.Start(5, MakeScript({{kLog, 1, {-2}}, {0}}));
+    s.Start(5, MakeScript({{kLog, 1, {-2}}, {ecEnd}}));
     s.TopFrame().Position = 1;
     s.TopFrame().StartedByKey = 1;
     s.KeyVariable = 258;
@@ -626,7 +632,7 @@ TEST_F(ScripterTest, InterpreterIsDroppedWhenTheMapFileChanged) {
     TQyrMap& map = EnterMap(1);
     map.SaveCounter = 4;
     Party.MapCounter = 4;
-    GameScripter->Start(0, MakeScript({{kWait, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kWait, 0, {1}}, {ecEnd}}));
     FieldFrame();
     Data->SaveSlot(1);
     ASSERT_TRUE(Data->LoadSlot(1));
@@ -638,7 +644,7 @@ TEST_F(ScripterTest, InterpreterIsDroppedWhenTheMapFileChanged) {
 }
 
 TEST_F(ScripterTest, DamagedFrameRecordGivesTheReadError) {
-    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{kLog, 0, {1}}, {ecEnd}}));
     TMemoryStream out;
     GameScripter->SaveToStream(out);
     test::Bytes bytes = out.Bytes();

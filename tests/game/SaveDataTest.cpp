@@ -3,11 +3,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sys/resource.h>
 
 #include "data/DataBaseObj.h"
+#include "data/LoadBudget.h"
+#include "data/QD_CmnEvent.h"
+#include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_System.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_CmnEvent.h"
+#include "game/QGD_Event.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/HelperUtils.h"
@@ -15,10 +22,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/DateTime.h"
 #include "platform/Folders.h"
-#include "data/LoadBudget.h"
 #include "support/AllocationMeter.h"
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -300,20 +307,9 @@ TEST_F(SaveDataTest, UnmakeableFolderNeverRaisesFromTheScan) {
     EXPECT_THROW(Data->SaveSlot(1), EStreamError);
 }
 
-// Sets the process's file-size limit for the scope.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
+using test::TFileSizeLimit;
 
-private:
-    rlimit FOld{};
-};
+;
 
 TEST_F(SaveDataTest, SaveThatFailsHalfWayKeepsTheOldSlot) {
     Data->SaveSlot(2);
@@ -388,6 +384,135 @@ TEST_F(SaveDataTest, NewGameWithoutPartyStartRaises) {
     tree.StartPositions.Positions[0] = {1, 4, 5};
     EXPECT_NO_THROW(Data->NewGame());
     MapTree = nullptr;
+}
+
+// ---- running scripts read back ----
+
+// The interpreter that holds the frame: the foreground one (record 113), a
+// map event's (inside record 111) or a common event's (record 114).
+enum class TOwner { Foreground, MapEvent, CommonEvent };
+// The frame's script: two label lines, the second the end line or not, or
+// no lines at all.
+enum class TScript { Ended, Unended, Empty };
+
+struct TSavedFrame {
+    const char* Name;
+    TOwner Owner;
+    TScript Script;
+    int32_t Position;
+    int32_t EventID;
+    // The save loads (else the load raises the read error).
+    bool Loads;
+};
+
+void PrintTo(const TSavedFrame& frame, std::ostream* out) {
+    *out << frame.Name;
+}
+
+// A map with events 1 and 2 in play, their run-time events, and one
+// database common event; the saved frame sits in the interpreter the case
+// names.
+class SavedFrameTest : public SaveDataTest, public ::testing::WithParamInterface<TSavedFrame> {
+protected:
+    void SetUp() override {
+        SaveDataTest::SetUp();
+        Map.Events.FindOrAddItem(1);
+        Map.Events.FindOrAddItem(2);
+        CurrentMap = &Map;
+        GameMap->Events.FindOrAddItem(1);
+        GameMap->Events.FindOrAddItem(2);
+        DbCommonEvent->FindOrAddItem(1);
+        GameCommonEvent->Reset();
+    }
+    void TearDown() override {
+        SaveDataTest::TearDown();
+        CurrentMap = nullptr;
+    }
+    static TQyrgBaseScripter& Owner(TOwner owner) {
+        switch (owner) {
+        case TOwner::MapEvent:
+            return *TQyrgEvent::ItemByID(1)->Interpreter;
+        case TOwner::CommonEvent:
+            return *GameCommonEvent->ItemByIndex(0)->Interpreter;
+        default:
+            return *GameScripter;
+        }
+    }
+    static TQyrEventScriptList Script(TScript kind) {
+        TQyrEventScriptList script;
+        if (kind == TScript::Empty) return script;
+        for (const int32_t code : {ecLabel, kind == TScript::Ended ? ecEnd : ecLabel}) {
+            auto line = std::make_unique<TQyrEventScriptLine>();
+            line->Code = code;
+            script.Add(std::move(line));
+        }
+        return script;
+    }
+
+    TQyrMap Map{0};
+};
+
+// A frame the interpreter could not run (its fetch would assert, or its
+// event lookup raise) breaks the save at the load; the header scan of the
+// slot list still reads it. A frame that fits comes back as it was.
+TEST_P(SavedFrameTest, AFrameThatCannotRunBreaksTheLoad) {
+    const TSavedFrame& c = GetParam();
+    Owner(c.Owner).PushScript(c.EventID, Script(c.Script)).Position = c.Position;
+    GameSystem->SetVariable(4, 44);
+    Data->SaveSlot(12);
+    Owner(c.Owner).Clear();
+    EXPECT_TRUE(Data->LoadSlotHeader(12));
+    EXPECT_DOUBLE_EQ(GameSaveHeader->Time, SavedTime);
+    if (!c.Loads) {
+        EXPECT_THROW(Data->LoadSlot(12), EReadError);
+        return;
+    }
+    ASSERT_TRUE(Data->LoadSlot(12));
+    EXPECT_EQ(GameSystem->GetVariable(4), 44);
+    ASSERT_EQ(Owner(c.Owner).Frames.Count(), 1);
+    EXPECT_EQ(Owner(c.Owner).TopFrame().Position, c.Position);
+    EXPECT_EQ(Owner(c.Owner).TopFrame().EventID, c.EventID);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SavedFrameTest,
+    ::testing::Values(
+        TSavedFrame{"fits", TOwner::Foreground, TScript::Ended, 1, 2, true},
+        // Event 2's row is read after event 1's: the map is complete first.
+        TSavedFrame{"event_names_a_later_event", TOwner::MapEvent, TScript::Ended, 0, 2, true},
+        TSavedFrame{"common_event_fits", TOwner::CommonEvent, TScript::Ended, 1, 0, true},
+        TSavedFrame{"position_past_the_end", TOwner::Foreground, TScript::Ended, 2, 0, false},
+        TSavedFrame{"negative_position", TOwner::Foreground, TScript::Ended, -1, 0, false},
+        TSavedFrame{"no_end_line", TOwner::Foreground, TScript::Unended, 0, 0, false},
+        TSavedFrame{"no_lines", TOwner::Foreground, TScript::Empty, 0, 0, false},
+        TSavedFrame{"missing_event", TOwner::Foreground, TScript::Ended, 0, 7, false},
+        TSavedFrame{"event_position_past_the_end", TOwner::MapEvent, TScript::Ended, 5, 1, false},
+        TSavedFrame{"event_no_end_line", TOwner::MapEvent, TScript::Unended, 0, 1, false},
+        TSavedFrame{"event_names_a_missing_event", TOwner::MapEvent, TScript::Ended, 0, 3, false},
+        TSavedFrame{"common_event_negative_position", TOwner::CommonEvent, TScript::Ended, -3, 0,
+                    false},
+        TSavedFrame{"common_event_no_end_line", TOwner::CommonEvent, TScript::Unended, 0, 0, false},
+        TSavedFrame{"common_event_missing_event", TOwner::CommonEvent, TScript::Ended, 1, 9,
+                    false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Frames that the load does not restore, because the map file or the
+// database changed since the save, are not looked at: the save loads with
+// nothing running.
+TEST_F(SavedFrameTest, FramesThatAreNotRestoredAreNotChecked) {
+    for (const TOwner owner : {TOwner::Foreground, TOwner::MapEvent, TOwner::CommonEvent}) {
+        Map.SaveCounter = 3;
+        DbSystem->SaveCount = 3;
+        Owner(owner).PushScript(0, Script(TScript::Unended)).Position = 9;
+        Data->SaveSlot(13);
+        Owner(owner).Clear();
+        EXPECT_THROW(Data->LoadSlot(13), EReadError);
+        Owner(owner).Clear();
+        (owner == TOwner::CommonEvent ? DbSystem->SaveCount : Map.SaveCounter) = 4;
+        ASSERT_TRUE(Data->LoadSlot(13));
+        EXPECT_FALSE(Owner(owner).IsRunning());
+        Owner(owner).Clear();
+    }
 }
 
 TEST(SaveHeader, FacesOutsideTheFourMembersAreEmpty) {

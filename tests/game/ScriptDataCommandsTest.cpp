@@ -126,7 +126,7 @@ protected:
     // Runs one command line (at indent 0) to the end of its script.
     // (Texts that it leaves in the message pool go to the box first.)
     void Run(int32_t code, std::vector<int32_t> params) {
-        TQyrEventScriptList script = MakeScript({{code, 0, params}, {0}});
+        TQyrEventScriptList script = MakeScript({{code, 0, params}, {ecEnd}});
         GameScripter->Start(0, script);
         for (int32_t frame = 0; frame < 4 && GameScripter->IsRunning(); ++frame)
             FieldFrame();
@@ -170,7 +170,7 @@ TEST_F(ScriptDataTest, ControlSwitchesTable) {
         for (int32_t n : c.On)
             GameSystem->SetSwitch(n, 1);
         const int32_t refreshes = Map.Refreshes;
-        Run(10210, c.Params);
+        Run(ecControlSwitches, c.Params);
         std::vector<int32_t> after;
         for (int32_t n = 1; n <= 6; ++n)
             after.push_back(GameSystem->GetSwitch(n));
@@ -181,11 +181,11 @@ TEST_F(ScriptDataTest, ControlSwitchesTable) {
 }
 
 TEST_F(ScriptDataTest, SwitchRangesStopAtTheHighestSwitch) {
-    Run(10210, {1, TQyrgSystem::MaxSwitchID - 1, INT32_MAX, 0});
+    Run(ecControlSwitches, {1, TQyrgSystem::MaxSwitchID - 1, INT32_MAX, 0});
     EXPECT_EQ(GameSystem->SwitchCount, TQyrgSystem::MaxSwitchID);
     EXPECT_EQ(GameSystem->GetSwitch(TQyrgSystem::MaxSwitchID), 1);
     GameSystem->SetVariable(1, INT32_MAX);
-    Run(10210, {2, 1, 0, 0});
+    Run(ecControlSwitches, {2, 1, 0, 0});
     EXPECT_EQ(GameSystem->SwitchCount, TQyrgSystem::MaxSwitchID);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ScriptDataTest, ControlVariablesTable) {
         GameSystem->Clear();
         SetVars(c.Before);
         const int32_t refreshes = Map.Refreshes;
-        Run(10220, c.Params);
+        Run(ecControlVariables, c.Params);
         for (const auto& [n, value] : c.After)
             EXPECT_EQ(GameSystem->GetVariable(n), value) << "variable " << n;
         EXPECT_EQ(Map.Refreshes, refreshes + 1);
@@ -240,14 +240,14 @@ TEST_F(ScriptDataTest, ControlVariablesTable) {
 TEST_F(ScriptDataTest, RandomOperandsAreDrawnPerVariable) {
     test::TScriptedRandom random({0, 3, 5, 2, 0});
     test::TScopedRandom scoped(random);
-    Run(10220, {1, 1, 3, 0, 3, 1, 6});
+    Run(ecControlVariables, {1, 1, 3, 0, 3, 1, 6});
     EXPECT_EQ(GameSystem->GetVariable(1), 1);
     EXPECT_EQ(GameSystem->GetVariable(2), 4);
     EXPECT_EQ(GameSystem->GetVariable(3), 6);
     // Bounds in either order; equal bounds give the bound.
-    Run(10220, {0, 4, 0, 0, 3, 10, -10});
+    Run(ecControlVariables, {0, 4, 0, 0, 3, 10, -10});
     EXPECT_EQ(GameSystem->GetVariable(4), -8);
-    Run(10220, {0, 5, 0, 0, 3, 7, 7});
+    Run(ecControlVariables, {0, 5, 0, 0, 3, 7, 7});
     EXPECT_EQ(GameSystem->GetVariable(5), 7);
     EXPECT_EQ(random.Ranges, (std::vector<int32_t>{6, 6, 6, 21, 1}));
 }
@@ -310,12 +310,12 @@ TEST_F(ScriptDataTest, VariablesReadTheGameState) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.Kind << " " << c.P5 << "/" << c.P6);
         GameSystem->SetVariable(1, -1);
-        Run(10220, {0, 1, 0, 0, c.Kind, c.P5, c.P6});
+        Run(ecControlVariables, {0, 1, 0, 0, c.Kind, c.P5, c.P6});
         EXPECT_EQ(GameSystem->GetVariable(1), c.Expected);
     }
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10220, {0, 1, 0, 0, 5, 9, 0});
+            Run(ecControlVariables, {0, 1, 0, 0, 5, 9, 0});
         },
         "Event script referenced a hero that does not exist."));
 }
@@ -340,21 +340,21 @@ TEST_F(ScriptDataTest, VariablesReadTheMapCharacters) {
         SCOPED_TRACE(testing::Message() << c.Reference << " " << c.Which << " " << c.Facing);
         GameParty->Facing = static_cast<uint8_t>(c.Facing);
         GameSystem->SetVariable(1, -1);
-        Run(10220, {0, 1, 0, 0, 6, c.Reference, c.Which});
+        Run(ecControlVariables, {0, 1, 0, 0, 6, c.Reference, c.Which});
         EXPECT_EQ(GameSystem->GetVariable(1), c.Expected);
     }
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10220, {0, 1, 0, 0, 6, crThisEvent, 1});
+            Run(ecControlVariables, {0, 1, 0, 0, 6, crThisEvent, 1});
         },
         "Event script referenced an event that does not exist."));
 }
 
 TEST_F(ScriptDataTest, VariableRangesStopAtTheHighestVariable) {
-    Run(10220, {1, TQyrgSystem::MaxVariableID, INT32_MAX, 0, 0, 5});
+    Run(ecControlVariables, {1, TQyrgSystem::MaxVariableID, INT32_MAX, 0, 0, 5});
     EXPECT_EQ(GameSystem->VariableCount, TQyrgSystem::MaxVariableID);
     EXPECT_EQ(GameSystem->GetVariable(TQyrgSystem::MaxVariableID), 5);
-    Run(10220, {0, TQyrgSystem::MaxVariableID + 1, 0, 0, 0, 5});
+    Run(ecControlVariables, {0, TQyrgSystem::MaxVariableID + 1, 0, 0, 0, 5});
     EXPECT_EQ(GameSystem->VariableCount, TQyrgSystem::MaxVariableID);
 }
 
@@ -391,25 +391,25 @@ TEST_F(ScriptDataTest, TimerGoldAndItemCommandsTable) {
     const TCase cases[] = {
         {"set timer 1",
          [] {},
-         10230,
+         ecTimerOperation,
          {0, 0, 90, 0, 0, 0},
          [&] { EXPECT_EQ(party.Timer1Frames, 90 * 60 + 59); },
          1},
         {"set timer 2 from a variable",
          [] { GameSystem->SetVariable(3, 2); },
-         10230,
+         ecTimerOperation,
          {0, 1, 3, 0, 0, 7},
          [&] { EXPECT_EQ(party.Timer2Frames, 2 * 60 + 59); },
          1},
         {"set from an unknown source",
          [&] { party.SetTimer(0, 5); },
-         10230,
+         ecTimerOperation,
          {0, 2, 90, 0, 0, 0},
          [&] { EXPECT_EQ(party.Timer1Frames, 5 * 60 + 59); },
          1},
         {"start timer 2 shown, in battle",
          [] {},
-         10230,
+         ecTimerOperation,
          {1, 0, 0, 1, 1, 1},
          [&] {
              EXPECT_EQ(party.Timer2Running, 1);
@@ -420,17 +420,17 @@ TEST_F(ScriptDataTest, TimerGoldAndItemCommandsTable) {
          1},
         {"stop timer 1",
          [&] { party.StartTimer(0, true, false); },
-         10230,
+         ecTimerOperation,
          {2, 0, 0, 0, 0, 0},
          [&] {
              EXPECT_EQ(party.Timer1Running, 0);
              EXPECT_EQ(party.Timer1Visible, 0);
          },
          1},
-        {"gain gold", [] {}, 10310, {0, 0, 500}, [&] { EXPECT_EQ(party.Gold, 500); }, 0},
+        {"gain gold", [] {}, ecChangeGold, {0, 0, 500}, [&] { EXPECT_EQ(party.Gold, 500); }, 0},
         {"gold is capped",
          [&] { party.GainGold(999000); },
-         10310,
+         ecChangeGold,
          {0, 0, 5000},
          [&] { EXPECT_EQ(party.Gold, 999999); },
          0},
@@ -439,25 +439,25 @@ TEST_F(ScriptDataTest, TimerGoldAndItemCommandsTable) {
              party.GainGold(100);
              GameSystem->SetVariable(2, 30);
          },
-         10310,
+         ecChangeGold,
          {1, 1, 2},
          [&] { EXPECT_EQ(party.Gold, 70); },
          0},
         {"gold floors at 0",
          [&] { party.GainGold(10); },
-         10310,
+         ecChangeGold,
          {1, 0, 50},
          [&] { EXPECT_EQ(party.Gold, 0); },
          0},
         {"unknown gold operand",
          [&] { party.GainGold(10); },
-         10310,
+         ecChangeGold,
          {0, 5, 50},
          [&] { EXPECT_EQ(party.Gold, 10); },
          0},
         {"gain items",
          [] {},
-         10320,
+         ecChangeItems,
          {0, 0, Potion, 0, 3},
          [&] { EXPECT_EQ(party.ItemCount(Potion), 3); },
          1},
@@ -466,25 +466,25 @@ TEST_F(ScriptDataTest, TimerGoldAndItemCommandsTable) {
              GameSystem->SetVariable(1, Ring);
              GameSystem->SetVariable(2, 4);
          },
-         10320,
+         ecChangeItems,
          {0, 1, 1, 1, 2},
          [&] { EXPECT_EQ(party.ItemCount(Ring), 4); },
          1},
         {"lose items",
          [&] { party.GainItem(Potion, 5); },
-         10320,
+         ecChangeItems,
          {1, 0, Potion, 0, 2},
          [&] { EXPECT_EQ(party.ItemCount(Potion), 3); },
          1},
         {"lose more than held",
          [&] { party.GainItem(Potion, 5); },
-         10320,
+         ecChangeItems,
          {1, 0, Potion, 0, 9},
          [&] { EXPECT_FALSE(party.HasItem(Potion)); },
          1},
         {"items cap at 99",
          [&] { party.GainItem(Potion, 98); },
-         10320,
+         ecChangeItems,
          {0, 0, Potion, 0, 9},
          [&] { EXPECT_EQ(party.ItemCount(Potion), 99); },
          1},
@@ -502,7 +502,7 @@ TEST_F(ScriptDataTest, TimerGoldAndItemCommandsTable) {
     party.Clear();
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10320, {0, 0, 99, 0, 1});
+            Run(ecChangeItems, {0, 0, 99, 0, 1});
         },
         "Event script referenced an item that does not exist."));
     EXPECT_EQ(party.EntryCount, 0);
@@ -510,27 +510,27 @@ TEST_F(ScriptDataTest, TimerGoldAndItemCommandsTable) {
 
 TEST_F(ScriptDataTest, PartyMemberCommands) {
     TQyrgPartyInfo& party = *GamePartyInfo;
-    Run(10330, {0, 0, 2});
+    Run(ecChangePartyMembers, {0, 0, 2});
     GameSystem->SetVariable(4, 1);
-    Run(10330, {0, 1, 4});
-    Run(10330, {0, 0, 2}); // already present
+    Run(ecChangePartyMembers, {0, 1, 4});
+    Run(ecChangePartyMembers, {0, 0, 2}); // already present
     EXPECT_EQ(party.MemberIDs, (std::vector<uint16_t>{2, 1}));
     EXPECT_EQ(Map.Refreshes, 3);
     EXPECT_EQ(GameOverChecks, 3);
-    Run(10330, {1, 0, 2});
+    Run(ecChangePartyMembers, {1, 0, 2});
     EXPECT_EQ(party.MemberIDs, (std::vector<uint16_t>{1}));
-    Run(10330, {1, 0, 3}); // not a member
-    Run(10330, {2, 0, 3}); // neither adds nor removes
+    Run(ecChangePartyMembers, {1, 0, 3}); // not a member
+    Run(ecChangePartyMembers, {2, 0, 3}); // neither adds nor removes
     EXPECT_EQ(party.MemberIDs, (std::vector<uint16_t>{1}));
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10330, {0, 0, 7});
+            Run(ecChangePartyMembers, {0, 0, 7});
         },
         "Event script referenced a hero that does not exist."));
     // Away from the map there is no game-over check.
     GameSystem->Scene = scMenu;
     const int32_t checks = GameOverChecks;
-    GameScripter->Start(0, MakeScript({{10330, 0, {1, 0, 1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecChangePartyMembers, 0, {1, 0, 1}}, {ecEnd}}));
     GameScripter->ExecuteCommand();
     EXPECT_EQ(GameOverChecks, checks);
     EXPECT_EQ(party.MemberCount, 0);
@@ -540,7 +540,7 @@ TEST_F(ScriptDataTest, PartyMemberCommands) {
 
 TEST_F(ScriptDataTest, ActorCommandsFindTheirTargets) {
     // An empty party and "the whole party": nothing, and no game-over check.
-    Run(10460, {0, 0, 1, 0, 50, 1});
+    Run(ecChangeHP, {0, 0, 1, 0, 50, 1});
     EXPECT_EQ(GameOverChecks, 0);
     GamePartyInfo->AddMember(3);
     GamePartyInfo->AddMember(1);
@@ -565,7 +565,7 @@ TEST_F(ScriptDataTest, ActorCommandsFindTheirTargets) {
             Actor(id).FullRecover();
             before.push_back(Actor(id).HP);
         }
-        Run(10460, c.Params);
+        Run(ecChangeHP, c.Params);
         std::vector<int32_t> lost;
         for (int32_t id = 1; id <= 3; ++id)
             lost.push_back(before[id - 1] - Actor(id).HP);
@@ -574,7 +574,7 @@ TEST_F(ScriptDataTest, ActorCommandsFindTheirTargets) {
     }
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10490, {1, 4});
+            Run(ecFullRecovery, {1, 4});
         },
         "Event script referenced a hero that does not exist."));
 }
@@ -591,7 +591,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
     const TCase cases[] = {
         {"gain experience",
          none,
-         10410,
+         ecChangeExp,
          {1, 2, 0, 0, 2000, 0},
          [](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.GetExp(), 2000);
@@ -599,17 +599,17 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          }},
         {"gain experience with messages",
          none,
-         10410,
+         ecChangeExp,
          {1, 2, 0, 0, 2000, 1},
          [this](TQyrgPlayerItem&) { EXPECT_FALSE(Message.Lines.empty()); }},
         {"lose experience",
          [](TQyrgPlayerItem& a) { a.AddExp(5000, false); },
-         10410,
+         ecChangeExp,
          {1, 2, 1, 0, 4000, 0},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.GetExp(), 1000); }},
         {"level up",
          none,
-         10420,
+         ecChangeLevel,
          {1, 2, 0, 0, 4, 0},
          [this](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.GetLevel(), 5);
@@ -617,42 +617,42 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          }},
         {"level down",
          [](TQyrgPlayerItem& a) { a.LevelUp(9, false); },
-         10420,
+         ecChangeLevel,
          {1, 2, 1, 0, 3, 0},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.GetLevel(), 7); }},
         {"raise max HP",
          none,
-         10430,
+         ecChangeParameters,
          {1, 2, 0, 0, 0, 40},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.GetMaxHP(), 150); }},
         {"lower agility",
          none,
-         10430,
+         ecChangeParameters,
          {1, 2, 1, 5, 0, 3},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.ParamModifiers[prAgility], -3); }},
         {"parameter from a variable",
          [](TQyrgPlayerItem&) { GameSystem->SetVariable(1, 6); },
-         10430,
+         ecChangeParameters,
          {1, 2, 0, 2, 1, 1},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.ParamModifiers[prAttack], 6); }},
         {"learn a skill",
          none,
-         10440,
+         ecChangeSkills,
          {1, 2, 0, 0, 3},
          [](TQyrgPlayerItem& a) { EXPECT_TRUE(a.KnowsSkill(3)); }},
         {"forget a skill",
          [](TQyrgPlayerItem& a) { a.LearnSkill(4); },
-         10440,
+         ecChangeSkills,
          {1, 2, 1, 0, 4},
          [](TQyrgPlayerItem& a) { EXPECT_FALSE(a.KnowsSkill(4)); }},
         {"recover HP",
          [](TQyrgPlayerItem& a) { a.HP = 10; },
-         10460,
+         ecChangeHP,
          {1, 2, 0, 0, 25},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.HP, 35); }},
         {"damage that may not kill",
          none,
-         10460,
+         ecChangeHP,
          {1, 2, 1, 0, 999, 0},
          [](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.HP, 1);
@@ -660,7 +660,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          }},
         {"damage that kills",
          none,
-         10460,
+         ecChangeHP,
          {1, 2, 1, 0, 999, 1},
          [](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.HP, 0);
@@ -668,22 +668,22 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          }},
         {"lose SP",
          none,
-         10470,
+         ecChangeSP,
          {1, 2, 1, 0, 4},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.SP, a.GetMaxSP() - 4); }},
         {"recover SP",
          [](TQyrgPlayerItem& a) { a.SP = 0; },
-         10470,
+         ecChangeSP,
          {1, 2, 0, 0, 4},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.SP, 4); }},
         {"inflict a condition",
          none,
-         10480,
+         ecChangeCondition,
          {1, 2, 0, Poison},
          [](TQyrgPlayerItem& a) { EXPECT_TRUE(a.HasCondition(Poison)); }},
         {"cure a condition",
          [](TQyrgPlayerItem& a) { a.AddCondition(Poison); },
-         10480,
+         ecChangeCondition,
          {1, 2, 1, Poison},
          [](TQyrgPlayerItem& a) { EXPECT_FALSE(a.HasCondition(Poison)); }},
         {"full recovery",
@@ -692,7 +692,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
              a.HP = 3;
              a.SP = 0;
          },
-         10490,
+         ecFullRecovery,
          {1, 2},
          [](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.HP, a.GetMaxHP());
@@ -701,7 +701,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          }},
         {"change class",
          none,
-         1008,
+         ecChangeClass,
          {1, 2, 2, 0, 0, 3, 0},
          [](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.GetClassID(), 2);
@@ -709,12 +709,12 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
          }},
         {"add a battle command",
          none,
-         1009,
+         ecChangeBattleCommands,
          {1, 2, 4, 1},
          [](TQyrgPlayerItem& a) { EXPECT_EQ(a.GetBattleCommand(2), 4); }},
         {"remove a battle command",
          none,
-         1009,
+         ecChangeBattleCommands,
          {1, 2, 1, 0},
          [](TQyrgPlayerItem& a) {
              EXPECT_EQ(a.GetBattleCommand(0), 2);
@@ -737,7 +737,7 @@ TEST_F(ScriptDataTest, ActorCommandsTable) {
     }
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10440, {1, 2, 0, 0, 9});
+            Run(ecChangeSkills, {1, 2, 0, 0, 9});
         },
         "Event script referenced a skill that does not exist."));
 }
@@ -756,38 +756,38 @@ TEST_F(ScriptDataTest, EquipmentCommands) {
         return s;
     };
     // Actor 1 holds one weapon: a second one replaces it.
-    Run(10450, {1, 1, 0, 0, Sword});
-    Run(10450, {1, 1, 0, 0, Dagger});
+    Run(ecChangeEquipment, {1, 1, 0, 0, Sword});
+    Run(ecChangeEquipment, {1, 1, 0, 0, Dagger});
     EXPECT_EQ(slots(1), (std::vector<int32_t>{Dagger, 0, 0, 0, 0}));
     EXPECT_EQ(party.ItemCount(Sword), 2);
     // Actor 2 holds two: the second goes to the free hand.
-    Run(10450, {1, 2, 0, 0, Sword});
-    Run(10450, {1, 2, 0, 0, Sword});
+    Run(ecChangeEquipment, {1, 2, 0, 0, Sword});
+    Run(ecChangeEquipment, {1, 2, 0, 0, Sword});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{Sword, Sword, 0, 0, 0}));
     EXPECT_EQ(party.ItemCount(Sword), 0);
     // ... but not a two-handed one, nor beside one.
-    Run(10450, {1, 2, 1, 1});
-    Run(10450, {1, 2, 0, 0, Axe});
+    Run(ecChangeEquipment, {1, 2, 1, 1});
+    Run(ecChangeEquipment, {1, 2, 0, 0, Axe});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{Axe, 0, 0, 0, 0}));
-    Run(10450, {1, 2, 0, 0, Sword});
+    Run(ecChangeEquipment, {1, 2, 0, 0, Sword});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{Sword, 0, 0, 0, 0}));
     // Armour by a variable; unequip one slot, then all.
     GameSystem->SetVariable(1, Mail);
-    Run(10450, {1, 2, 0, 1, 1});
-    Run(10450, {1, 2, 0, 0, Ring});
+    Run(ecChangeEquipment, {1, 2, 0, 1, 1});
+    Run(ecChangeEquipment, {1, 2, 0, 0, Ring});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{Sword, 0, Mail, 0, Ring}));
-    Run(10450, {1, 2, 1, 4});
+    Run(ecChangeEquipment, {1, 2, 1, 4});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{Sword, 0, Mail, 0, 0}));
-    Run(10450, {1, 2, 1, 5});
+    Run(ecChangeEquipment, {1, 2, 1, 5});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{0, 0, 0, 0, 0}));
     EXPECT_EQ(party.ItemCount(Mail), 1);
     // An item that is not equipment changes nothing; a missing one raises.
     party.GainItem(Potion, 1);
-    Run(10450, {1, 2, 0, 0, Potion});
+    Run(ecChangeEquipment, {1, 2, 0, 0, Potion});
     EXPECT_EQ(slots(2), (std::vector<int32_t>{0, 0, 0, 0, 0}));
     EXPECT_TRUE(test::RaisesMessage(
         [this] {
-            Run(10450, {1, 2, 0, 0, 42});
+            Run(ecChangeEquipment, {1, 2, 0, 0, 42});
         },
         "Event script referenced an item that does not exist."));
 }
@@ -826,13 +826,13 @@ TEST_F(ScriptDataTest, SimulatedAttack) {
         test::TScopedRandom scoped(random);
         std::vector<int32_t> params{1, 1};
         params.insert(params.end(), c.Params.begin(), c.Params.end());
-        Run(10500, params);
+        Run(ecSimulatedAttack, params);
         EXPECT_EQ(a.GetMaxHP() - a.HP, c.Damage);
         EXPECT_EQ(GameSystem->GetVariable(3), c.Stored);
     }
     // The blow may kill.
     a.FullRecover();
-    Run(10500, {1, 1, 99999, 0, 0, 0, 0, 0});
+    Run(ecSimulatedAttack, {1, 1, 99999, 0, 0, 0, 0, 0});
     EXPECT_TRUE(a.HasCondition(Death));
 }
 
@@ -888,9 +888,9 @@ protected:
 };
 
 TEST_F(ScriptMessageTest, AMessageTakesItsLinesAndWaits) {
-    Start({{{10110, 0}, "Hello"},
-           {{20110, 0}, "there"},
-           {{20110, 0}, "friend"},
+    Start({{{ecShowMessage, 0}, "Hello"},
+           {{ecMessageLine, 0}, "there"},
+           {{ecMessageLine, 0}, "friend"},
            {{test::kLog, 0, {1}}, ""},
            {{0}, ""}});
     FieldFrame();
@@ -933,20 +933,20 @@ TEST_F(ScriptMessageTest, ChoicesJoinTheMessageWhenTheyFit) {
         const char* const questions[] = {"Q1", "Q2", "Q3", "Q4"};
         const char* const answers[] = {"A0", "A1", "A2", "A3"};
         std::vector<std::pair<test::TLine, std::string>> lines;
-        lines.push_back({Text(10110, 0), questions[0]});
+        lines.push_back({Text(ecShowMessage, 0), questions[0]});
         for (int32_t i = 1; i < c.MessageLines; ++i)
-            lines.push_back({Text(20110, 0), questions[i]});
-        lines.push_back({Text(10140, 0, {c.Cancel}), ""});
+            lines.push_back({Text(ecMessageLine, 0), questions[i]});
+        lines.push_back({Text(ecShowChoices, 0, {c.Cancel}), ""});
         for (int32_t i = 0; i < c.Choices; ++i) {
-            lines.push_back({Text(20140, 0, {i}), answers[i]});
+            lines.push_back({Text(ecChoiceBranch, 0, {i}), answers[i]});
             lines.push_back({Text(test::kLog, 1, {i}), ""});
         }
         if (c.Cancel == 5) {
-            lines.push_back({Text(20140, 0, {4}), "cancel"});
+            lines.push_back({Text(ecChoiceBranch, 0, {4}), "cancel"});
             lines.push_back({Text(test::kLog, 1, {4}), ""});
         }
         lines.push_back({Text(20141, 0), ""});
-        lines.push_back({Text(0, 0), ""});
+        lines.push_back({Text(ecEnd, 0), ""});
         Start(lines);
         FieldFrame();
         const size_t shown = static_cast<size_t>(c.MessageLines + (c.Joined ? c.Choices : 0));
@@ -980,16 +980,16 @@ TEST_F(ScriptMessageTest, TheAnswerPicksItsBranch) {
         SCOPED_TRACE(c.Answer);
         Hidden();
         Log.clear();
-        Start({{Text(10140, 2, {5}), ""},
-               {Text(20140, 2, {0}), "Yes"},
+        Start({{Text(ecShowChoices, 2, {5}), ""},
+               {Text(ecChoiceBranch, 2, {0}), "Yes"},
                {Text(test::kLog, 3, {0}), ""},
-               {Text(20140, 2, {1}), "No"},
+               {Text(ecChoiceBranch, 2, {1}), "No"},
                {Text(test::kLog, 3, {1}), ""},
-               {Text(20140, 2, {4}), ""},
+               {Text(ecChoiceBranch, 2, {4}), ""},
                {Text(test::kLog, 3, {4}), ""},
                {Text(20141, 2), ""},
                {Text(test::kLog, 0, {9}), ""},
-               {Text(0, 0), ""}});
+               {Text(ecEnd, 0), ""}});
         FieldFrame();
         EXPECT_EQ(Box.Lines, (std::vector<std::string>{"  Yes", "  No"}));
         ASSERT_TRUE(Box.Result.IsValid());
@@ -1006,11 +1006,12 @@ TEST_F(ScriptMessageTest, NumberInputJoinsAMessageOfFewerThanFourLines) {
         SCOPED_TRACE(lines);
         Hidden();
         Box.Starts = 0;
-        std::vector<std::pair<test::TLine, std::string>> script{{Text(10110, 0), "How many?"}};
+        std::vector<std::pair<test::TLine, std::string>> script{
+            {Text(ecShowMessage, 0), "How many?"}};
         for (int32_t i = 1; i < lines; ++i)
-            script.push_back({Text(20110, 0), "..."});
-        script.push_back({Text(10150, 0, {3, 12}), ""});
-        script.push_back({Text(0, 0), ""});
+            script.push_back({Text(ecMessageLine, 0), "..."});
+        script.push_back({Text(ecInputNumber, 0, {3, 12}), ""});
+        script.push_back({Text(ecEnd, 0), ""});
         Start(script);
         FieldFrame();
         EXPECT_EQ(Box.Digits, lines < 4 ? 3 : 0);
@@ -1027,9 +1028,9 @@ TEST_F(ScriptMessageTest, NumberInputJoinsAMessageOfFewerThanFourLines) {
 }
 
 TEST_F(ScriptMessageTest, OptionsAndFaceGoToTheSystemState) {
-    Start({{Text(10120, 0, {1, 0, 0, 1}), ""},
-           {Text(10130, 0, {5, 1, 1}), "NoSuchFace"},
-           {Text(0, 0), ""}});
+    Start({{Text(ecMessageOptions, 0, {1, 0, 0, 1}), ""},
+           {Text(ecSelectFace, 0, {5, 1, 1}), "NoSuchFace"},
+           {Text(ecEnd, 0), ""}});
     // A face that is not there raises when it is loaded.
     EXPECT_THROW(FieldFrame(), Exception);
     EXPECT_EQ(GameSystem->MessageTransparent, 1);
@@ -1042,7 +1043,7 @@ TEST_F(ScriptMessageTest, OptionsAndFaceGoToTheSystemState) {
     EXPECT_EQ(GameSystem->FaceName, "NoSuchFace");
     GameScripter->Clear();
     // An empty name removes the face.
-    Start({{Text(10130, 0, {0, 0, 0}), ""}, {Text(0, 0), ""}});
+    Start({{Text(ecSelectFace, 0, {0, 0, 0}), ""}, {Text(ecEnd, 0), ""}});
     FieldFrame();
     EXPECT_TRUE(GameSystem->FaceName.empty());
     EXPECT_FALSE(GameSystem->FaceVisible());

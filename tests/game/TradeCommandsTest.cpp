@@ -107,14 +107,14 @@ protected:
 
 // The shop's outcome and its two branches.
 TQyrEventScriptList ShopScript(std::initializer_list<int32_t> params) {
-    TQyrEventScriptList script = MakeScript({{10720, 0, params},
-                                             {20720, 0},
+    TQyrEventScriptList script = MakeScript({{ecOpenShop, 0, params},
+                                             {ecShopTradedBranch, 0},
                                              {kLog, 1, {10}},
-                                             {20721, 0},
+                                             {ecShopNoTradeBranch, 0},
                                              {kLog, 1, {11}},
                                              {kClose, 0},
                                              {kLog, 0, {99}},
-                                             {0}});
+                                             {ecEnd}});
     return script;
 }
 
@@ -151,7 +151,7 @@ TEST_F(TradeCommandsTest, AShopLineOfFourParametersHasNoGoods) {
 }
 
 TEST_F(TradeCommandsTest, TheNameInputCommandHandsOverTheActorAndPage) {
-    GameScripter->Start(0, MakeScript({{10740, 0, {1, 1, 1}}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecNameInput, 0, {1, 1, 1}}, {kLog, 0, {1}}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(GameSystem->Scene, scName);
     EXPECT_EQ(Field.Name, (std::vector<int32_t>{1, 1, 1}));
@@ -161,13 +161,13 @@ TEST_F(TradeCommandsTest, TheNameInputCommandHandsOverTheActorAndPage) {
 
 // The inn's two branches after the line.
 TQyrEventScriptList InnScript(int32_t price) {
-    return MakeScript({{10730, 0, {1, price}},
-                       {20730, 0},
+    return MakeScript({{ecInn, 0, {1, price}},
+                       {ecInnStayBranch, 0},
                        {kLog, 1, {1}},
-                       {20731, 0},
+                       {ecInnDeclineBranch, 0},
                        {kLog, 1, {2}},
                        {kClose, 0},
-                       {0}});
+                       {ecEnd}});
 }
 
 TEST_F(TradeCommandsTest, AFreeInnAsksNothingAndRestsAtOnce) {

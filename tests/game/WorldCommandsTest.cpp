@@ -3,6 +3,7 @@
 // and the conditional branch over its condition kinds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@
 #include "game/QGD_Ship.h"
 #include "game/QGD_Teleport.h"
 #include "media/NimbraDraw.h"
+#include "platform/Application.h"
+#include "support/ExpectMessage.h"
+#include "support/GeneratedMedia.h"
 
 namespace kivo {
 namespace {
@@ -192,7 +196,11 @@ TEST_F(WorldCommandsTest, ConditionalBranchOverEveryConditionKind) {
         {"facing 4 is no direction", [] { GameParty->Facing = drUp; }, {6, crParty, 4}, "", false},
         {"rides the ship", [] { GameParty->Vehicle = 2; }, {7, 1}, "", true},
         {"does not ride the boat", [] { GameParty->Vehicle = 2; }, {7, 0}, "", false},
-        {"on foot is no vehicle", [] {}, {7, -1}, "", false},
+        {"rides the airship", [] { GameParty->Vehicle = 3; }, {7, 2}, "", true},
+        // The party's vehicle kind is p1 + 1 for any p1: -1 asks for on foot.
+        {"on foot asked by -1", [] {}, {7, -1}, "", true},
+        {"aboard asked by -1", [] { GameParty->Vehicle = 1; }, {7, -1}, "", false},
+        {"the largest p1 names no kind", [] {}, {7, 2147483647}, "", false},
         {"not started by key", [] {}, {8}, "", false},
         {"music never looped", [] {}, {9}, "", false},
         {"timer 2 at least", [] { GamePartyInfo->Timer2Frames = 120; }, {10, 2, 0}, "", true},
@@ -208,40 +216,41 @@ TEST_F(WorldCommandsTest, ConditionalBranchOverEveryConditionKind) {
         Data->ResetAll();
         Log.clear();
         c.Setup();
-        Run(MakeScript({{12010, 0, c.Params, c.Text},
+        Run(MakeScript({{ecConditionalBranch, 0, c.Params, c.Text},
                         {kLog, 1, {1}},
-                        {22010, 0},
+                        {ecElseBranch, 0},
                         {kLog, 1, {2}},
                         {kClose, 0},
                         {kLog, 0, {3}},
-                        {0}}));
+                        {ecEnd}}));
         EXPECT_EQ(Logged(), (std::vector<int32_t>{c.Holds ? 1 : 2, 3}));
     }
 }
 
 TEST_F(WorldCommandsTest, ConditionalBranchReadsTheStartKeyAndRaisesForAMissingActor) {
-    GameScripter->Start(0, MakeScript({{12010, 0, {8}}, {kLog, 1, {1}}, {kClose, 0}, {0}}));
+    GameScripter->Start(
+        0, MakeScript({{ecConditionalBranch, 0, {8}}, {kLog, 1, {1}}, {kClose, 0}, {ecEnd}}));
     GameScripter->TopFrame().StartedByKey = 1;
     FieldFrame();
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 
-    GameScripter->Start(0, MakeScript({{12010, 0, {5, 9, 0}}, {kClose, 0}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecConditionalBranch, 0, {5, 9, 0}}, {kClose, 0}, {ecEnd}}));
     EXPECT_THROW(FieldFrame(), Exception);
 }
 
 TEST_F(WorldCommandsTest, ConditionalBranchesNestAndTheElseIsSkippedAfterTheThen) {
     GameSystem->SetSwitch(1, 1);
-    Run(MakeScript({{12010, 0, {0, 1, 0}},
-                    {12010, 1, {0, 2, 0}},
+    Run(MakeScript({{ecConditionalBranch, 0, {0, 1, 0}},
+                    {ecConditionalBranch, 1, {0, 2, 0}},
                     {kLog, 2, {1}},
-                    {22010, 1},
+                    {ecElseBranch, 1},
                     {kLog, 2, {2}},
                     {kClose, 1},
-                    {22010, 0},
+                    {ecElseBranch, 0},
                     {kLog, 1, {3}},
                     {kClose, 0},
                     {kLog, 0, {4}},
-                    {0}}));
+                    {ecEnd}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{2, 4}));
 }
 
@@ -252,10 +261,14 @@ TEST_F(WorldCommandsTest, ResultBranchesMatchTheirOutcome) {
         int32_t Taken;
     };
     const std::vector<TCase> cases = {
-        {0, {20710, 20711, 20712}, 0}, {1, {20710, 20711, 20712}, 1},
-        {2, {20710, 20711, 20712}, 2}, {3, {20710, 20711, 20712}, -1},
-        {0, {20720, 20721}, 0},        {1, {20720, 20721}, 1},
-        {0, {20730, 20731}, 0},        {1, {20730, 20731}, 1},
+        {0, {ecVictoryBranch, ecEscapeBranch, ecDefeatBranch}, 0},
+        {1, {ecVictoryBranch, ecEscapeBranch, ecDefeatBranch}, 1},
+        {2, {ecVictoryBranch, ecEscapeBranch, ecDefeatBranch}, 2},
+        {3, {ecVictoryBranch, ecEscapeBranch, ecDefeatBranch}, -1},
+        {0, {ecShopTradedBranch, ecShopNoTradeBranch}, 0},
+        {1, {ecShopTradedBranch, ecShopNoTradeBranch}, 1},
+        {0, {ecInnStayBranch, ecInnDeclineBranch}, 0},
+        {1, {ecInnStayBranch, ecInnDeclineBranch}, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Codes[0] + c.Answer);
@@ -293,19 +306,19 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
     auto picture = [](int32_t n) { return GamePicture->ItemByNumber(n); };
     const std::vector<TCommandCase> cases = {
         {"tint with wait",
-         {11030, 0, {10, 20, 30, 40, 5, 1}},
+         {ecTintScreen, 0, {10, 20, 30, 40, 5, 1}},
          30,
          [] {
              EXPECT_EQ(GameScreen->TintTarget, (std::array<int32_t, 4>{10, 20, 30, 40}));
              EXPECT_EQ(GameScreen->TintFrames, 30);
          }},
         {"tint in no time waits a frame",
-         {11030, 0, {0, 0, 0, 0, 0, 1}},
+         {ecTintScreen, 0, {0, 0, 0, 0, 0, 1}},
          1,
          [] { EXPECT_EQ(GameScreen->TintRed(), 0); }},
-        {"tint without wait", {11030, 0, {50, 50, 50, 50, 2, 0}}, 0, [] {}},
+        {"tint without wait", {ecTintScreen, 0, {50, 50, 50, 50, 2, 0}}, 0, [] {}},
         {"flash once with wait",
-         {11040, 0, {31, 0, 5, 20, 3, 1}},
+         {ecFlashScreen, 0, {31, 0, 5, 20, 3, 1}},
          18,
          [] {
              EXPECT_EQ(GameScreen->FlashRed, 31);
@@ -313,38 +326,41 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(GameScreen->FlashMode, 0);
          }},
         {"flash repeating does not wait",
-         {11040, 0, {31, 0, 0, 20, 3, 1, 1}},
+         {ecFlashScreen, 0, {31, 0, 0, 20, 3, 1, 1}},
          0,
          [] { EXPECT_EQ(GameScreen->FlashMode, TQyrgScreen::FlashRepeat); }},
         {"flash stop",
-         {11040, 0, {0, 0, 0, 0, 0, 0, 2}},
+         {ecFlashScreen, 0, {0, 0, 0, 0, 0, 0, 2}},
          0,
          [] { EXPECT_EQ(GameScreen->FlashMode, TQyrgScreen::FlashStopped); }},
         {"flash unknown mode",
-         {11040, 0, {31, 0, 0, 20, 3, 1, 3}},
+         {ecFlashScreen, 0, {31, 0, 0, 20, 3, 1, 3}},
          0,
          [] { EXPECT_EQ(GameScreen->FlashRed, 0); }},
         {"shake with wait",
-         {11050, 0, {5, 6, 2, 1}},
+         {ecShakeScreen, 0, {5, 6, 2, 1}},
          12,
          [] {
              EXPECT_EQ(GameScreen->ShakeStrength, 5);
              EXPECT_EQ(GameScreen->ShakeSpeed, 6);
          }},
-        {"shake long", {11050, 0, {5, 6, 2, 1, 1}}, 0, [] { EXPECT_EQ(GameScreen->ShakeMode, 1); }},
+        {"shake long",
+         {ecShakeScreen, 0, {5, 6, 2, 1, 1}},
+         0,
+         [] { EXPECT_EQ(GameScreen->ShakeMode, 1); }},
         {"shake stop",
-         {11050, 0, {5, 6, 2, 1, 2}},
+         {ecShakeScreen, 0, {5, 6, 2, 1, 2}},
          0,
          [] { EXPECT_EQ(GameScreen->ShakeFrames, 0); }},
         {"weather",
-         {11070, 0, {2, 1}},
+         {ecWeatherEffect, 0, {2, 1}},
          0,
          [] {
              EXPECT_EQ(GameScreen->WeatherKind, wkSnow);
              EXPECT_EQ(GameScreen->WeatherStrength, 1);
          }},
         {"show picture, bottom transparency as the top",
-         {11110, 0, {3, 0, 100, 80, 1, 150, 20, 1, 90, 80, 70, 60, 1, 5}, "Pic"},
+         {ecShowPicture, 0, {3, 0, 100, 80, 1, 150, 20, 1, 90, 80, 70, 60, 1, 5}, "Pic"},
          0,
          [picture] {
              EXPECT_EQ(picture(3)->Name, "Pic");
@@ -357,20 +373,18 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(picture(3)->Effect, peRotation);
          }},
         {"show picture, own bottom transparency",
-         {11110, 0, {4, 0, 1, 2, 0, 100, 20, 0, 100, 100, 100, 100, 0, 0, 70, 0}, "Pic"},
+         {ecShowPicture, 0, {4, 0, 1, 2, 0, 100, 20, 0, 100, 100, 100, 100, 0, 0, 70, 0}, "Pic"},
          0,
          [picture] { EXPECT_EQ(picture(4)->BottomTransparency, 70); }},
         {"show picture at variables",
-         {11110, 0, {5, 1, 1, 2, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Pic"},
+         {ecShowPicture, 0, {5, 1, 1, 2, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Pic"},
          0,
          [picture] {
              EXPECT_EQ(picture(5)->X, 40);
              EXPECT_EQ(picture(5)->Y, 50);
          }},
-        {"show picture 0 does nothing", {11110, 0, {0, 0, 1, 2}, "Pic"}, 0, [] {}},
-        {"show picture 121 does nothing", {11110, 0, {121, 0, 1, 2}, "Pic"}, 0, [] {}},
         {"move picture with wait",
-         {11120, 0, {6, 0, 10, 20, 0, 200, 30, 0, 50, 50, 50, 50, 0, 0, 5, 1}},
+         {ecMovePicture, 0, {6, 0, 10, 20, 0, 200, 30, 0, 50, 50, 50, 50, 0, 0, 5, 1}},
          30,
          [picture] {
              EXPECT_EQ(picture(6)->TargetX, 10);
@@ -378,12 +392,6 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
              EXPECT_EQ(picture(6)->TargetBottom, 30);
              EXPECT_EQ(picture(6)->Frames, 30);
          }},
-        {"move picture 500 does nothing", {11120, 0, {500, 0, 1, 2}}, 0, [] {}},
-        {"erase picture 0 does nothing", {11130, 0, {0}}, 0, [] {}},
-        {"missing animation does nothing",
-         {11210, 0, {7, crParty, 1, 0}},
-         0,
-         [] { EXPECT_EQ(GameScreen->AnimationPlaying, 0); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -391,25 +399,47 @@ TEST_F(WorldCommandsTest, ScreenCommands) {
         Log.clear();
         GameSystem->SetVariable(1, 40);
         GameSystem->SetVariable(2, 50);
-        Run(MakeScript({c.Line, {kLog, 0, {9}}, {0}}));
+        Run(MakeScript({c.Line, {kLog, 0, {9}}, {ecEnd}}));
         c.Check();
         EXPECT_EQ(WaitLeft(), c.Wait);
     }
 }
 
+TEST_F(WorldCommandsTest, PictureNumbersOutsideTheSlotsAndMissingAnimationsRaise) {
+    const std::string slots = "Assertion failure (QGD_Picture, line 526)";
+    const std::string animation = "Event script referenced a battle animation that does not exist.";
+    const std::vector<std::pair<TLine, std::string>> cases = {
+        {{ecShowPicture, 0, {0, 0, 1, 2}, "Pic"}, slots},
+        {{ecShowPicture, 0, {121, 0, 1, 2}, "Pic"}, slots},
+        {{ecMovePicture, 0, {500, 0, 1, 2}}, slots},
+        {{ecErasePicture, 0, {0}}, slots},
+        {{ecErasePicture, 0, {-1}}, slots},
+        {{ecShowAnimation, 0, {7, crParty, 1, 0}}, animation},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line.Code);
+        Data->ResetAll();
+        Log.clear();
+        GameScripter->Start(0, MakeScript({line, {kLog, 0, {1}}, {ecEnd}}));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, message));
+        EXPECT_TRUE(Log.empty());
+        EXPECT_EQ(GameScreen->AnimationPlaying, 0);
+    }
+}
+
 TEST_F(WorldCommandsTest, ErasePictureTakesTheImageAway) {
-    Run(MakeScript({{11110, 0, {2, 0, 5, 6, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Pic"},
-                    {11130, 0, {2}},
-                    {0}}));
+    Run(MakeScript({{ecShowPicture, 0, {2, 0, 5, 6, 0, 100, 0, 0, 100, 100, 100, 100, 0, 0}, "Pic"},
+                    {ecErasePicture, 0, {2}},
+                    {ecEnd}}));
     EXPECT_EQ(GamePicture->ItemByNumber(2)->Name, "");
 }
 
 TEST_F(WorldCommandsTest, PanCommands) {
-    Run(MakeScript({{11060, 0, {0}}, {0}}));
+    Run(MakeScript({{ecPanScreen, 0, {0}}, {ecEnd}}));
     EXPECT_EQ(GameParty->PanFollow, 0);
-    Run(MakeScript({{11060, 0, {1}}, {0}}));
+    Run(MakeScript({{ecPanScreen, 0, {1}}, {ecEnd}}));
     EXPECT_EQ(GameParty->PanFollow, 1);
-    Run(MakeScript({{11060, 0, {2, 1, 2, 4, 1}}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{ecPanScreen, 0, {2, 1, 2, 4, 1}}, {kLog, 0, {1}}, {ecEnd}}));
     EXPECT_EQ(GameParty->PanTargetX, TQyrgParty::PanHomeX - 2 * 256);
     const int32_t panFrames = GameParty->GetPanFrames();
     EXPECT_GT(panFrames, 0);
@@ -420,17 +450,23 @@ TEST_F(WorldCommandsTest, PanCommands) {
 
 TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
     const std::vector<TCommandCase> cases = {
-        {"hide the party", {11310, 0, {0}}, 0, [] { EXPECT_EQ(GameParty->Hidden, 1); }},
-        {"show the party", {11310, 0, {1}}, 0, [] { EXPECT_EQ(GameParty->Hidden, 0); }},
+        {"hide the party",
+         {ecSetHeroTransparency, 0, {0}},
+         0,
+         [] { EXPECT_EQ(GameParty->Hidden, 1); }},
+        {"show the party",
+         {ecSetHeroTransparency, 0, {1}},
+         0,
+         [] { EXPECT_EQ(GameParty->Hidden, 0); }},
         {"flash the party with wait",
-         {11320, 0, {crParty, 31, 0, 0, 20, 2, 1}},
+         {ecFlashCharacter, 0, {crParty, 31, 0, 0, 20, 2, 1}},
          12,
          [] {
              EXPECT_EQ(GameParty->FlashRed, 31);
              EXPECT_EQ(GameParty->FlashFrames, 12);
          }},
         {"move route",
-         {11330, 0, {crParty, 5, 1, 0, 1, 2}},
+         {ecSetMoveRoute, 0, {crParty, 5, 1, 0, 1, 2}},
          0,
          [] {
              EXPECT_EQ(GameParty->ForcedActive, 1);
@@ -438,22 +474,25 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
              EXPECT_EQ(GameParty->ForcedRoute->Repeating, 1);
          }},
         {"a route for the ship the party rides moves the party",
-         {11330, 0, {crShip2, 5, 0, 0, 1}},
+         {ecSetMoveRoute, 0, {crShip2, 5, 0, 0, 1}},
          0,
          [] {
              EXPECT_EQ(GameParty->ForcedActive, 1);
              EXPECT_EQ(GameShip2->ForcedActive, 0);
          }},
-        {"wait for all moves", {11340, 0, {}}, 0, [] { EXPECT_EQ(GameScripter->WaitAllMoves, 0); }},
-        {"wait tenths", {11410, 0, {3}}, 18, [] {}},
-        {"wait zero waits a frame", {11410, 0, {0}}, 1, [] {}},
+        {"wait for all moves",
+         {ecWaitForAllMoves, 0, {}},
+         0,
+         [] { EXPECT_EQ(GameScripter->WaitAllMoves, 0); }},
+        {"wait tenths", {ecWait, 0, {3}}, 18, [] {}},
+        {"wait zero waits a frame", {ecWait, 0, {0}}, 1, [] {}},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Data->ResetAll();
         Log.clear();
         GameParty->Vehicle = 2;
-        Run(MakeScript({c.Line, {kLog, 0, {9}}, {0}}));
+        Run(MakeScript({c.Line, {kLog, 0, {9}}, {ecEnd}}));
         c.Check();
         EXPECT_EQ(WaitLeft(), c.Wait);
     }
@@ -461,7 +500,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
 
 TEST_F(WorldCommandsTest, AWaitForAKeyIgnoresThePressOfItsOwnFrame) {
     Keys(ButtonBit(ibDecide));
-    Run(MakeScript({{11410, 0, {0, 1}}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{ecWait, 0, {0, 1}}, {kLog, 0, {1}}, {ecEnd}}));
     EXPECT_EQ(GameScripter->WaitAnyKey, 1);
     FieldFrame();
     FieldFrame();
@@ -472,13 +511,13 @@ TEST_F(WorldCommandsTest, AWaitForAKeyIgnoresThePressOfItsOwnFrame) {
 }
 
 TEST_F(WorldCommandsTest, StopAllMovesCancelsEveryForcedRoute) {
-    Run(MakeScript({{11330, 0, {crParty, 5, 1, 0, 1}}, {11350, 0, {}}, {0}}));
+    Run(MakeScript({{ecSetMoveRoute, 0, {crParty, 5, 1, 0, 1}}, {ecStopAllMoves, 0, {}}, {ecEnd}}));
     EXPECT_EQ(GameParty->ForcedActive, 0);
 }
 
 TEST_F(WorldCommandsTest, KeyInputLayouts) {
     // Ten parameters, the four single directions set: one group, and shift.
-    Run(MakeScript({{11610, 0, {5, 1, 0, 0, 0, 1, 1, 1, 1, 1}}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript({{ecKeyInput, 0, {5, 1, 0, 0, 0, 1, 1, 1, 1, 1}}, {kLog, 0, {1}}, {ecEnd}}));
     EXPECT_EQ(GameScripter->KeyDirections, 1);
     EXPECT_EQ(GameScripter->KeyDown, 0);
     EXPECT_EQ(GameScripter->KeyShift, 1);
@@ -490,7 +529,7 @@ TEST_F(WorldCommandsTest, KeyInputLayouts) {
 
     // More than ten: digits, operators, the time into variable 7.
     Keys(0);
-    Run(MakeScript({{11610, 0, {6, 1, 1, 0, 0, 1, 1, 7, 1, 0, 0, 0, 0, 0}}, {0}}));
+    Run(MakeScript({{ecKeyInput, 0, {6, 1, 1, 0, 0, 1, 1, 7, 1, 0, 0, 0, 0, 0}}, {ecEnd}}));
     EXPECT_EQ(GameScripter->KeyDigits, 1);
     EXPECT_EQ(GameScripter->KeyOperators, 1);
     EXPECT_EQ(GameScripter->KeyDirections, 0);
@@ -504,7 +543,7 @@ TEST_F(WorldCommandsTest, KeyInputLayouts) {
     // No wait: the keys held now.
     Keys(ButtonBit(ibDecide));
     const int32_t refreshes = Map.Refreshes;
-    Run(MakeScript({{11610, 0, {8, 0, 1, 1, 1}}, {0}}));
+    Run(MakeScript({{ecKeyInput, 0, {8, 0, 1, 1, 1}}, {ecEnd}}));
     EXPECT_EQ(GameSystem->GetVariable(8), 5);
     EXPECT_EQ(Map.Refreshes, refreshes + 1);
 }
@@ -512,7 +551,7 @@ TEST_F(WorldCommandsTest, KeyInputLayouts) {
 // ---- music and sounds ----
 
 TEST_F(WorldCommandsTest, MusicCommands) {
-    Run(MakeScript({{11510, 0, {2000, 80, 90, 40}, "Song"}, {11530}, {0}}));
+    Run(MakeScript({{ecPlayBGM, 0, {2000, 80, 90, 40}, "Song"}, {ecMemorizeBGM}, {ecEnd}}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
     EXPECT_EQ(GameSystem->CurrentMusic.Volume, 80);
     EXPECT_EQ(GameSystem->CurrentMusic.Tempo, 90);
@@ -520,23 +559,69 @@ TEST_F(WorldCommandsTest, MusicCommands) {
     EXPECT_EQ(GameSystem->MemorizedMusic.FileName, "Song");
     EXPECT_EQ(GameSystem->MemorizedMusic.FadeIn, 2000);
 
-    Run(MakeScript({{11510, 0, {0, 100, 100, 50}, "Other"}, {11520, 0, {500}}, {0}}));
+    Run(MakeScript(
+        {{ecPlayBGM, 0, {0, 100, 100, 50}, "Other"}, {ecFadeOutBGM, 0, {500}}, {ecEnd}}));
     EXPECT_EQ(GameSystem->MusicStopped, 1);
-    Run(MakeScript({{11540}, {0}}));
+    Run(MakeScript({{ecPlayMemorizedBGM}, {ecEnd}}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
     EXPECT_EQ(GameSystem->CurrentMusic.FadeIn, 0);
     EXPECT_EQ(GameSystem->MemorizedMusic.FadeIn, 0);
     EXPECT_EQ(GameSystem->MusicStopped, 0);
 
-    // Sounds, the silence of every sound, and a movie found nowhere: the
-    // music goes on.
-    Run(MakeScript({{11550, 0, {100, 100, 50}, "Beep"},
-                    {11550, 0, {}, "(OFF)"},
-                    {11560, 0, {0, 0, 0, 320, 240}, "Missing"},
+    // Sounds, the silence of every sound, and a movie without a screen to
+    // play on: the music goes on.
+    Run(MakeScript({{ecPlaySE, 0, {100, 100, 50}, "Beep"},
+                    {ecPlaySE, 0, {}, "(OFF)"},
+                    {ecPlayMovie, 0, {0, 0, 0, 320, 240}, "Missing"},
                     {kLog, 0, {1}},
-                    {0}}));
+                    {ecEnd}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Song");
+}
+
+// The movie command on a real screen: a movie of the game plays and the
+// script goes on; one found nowhere fails as a missing file does (its bare
+// name is not opened, not even when the working folder holds a movie of
+// that name), and so does a file that is no movie.
+TEST_F(WorldCommandsTest, AMovieFoundNowhereFailsLikeAMissingFile) {
+    TForm form;
+    TNimbraDraw draw{&form, Platform.Services};
+    draw.SetScreenMode(smWindow);
+    draw.Initialize();
+    const std::string movie = test::ColourMovie("colours.avi", test::TMovieKind::Avi);
+    std::filesystem::copy_file(movie, Folder.File("Movie/Clip.avi"));
+    std::filesystem::copy_file(movie, Folder.File("Missing"));
+    Folder.Write("Movie/Junk.avi", std::string(5000, 'j'));
+    struct TRestore {
+        std::filesystem::path Cwd = std::filesystem::current_path();
+        ~TRestore() {
+            std::filesystem::current_path(Cwd);
+            GameDraw = nullptr;
+        }
+    } restore;
+    std::filesystem::current_path(Folder.Path());
+    GameDraw = &draw;
+    const struct {
+        const char* Name;
+        std::string Raised;
+    } cases[] = {
+        {"Clip", "<no error>"},
+        {"Missing", "DirectShow Error\r(VFW_E_NOT_FOUND)"},
+        {"Junk", "DirectShow Error\r(VFW_E_INVALID_FILE_FORMAT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        const int presents = Platform.Display.Recorder.PresentCount;
+        GameScripter->Start(
+            0,
+            MakeScript({{ecPlayMovie, 0, {0, 0, 0, 160, 120}, c.Name}, {kLog, 0, {1}}, {ecEnd}}));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, c.Raised));
+        const bool played = c.Raised == "<no error>";
+        EXPECT_EQ(Logged(), played ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+        EXPECT_EQ(Platform.Display.Recorder.PresentCount > presents, played);
+        EXPECT_FALSE(draw.MoviePlaying);
+    }
 }
 
 // ---- actors, vehicles and system settings ----
@@ -544,49 +629,53 @@ TEST_F(WorldCommandsTest, MusicCommands) {
 TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
     const std::vector<TCommandCase> cases = {
         {"actor name",
-         {10610, 0, {1}, "Aria"},
+         {ecChangeActorName, 0, {1}, "Aria"},
          0,
          [] { EXPECT_EQ(GamePlayer->ItemByID(1)->GetName(), "Aria"); }},
         {"actor title",
-         {10620, 0, {2}, "Knight"},
+         {ecChangeActorTitle, 0, {2}, "Knight"},
          0,
          [] { EXPECT_EQ(GamePlayer->ItemByID(2)->GetTitle(), "Knight"); }},
         {"battle music",
-         {10660, 0, {0, 10, 90, 80, 30}, "Fight"},
+         {ecChangeSystemBGM, 0, {0, 10, 90, 80, 30}, "Fight"},
          0,
          [] {
              EXPECT_EQ(GameSystem->BattleMusic().FileName, "Fight");
              EXPECT_EQ(GameSystem->BattleMusic().Volume, 90);
          }},
         {"game-over music",
-         {10660, 0, {6}, "End"},
+         {ecChangeSystemBGM, 0, {6}, "End"},
          0,
          [] { EXPECT_EQ(GameSystem->GameOverMusic().FileName, "End"); }},
         {"no title music",
-         {10660, 0, {7}, "Title"},
+         {ecChangeSystemBGM, 0, {7}, "Title"},
          0,
          [] { EXPECT_NE(GameSystem->TitleMusic().FileName, "Title"); }},
         {"cursor sound",
-         {10670, 0, {0, 70, 100, 50}, "Tick"},
+         {ecChangeSystemSE, 0, {0, 70, 100, 50}, "Tick"},
          0,
          [] { EXPECT_EQ(GameSystem->CursorSound().FileName, "Tick"); }},
         {"item-use sound",
-         {10670, 0, {11}, "Use"},
+         {ecChangeSystemSE, 0, {11}, "Use"},
          0,
          [] { EXPECT_EQ(GameSystem->ItemUseSound().FileName, "Use"); }},
-        {"sound slot 12 does nothing", {10670, 0, {12}, "None"}, 0, [] {}},
+        {"sound slot 12 does nothing", {ecChangeSystemSE, 0, {12}, "None"}, 0, [] {}},
         {"teleport erase transition",
-         {10690, 0, {0, 7}},
+         {ecChangeScreenTransition, 0, {0, 7}},
          0,
          [] { EXPECT_EQ(GameSystem->TeleportEraseTransition(), 7); }},
         {"battle-end show transition",
-         {10690, 0, {5, 20}},
+         {ecChangeScreenTransition, 0, {5, 20}},
          0,
          [] { EXPECT_EQ(GameSystem->BattleEndShowTransition(), 20); }},
         {"unknown transition does nothing",
-         {10690, 0, {1, 99}},
+         {ecChangeScreenTransition, 0, {1, 99}},
          0,
          [] { EXPECT_NE(GameSystem->TeleportShowTransition(), 99); }},
+        {"negative transition does nothing",
+         {ecChangeScreenTransition, 0, {1, -1}},
+         0,
+         [] { EXPECT_EQ(GameSystem->TransitionOverrides[1], TQyrgSystem::DatabaseTransition); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -594,6 +683,13 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
         Run(MakeScript({c.Line, {0}}));
         c.Check();
     }
+    // 255 gives the choice back to the database.
+    DbSystem->Transitions[3] = 12;
+    Run(MakeScript({{ecChangeScreenTransition, 0, {3, 7}}, {ecEnd}}));
+    EXPECT_EQ(GameSystem->BattleStartShowTransition(), 7);
+    Run(MakeScript({{ecChangeScreenTransition, 0, {3, 255}}, {ecEnd}}));
+    EXPECT_EQ(GameSystem->TransitionOverrides[3], TQyrgSystem::DatabaseTransition);
+    EXPECT_EQ(GameSystem->BattleStartShowTransition(), 12);
 }
 
 // ---- map changes, targets and permissions ----
@@ -601,15 +697,15 @@ TEST_F(WorldCommandsTest, AppearanceAndSystemSettings) {
 TEST_F(WorldCommandsTest, MapChangesTargetsAndPermissions) {
     const std::vector<TCommandCase> cases = {
         {"encounter steps",
-         {11740, 0, {25}},
+         {ecChangeEncounterRate, 0, {25}},
          0,
          [] { EXPECT_EQ(GameMap->EncounterStepsOverride, 25); }},
         {"tile substitution",
-         {11750, 0, {1, 5, 7}},
+         {ecChangeTile, 0, {1, 5, 7}},
          0,
          [] { EXPECT_EQ(GameMap->UpperSubst[5], 7); }},
         {"teleport target",
-         {11810, 0, {0, 4, 5, 6, 1, 9}},
+         {ecSetTeleportTarget, 0, {0, 4, 5, 6, 1, 9}},
          0,
          [] {
              const TQyrgTeleportItem& target = *GameTeleport->ItemByID(4);
@@ -619,7 +715,7 @@ TEST_F(WorldCommandsTest, MapChangesTargetsAndPermissions) {
              EXPECT_EQ(target.SwitchID, 9);
          }},
         {"escape target",
-         {11830, 0, {3, 1, 2, 1, 7}},
+         {ecSetEscapeTarget, 0, {3, 1, 2, 1, 7}},
          0,
          [] {
              const TQyrgTeleportItem& escape = GameTeleport->EscapePosition();
@@ -628,10 +724,19 @@ TEST_F(WorldCommandsTest, MapChangesTargetsAndPermissions) {
              EXPECT_EQ(escape.Y, 2);
              EXPECT_EQ(escape.SwitchID, 7);
          }},
-        {"no teleport", {11820, 0, {0}}, 0, [] { EXPECT_EQ(GameSystem->CanTeleport, 0); }},
-        {"no escape", {11840, 0, {0}}, 0, [] { EXPECT_EQ(GameSystem->CanEscape, 0); }},
-        {"no save, low byte", {11930, 0, {256}}, 0, [] { EXPECT_EQ(GameSystem->CanSave, 0); }},
-        {"menu allowed", {11960, 0, {1}}, 0, [] { EXPECT_EQ(GameSystem->CanOpenMenu, 1); }},
+        {"no teleport",
+         {ecEnableTeleport, 0, {0}},
+         0,
+         [] { EXPECT_EQ(GameSystem->CanTeleport, 0); }},
+        {"no escape", {ecEnableEscape, 0, {0}}, 0, [] { EXPECT_EQ(GameSystem->CanEscape, 0); }},
+        {"no save, low byte",
+         {ecEnableSave, 0, {256}},
+         0,
+         [] { EXPECT_EQ(GameSystem->CanSave, 0); }},
+        {"menu allowed",
+         {ecEnableMainMenu, 0, {1}},
+         0,
+         [] { EXPECT_EQ(GameSystem->CanOpenMenu, 1); }},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -639,7 +744,7 @@ TEST_F(WorldCommandsTest, MapChangesTargetsAndPermissions) {
         Run(MakeScript({c.Line, {0}}));
         c.Check();
     }
-    Run(MakeScript({{11810, 0, {1, 4}}, {0}}));
+    Run(MakeScript({{ecSetTeleportTarget, 0, {1, 4}}, {ecEnd}}));
     EXPECT_EQ(GameTeleport->FindItem(4), nullptr);
 }
 
@@ -655,18 +760,15 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
 
     // The frames no longer belong to the old map's event: its end does not
     // turn event 5 back.
-    Run(MakeScript({{10810, 0, {2, 3, 4, 1}}, {kLog, 0, {1}}, {0}}), 5);
+    Run(MakeScript({{ecTransferPlayer, 0, {2, 3, 4, 1}}, {kLog, 0, {1}}, {ecEnd}}), 5);
     EXPECT_EQ(field.Requests, (std::vector<std::vector<int32_t>>{{2, 3, 4, 1}}));
     EXPECT_EQ(field.Done, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_EQ(Map.Events[0]->FacingUpdates, 0);
 
-    // A map the tree does not hold: nothing.
-    Run(MakeScript({{10810, 0, {7, 3, 4}}, {0}}));
-    EXPECT_EQ(field.Requests.size(), 1u);
-
     // From a parallel script: only the request, and the script stops there.
-    auto parallel = Parallel(0, MakeScript({{10830, 0, {1, 2, 3}}, {kLog, 0, {2}}, {0}}));
+    auto parallel =
+        Parallel(0, MakeScript({{ecRecallLocation, 0, {1, 2, 3}}, {kLog, 0, {2}}, {ecEnd}}));
     GameSystem->SetVariable(1, 2);
     GameSystem->SetVariable(2, 8);
     GameSystem->SetVariable(3, 9);
@@ -674,13 +776,30 @@ TEST_F(WorldCommandsTest, TransfersFromTheForegroundHappenAtOnceAndFromAParallel
     EXPECT_EQ(field.Requests.back(), (std::vector<int32_t>{2, 8, 9, 0}));
     EXPECT_EQ(field.Done, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
+
+    // Map 0, a map the tree does not hold and an area are handed on as well:
+    // the field scene fails on them.
+    MapTree->FindOrAddItem(3)->NodeKind = TQyrMapTreeItem::AreaKind;
+    GameSystem->SetVariable(1, 0);
+    const std::vector<std::pair<TLine, std::vector<int32_t>>> cases = {
+        {{ecTransferPlayer, 0, {0, 3, 4}}, {0, 3, 4, 0}},
+        {{ecTransferPlayer, 0, {7, 3, 4, 2}}, {7, 3, 4, 2}},
+        {{ecTransferPlayer, 0, {3, 3, 4}}, {3, 3, 4, 0}},
+        {{ecRecallLocation, 0, {1, 2, 3}}, {0, 8, 9, 0}},
+    };
+    for (const auto& [line, request] : cases) {
+        const int32_t done = field.Done;
+        Run(MakeScript({line, {0}}));
+        EXPECT_EQ(field.Requests.back(), request);
+        EXPECT_EQ(field.Done, done + 1);
+    }
 }
 
 TEST_F(WorldCommandsTest, MemorizeLocationAndTileQueries) {
     GameParty->MapID = 3;
     GameParty->X = 4;
     GameParty->Y = 5;
-    Run(MakeScript({{10820, 0, {1, 2, 3}}, {10920, 0, {0, 0, 0, 4}}, {0}}));
+    Run(MakeScript({{ecMemorizeLocation, 0, {1, 2, 3}}, {ecGetEventID, 0, {0, 0, 0, 4}}, {ecEnd}}));
     EXPECT_EQ(GameSystem->GetVariable(1), 3);
     EXPECT_EQ(GameSystem->GetVariable(2), 4);
     EXPECT_EQ(GameSystem->GetVariable(3), 5);
@@ -689,7 +808,7 @@ TEST_F(WorldCommandsTest, MemorizeLocationAndTileQueries) {
 
 TEST_F(WorldCommandsTest, VehicleLocation) {
     EnterMap(1);
-    Run(MakeScript({{10850, 0, {0, 0, 3, 4, 5, 2}}, {0}}));
+    Run(MakeScript({{ecSetVehicleLocation, 0, {0, 0, 3, 4, 5, 2}}, {ecEnd}}));
     EXPECT_EQ(GameShip1->MapID, 3);
     EXPECT_EQ(GameShip1->X, 4);
     EXPECT_EQ(GameShip1->Y, 5);
@@ -699,11 +818,11 @@ TEST_F(WorldCommandsTest, VehicleLocation) {
     GameSystem->SetVariable(1, GameParty->MapID);
     GameSystem->SetVariable(2, 7);
     GameSystem->SetVariable(3, 8);
-    Run(MakeScript({{10850, 0, {1, 1, 1, 2, 3}}, {0}}));
+    Run(MakeScript({{ecSetVehicleLocation, 0, {1, 1, 1, 2, 3}}, {ecEnd}}));
     EXPECT_EQ(GameParty->X, 7);
     EXPECT_EQ(GameParty->Y, 8);
     // Vehicle 2 of the script is the airship, which the party does not ride.
-    Run(MakeScript({{10850, 0, {2, 0, 4, 1, 1}}, {0}}));
+    Run(MakeScript({{ecSetVehicleLocation, 0, {2, 0, 4, 1, 1}}, {ecEnd}}));
     EXPECT_EQ(GameShip3->MapID, 4);
     EXPECT_EQ(GameParty->Y, 8);
 }
@@ -711,37 +830,44 @@ TEST_F(WorldCommandsTest, VehicleLocation) {
 // ---- flow ----
 
 TEST_F(WorldCommandsTest, CallsOfCommonAndMapEvents) {
-    CommonEvent(2, 0, test::MakeScript({{kLog, 0, {20}}, {0}}));
-    Run(MakeScript({{12330, 0, {0, 2}}, {kLog, 0, {1}}, {1005, 0, {2}}, {kLog, 0, {2}}, {0}}));
+    CommonEvent(2, 0, test::MakeScript({{kLog, 0, {20}}, {ecEnd}}));
+    Run(MakeScript({{ecCallEvent, 0, {0, 2}},
+                    {kLog, 0, {1}},
+                    {ecCallCommonEventDirect, 0, {2}},
+                    {kLog, 0, {2}},
+                    {ecEnd}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{20, 1, 20, 2}));
 
     TQyrMap& map = EnterMap(1);
     TQyrEventItem& event = *map.Events.FindOrAddItem(5);
-    event.Pages.FindOrAddItem(2)->Script.Assign(test::MakeScript({{kLog, 0, {50}}, {0}}));
+    event.Pages.FindOrAddItem(2)->Script.Assign(test::MakeScript({{kLog, 0, {50}}, {ecEnd}}));
     Map.Add(5);
     Log.clear();
     GameSystem->SetVariable(1, 5);
     GameSystem->SetVariable(2, 2);
-    Run(MakeScript({{12330, 0, {1, crThisEvent, 2}}, {12330, 0, {2, 1, 2}}, {kLog, 0, {1}}, {0}}),
+    Run(MakeScript({{ecCallEvent, 0, {1, crThisEvent, 2}},
+                    {ecCallEvent, 0, {2, 1, 2}},
+                    {kLog, 0, {1}},
+                    {ecEnd}}),
         5);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{50, 50, 1}));
 
     // A missing page raises its table's error.
-    GameScripter->Start(0, MakeScript({{12330, 0, {1, 5, 3}}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecCallEvent, 0, {1, 5, 3}}, {ecEnd}}));
     EXPECT_THROW(FieldFrame(), Exception);
 }
 
 TEST_F(WorldCommandsTest, EndCommentAndReturnToTitle) {
-    Run(MakeScript({{12410, 0, {}, "note"},
-                    {22410, 0, {}, "more"},
+    Run(MakeScript({{ecComment, 0, {}, "note"},
+                    {ecCommentLine, 0, {}, "more"},
                     {kLog, 0, {1}},
-                    {12310},
+                    {ecEndEventProcessing},
                     {kLog, 0, {2}},
-                    {0}}));
+                    {ecEnd}}));
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     EXPECT_FALSE(GameScripter->IsRunning());
 
-    GameScripter->Start(0, MakeScript({{12510}, {kLog, 0, {3}}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecReturnToTitle}, {kLog, 0, {3}}, {ecEnd}}));
     EXPECT_THROW(FieldFrame(), ENimbraDrawReset);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 }
@@ -770,7 +896,7 @@ protected:
             TQyrEventItem& event = *map.Events.FindOrAddItem(id);
             event.X = id;
             event.Y = 2;
-            event.Pages.FindOrAddItem(1)->Script.Assign(test::MakeScript({{0}}));
+            event.Pages.FindOrAddItem(1)->Script.Assign(test::MakeScript({{ecEnd}}));
             Map.Add(id);
         }
         GameMap->Events.FindOrAddItem(5);
@@ -781,35 +907,38 @@ protected:
 };
 
 TEST_F(WorldEventCommandsTest, EventPositionsAndQueries) {
-    Run(MakeScript({{10860, 0, {crThisEvent, 0, 8, 9, 2}}, {0}}), 5);
+    Run(MakeScript({{ecSetEventLocation, 0, {crThisEvent, 0, 8, 9, 2}}, {ecEnd}}), 5);
     EXPECT_EQ(Live(5).X, 8);
     EXPECT_EQ(Live(5).Y, 9);
     EXPECT_EQ(Live(5).MoveDir, drRight);
 
     GameSystem->SetVariable(1, 3);
     GameSystem->SetVariable(2, 4);
-    Run(MakeScript({{10860, 0, {6, 1, 1, 2}}, {0}}));
+    Run(MakeScript({{ecSetEventLocation, 0, {6, 1, 1, 2}}, {ecEnd}}));
     EXPECT_EQ(Live(6).X, 3);
     EXPECT_EQ(Live(6).Y, 4);
 
-    Run(MakeScript({{10870, 0, {5, 6}}, {10920, 0, {0, 3, 4, 7}}, {10910, 0, {1, 1, 2, 8}}, {0}}));
+    Run(MakeScript({{ecSwapEventLocations, 0, {5, 6}},
+                    {ecGetEventID, 0, {0, 3, 4, 7}},
+                    {ecGetTerrainID, 0, {1, 1, 2, 8}},
+                    {ecEnd}}));
     EXPECT_EQ(Live(5).X, 3);
     EXPECT_EQ(Live(6).X, 8);
     EXPECT_EQ(GameSystem->GetVariable(7), 5);
     EXPECT_EQ(GameSystem->GetVariable(8), 3);
 
     // A tile off the map leaves the variable.
-    Run(MakeScript({{10910, 0, {0, 40, 40, 8}}, {0}}));
+    Run(MakeScript({{ecGetTerrainID, 0, {0, 40, 40, 8}}, {ecEnd}}));
     EXPECT_EQ(GameSystem->GetVariable(8), 3);
 }
 
 TEST_F(WorldEventCommandsTest, EraseEventMakesTheFrameEventInactiveAndGoesOn) {
-    Run(MakeScript({{12320}, {kLog, 0, {1}}, {0}}), 6);
+    Run(MakeScript({{ecEraseEvent}, {kLog, 0, {1}}, {ecEnd}}), 6);
     EXPECT_EQ(Live(6).Active, 0);
     EXPECT_EQ(Live(5).Active, 1);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
     // Without an event nothing is erased.
-    Run(MakeScript({{12320}, {0}}));
+    Run(MakeScript({{ecEraseEvent}, {ecEnd}}));
     EXPECT_EQ(Live(5).Active, 1);
 }
 
@@ -817,7 +946,7 @@ TEST_F(WorldEventCommandsTest, AnimationOnTheFrameEventAndItsWait) {
     TQyrAnimationItem& animation = *DbAnimation->FindOrAddItem(2);
     animation.Frames.FindOrAddItem(1);
     animation.Frames.FindOrAddItem(2);
-    Run(MakeScript({{11210, 0, {2, crThisEvent, 1, 0}}, {kLog, 0, {1}}, {0}}), 5);
+    Run(MakeScript({{ecShowAnimation, 0, {2, crThisEvent, 1, 0}}, {kLog, 0, {1}}, {ecEnd}}), 5);
     EXPECT_EQ(GameScreen->AnimationPlaying, 1);
     EXPECT_EQ(GameScreen->AnimationTargetID, 5);
     EXPECT_GT(animation.GetFrameCount(), 0);
@@ -844,12 +973,12 @@ TEST_F(WorldSceneCommandsTest, EraseAndShowTheScreen) {
     GameSystem->SetTeleportShowTransition(6);
     // The second erase finds the screen dark; a transition past 20 is none
     // the scenes know.
-    Run(MakeScript({{11010, 0, {-1}},
-                    {11010, 0, {2}},
-                    {11020, 0, {3}},
-                    {11020, 0, {-1}},
-                    {11020, 0, {21}},
-                    {0}}));
+    Run(MakeScript({{ecEraseScreen, 0, {-1}},
+                    {ecEraseScreen, 0, {2}},
+                    {ecShowScreen, 0, {3}},
+                    {ecShowScreen, 0, {-1}},
+                    {ecShowScreen, 0, {21}},
+                    {ecEnd}}));
     EXPECT_EQ(Scenes.Calls, (std::vector<std::string>{"hide", "erase 4", "hide", "hide", "show 3",
                                                       "hide", "show 6", "hide"}));
 }
@@ -858,7 +987,7 @@ TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
     TQyrMusic music;
     music.FileName = "Lost";
     GameSystem->SetGameOverMusic(music);
-    GameScripter->Start(0, MakeScript({{12420}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecGameOver}, {kLog, 0, {1}}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(Scenes.Calls, (std::vector<std::string>{"fade 0 3"}));
     EXPECT_EQ(GameSystem->Scene, scGameOver);
@@ -868,16 +997,16 @@ TEST_F(WorldSceneCommandsTest, GameOverAndTheSaveScene) {
 
     Scenes.Calls.clear();
     GameSystem->Scene = scField;
-    Run(MakeScript({{11910}, {0}}));
+    Run(MakeScript({{ecOpenSaveMenu}, {ecEnd}}));
     EXPECT_EQ(GameSystem->Scene, scSaveFile);
     GameSystem->Scene = scField;
     Scenes.HasSaveScene = false;
-    Run(MakeScript({{11910}, {0}}));
+    Run(MakeScript({{ecOpenSaveMenu}, {ecEnd}}));
     EXPECT_EQ(GameSystem->Scene, scField);
 }
 
 TEST_F(WorldSceneCommandsTest, TheMenuCommandOpensTheMenuAndStopsTheFrame) {
-    GameScripter->Start(0, MakeScript({{11950}, {kLog, 0, {1}}, {0}}));
+    GameScripter->Start(0, MakeScript({{ecOpenMainMenu}, {kLog, 0, {1}}, {ecEnd}}));
     FieldFrame();
     EXPECT_EQ(GameSystem->Scene, scMenu);
     EXPECT_TRUE(Logged().empty());
@@ -889,7 +1018,8 @@ TEST_F(WorldSceneCommandsTest, TheMenuCommandOpensTheMenuAndStopsTheFrame) {
 
 TEST_F(WorldSceneCommandsTest, WithoutScenesTheCommandsWait) {
     FieldSceneLink = nullptr;
-    Run(MakeScript({{11010, 0, {1}}, {12420}, {11910}, {kLog, 0, {1}}, {0}}));
+    Run(MakeScript(
+        {{ecEraseScreen, 0, {1}}, {ecGameOver}, {ecOpenSaveMenu}, {kLog, 0, {1}}, {ecEnd}}));
     EXPECT_EQ(GameSystem->Scene, scField);
     EXPECT_EQ(Logged(), (std::vector<int32_t>{1}));
 }

@@ -43,12 +43,15 @@ std::string Numbered(const char* format, int32_t n) {
     return text;
 }
 
+// The codes of the three lines of a filled script.
+constexpr TQyrEventCommand kFillCodes[] = {ecShowMessage, ecMessageOptions, ecSelectFace};
+
 // A script of three lines with text and parameters.
 void FillScript(TQyrEventScriptList& script, int32_t salt) {
     script.Clear();
     for (int32_t k = 0; k < 3; ++k) {
         auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = 10110 + k * 10;
+        line->Code = kFillCodes[k];
         line->Indent = k;
         line->Text = Numbered("line %d\\C[2]", salt);
         line->SetParamCount(k + 1);

@@ -1282,16 +1282,16 @@ TQyrEventPageItem& AddEvent(TQyrMap& map, int32_t id, const char* name, int32_t 
 }
 
 TLine Message(const char* text, int32_t indent = 0) {
-    return {10110, {}, text, indent};
+    return {ecShowMessage, {}, text, indent};
 }
 
 // The face of the messages that follow: a cell of the demo's face set.
 TLine Face(int32_t index) {
-    return {10130, {index, 0, 0}, "Faces"};
+    return {ecSelectFace, {index, 0, 0}, "Faces"};
 }
 
 TLine Transfer(int32_t map, int32_t x, int32_t y, int32_t direction) {
-    return {10810, {map, x, y, direction}, ""};
+    return {ecTransferPlayer, {map, x, y, direction}, ""};
 }
 
 // The ground: grass with flowers here and there, a tree border and, one
@@ -1325,10 +1325,10 @@ void AddTownTrades(TQyrMap& map) {
     keeper.CharsetName = "Heroes";
     keeper.CharsetIndex = 1;
     keeper.Layer = 1;
-    SetScript(keeper, {{10720, {0, 0, 0, 0, 1, 2, 5, 6}, ""},
-                       {20720, {}, "", 0},
+    SetScript(keeper, {{ecOpenShop, {0, 0, 0, 0, 1, 2, 5, 6}, ""},
+                       {ecShopTradedBranch, {}, "", 0},
                        Message("Come again soon!", 1),
-                       {20721, {}, "", 0},
+                       {ecShopNoTradeBranch, {}, "", 0},
                        Message("Just looking? That's fine.", 1),
                        {20722, {}, "", 0}});
 
@@ -1336,10 +1336,10 @@ void AddTownTrades(TQyrMap& map) {
     inn.CharsetName = "Heroes";
     inn.CharsetIndex = 4;
     inn.Layer = 1;
-    SetScript(inn, {{10730, {0, 20}, ""},
-                    {20730, {}, "", 0},
+    SetScript(inn, {{ecInn, {0, 20}, ""},
+                    {ecInnStayBranch, {}, "", 0},
                     Message("Good morning! You look rested.", 1),
-                    {20731, {}, "", 0},
+                    {ecInnDeclineBranch, {}, "", 0},
                     Message("Safe travels, then.", 1),
                     {20732, {}, "", 0}});
 
@@ -1348,7 +1348,7 @@ void AddTownTrades(TQyrMap& map) {
     scribe.CharsetIndex = 6;
     scribe.Layer = 1;
     SetScript(scribe, {Message("Let me write your name in the town book."),
-                       {10740, {1, 0, 1}, ""},
+                       {ecNameInput, {1, 0, 1}, ""},
                        Message("\\N[1]... a fine name!")});
 }
 
@@ -1400,7 +1400,8 @@ void MakeTown(const std::string& folder) {
     guard.CharsetIndex = 5;
     guard.MoveType = 6; // its own route: turns and looks around
     guard.Layer = 1;
-    SetRoute(guard.MoveRoute, {16, 23, 23, 16, 23, 23, 17, 23, 17, 23});
+    SetRoute(guard.MoveRoute, {mvTurnRight, mvWait, mvWait, mvTurnRight, mvWait, mvWait, mvTurnLeft,
+                               mvWait, mvTurnLeft, mvWait});
     SetScript(guard, {Message("The meadow lies beyond the house.")});
 
     auto& door = AddEvent(map, 3, "Door", 5, 6);
@@ -1414,9 +1415,9 @@ void MakeTown(const std::string& folder) {
     chest.AnimationType = 4; // a fixed graphic
     chest.Layer = 1;
     SetScript(chest, {Message("You found a Herb and 50 gold!"),
-                      {10320, {0, 0, 1, 0, 1}, ""},
-                      {10310, {0, 0, 50}, ""},
-                      {10210, {0, 1, 1, 0}, ""}});
+                      {ecChangeItems, {0, 0, 1, 0, 1}, ""},
+                      {ecChangeGold, {0, 0, 50}, ""},
+                      {ecControlSwitches, {0, 1, 1, 0}, ""}});
     auto& opened = *map.Events.FindOrAddItem(4)->Pages.FindOrAddItem(2);
     opened.Condition.Flags = ecSwitchA;
     opened.Condition.SwitchA = 1;
@@ -1464,11 +1465,11 @@ void MakeTown(const std::string& folder) {
     elder.Layer = 1;
     SetScript(elder, {Face(9),
                       Message("Welcome to Kivo, traveller."),
-                      {20110, {}, "Will you look for my lost cat?"},
-                      {10140, {2}, ""},
-                      {20140, {0}, "Yes", 0},
-                      {10210, {0, 3, 0, 0}, "", 1},
-                      {20140, {1}, "No", 0},
+                      {ecMessageLine, {}, "Will you look for my lost cat?"},
+                      {ecShowChoices, {2}, ""},
+                      {ecChoiceBranch, {0}, "Yes", 0},
+                      {ecControlSwitches, {0, 3, 0, 0}, "", 1},
+                      {ecChoiceBranch, {1}, "No", 0},
                       Message("Oh... perhaps another day.", 1),
                       {20141, {}, "", 0}});
 
@@ -1477,15 +1478,17 @@ void MakeTown(const std::string& folder) {
     healer.CharsetName = "Heroes";
     healer.CharsetIndex = 6;
     healer.Layer = 1;
-    SetScript(healer,
-              {Face(12), Message("Rest a moment. Your wounds are healed."), {10490, {0}, ""}});
+    SetScript(
+        healer,
+        {Face(12), Message("Rest a moment. Your wounds are healed."), {ecFullRecovery, {0}, ""}});
 
     // Once the chest is open: a word from the shopkeeper, once.
     auto& note = AddEvent(map, 8, "Shopkeeper's note", 18, 2);
     note.Condition.Flags = ecSwitchA;
     note.Condition.SwitchA = 1;
     note.Trigger = 3; // autostart
-    SetScript(note, {Message("Shopkeeper: Take it, it's yours."), {10210, {0, 2, 2, 0}, ""}});
+    SetScript(note,
+              {Message("Shopkeeper: Take it, it's yours."), {ecControlSwitches, {0, 2, 2, 0}, ""}});
     auto& done = *map.Events.FindOrAddItem(8)->Pages.FindOrAddItem(2);
     done.Condition.Flags = ecSwitchA;
     done.Condition.SwitchA = 2;
@@ -1546,7 +1549,7 @@ void AddLever(TQyrMap& map, int32_t id, int32_t x, int32_t y, int32_t sw) {
     auto& lever = AddEvent(map, id, "Lever", x, y);
     CaveThing(lever, 1, 0);
     SetScript(lever, {Message("You pull the lever. Something clanks in the dark."),
-                      {10210, {0, sw, sw, 0}, ""}});
+                      {ecControlSwitches, {0, sw, sw, 0}, ""}});
     auto& pulled = PageOnSwitch(map, id, 2, sw);
     CaveThing(pulled, 1, 2);
     SetScript(pulled, {Message("The lever is down.")});
@@ -1576,7 +1579,7 @@ void AddCaveEvents(TQyrMap& map) {
     auto& crystal = AddEvent(map, 5, "Crystal", 6, 6);
     CaveThing(crystal, 2);
     SetScript(crystal, {Message("A crystal hums softly. Your journey can be written here."),
-                        {11910, {}, ""}});
+                        {ecOpenSaveMenu, {}, ""}});
 
     auto& chest = AddEvent(map, 6, "Chest", 12, 2);
     chest.CharsetName = "Objects";
@@ -1584,9 +1587,9 @@ void AddCaveEvents(TQyrMap& map) {
     chest.AnimationType = 4;
     chest.Layer = 1;
     SetScript(chest, {Message("Inside: a Tonic and 100 gold!"),
-                      {10320, {0, 0, 2, 0, 1}, ""},
-                      {10310, {0, 0, 100}, ""},
-                      {10210, {0, CaveChestOpened, CaveChestOpened, 0}, ""}});
+                      {ecChangeItems, {0, 0, 2, 0, 1}, ""},
+                      {ecChangeGold, {0, 0, 100}, ""},
+                      {ecControlSwitches, {0, CaveChestOpened, CaveChestOpened, 0}, ""}});
     auto& emptied = PageOnSwitch(map, 6, 2, CaveChestOpened);
     emptied.CharsetName = "Objects";
     emptied.CharsetIndex = 0;
@@ -1600,15 +1603,15 @@ void AddCaveEvents(TQyrMap& map) {
     auto& bat = AddEvent(map, 7, "Bat", 12, 11);
     CaveThing(bat, 3);
     SetScript(bat, {Message("A bat swoops down!"),
-                    {10710, {0, CaveBatTroop, 0, 1, 0, 0}, ""},
-                    {10210, {0, CaveBatBeaten, CaveBatBeaten, 0}, ""}});
+                    {ecStartBattle, {0, CaveBatTroop, 0, 1, 0, 0}, ""},
+                    {ecControlSwitches, {0, CaveBatBeaten, CaveBatBeaten, 0}, ""}});
     PageOnSwitch(map, 7, 2, CaveBatBeaten);
 
     auto& guardian = AddEvent(map, 8, "Guardian", 15, 7);
     CaveThing(guardian, 4);
     SetScript(guardian, {Message("The Cave Guardian rises from the stone!"),
-                         {10710, {0, CaveGuardianTroop, 0, 0, 0, 0}, ""},
-                         {10210, {0, CaveGuardianBeaten, CaveGuardianBeaten, 0}, ""},
+                         {ecStartBattle, {0, CaveGuardianTroop, 0, 0, 0, 0}, ""},
+                         {ecControlSwitches, {0, CaveGuardianBeaten, CaveGuardianBeaten, 0}, ""},
                          Message("The Guardian crumbles to dust.")});
     PageOnSwitch(map, 8, 2, CaveGuardianBeaten);
 
@@ -1617,7 +1620,7 @@ void AddCaveEvents(TQyrMap& map) {
     exit.Layer = 0;
     SetScript(exit, {Message("Daylight! The cave opens onto the sea."),
                      Message("The End. Thank you for playing Kivo Quest!"),
-                     {12510, {}, ""}});
+                     {ecReturnToTitle, {}, ""}});
 }
 
 // Map 4, the cave under the meadow: a hall with two levers and the save
@@ -1710,7 +1713,7 @@ void MakePass(const std::string& folder) {
         map.UpperLayer.SetTile(x, 7, 10000 + upNone);
     auto& rain = AddEvent(map, 1, "Rain", 10, 1);
     rain.Trigger = 4; // parallel
-    SetScript(rain, {{11070, {1, 2}, ""}, {11410, {60}, ""}});
+    SetScript(rain, {{ecWeatherEffect, {1, 2}, ""}, {ecWait, {60}, ""}});
     auto& back = AddEvent(map, 2, "To the meadow", 0, 7);
     back.Trigger = 1;
     back.Layer = 0;
@@ -1787,27 +1790,28 @@ void MakeShrine(const std::string& folder) {
     auto& scene = AddEvent(map, 1, "Cutscene", 1, 1);
     scene.Trigger = 3; // autostart
     const int32_t on = 1, off = 0;
-    SetScript(scene,
-              {
-                  Cut(11070, {2, 1}),
-                  Cut(11110, {1, 0, 160, 64, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Moon"),
-                  Cut(11030, {DemoCutsceneTint[0], DemoCutsceneTint[1], DemoCutsceneTint[2],
-                              DemoCutsceneTint[3], 10, on}),
-                  Cut(11410, {10}),
-                  Cut(11110, {2, 0, 60, 120, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Crystal"),
-                  Cut(11330, {2, 8, off, on, 1, 1, 2}),
-                  Cut(11120, {1, 0, 160, 100, 0, 150, 30, 0, 100, 100, 100, 100, 0, 0, 15, on}),
-                  Cut(11340, {}),
-                  Cut(11060, {2, 0, 2, 4, on}),
-                  Cut(11040, {31, 31, 31, 31, 5, on}),
-                  Cut(11050, {6, 6, 10, on}),
-                  Cut(11130, {2}),
-                  Cut(11060, {3, 0, 0, 4, on}),
-                  Cut(11030, {100, 100, 100, 100, 10, on}),
-                  Cut(11070, {0, 0}),
-                  Cut(11130, {1}),
-                  Cut(10210, {0, DemoCutsceneSwitch, DemoCutsceneSwitch, off}),
-              });
+    SetScript(
+        scene,
+        {
+            Cut(ecWeatherEffect, {2, 1}),
+            Cut(ecShowPicture, {1, 0, 160, 64, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Moon"),
+            Cut(ecTintScreen, {DemoCutsceneTint[0], DemoCutsceneTint[1], DemoCutsceneTint[2],
+                               DemoCutsceneTint[3], 10, on}),
+            Cut(ecWait, {10}),
+            Cut(ecShowPicture, {2, 0, 60, 120, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Crystal"),
+            Cut(ecSetMoveRoute, {2, 8, off, on, 1, 1, 2}),
+            Cut(ecMovePicture, {1, 0, 160, 100, 0, 150, 30, 0, 100, 100, 100, 100, 0, 0, 15, on}),
+            Cut(ecWaitForAllMoves, {}),
+            Cut(ecPanScreen, {2, 0, 2, 4, on}),
+            Cut(ecFlashScreen, {31, 31, 31, 31, 5, on}),
+            Cut(ecShakeScreen, {6, 6, 10, on}),
+            Cut(ecErasePicture, {2}),
+            Cut(ecPanScreen, {3, 0, 0, 4, on}),
+            Cut(ecTintScreen, {100, 100, 100, 100, 10, on}),
+            Cut(ecWeatherEffect, {0, 0}),
+            Cut(ecErasePicture, {1}),
+            Cut(ecControlSwitches, {0, DemoCutsceneSwitch, DemoCutsceneSwitch, off}),
+        });
     auto& after = *map.Events.FindOrAddItem(1)->Pages.FindOrAddItem(2);
     after.Condition.Flags = ecSwitchA;
     after.Condition.SwitchA = DemoCutsceneSwitch;
@@ -1816,8 +1820,8 @@ void MakeShrine(const std::string& folder) {
     // here.
     auto& hourglass = AddEvent(map, 4, "Hourglass", 1, 28);
     hourglass.Trigger = 4; // parallel
-    SetScript(hourglass, {Cut(10230, {0, 0, 300, 0, 0, 1}), Cut(10230, {1, 0, 0, 0, 0, 1}),
-                          Cut(11410, {600})});
+    SetScript(hourglass, {Cut(ecTimerOperation, {0, 0, 300, 0, 0, 1}),
+                          Cut(ecTimerOperation, {1, 0, 0, 0, 0, 1}), Cut(ecWait, {600})});
 
     auto& back = AddEvent(map, 3, "To the pass", 10, 28);
     back.Trigger = 1;
@@ -1857,9 +1861,9 @@ void MakeWilds(const std::string& folder, TQyrMapTree& tree) {
     golem.CharsetIndex = 5;
     golem.Layer = 1;
     SetScript(golem, {Message("The golem blocks the way!"),
-                      {10710, {0, DemoGolemTroop, 1, 0, 0, 0, 0, 0, 0}, "Cave"},
+                      {ecStartBattle, {0, DemoGolemTroop, 1, 0, 0, 0, 0, 0, 0}, "Cave"},
                       Message("The golem crumbles to dust."),
-                      {12320, {}, ""}});
+                      {ecEraseEvent, {}, ""}});
     map.SaveToFile(folder + MapFileName(DemoWildsMap));
 }
 

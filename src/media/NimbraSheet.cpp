@@ -1155,7 +1155,8 @@ void TNimbraBoard::DrawZoom(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
 }
 
 void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect,
-                              int32_t ox, int32_t oy, int32_t angle, double zoom) {
+                              int32_t ox, int32_t oy, int32_t angle, double zoom,
+                              const TRect* shown) {
     TakeBrightness(sheet);
     if (!(zoom > 0.0)) return;
     const double s = Sin256(angle), c = Cos256(angle);
@@ -1174,8 +1175,10 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     const int64_t bottom = std::min<int64_t>(std::max({y0, y1, y2, y3}), FHeight);
     if (right <= left || bottom <= top) return;
 
-    // Only the part of the source rectangle inside the sheet is sampled.
-    const TRect area = IntersectRect(srcRect, sheet.GetBoundsRect());
+    // Only the part of the source rectangle inside the sheet (and the part
+    // shown) is sampled.
+    TRect area = IntersectRect(srcRect, sheet.GetBoundsRect());
+    if (shown && sheet.Transparent) area = IntersectRect(area, *shown);
     if (area.IsEmpty()) return;
     const uint32_t areaL = static_cast<uint32_t>(area.Left), areaW = static_cast<uint32_t>(area.Width());
     const uint32_t areaT = static_cast<uint32_t>(area.Top), areaH = static_cast<uint32_t>(area.Height());
@@ -1218,7 +1221,7 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
 
 void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect,
                             int32_t ox, int32_t oy, int32_t amplitude, int32_t period,
-                            int32_t phase, double zoom) {
+                            int32_t phase, double zoom, const TRect* shown) {
     TakeBrightness(sheet);
     const int64_t srcW = int64_t(srcRect.Right) - srcRect.Left;
     const int64_t srcH = int64_t(srcRect.Bottom) - srcRect.Top;
@@ -1285,6 +1288,7 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
             const int64_t j = dyRow - dy;
             const int64_t row = sy + std::min(sh - 1, MulDiv(srcH, dyRow - t0, spanY) - (sy - srcRect.Top));
             if (row < sy || row >= rowHi) continue;
+            if (shown && sheet.Transparent && (row < shown->Top || row >= shown->Bottom)) continue;
             const int32_t a = static_cast<int32_t>((MulDiv(j * 256, sh, dh) / period + phase) & 255);
             const int64_t shift = TruncToInt(Sin256(a) * amplitude * zoom);
             int64_t first = std::max<int64_t>(0, -l0 - shift);

@@ -1,8 +1,11 @@
 // Field frames on the demo game's meadow, the field scene's update and draw
-// together (and each alone): a typical one (both tile layers, 50 wandering events, the
-// panorama under the cliff's sky, no weather) and a heavy one (the same with
-// the strongest snow, 20 pictures of 64 x 64, half of them half transparent,
-// and a battle animation over the map).
+// together (and each alone): a typical one (both tile layers, 50 wandering
+// events, the panorama under the cliff's sky, no weather); frames with 10 to
+// 5,000 wandering events on screen, or off screen on the meadow grown to
+// 500 x 500 tiles; and the heaviest frame a game can ask for (500 wandering
+// events, 50 full-screen pictures, half of them translucent, some rotating
+// and some waving, the strongest sandstorm, a battle animation over the
+// map, a tint and a shake).
 #include <benchmark/benchmark.h>
 
 #include "DemoWorld.h"
@@ -27,17 +30,49 @@ void WriteRings(const std::string& path, int32_t width, int32_t height) {
     });
 }
 
+// The meadow is 30 x 20 tiles; with the party on its path at (2, 12) the
+// view shows columns 0..19 and rows 5..19, and its ground starts at row 6.
+constexpr int32_t FarSize = 500;
+
+// Where the wandering events start: over the meadow, in the view, or out of
+// view on the meadow grown to FarSize x FarSize grass.
+enum class TSpread { Meadow, OnScreen, OffScreen };
+
 struct TField {
-    TField() {
+    // wanderers events wander (the first three of the meadow's own events
+    // stay).
+    explicit TField(int32_t wanderers = 47, TSpread spread = TSpread::Meadow) {
+        const bool offScreen = spread == TSpread::OffScreen;
         const std::string& folder = World.Folder.Path();
-        // The meadow with 50 events that wander, the party on its path.
+        // The meadow with the events that wander, the party on its path.
         {
             TQyrMap meadow(2);
             meadow.LoadFromFile(folder + MapFileName(2));
-            for (int32_t id = 4; id <= 50; ++id) {
+            if (offScreen) {
+                const int32_t grass = meadow.LowerLayer.GetTile(2, 12);
+                const int32_t open = meadow.UpperLayer.GetTile(2, 12);
+                meadow.Width = meadow.Height = FarSize;
+                meadow.LowerLayer.Resize(FarSize, FarSize);
+                meadow.UpperLayer.Resize(FarSize, FarSize);
+                for (int32_t y = 0; y < FarSize; ++y)
+                    for (int32_t x = 0; x < FarSize; ++x)
+                        if (x >= 30 || y >= 20) {
+                            meadow.LowerLayer.SetTile(x, y, grass);
+                            meadow.UpperLayer.SetTile(x, y, open);
+                        }
+            }
+            for (int32_t id = 4; id < 4 + wanderers; ++id) {
                 auto& event = *meadow.Events.FindOrAddItem(id);
-                event.X = 2 + (id * 7) % 26;
-                event.Y = 4 + (id * 5) % 14;
+                if (spread == TSpread::Meadow) {
+                    event.X = 2 + (id * 7) % 26;
+                    event.Y = 4 + (id * 5) % 14;
+                } else if (spread == TSpread::OnScreen) {
+                    event.X = (id * 7) % 20;
+                    event.Y = 6 + (id * 5 + id / 20) % 14;
+                } else {
+                    event.X = 40 + (id * 7) % (FarSize - 40);
+                    event.Y = 40 + (id * 5 + id / (FarSize - 40)) % (FarSize - 40);
+                }
                 auto& page = *event.Pages.FindOrAddItem(1);
                 page.CharsetName = id % 2 ? "Heroes" : "Objects";
                 page.CharsetIndex = id % 6;
@@ -51,7 +86,7 @@ struct TField {
             tree.StartPositions.Positions[0] = {2, 12, 10};
             tree.SaveToFile(folder + MapTreeFileName);
         }
-        WriteRings(World.Folder.File("Picture/Rings.png"), 64, 64);
+        WriteRings(World.Folder.File("Picture/Screen.png"), 320, 240);
         WriteRings(World.Folder.File("Battle/Burst.png"), 480, 96);
 
         World.StartDrawing();
@@ -77,12 +112,21 @@ struct TField {
         MapTree = nullptr;
         CurrentMap = nullptr;
     }
+    // Fifty full-screen pictures: the odd ones half transparent (the lower
+    // half more than the upper), every fifth rotating, every fifth but one
+    // waving, each tinted a little; the strongest sandstorm, a tint with less
+    // saturation and a shake that never ends.
     void MakeHeavy() {
-        GameScreen->SetWeather(wkSnow, 2);
-        for (int32_t n = 1; n <= 20; ++n)
-            GamePicture->ItemByNumber(n)->Show("Rings", 20 + 14 * n, 40 + 8 * n, n % 2 == 0, 100,
-                                               n <= 10 ? 0 : 50, 0, true, 100, 100, 100, 100,
-                                               peNone, 0);
+        GameScreen->SetWeather(wkSandstorm, 2);
+        for (int32_t n = 1; n <= 50; ++n) {
+            const int32_t effect = n % 5 == 0 ? peRotation : n % 5 == 1 ? peWaver : peNone;
+            GamePicture->ItemByNumber(n)->Show("Screen", 160 + n % 7, 120 - n % 5, n % 3 == 0, 100,
+                                               n % 2 ? 40 : 0, n % 2 ? 60 : 0, true, 90 + n % 20,
+                                               100, 110 - n % 20, 100, effect,
+                                               effect == peNone ? 0 : 5 + n % 4);
+        }
+        GameScreen->SetTint(120, 90, 80, 70, 0);
+        GameScreen->Shake(5, 6, 2, 60);
     }
     void Frame(bool animate) {
         ++GameSystem->FrameCount;
@@ -105,9 +149,26 @@ void BM_FieldFrameTypical(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldFrameTypical)->Unit(benchmark::kMicrosecond);
 
+// Arguments: the number of wandering events, and 1 when they wander off
+// screen.
+void BM_FieldFrameMoving(benchmark::State& state) {
+    TField field(static_cast<int32_t>(state.range(0)),
+                 state.range(1) != 0 ? TSpread::OffScreen : TSpread::OnScreen);
+    // The events spread out of their first steps.
+    for (int32_t n = 0; n < 60; ++n)
+        field.Frame(false);
+    for (auto _ : state)
+        field.Frame(false);
+}
+BENCHMARK(BM_FieldFrameMoving)
+    ->ArgsProduct({{10, 100, 1000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_FieldFrameHeavy(benchmark::State& state) {
-    TField field;
+    TField field(500, TSpread::OnScreen);
     field.MakeHeavy();
+    for (int32_t n = 0; n < 60; ++n)
+        field.Frame(true);
     for (auto _ : state)
         field.Frame(true);
 }

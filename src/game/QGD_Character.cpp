@@ -11,6 +11,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_Music.h"
 #include "game/QGD_Event.h"
+#include "game/QGD_EventTiles.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_Screen.h"
@@ -90,6 +91,16 @@ bool MovesUp(int32_t d) {
 TQyrgCharacter::TQyrgCharacter(int32_t id) : TCatalogItem(id) {
     ForcedRoute = std::make_unique<TQyrMoveRoute>();
     Clear();
+}
+
+TQyrgCharacter::~TQyrgCharacter() {
+    if (FTileIndex) FTileIndex->Unfile(*this);
+}
+
+void TQyrgCharacter::PlaceAt(int32_t x, int32_t y) {
+    X = x;
+    Y = y;
+    if (FTileIndex) FTileIndex->Refile(*this);
 }
 
 void TQyrgCharacter::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
@@ -220,8 +231,7 @@ void TQyrgCharacter::DefineChunk(int32_t code, TCatalogVarData& data, bool) {
 void TQyrgCharacter::Clear() {
     Active = 1;
     MapID = 0;
-    X = 0;
-    Y = 0;
+    PlaceAt(0, 0);
     MoveDir = drDown;
     Facing = drDown;
     Pattern = 1;
@@ -271,6 +281,8 @@ void TQyrgCharacter::LoadFromStream(TStream& stream) {
     Transparency = std::clamp(Transparency, 0, 7);
     Remaining = std::clamp(Remaining, 0, 256);
     ForcedIndex = std::max(ForcedIndex, 0);
+    // The record wrote the tile in place.
+    PlaceAt(X, Y);
     // The frequency a forced route gives back is not in the record: the
     // route keeps the one it runs with.
     SavedFrequency = Frequency;
@@ -324,15 +336,33 @@ bool TQyrgCharacter::CanMove(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
     }
     tx = GameMap->WrapX(tx);
     ty = GameMap->WrapY(ty);
-    for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i) {
-        TQyrgCharacter* c = GameMap->GetCharacter(i);
-        if (!c || c == this || c->X != tx || c->Y != ty) continue;
-        c->Update();
-        if (c->X == tx && c->Y == ty && CollidesWith(*c, flag)) return false;
-    }
+    if (BlockedOnTile(tx, ty, flag)) return false;
     // A jump leaves no tile, so the target is entered from no direction.
     const int32_t back = jump ? 4 : PassBit(tx, ty, fx, fy);
     return GameMap->IsPassable(tx, ty, back, ID);
+}
+
+bool TQyrgCharacter::BlockedOnTile(int32_t tx, int32_t ty, bool flag) {
+    // The events come first in the list; each one's update may move any of
+    // them, so the next is looked up afresh: the one on the tile that
+    // follows in list order.
+    const TEventTileIndex& tiles = GameMap->EventTiles();
+    bool first = true;
+    int32_t after = 0;
+    while (TQyrgCharacter* c = tiles.NextAt(tx, ty, first, after)) {
+        first = false;
+        after = c->ID;
+        if (c == this) continue;
+        c->Update();
+        if (c->X == tx && c->Y == ty && CollidesWith(*c, flag)) return true;
+    }
+    for (int32_t i = GameMap->GetEventCount(); i < GameMap->GetCharacterCount(); ++i) {
+        TQyrgCharacter* c = GameMap->GetCharacter(i);
+        if (!c || c == this || c->X != tx || c->Y != ty) continue;
+        c->Update();
+        if (c->X == tx && c->Y == ty && CollidesWith(*c, flag)) return true;
+    }
+    return false;
 }
 
 int32_t TQyrgCharacter::ScreenX() const {
@@ -541,8 +571,7 @@ void TQyrgCharacter::FaceAwayFromHero() {
 
 void TQyrgCharacter::SetPosition(int32_t mapID, int32_t x, int32_t y) {
     MapID = mapID;
-    X = x;
-    Y = y;
+    PlaceAt(x, y);
     Remaining = 0;
 }
 
@@ -553,8 +582,7 @@ void TQyrgCharacter::Move(int32_t d) {
     if (d >= 0 && d <= 3) {
         const int32_t nx = X + DirectionDX(d), ny = Y + DirectionDY(d);
         if (CanMove(X, Y, nx, ny)) {
-            X = GameMap->WrapX(nx);
-            Y = GameMap->WrapY(ny);
+            PlaceAt(GameMap->WrapX(nx), GameMap->WrapY(ny));
             Remaining = 256;
         }
     } else if (d >= 4 && d <= 7) {
@@ -562,8 +590,7 @@ void TQyrgCharacter::Move(int32_t d) {
         const bool open = (CanMove(X, Y, X, Y + sy) && CanMove(X, Y + sy, X + sx, Y + sy)) ||
                           (CanMove(X, Y, X + sx, Y) && CanMove(X + sx, Y, X + sx, Y + sy));
         if (open) {
-            X = GameMap->WrapX(X + sx);
-            Y = GameMap->WrapY(Y + sy);
+            PlaceAt(GameMap->WrapX(X + sx), GameMap->WrapY(Y + sy));
             Remaining = 256;
         }
     } else {
@@ -582,8 +609,7 @@ bool TQyrgCharacter::JumpTo(int32_t tx, int32_t ty) {
     JumpFromY = wy + Y - ty;
     Jumping = 1;
     Remaining = 256;
-    X = wx;
-    Y = wy;
+    PlaceAt(wx, wy);
     return true;
 }
 

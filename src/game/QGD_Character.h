@@ -21,6 +21,7 @@
 namespace kivo {
 
 class TNimbraBoard;
+class TEventTileIndex;
 
 // 0 up, 1 right, 2 down, 3 left, 4 up-right, 5 down-right, 6 down-left,
 // 7 up-left. Facing uses 0..3 only.
@@ -77,7 +78,8 @@ public:
     static constexpr int32_t JumpSource = 2147483647;
 
     explicit TQyrgCharacter(int32_t id);
-    ~TQyrgCharacter() override = default;
+    // Leaves the map's tile index.
+    ~TQyrgCharacter() override;
 
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     // Every field to its reset; the forced route emptied. SavedFrequency is
@@ -102,6 +104,9 @@ public:
     virtual void UpdateFacing();
     virtual void SetGraphic(const std::string& name, int32_t index);
     virtual void SetPosition(int32_t mapID, int32_t x, int32_t y);
+    // The one place where the tile changes: X, Y := x, y, and the map's
+    // tile index follows.
+    void PlaceAt(int32_t x, int32_t y);
     // Once per frame (UpdatedThisFrame guards a second call).
     virtual void Update();
     // Draws the character on the board (nothing when not Active).
@@ -180,7 +185,15 @@ public:
     double FlashLevel = 0.0;
     int32_t FlashFrames = 0;
 
+protected:
+    // The character on (tx, ty) that blocks this one, after each character
+    // there is updated in the order of the map's character list (so that one
+    // not yet updated in this frame may step away).
+    bool BlockedOnTile(int32_t tx, int32_t ty, bool flag);
+
 private:
+    friend class TEventTileIndex;
+
     // One command of a route at index (codes 0..41); the jump block reads on.
     void RunCommand(TQyrMoveRoute& route, int32_t& index);
     void RunJumpBlock(TQyrMoveRoute& route, int32_t& index);
@@ -190,6 +203,11 @@ private:
     void MoveCommand(int32_t code, TQyrMoveRoute& route, int32_t& index);
     // A switch command of the route changed the page and restarted its route.
     bool StopRouteFrame = false;
+    // The tile index the character is filed in, and the tile it is filed
+    // under; none while it is no map event.
+    TEventTileIndex* FTileIndex = nullptr;
+    int32_t FFiledX = 0;
+    int32_t FFiledY = 0;
 };
 
 } // namespace kivo

@@ -110,8 +110,7 @@ void TQyrgEventItem::Clear() {
     Page = nullptr;
     LookUpMapEvent();
     MapID = CurrentMap->ID;
-    X = MapEvent->X;
-    Y = MapEvent->Y;
+    PlaceAt(MapEvent->X, MapEvent->Y);
     StartRequest = 0;
     OwnRouteIndex = 0;
     DecisionKeyStart = 0;

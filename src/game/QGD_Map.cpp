@@ -374,19 +374,28 @@ TQyrgCharacter* TQyrgMap::GetEvent(int32_t i) const {
     return static_cast<TQyrgCharacter*>(Events.Items[static_cast<size_t>(i)].get());
 }
 
+void TQyrgMap::FileEvents() const {
+    FEventTiles.UnfileAll();
+    for (int32_t i = 0; i < Events.Count(); ++i)
+        FEventTiles.File(*GetEvent(i));
+}
+
+const TEventTileIndex& TQyrgMap::EventTiles() const {
+    // A row leaves the index when it is destroyed; one added is filed here.
+    if (FEventTiles.Count() != Events.Count()) FileEvents();
+    return FEventTiles;
+}
+
 int32_t TQyrgMap::GetEventIdAt(int32_t x, int32_t y) const {
-    for (int32_t i = Events.Count() - 1; i >= 0; --i) {
-        const TQyrgCharacter* e = GetEvent(i);
-        if (e->X == x && e->Y == y) return e->ID;
-    }
-    return 0;
+    const std::vector<TQyrgCharacter*>& here = EventTiles().At(x, y);
+    return here.empty() ? 0 : here.back()->ID;
 }
 
 int32_t TQyrgMap::GetEventTileAt(int32_t x, int32_t y, int32_t excludeID) const {
-    for (int32_t i = Events.Count() - 1; i >= 0; --i) {
-        const TQyrgCharacter* e = GetEvent(i);
-        if (e->X == x && e->Y == y && !e->Through && e->Layer == clBelow &&
-            e->GraphicName.empty() && e->ID != excludeID)
+    const std::vector<TQyrgCharacter*>& here = EventTiles().At(x, y);
+    for (auto it = here.rbegin(); it != here.rend(); ++it) {
+        const TQyrgCharacter* e = *it;
+        if (!e->Through && e->Layer == clBelow && e->GraphicName.empty() && e->ID != excludeID)
             return 10000 + e->GraphicIndex;
     }
     return 0;

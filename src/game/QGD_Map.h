@@ -14,6 +14,7 @@
 #include <string>
 
 #include "data/Catalog.h"
+#include "game/QGD_EventTiles.h"
 
 namespace kivo {
 
@@ -117,6 +118,10 @@ public:
     int32_t WrapY(int32_t y) const;
     int32_t GetEventIdAt(int32_t x, int32_t y) const;
     int32_t GetEventTileAt(int32_t x, int32_t y, int32_t excludeID) const;
+    // The run-time events by the tile they stand on. Rows added to Events
+    // since the last question are filed first (the whole index is built
+    // again once after the list changed).
+    const TEventTileIndex& EventTiles() const;
     // d is a passage bit number: 0 down, 1 left, 2 right, 3 up, 4 none.
     bool IsPassable(int32_t x, int32_t y, int32_t d, int32_t excludeID) const;
 
@@ -154,9 +159,12 @@ public:
 
 private:
     void ApplyChipSet();
+    void FileEvents() const;
     int32_t LowerPassOf(int32_t tile) const;
     int32_t UpperPassOf(int32_t tile) const;
     bool VehicleOnMap(int32_t kind) const;
+
+    mutable TEventTileIndex FEventTiles;
 };
 
 // The game's run-time map; created by the save data.

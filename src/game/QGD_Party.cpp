@@ -93,10 +93,9 @@ bool ShipStandsAt(int32_t kind, int32_t mapID, int32_t x, int32_t y) {
 }
 
 bool LayerOneEventAt(int32_t x, int32_t y) {
-    for (int32_t i = 0; i < GameMap->Events.Count(); ++i) {
-        const auto* e = dynamic_cast<const TQyrgEventItem*>(GameMap->GetEvent(i));
-        if (e && e->Active && e->HasPage() && e->Layer == clSame && e->X == x && e->Y == y)
-            return true;
+    for (const TQyrgCharacter* c : GameMap->EventTiles().At(x, y)) {
+        const auto* e = dynamic_cast<const TQyrgEventItem*>(c);
+        if (e && e->Active && e->HasPage() && e->Layer == clSame) return true;
     }
     return false;
 }
@@ -361,9 +360,10 @@ void TQyrgParty::UpdateStopped() {
 
 bool TQyrgParty::StartEventsAt(int32_t x, int32_t y, int32_t trigger, bool key, bool sameLayer) {
     bool any = false;
-    for (int32_t i = 0; i < GameMap->Events.Count(); ++i) {
-        auto* e = dynamic_cast<TQyrgEventItem*>(GameMap->GetEvent(i));
-        if (!e || !e->Active || !e->HasPage() || e->X != x || e->Y != y) continue;
+    // A start moves no event: the tile's events stay as they are.
+    for (TQyrgCharacter* c : GameMap->EventTiles().At(x, y)) {
+        auto* e = dynamic_cast<TQyrgEventItem*>(c);
+        if (!e || !e->Active || !e->HasPage()) continue;
         if ((e->Layer == clSame) != sameLayer || e->GetTrigger() != trigger) continue;
         EncounterPending = 0;
         e->Start();
@@ -525,9 +525,9 @@ void TQyrgParty::LeaveVehicle() {
 bool TQyrgParty::CanAirshipLand() const {
     const TQyrGroundItem* ground = GroundAt(X, Y);
     if (!ground || !ground->AirshipLandable) return false;
-    for (int32_t i = 0; i < GameMap->Events.Count(); ++i) {
-        const auto* e = dynamic_cast<const TQyrgEventItem*>(GameMap->GetEvent(i));
-        if (e && e->Active && e->HasPage() && e->X == X && e->Y == Y) return false;
+    for (const TQyrgCharacter* c : GameMap->EventTiles().At(X, Y)) {
+        const auto* e = dynamic_cast<const TQyrgEventItem*>(c);
+        if (e && e->Active && e->HasPage()) return false;
     }
     if (ShipStandsAt(vkShip1, MapID, X, Y) || ShipStandsAt(vkShip2, MapID, X, Y)) return false;
     if (!GameMap->ChipSet) return false;

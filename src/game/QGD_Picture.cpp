@@ -261,18 +261,34 @@ void TQyrgPictureItem::Draw(TNimbraBoard& board) {
     const double zoom = Zoom / 100.0;
     const int32_t a = RoundHalfEven(Angle) % 256;
 
-    auto drawOne = [&](TNimbraSheet& sheet) {
+    // With the transparent colour each sheet holds one half of the image and
+    // the transparent colour in the other: only its own half is drawn.
+    const int32_t h = Lower.Height();
+    auto clamp32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    auto drawOne = [&](TNimbraSheet& sheet, const TRect* shown) {
         const TRect source = sheet.GetBoundsRect();
         if (Effect == peWaver)
             board.DrawWave(x, y, sheet, source, halfW, halfH, RoundHalfEven(Power * 4.0), 32,
-                           WavePhase, zoom);
+                           WavePhase, zoom, shown);
+        else if (Effect == peNone && a == 0 && zoom == 1.0 && shown && sheet.Transparent)
+            // Where DrawZoom puts the whole sheet, then the half's rows.
+            board.Draw(clamp32(int64_t{x} - halfW),
+                       clamp32(int64_t{clamp32(int64_t{y} - halfH)} + shown->Top), sheet, *shown);
         else if (Effect == peNone && a == 0)
             board.DrawZoom(x, y, sheet, source, halfW, halfH, zoom);
         else if (Effect == peRotation || Effect == peNone)
-            board.DrawRotate(x, y, sheet, source, halfW, halfH, a, zoom);
+            board.DrawRotate(x, y, sheet, source, halfW, halfH, a, zoom, shown);
     };
-    drawOne(Upper);
-    if (TransparentColor) drawOne(Lower);
+    if (!TransparentColor) {
+        drawOne(Upper, nullptr);
+        return;
+    }
+    const TRect upperHalf{0, 0, Upper.Width(), h / 2};
+    const TRect lowerHalf{0, h / 2, Lower.Width(), h};
+    drawOne(Upper, &upperHalf);
+    drawOne(Lower, &lowerHalf);
 }
 
 void TQyrgPictureItem::LoadImage() {

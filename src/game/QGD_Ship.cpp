@@ -64,8 +64,7 @@ void TQyrgShip::Clear() {
     TQyrgCharacter::Clear();
     if (MapTree) {
         MapID = MapTree->StartPositions.GetMapID(Kind);
-        X = MapTree->StartPositions.GetX(Kind);
-        Y = MapTree->StartPositions.GetY(Kind);
+        PlaceAt(MapTree->StartPositions.GetX(Kind), MapTree->StartPositions.GetY(Kind));
     }
     Speed = Kind == vkAirship ? 5 : 4;
     FaceLeft();
@@ -122,8 +121,7 @@ void TQyrgShip::ChangeGraphic(const std::string& name, int32_t index) {
 void TQyrgShip::FollowParty(const TQyrgCharacter& party) {
     UpdatedThisFrame = 1;
     MapID = party.MapID;
-    X = party.X;
-    Y = party.Y;
+    PlaceAt(party.X, party.Y);
     MoveDir = party.MoveDir;
     Facing = party.Facing;
     Remaining = party.Remaining;
@@ -155,13 +153,7 @@ bool TQyrgShip::CanMove(int32_t, int32_t, int32_t tx, int32_t ty) {
     if (Through) return true;
     tx = GameMap->WrapX(tx);
     ty = GameMap->WrapY(ty);
-    if (Kind != vkAirship)
-        for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i) {
-            TQyrgCharacter* c = GameMap->GetCharacter(i);
-            if (!c || c == this || c->X != tx || c->Y != ty) continue;
-            c->Update();
-            if (c->X == tx && c->Y == ty && CollidesWith(*c, false)) return false;
-        }
+    if (Kind != vkAirship && BlockedOnTile(tx, ty, false)) return false;
     if (!GameMap->ChipSet || !DbGround) return false;
     const TQyrGroundItem* ground =
         DbGround->FindItem(GameMap->ChipSet->GetTerrainByTile(GameMap->GetLowerChip(tx, ty)));

@@ -444,8 +444,11 @@ struct TRotatedIndices {
                       static_cast<size_t>((U + i * DU) >> 16)];
     }
     inline uint64_t Eight(int32_t i) const {
+        int64_t u = U + i * DU, v = V + i * DV;
         uint64_t r = 0;
-        for (int k = 0; k < 8; ++k) r |= uint64_t(At(i + k)) << (8 * k);
+        for (int k = 0; k < 8; ++k, u += DU, v += DV)
+            r |= uint64_t(Pixels[static_cast<size_t>(v >> 16) * Pitch + static_cast<size_t>(u >> 16)])
+                 << (8 * k);
         return r;
     }
 };
@@ -455,14 +458,18 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
 }
 
 // Narrows first..last to the steps k of 0..count-1 at which p0 + k dp lies
-// in lo..hi-1. False when the 32-bit value would wrap somewhere in the row
-// (then only a test at every step is exact).
+// in lo..hi-1 (0 <= lo <= hi). False when the 32-bit value would wrap into
+// lo..hi-1 somewhere in the row (then only a test at every step is exact).
+// A value below 0 wraps to 2^32 plus it, which lies at or above hi as long
+// as the value is not below hi - 2^32: such a step samples nothing, like a
+// step past hi, so the row is still one run.
 bool RotatedSpan(int64_t p0, int64_t dp, int64_t count, int64_t lo, int64_t hi, int64_t& first,
                  int64_t& last) {
     constexpr int64_t kLimit = int64_t(1) << 32;
-    if (dp <= -kLimit || dp >= kLimit || p0 < 0 || p0 >= kLimit) return false;
+    const int64_t floor = std::min<int64_t>(0, hi - kLimit);
+    if (dp <= -kLimit || dp >= kLimit || p0 < floor || p0 >= kLimit) return false;
     const int64_t end = p0 + (count - 1) * dp;
-    if (end < 0 || end >= kLimit) return false;
+    if (end < floor || end >= kLimit) return false;
     int64_t k0 = 0, k1 = 0;
     if (dp > 0) {
         k0 = -FloorDiv(p0 - lo, dp);
@@ -1148,7 +1155,8 @@ void TNimbraBoard::DrawZoom(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
 }
 
 void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect,
-                              int32_t ox, int32_t oy, int32_t angle, double zoom) {
+                              int32_t ox, int32_t oy, int32_t angle, double zoom,
+                              const TRect* shown) {
     TakeBrightness(sheet);
     if (!(zoom > 0.0)) return;
     const double s = Sin256(angle), c = Cos256(angle);
@@ -1167,8 +1175,10 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     const int64_t bottom = std::min<int64_t>(std::max({y0, y1, y2, y3}), FHeight);
     if (right <= left || bottom <= top) return;
 
-    // Only the part of the source rectangle inside the sheet is sampled.
-    const TRect area = IntersectRect(srcRect, sheet.GetBoundsRect());
+    // Only the part of the source rectangle inside the sheet (and the part
+    // shown) is sampled.
+    TRect area = IntersectRect(srcRect, sheet.GetBoundsRect());
+    if (shown && sheet.Transparent) area = IntersectRect(area, *shown);
     if (area.IsEmpty()) return;
     const uint32_t areaL = static_cast<uint32_t>(area.Left), areaW = static_cast<uint32_t>(area.Width());
     const uint32_t areaT = static_cast<uint32_t>(area.Top), areaH = static_cast<uint32_t>(area.Height());
@@ -1211,7 +1221,7 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
 
 void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect,
                             int32_t ox, int32_t oy, int32_t amplitude, int32_t period,
-                            int32_t phase, double zoom) {
+                            int32_t phase, double zoom, const TRect* shown) {
     TakeBrightness(sheet);
     const int64_t srcW = int64_t(srcRect.Right) - srcRect.Left;
     const int64_t srcH = int64_t(srcRect.Bottom) - srcRect.Top;
@@ -1249,16 +1259,22 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     // The mapping grows with i, so the columns inside the sheet are one run.
     std::vector<int32_t> columns;
     int64_t columnsFirst = 0, validFirst = 0, validLast = 0;
+    // The columns inside the sheet follow one another (no zoom): a row is
+    // then read straight.
+    bool straight = false;
     auto fillColumns = [&](int64_t first, int64_t last) {
         columns.resize(static_cast<size_t>(std::max<int64_t>(last - first, 0)));
         columnsFirst = first;
         validFirst = last;
         validLast = first;
+        straight = true;
         for (int64_t i = first; i < last; ++i) {
             const int64_t col = columnOf(i);
             columns[static_cast<size_t>(i - first)] = static_cast<int32_t>(col);
             if (col < colLo) continue;
             if (col >= colHi) break;
+            if (validLast > validFirst && col != columns[static_cast<size_t>(i - 1 - first)] + 1)
+                straight = false;
             validFirst = std::min(validFirst, i);
             validLast = i + 1;
         }
@@ -1272,6 +1288,7 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
             const int64_t j = dyRow - dy;
             const int64_t row = sy + std::min(sh - 1, MulDiv(srcH, dyRow - t0, spanY) - (sy - srcRect.Top));
             if (row < sy || row >= rowHi) continue;
+            if (shown && sheet.Transparent && (row < shown->Top || row >= shown->Bottom)) continue;
             const int32_t a = static_cast<int32_t>((MulDiv(j * 256, sh, dh) / period + phase) & 255);
             const int64_t shift = TruncToInt(Sin256(a) * amplitude * zoom);
             int64_t first = std::max<int64_t>(0, -l0 - shift);
@@ -1281,11 +1298,13 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
             first = std::max(first, validFirst);
             last = std::min(last, validLast);
             if (last <= first) continue;
-            uint16_t* d = ScanLine(static_cast<int32_t>(dyRow));
-            WriteSpan(d + (l0 + shift + first), static_cast<int32_t>(last - first),
-                      TMappedIndices{pixels + static_cast<size_t>(row) * pitch,
-                                     columns.data() + (first - columnsFirst)},
-                      write);
+            uint16_t* d = ScanLine(static_cast<int32_t>(dyRow)) + (l0 + shift + first);
+            const uint8_t* line = pixels + static_cast<size_t>(row) * pitch;
+            const int32_t* cols = columns.data() + (first - columnsFirst);
+            if (straight)
+                WriteSpan(d, static_cast<int32_t>(last - first), TRowIndices{line + cols[0]}, write);
+            else
+                WriteSpan(d, static_cast<int32_t>(last - first), TMappedIndices{line, cols}, write);
         }
     });
 }

@@ -255,13 +255,17 @@ public:
                   int32_t halfH, double zoom);
     // Draws srcRect rotated by an angle byte (a growing angle turns it
     // clockwise) and zoomed, its point (ox, oy), relative to srcRect, placed
-    // on (x, y). A zoom of 0 or less draws nothing.
+    // on (x, y). A zoom of 0 or less draws nothing. shown, when given, is the
+    // part of the sheet outside which every pixel is the transparent colour
+    // of a keyed sheet: samples there are not taken, as they draw nothing.
     void DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect, int32_t ox,
-                    int32_t oy, int32_t angle, double zoom);
+                    int32_t oy, int32_t angle, double zoom, const TRect* shown = nullptr);
     // Draws srcRect zoomed around (x, y), each row shifted sideways along a
-    // sine of the given amplitude, period (rows a turn) and phase (angle byte).
+    // sine of the given amplitude, period (rows a turn) and phase (angle
+    // byte); shown as for DrawRotate (rows outside it are not drawn).
     void DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect, int32_t ox,
-                  int32_t oy, int32_t amplitude, int32_t period, int32_t phase, double zoom);
+                  int32_t oy, int32_t amplitude, int32_t period, int32_t phase, double zoom,
+                  const TRect* shown = nullptr);
 
     // Percent: 0 black, 100 neutral, 200 white; values outside are taken as
     // the nearest end.

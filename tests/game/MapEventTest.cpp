@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "data/DataBaseObj.h"
@@ -26,6 +27,7 @@
 #include "game/QGD_System.h"
 #include "game/ScripterFixture.h"
 #include "media/MultiInput.h"
+#include "platform/Random.h"
 #include "support/ExpectMessage.h"
 #include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
@@ -416,7 +418,7 @@ TEST_F(LiveMapTest, TheEventsInsideTheMapRecordComeBackByteForByteOnlyOnTheSameM
     Page(3, 1, 6, 2, etParallel);
     TQyrgEventItem& e = Live(1);
     Live(3);
-    e.X = 7;
+    e.PlaceAt(7, e.Y);
     e.StartRequest = 1;
     e.OwnRouteIndex = 2;
     Frame();
@@ -501,6 +503,148 @@ TEST_F(LiveMapTest, AMapAnimationFlashesItsTargetEventAndNeedsTheEventToExist) {
     GameScreen->AnimationWholeMap = 0;
     GameScreen->RestoreAnimation();
     EXPECT_FALSE(GameScreen->AnimationPlaying);
+}
+
+// ---- the events by tile ----
+
+// A map event at a random place whose page 1 always holds and whose page 2
+// holds while switch 1 + id % 3 is on; the pages differ in layer, graphic (a
+// tile or a sheet) and move type.
+void AddWanderer(TQyrMap& map, int32_t id, int32_t w, int32_t h, std::mt19937& rng) {
+    TQyrEventItem& e = *map.Events.FindOrAddItem(id);
+    e.X = static_cast<int32_t>(rng() % static_cast<uint32_t>(w));
+    e.Y = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
+    for (int32_t n = 1; n <= 2; ++n) {
+        TQyrEventPageItem& p = *e.Pages.FindOrAddItem(n);
+        p.Layer = static_cast<uint8_t>(rng() % 3);
+        p.CharsetName = rng() % 2 ? "" : "Heroes";
+        p.CharsetIndex = static_cast<int32_t>(rng() % 5);
+        p.MoveType = static_cast<uint8_t>(1 + rng() % 5);
+        p.MoveFrequency = 7 + static_cast<int32_t>(rng() % 2);
+        p.MoveSpeed = 4 + static_cast<int32_t>(rng() % 3);
+        p.Script.Assign(MakeScript({{0}}));
+        if (n == 2) {
+            p.Condition.Flags = ecSwitchA;
+            p.Condition.SwitchA = 1 + id % 3;
+        }
+    }
+}
+
+// What GameMap::Setup does with the events of a new map.
+void EnterEvents(const TQyrMap& map) {
+    GameMap->Events.Clear();
+    for (const auto& e : map.Events.Items)
+        GameMap->Events.FindOrAddItem(e->ID);
+}
+
+// Every question of the tile index on every tile of a w x h map and its
+// border, against a scan of every event.
+void ExpectTilesAgreeWithScan(int32_t w, int32_t h) {
+    for (int32_t y = -1; y <= h; ++y)
+        for (int32_t x = -1; x <= w; ++x) {
+            std::vector<TQyrgCharacter*> here;
+            for (int32_t i = 0; i < GameMap->GetEventCount(); ++i)
+                if (GameMap->GetEvent(i)->X == x && GameMap->GetEvent(i)->Y == y)
+                    here.push_back(GameMap->GetEvent(i));
+            ASSERT_EQ(GameMap->EventTiles().At(x, y), here) << x << "," << y;
+            ASSERT_EQ(GameMap->GetEventIdAt(x, y), here.empty() ? 0 : here.back()->ID);
+            for (int32_t exclude : {0, here.empty() ? 1 : here.back()->ID}) {
+                int32_t tile = 0;
+                for (auto it = here.rbegin(); it != here.rend() && tile == 0; ++it)
+                    if (!(*it)->Through && (*it)->Layer == clBelow && (*it)->GraphicName.empty() &&
+                        (*it)->ID != exclude)
+                        tile = 10000 + (*it)->GraphicIndex;
+                ASSERT_EQ(GameMap->GetEventTileAt(x, y, exclude), tile) << x << "," << y;
+            }
+        }
+}
+
+TEST_F(LiveMapTest, TheTileIndexAgreesWithAScanOfEveryEventWhateverHappens) {
+    constexpr int32_t W = 20, H = 15;
+    RandSeed(11);
+    std::mt19937 rng(5);
+    for (int32_t id = 1; id <= 40; ++id)
+        AddWanderer(*Map, id, W, H, rng);
+    EnterEvents(*Map);
+    ExpectTilesAgreeWithScan(W, H);
+    int32_t frames = 0, saves = 0, maps = 0;
+    for (int32_t step = 0; step < 400; ++step) {
+        const uint32_t r = rng() % 100;
+        TQyrgEventItem& e =
+            *TQyrgEvent::ItemByIndex(static_cast<int32_t>(rng() % GameMap->Events.Items.size()));
+        const int32_t dx = static_cast<int32_t>(rng() % 5) - 2,
+                      dy = static_cast<int32_t>(rng() % 5) - 2;
+        if (r < 60) {
+            Frame();
+            ++frames;
+        } else if (r < 72) {
+            const int32_t s = 1 + static_cast<int32_t>(rng() % 3);
+            GameSystem->SetSwitch(s, GameSystem->GetSwitch(s) ? 0 : 1);
+            TQyrgEvent::RefreshPages();
+        } else if (r < 77) {
+            e.Active = 0;
+        } else if (r < 82) {
+            e.JumpTo(e.X + dx, e.Y + dy);
+        } else if (r < 87) {
+            e.SetPosition(1, (e.X + dx + W) % W, (e.Y + dy + H) % H);
+        } else if (r < 91) {
+            // Through on, then a step right.
+            const uint8_t route[] = {36, 1};
+            e.ForceMoveRoute(route, 2, 8, false, true);
+        } else if (r < 96) {
+            Map->SaveCounter = 3;
+            GameParty->SavedMapCounter = 3;
+            const test::TBytes image = test::SaveBytes(*GameMap);
+            // Each event back at its map position first, as a load finds them.
+            EnterEvents(*Map);
+            test::LoadBytes(*GameMap, image);
+            ASSERT_EQ(test::SaveBytes(*GameMap), image);
+            ++saves;
+        } else {
+            Map->Events.Clear();
+            const int32_t first = 1 + static_cast<int32_t>(rng() % 20);
+            const int32_t count = 20 + static_cast<int32_t>(rng() % 40);
+            for (int32_t id = first; id < first + count; ++id)
+                AddWanderer(*Map, id, W, H, rng);
+            EnterEvents(*Map);
+            ++maps;
+        }
+        SCOPED_TRACE(step);
+        ExpectTilesAgreeWithScan(W, H);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(frames, 100);
+    EXPECT_GT(saves, 5);
+    EXPECT_GT(maps, 5);
+}
+
+// Two events on one tile, the later one in list order on the layer below the
+// hero showing a tile: it is the one the step test finds, and the earlier
+// one's update, which takes it off the tile, leaves the later one in the way.
+TEST_F(LiveMapTest, TheStepTestFindsTheLastEventOfTheTileInListOrder) {
+    GameMap->Events.ItemClass = &CreateCatalogItem<test::TWalker>;
+    test::TWalker& first = AddEvent(2, 4, 4);
+    test::TWalker& last = AddEvent(7, 4, 4);
+    for (test::TWalker* e : {&first, &last}) {
+        e->Layer = clBelow;
+        e->GraphicIndex = 3;
+    }
+    last.GraphicIndex = 5;
+    Upper(1, 1, 5, 0x00);
+    EXPECT_EQ(GameMap->GetEventTileAt(4, 4, 0), 10005);
+    EXPECT_EQ(GameMap->GetEventTileAt(4, 4, 7), 10003);
+    EXPECT_EQ(GameMap->GetEventIdAt(4, 4), 7);
+    // The first (through, so the last's tile does not hold it) steps away
+    // when it is updated; the last, showing a tile that no edge lets
+    // through, still blocks the hero.
+    first.Through = 1;
+    const uint8_t right[] = {1};
+    first.ForceMoveRoute(right, 1, 8, false, false);
+    Hero.SetPosition(1, 3, 4);
+    EXPECT_FALSE(Hero.CanMove(3, 4, 4, 4));
+    EXPECT_EQ(first.X, 5);
+    EXPECT_EQ(GameMap->EventTiles().At(4, 4), std::vector<TQyrgCharacter*>{&last});
+    EXPECT_EQ(GameMap->EventTiles().At(5, 4), std::vector<TQyrgCharacter*>{&first});
 }
 
 // ---- the hero ----

@@ -338,6 +338,41 @@ TEST_F(PictureEffectTest, WaverShiftsRowsAlongTheSine) {
     EXPECT_TRUE(BoardMatches(Board, test::BoardCrc(Expected), "picture_waver"));
 }
 
+// With the transparent colour each sheet draws only its own half's rows:
+// the board shows what drawing both sheets whole shows, for every effect.
+TEST_F(PictureEffectTest, TransparentColourHalvesDrawAsBothSheetsWhole) {
+    struct TCase {
+        int32_t Effect;
+        double Power;
+        double Zoom;
+    };
+    const TCase cases[] = {{peNone, 0, 100},    {peNone, 0, 250},  {peRotation, 20, 100},
+                           {peRotation, 7, 170}, {peWaver, 3, 100}, {peWaver, 2, 60}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Effect * 1000 + c.Zoom);
+        TQyrgPictureItem& p = Item(1);
+        p.Show("Square", 100, 80, false, c.Zoom, 30, 60, true, 100, 100, 100, 100, c.Effect,
+               c.Power);
+        p.Update();
+        p.Update();
+        Board.Clear();
+        Pictures.DrawAll(Board);
+        Expected.Clear();
+        const int32_t x = RoundHalfEven(p.X), y = RoundHalfEven(p.Y), a = RoundHalfEven(p.Angle) % 256;
+        for (TNimbraSheet* sheet : {&p.Upper, &p.Lower}) {
+            const TRect whole = sheet->GetBoundsRect();
+            if (c.Effect == peWaver)
+                Expected.DrawWave(x, y, *sheet, whole, 2, 2, RoundHalfEven(p.Power * 4.0), 32,
+                                  p.WavePhase, p.Zoom / 100.0);
+            else if (a == 0)
+                Expected.DrawZoom(x, y, *sheet, whole, 2, 2, p.Zoom / 100.0);
+            else
+                Expected.DrawRotate(x, y, *sheet, whole, 2, 2, a, p.Zoom / 100.0);
+        }
+        ASSERT_EQ(test::BoardCrc(Board), test::BoardCrc(Expected));
+    }
+}
+
 // ---- the record ----
 
 TEST_F(PictureTest, RecordWritesAndReadsBackByteForByte) {

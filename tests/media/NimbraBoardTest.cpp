@@ -716,6 +716,36 @@ TEST(NimbraBoard, DrawRotateMatchesTheStepByStepForm) {
     EXPECT_GT(checked, 200);
 }
 
+// A keyed sheet whose lower rows hold only the transparent colour draws the
+// same turned or waved whether or not it is told that only its upper rows
+// show; so does one told about a part that is not all of what shows, when
+// the sheet is not keyed (it is then ignored).
+TEST(NimbraBoard, DrawRotateAndDrawWaveSkipOnlyWhatDrawsNothing) {
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 23, 17);
+    sheet.FillRect(Rect(0, 9, 23, 17), 0);
+    const TRect shown = Rect(0, 0, 23, 9);
+    for (uint8_t keyed : {1, 0}) {
+        sheet.Transparent = keyed;
+        const TRect told = keyed ? shown : Rect(0, 0, 23, 4);
+        for (double z : {0.37, 1.0, 1.6})
+            for (int angle = -3; angle < 260; angle += 13) {
+                TNimbraBoard a(48, 40), b(48, 40);
+                FillBack(a);
+                FillBack(b);
+                a.DrawRotate(24, 19, sheet, sheet.GetBoundsRect(), 11, 8, angle, z, &told);
+                b.DrawRotate(24, 19, sheet, sheet.GetBoundsRect(), 11, 8, angle, z);
+                ASSERT_EQ(Pixels(a), Pixels(b)) << "turned " << angle << " zoom " << z;
+                TNimbraBoard c(48, 40), d(48, 40);
+                FillBack(c);
+                FillBack(d);
+                c.DrawWave(24, 19, sheet, sheet.GetBoundsRect(), 11, 8, 3, 32, angle, z, &told);
+                d.DrawWave(24, 19, sheet, sheet.GetBoundsRect(), 11, 8, 3, 32, angle, z);
+                ASSERT_EQ(Pixels(c), Pixels(d)) << "waved " << angle << " zoom " << z;
+            }
+    }
+}
+
 // Large opaque pictures drawn frame after frame, changed between some of the
 // draws in every way a sheet can change: each draw shows exactly the sheet's
 // indices through its colour table as it stands at that draw.

@@ -16,6 +16,7 @@
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
+#include "media/HelperUtils.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -614,7 +615,7 @@ void TQyrgCharacter::Update() {
     UpdatedThisFrame = 1;
     if (Remaining == 0) UpdateStopped();
     if (FlashFrames > 0) --FlashFrames;
-    FlashLevel -= FlashLevel / (FlashFrames + 1);
+    FlashLevel -= FlashLevel / EaseDivisor(FlashFrames);
     if (Remaining > 0)
         Step(CharTimingValue(Jumping ? ctJumpDistance : ctWalkDistance, Speed));
     else if (ForcedActive ||

@@ -13,6 +13,7 @@
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
+#include "media/HelperUtils.h"
 #include "media/NimbraDraw.h"
 #include "platform/Exceptions.h"
 
@@ -482,7 +483,8 @@ void TQyrgPartyInfo::UpdateTimers() {
 
 bool TQyrgPartyInfo::TurnMatches(int32_t interval, int32_t firstTurn) const {
     if (interval == 0) return BattleTurn == firstTurn;
-    return BattleTurn >= firstTurn && BattleTurn % interval == firstTurn % interval;
+    return BattleTurn >= firstTurn &&
+           SafeMod(BattleTurn, interval) == SafeMod(firstTurn, interval);
 }
 
 int32_t TQyrgPartyInfo::AverageAgility() const {

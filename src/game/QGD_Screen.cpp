@@ -27,11 +27,6 @@ int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-// The share of the remaining distance one update covers with n frames left.
-double EaseDivisor(int32_t framesLeft) {
-    return static_cast<double>(std::max(framesLeft, 0)) + 1.0;
-}
-
 int32_t ClampToInt(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }

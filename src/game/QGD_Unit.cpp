@@ -16,6 +16,7 @@
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
 #include "media/GR_System.h"
+#include "media/HelperUtils.h"
 #include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
 #include "platform/Random.h"
@@ -215,17 +216,20 @@ void TQyrgUnitItem::StartShake(int32_t strength, int32_t speed, int32_t frames) 
 
 void TQyrgUnitItem::UpdateFlashAndShake() {
     if (FlashFrames > 0) FlashFrames--;
-    FlashLevel = FlashLevel - FlashLevel / (FlashFrames + 1);
+    FlashLevel = FlashLevel - FlashLevel / EaseDivisor(FlashFrames);
     if (ShakeFrames <= 0) {
         ShakeOffsetX = 0;
         ShakeOffsetY = 0;
         return;
     }
-    const int64_t angle = (static_cast<int64_t>(ShakeFrames) * (ShakeSpeed + 2) * 4) % 256;
-    const int32_t t = static_cast<int32_t>(
-        std::trunc(Sin256(static_cast<int32_t>(angle)) * (2.0 * ShakeStrength + 1)));
-    const int32_t e = ShakeStrength * ShakeSpeed / 4;
-    ShakeOffsetX = std::max(ShakeOffsetX - e - 1, std::min(ShakeOffsetX + e + 1, t));
+    // Only the low eight bits of the angle count, so the product may wrap.
+    const uint32_t angle =
+        static_cast<uint32_t>(ShakeFrames) * (static_cast<uint32_t>(ShakeSpeed) + 2u) * 4u;
+    const int64_t t =
+        TruncToInt(Sin256(static_cast<int32_t>(angle & 255u)) * (2.0 * ShakeStrength + 1));
+    const int64_t e = int64_t{ShakeStrength} * ShakeSpeed / 4;
+    const int64_t x = ShakeOffsetX;
+    ShakeOffsetX = ToInt32(std::max(x - e - 1, std::min(x + e + 1, t)));
     ShakeOffsetY = 0;
     ShakeFrames--;
 }
@@ -270,7 +274,7 @@ int32_t TQyrgUnitItem::GetMirror(bool opposite) const {
 
 bool TQyrgUnitItem::IsTurnDue(int32_t every, int32_t from) const {
     if (every == 0) return TurnCounter == from;
-    return TurnCounter >= from && TurnCounter % every == from % every;
+    return TurnCounter >= from && SafeMod(TurnCounter, every) == SafeMod(from, every);
 }
 
 // ---- HP and SP ----

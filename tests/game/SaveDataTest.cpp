@@ -6,8 +6,12 @@
 #include <sys/resource.h>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_Player.h"
+#include "data/QD_System.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/HelperUtils.h"
@@ -73,6 +77,22 @@ Bytes HeaderRecord(double time, const std::string& name, int32_t level) {
     TMemoryStream s;
     h.TCatalogBaseItem::SaveToStream(s);
     return s.Bytes();
+}
+
+// A starting party member in a gap of the actor table's IDs: creating the
+// save data raises the table's error, and the state objects made before
+// the party go again (no global is left, nothing leaks).
+TEST(SaveDataCreation, ARefusedDatabaseLeavesNoStateObjects) {
+    TQyrDataBase database;
+    DbPlayer->FindOrAddItem(3);
+    DbSystem->PartyMembers.SetEntries({2});
+    EXPECT_TRUE(test::RaisesMessage([] { TQyrgSaveData data; },
+                                    "Event script referenced a hero that does not exist."));
+    EXPECT_EQ(GameSaveData, nullptr);
+    EXPECT_EQ(GameSaveHeader, nullptr);
+    EXPECT_EQ(GameSystem, nullptr);
+    EXPECT_EQ(GameParty, nullptr);
+    EXPECT_EQ(GamePartyInfo, nullptr);
 }
 
 TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {

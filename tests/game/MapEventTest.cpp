@@ -566,6 +566,20 @@ TEST_F(LiveMapTest, TheFirstFactorOfTheEncounterChanceIsOneSixteenth) {
     EXPECT_EQ(GameParty->EncounterCounter, 100);
 }
 
+// A terrain's rate at the top of its range: the count stops at the largest
+// number, and the chance, far above one, brings the battle.
+TEST_F(LiveMapTest, AnEncounterRateAtTheTopOfItsRange) {
+    GameMap->SetEncounterSteps(25);
+    Chips->Terrain.fill(1);
+    DbGround->FindOrAddItem(1)->EncounterRate = INT32_MAX;
+    GameParty->EncounterCounter = INT32_MAX - 5;
+    test::TScriptedRandom top({65535});
+    test::TScopedRandom scoped(top);
+    GameParty->CheckEncounter();
+    EXPECT_TRUE(GameParty->EncounterPending);
+    EXPECT_EQ(GameParty->EncounterCounter, 0);
+}
+
 TEST_F(LiveMapTest, TerrainDamageHurtsTheMembersAndFlashesTheScreen) {
     DbPlayer->SetItemCount(1);
     DbJob->SetItemCount(1);

@@ -67,11 +67,11 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Writes the script unless one of the same bytes was written before.
 void WriteScript(const std::string& path, const TQyrEventScriptList& script) {
-    static std::set<std::vector<uint8_t>> written;
+    static std::set<std::string> written;
     TMemoryStream stream;
     script.Encode(stream);
-    std::vector<uint8_t> bytes = BytesOf(stream);
-    if (written.insert(bytes).second) WriteFile(path, bytes);
+    const std::vector<uint8_t> bytes = BytesOf(stream);
+    if (written.insert(std::string(bytes.begin(), bytes.end())).second) WriteFile(path, bytes);
 }
 
 // The top-level chunks of those codes in a database file, in file order.

@@ -1,8 +1,9 @@
 // The whole player, made as the main form makes it, for the targets that
 // run game logic on fuzzed data: the demo game in a scratch folder (with one
-// more map, a small plain one without events), the platform's test doubles (a virtual clock, a display that presents nowhere,
-// manual timers ticked every 10 ms of the clock, a key table), an offline
-// mixer and a recording MIDI output. Each input then runs the main loop's
+// more map, a small plain one without events), the platform's test doubles
+// (a virtual clock, a display that presents nowhere, manual timers ticked
+// every 10 ms of the clock, a key table), an offline mixer and a recording
+// MIDI output. Each input then runs the main loop's
 // frames for a bounded number of frames, with keys tapped in a fixed rhythm;
 // at the limit the run unwinds as F12 unwinds it. The player's own
 // exceptions (failed lookups, "Assertion failure", a restart) end a run
@@ -19,18 +20,15 @@
 #include "FuzzSupport.h"
 #include "app/GameMain.h"
 #include "app/QS_Base.h"
-#include "app/QS_Battle.h"
 #include "app/GameWindows.h"
+#include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
-#include "data/FileSignature.h"
-#include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "demo/DemoGame.h"
 #include "game/MessagePool.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
-#include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
@@ -109,6 +107,7 @@ public:
         Phase = phase;
         NextTick = GetClock().NowMs() + 10;
     }
+    void Disarm() { Limit = 0; }
 
 private:
     static int64_t FramesWaited() { return GameDraw ? GameDraw->FrameWaits : 0; }
@@ -183,7 +182,6 @@ public:
     void ResetGame(uint64_t seed) {
         Draws = TRandomGenerator(seed);
         Midi.Clear();
-        MessageBoxes.Shown();
         GameSaveData->ResetAll();
         // The screen changes at once on a transfer and a battle's start:
         // their transitions would only cost frames.
@@ -221,6 +219,7 @@ public:
                 GameDraw->WaitFrame();
             }
         });
+        Events.Disarm();
         Keys.Clear();
         // A shutdown asked for on the way: the next run goes on.
         if (Application().Terminated()) RestartApplication();

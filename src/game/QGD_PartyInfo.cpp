@@ -13,6 +13,7 @@
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
+#include "media/GR_System.h"
 #include "media/HelperUtils.h"
 #include "media/NimbraDraw.h"
 #include "platform/Exceptions.h"
@@ -279,8 +280,8 @@ void TQyrgPartyInfo::LoadFace(int32_t slot) {
     if (slot < 0 || slot >= MemberCount || slot >= MaxMembers) return;
     const TQyrgPlayerItem& member = *Member(slot);
     const int32_t face = member.GetFaceIndex();
-    const TPoint origin{(face % 4) * FaceSize, (face / 4) * FaceSize};
-    FaceSheets[slot].LoadFromResourceFile(member.GetFaceName(), "FaceSet", origin, true);
+    FaceSheets[slot].LoadFromResourceFile(member.GetFaceName(), "FaceSet", FaceCellOrigin(face),
+                                          true);
 }
 
 void TQyrgPartyInfo::DrawFace(int32_t slot, int32_t x, int32_t y) {

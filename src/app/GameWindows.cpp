@@ -751,7 +751,7 @@ void TQyrMessageWindow::TypeText() {
 
 std::string TQyrMessageWindow::NumberText() const {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.*d", static_cast<int>(std::clamp(NumberDigits, 0, 16)),
+    std::snprintf(buffer, sizeof buffer, "%.*d", static_cast<int>(std::clamp(NumberDigits, 0, MaxNumberDigits)),
                   static_cast<int>(NumberValue));
     return buffer;
 }

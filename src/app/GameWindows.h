@@ -10,6 +10,7 @@
 // owner calls Update, and Draw from its scene's draw.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -187,6 +188,9 @@ public:
     // Where the chosen index goes; none until the choice command sets it.
     std::optional<TQyrBranchResultRef> ChoiceResult;
     int32_t NumberValue = 0;
+    // The most digits a number input shows; a script's count above it
+    // (which would size the grid and its loops) is taken as this many.
+    static constexpr int32_t MaxNumberDigits = 16;
     int32_t NumberDigits = 0;
     int32_t NumberVariable = 0;
     uint8_t InnCheck = 0;
@@ -228,7 +232,7 @@ public:
         FWindow.ChoiceResult = result;
     }
     void SetNumberInput(int32_t digits, int32_t variable) override {
-        FWindow.NumberDigits = digits;
+        FWindow.NumberDigits = std::min(digits, TQyrMessageWindow::MaxNumberDigits);
         FWindow.NumberVariable = variable;
     }
     void SetInn(int32_t price) override {

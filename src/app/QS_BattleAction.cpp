@@ -6,6 +6,7 @@
 // parameter changes themselves belong to the battlers.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
+#include "media/NimbraSheet.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -480,7 +482,7 @@ bool TQyrBattleScene::LandStrike(TQyrgUnitItem& a, TQyrgUnitItem& t, bool attack
         t.ShowPopupText(MissText());
         return false;
     }
-    double m = 100 - a.GetHitRate() * a.GetConditionHitRate() / 100;
+    double m = 100 - int64_t{a.GetHitRate()} * a.GetConditionHitRate() / 100;
     if (!a.IgnoresEvasion()) {
         m *= AgilityFactor(a, t, attackerHasAgility);
         if (t.RaisesEvasion()) m += 25;
@@ -731,13 +733,14 @@ void TQyrBattleScene::ApplySkillTo(TQyrgUnitItem& u, TQyrgUnitItem& t) {
     const bool fallen = t.HP == 0;
     const bool evadable = skill.FailureMessage == 3 && skill.Scope <= 1;
     if (evadable) {
-        double x = 100 - r * u.GetConditionHitRate() / 100;
+        double x = 100 - int64_t{r} * u.GetConditionHitRate() / 100;
         if (!u.IgnoresEvasion()) {
             x *= AgilityFactor(u, t, u.GetAgility() >= 1);
             if (t.RaisesEvasion()) x += 25;
         }
         if (!t.CanAct()) x = 0;
-        r = 100 - static_cast<int32_t>(std::trunc(x));
+        r = static_cast<int32_t>(
+            std::clamp<int64_t>(100 - int64_t{TruncToInt(x)}, INT32_MIN, INT32_MAX));
     }
 
     bool affected = false;

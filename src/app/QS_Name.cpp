@@ -340,7 +340,7 @@ void TQyrNameScene::Start() {
         const int32_t index = actor->GetFaceIndex();
         Face.SetSize(FaceSize, FaceSize);
         Face.LoadFromResourceFile(faceName, "FaceSet",
-                                  Point(FaceSize * (index % 4), FaceSize * (index / 4)), true);
+                                  FaceCellOrigin(index), true);
     }
     ScreenBoard().Clear();
     GameDraw->Flip();

@@ -76,7 +76,7 @@ void TQyrSaveFileWindow::Setup(int32_t slot, bool saveMode) {
         const int32_t index = header.FaceIndex(member);
         face.SetSize(FaceSize, FaceSize);
         face.LoadFromResourceFile(header.FaceName(member), "FaceSet",
-                                  Point(FaceSize * (index % 4), FaceSize * (index / 4)), false);
+                                  FaceCellOrigin(index), false);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
+#include "media/HelperUtils.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -84,6 +85,12 @@ bool MovesDown(int32_t d) {
 }
 bool MovesUp(int32_t d) {
     return d == drUp || d == drUpRight || d == drUpLeft;
+}
+
+// A screen place in pixels; one far off the screen (a tile beyond any map)
+// is kept within 2^30 pixels of it, where no step that follows overflows.
+int32_t ScreenPlace(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
 }
 
 } // namespace
@@ -373,7 +380,7 @@ int32_t TQyrgCharacter::ScreenX() const {
         x = static_cast<int32_t>(((int64_t{256} - r) * X + int64_t{r} * JumpFromX) / 16) - scroll +
             8;
     } else {
-        x = X * 16 - scroll + 8;
+        x = ScreenPlace(int64_t{X} * 16 - scroll + 8);
         if (r > 0 && MovesRight(MoveDir)) x -= (r + 15) / 16;
         if (r > 0 && MovesLeft(MoveDir)) x += r / 16;
     }
@@ -392,7 +399,7 @@ int32_t TQyrgCharacter::ScreenY() const {
         y = static_cast<int32_t>(((int64_t{256} - r) * Y + int64_t{r} * JumpFromY) / 16) - scroll +
             16;
     } else {
-        y = Y * 16 - scroll + 16;
+        y = ScreenPlace(int64_t{Y} * 16 - scroll + 16);
         if (r > 0 && MovesDown(MoveDir)) y -= (r + 15) / 16;
         if (r > 0 && MovesUp(MoveDir)) y += r / 16;
     }
@@ -632,7 +639,7 @@ void TQyrgCharacter::Update() {
     UpdatedThisFrame = 1;
     if (Remaining == 0) UpdateStopped();
     if (FlashFrames > 0) --FlashFrames;
-    FlashLevel -= FlashLevel / (FlashFrames + 1);
+    FlashLevel -= FlashLevel / EaseDivisor(FlashFrames);
     if (Remaining > 0)
         Step(CharTimingValue(Jumping ? ctJumpDistance : ctWalkDistance, Speed));
     else if (ForcedActive ||

@@ -30,6 +30,8 @@ TQyrgMonster* GameMonster = nullptr;
 namespace {
 
 const char* const MissingMonster = "Event script referenced a monster that does not exist.";
+// The farthest a troop may place an enemy from the screen's corner.
+constexpr int32_t FarOffPlace = 1 << 20;
 
 int32_t PartyCount() {
     return GamePartyInfo ? GamePartyInfo->MemberCount : 0;
@@ -444,8 +446,11 @@ void TQyrgMonster::SetupTroop(int32_t troopID) {
                                             BattleTerrain);
             enemy.Y = TQyrBattle::GetEnemyY(c, BattleFormation, k, n, BattleTerrain) - h / 2;
         } else {
-            enemy.X = c == bcBackAttack ? 320 - member.X : member.X;
-            enemy.Y = member.Y;
+            // A troop's place far beyond the screen is taken as one a
+            // million pixels off, so that no sum of places overflows.
+            const int32_t x = std::clamp(member.X, -FarOffPlace, FarOffPlace);
+            enemy.X = c == bcBackAttack ? 320 - x : x;
+            enemy.Y = std::clamp(member.Y, -FarOffPlace, FarOffPlace);
         }
         enemy.Y = std::clamp(enemy.Y, h / 2, std::max(h / 2, 230 - h / 2));
         enemy.Facing = TQyrBattle::GetEnemyFacing(c, k);

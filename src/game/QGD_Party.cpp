@@ -398,8 +398,8 @@ void TQyrgParty::CheckEncounter() {
     if (s <= 0) return;
     const TQyrGroundItem* ground = GroundAt(X, Y);
     const int32_t rate = ground ? ground->EncounterRate : 100;
-    EncounterCounter += rate;
-    const int64_t c = EncounterCounter;
+    const int64_t c = std::clamp<int64_t>(int64_t{EncounterCounter} + rate, INT32_MIN, INT32_MAX);
+    EncounterCounter = static_cast<int32_t>(c);
     double f = 16;
     if (c < 20LL * s)
         f = 1.0 / 16;

@@ -13,6 +13,8 @@
 #include "game/QGD_Ship.h"
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
+#include "media/GR_System.h"
+#include "media/HelperUtils.h"
 #include "media/NimbraDraw.h"
 #include "platform/Exceptions.h"
 
@@ -278,8 +280,8 @@ void TQyrgPartyInfo::LoadFace(int32_t slot) {
     if (slot < 0 || slot >= MemberCount || slot >= MaxMembers) return;
     const TQyrgPlayerItem& member = *Member(slot);
     const int32_t face = member.GetFaceIndex();
-    const TPoint origin{(face % 4) * FaceSize, (face / 4) * FaceSize};
-    FaceSheets[slot].LoadFromResourceFile(member.GetFaceName(), "FaceSet", origin, true);
+    FaceSheets[slot].LoadFromResourceFile(member.GetFaceName(), "FaceSet", FaceCellOrigin(face),
+                                          true);
 }
 
 void TQyrgPartyInfo::DrawFace(int32_t slot, int32_t x, int32_t y) {
@@ -482,7 +484,8 @@ void TQyrgPartyInfo::UpdateTimers() {
 
 bool TQyrgPartyInfo::TurnMatches(int32_t interval, int32_t firstTurn) const {
     if (interval == 0) return BattleTurn == firstTurn;
-    return BattleTurn >= firstTurn && BattleTurn % interval == firstTurn % interval;
+    return BattleTurn >= firstTurn &&
+           SafeMod(BattleTurn, interval) == SafeMod(firstTurn, interval);
 }
 
 int32_t TQyrgPartyInfo::AverageAgility() const {

@@ -6,6 +6,7 @@
 
 #include "data/StreamUtils.h"
 #include "game/QGD_Screen.h"
+#include "media/HelperUtils.h"
 #include "media/RuntimeData.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
@@ -206,7 +207,7 @@ void TQyrgPictureItem::Erase() {
 
 void TQyrgPictureItem::Update() {
     if (Frames > 0) --Frames;
-    const double d = static_cast<double>(std::max(Frames, 0)) + 1.0;
+    const double d = EaseDivisor(Frames);
     X = Eased(X, TargetX, d);
     Y = Eased(Y, TargetY, d);
     Zoom = Eased(Zoom, TargetZoom, d);

@@ -2250,8 +2250,8 @@ void TQyrgPlayerItem::MoveMissile(int32_t i, int32_t targetX, int32_t targetY) {
     const int32_t t = PoseFrameCounter;
     const int32_t f = std::max(1, FlightFrames);
     if (!ReturnFlight) {
-        MissileX[static_cast<size_t>(i)] = X + (targetX - X) * t / f;
-        MissileY[static_cast<size_t>(i)] = Y + (targetY - Y) * t / f;
+        MissileX[static_cast<size_t>(i)] = Clamp64(X + (int64_t{targetX} - X) * t / f, INT32_MIN, INT32_MAX);
+        MissileY[static_cast<size_t>(i)] = Clamp64(Y + (int64_t{targetY} - Y) * t / f, INT32_MIN, INT32_MAX);
         return;
     }
     const double half = 0.5 * std::hypot(targetX - X, targetY - Y);

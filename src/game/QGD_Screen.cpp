@@ -27,10 +27,8 @@ int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-// The share of the remaining distance one update covers with n frames left.
-double EaseDivisor(int32_t framesLeft) {
-    return static_cast<double>(std::max(framesLeft, 0)) + 1.0;
-}
+// The farthest the shake moves the screen, in pixels.
+constexpr int64_t ShakeLimit = int64_t{1} << 20;
 
 int32_t ClampToInt(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -270,7 +268,10 @@ void TQyrgScreen::Update() {
                                      (static_cast<double>(ShakeStrength) * 2.0 + 1.0));
         const int64_t g = (int64_t(ShakeStrength) * ShakeSpeed) / 4;
         const int64_t x = ShakeX;
-        ShakeX = ClampToInt(std::max(x - g - 1, std::min(x + g + 1, e)));
+        // A shake wider than a million pixels shows no more than one of a
+        // million: every place that adds the offset stays within range.
+        ShakeX = static_cast<int32_t>(
+            std::clamp<int64_t>(std::max(x - g - 1, std::min(x + g + 1, e)), -ShakeLimit, ShakeLimit));
         ShakeY = 0;
     }
 

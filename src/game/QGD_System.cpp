@@ -283,7 +283,7 @@ void TQyrgSystem::LoadFace() {
         return;
     }
     FaceSheet.LoadFromResourceFile(FaceName, "FaceSet",
-                                   Point(FaceSize * (FaceIndex % 4), FaceSize * (FaceIndex / 4)),
+                                   FaceCellOrigin(FaceIndex),
                                    true);
     if (FaceMirror) FaceSheet.FlipHorizontal();
 }

@@ -16,6 +16,7 @@
 #include "game/QGD_System.h"
 #include "game/QGD_Teleport.h"
 #include "media/GR_System.h"
+#include "media/HelperUtils.h"
 #include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
 #include "platform/Random.h"
@@ -38,6 +39,14 @@ constexpr int32_t PopupShownWidth = 48;
 // so an empty range gives hi.
 int32_t ClampWide(int64_t value, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::min(std::max(value, lo), hi));
+}
+
+// a x b, or the nearest 64-bit number when the product does not fit.
+int64_t MulSaturated(int64_t a, int64_t b) {
+    int64_t product = 0;
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min()
+                              : std::numeric_limits<int64_t>::max();
 }
 
 int32_t ToInt32(int64_t value) {
@@ -215,17 +224,20 @@ void TQyrgUnitItem::StartShake(int32_t strength, int32_t speed, int32_t frames) 
 
 void TQyrgUnitItem::UpdateFlashAndShake() {
     if (FlashFrames > 0) FlashFrames--;
-    FlashLevel = FlashLevel - FlashLevel / (FlashFrames + 1);
+    FlashLevel = FlashLevel - FlashLevel / EaseDivisor(FlashFrames);
     if (ShakeFrames <= 0) {
         ShakeOffsetX = 0;
         ShakeOffsetY = 0;
         return;
     }
-    const int64_t angle = (static_cast<int64_t>(ShakeFrames) * (ShakeSpeed + 2) * 4) % 256;
-    const int32_t t = static_cast<int32_t>(
-        std::trunc(Sin256(static_cast<int32_t>(angle)) * (2.0 * ShakeStrength + 1)));
-    const int32_t e = ShakeStrength * ShakeSpeed / 4;
-    ShakeOffsetX = std::max(ShakeOffsetX - e - 1, std::min(ShakeOffsetX + e + 1, t));
+    // Only the low eight bits of the angle count, so the product may wrap.
+    const uint32_t angle =
+        static_cast<uint32_t>(ShakeFrames) * (static_cast<uint32_t>(ShakeSpeed) + 2u) * 4u;
+    const int64_t t =
+        TruncToInt(Sin256(static_cast<int32_t>(angle & 255u)) * (2.0 * ShakeStrength + 1));
+    const int64_t e = int64_t{ShakeStrength} * ShakeSpeed / 4;
+    const int64_t x = ShakeOffsetX;
+    ShakeOffsetX = ToInt32(std::max(x - e - 1, std::min(x + e + 1, t)));
     ShakeOffsetY = 0;
     ShakeFrames--;
 }
@@ -270,7 +282,7 @@ int32_t TQyrgUnitItem::GetMirror(bool opposite) const {
 
 bool TQyrgUnitItem::IsTurnDue(int32_t every, int32_t from) const {
     if (every == 0) return TurnCounter == from;
-    return TurnCounter >= from && TurnCounter % every == from % every;
+    return TurnCounter >= from && SafeMod(TurnCounter, every) == SafeMod(from, every);
 }
 
 // ---- HP and SP ----
@@ -676,7 +688,7 @@ int32_t ApplyAttributeRates(const std::vector<int32_t>& attributes, const TQyrgU
     if (anyPhysical && !anyMagical) return ToInt32(v * physical / 100);
     if (anyMagical && !anyPhysical) return ToInt32(v * magical / 100);
     if (!anyPhysical) return value;
-    if (physical >= 0 && magical >= 0) return ToInt32((v * physical / 100) * magical / 100);
+    if (physical >= 0 && magical >= 0) return ToInt32(MulSaturated(v * physical / 100, magical) / 100);
     return ToInt32(v * std::min(physical, magical) / 100);
 }
 

@@ -220,6 +220,18 @@ int32_t ClampSlot(int32_t slot) {
 // ---- the save data ----
 
 TQyrgSaveData::TQyrgSaveData() {
+    try {
+        CreateObjects();
+    } catch (...) {
+        // A database that one of the objects refuses: those made go again.
+        FreeObjects();
+        throw;
+    }
+}
+
+TQyrgSaveData::~TQyrgSaveData() { FreeObjects(); }
+
+void TQyrgSaveData::CreateObjects() {
     GameSaveData = this;
     GameSaveHeader = new TQyrgSaveHeader();
     GameSystem = new TQyrgSystem();
@@ -244,7 +256,7 @@ TQyrgSaveData::TQyrgSaveData() {
     ScriptLinks.Party = GameParty;
 }
 
-TQyrgSaveData::~TQyrgSaveData() {
+void TQyrgSaveData::FreeObjects() {
     delete GameSaveHeader;
     GameSaveHeader = nullptr;
     delete GameSystem;

@@ -109,6 +109,11 @@ public:
     // flags (the game folder not writable by the user, and its own name).
     bool ExeReadOnly = false;
     std::string FolderName;
+
+private:
+    void CreateObjects();
+    // Frees every state object that exists and clears its global.
+    void FreeObjects();
 };
 
 } // namespace kivo

@@ -1,6 +1,7 @@
 #include "media/GR_System.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +9,12 @@
 #include "platform/ShiftJis.h"
 
 namespace kivo {
+
+TPoint FaceCellOrigin(int32_t index) {
+    constexpr int64_t Size = 48;
+    const int64_t top = std::clamp<int64_t>(index / 4 * Size, INT32_MIN, INT32_MAX);
+    return TPoint{static_cast<int32_t>(index % 4 * Size), static_cast<int32_t>(top)};
+}
 
 namespace {
 

@@ -24,6 +24,12 @@
 
 namespace kivo {
 
+// The top-left corner of face index in a face sheet ("FaceSet") of four
+// 48-pixel faces a row: ((index mod 4) x 48, (index div 4) x 48). An index
+// far beyond the sheet gives a corner far outside it (worked out in 64 bits
+// and kept within the 32-bit range), where no face is found.
+TPoint FaceCellOrigin(int32_t index);
+
 class TQyrSystemGraphic {
 public:
     static constexpr int32_t TextColorCount = 20;

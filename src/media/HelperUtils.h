@@ -1,9 +1,13 @@
-// The folders the program needs, a clamp and a letter test. Paths are
+// The folders the program needs, a clamp, safe integer division and a
+// letter test. Paths are
 // native (see platform/Folders.h): folders end with '/', the platform's
 // delimiter, which AddTrailingBackslash appends.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 namespace kivo {
 
@@ -25,6 +29,25 @@ std::string GetMyDocumentsDir();
 
 constexpr int Clamp(int Value, int Min, int Max) {
     return Value < Min ? Min : (Value > Max ? Max : Value);
+}
+// a / b and a % b as C++ divides integers (truncated toward zero), for
+// every pair of numbers a game or save file can hold: a divisor of 0 gives
+// 0, and the smallest number divided by -1, whose quotient does not fit,
+// gives the largest number (and the remainder 0).
+template <class T> constexpr T SafeDiv(T a, T b) {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
+    if (b == 0) return 0;
+    if (b == -1) return a == std::numeric_limits<T>::min() ? std::numeric_limits<T>::max() : -a;
+    return a / b;
+}
+template <class T> constexpr T SafeMod(T a, T b) {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
+    return b == 0 || b == -1 ? 0 : a % b;
+}
+// The divisor of one easing step, value += (target - value) / divisor, with
+// framesLeft frames to go: framesLeft + 1, and 1 for no frames or fewer.
+constexpr double EaseDivisor(int32_t framesLeft) {
+    return static_cast<double>(framesLeft > 0 ? framesLeft : 0) + 1.0;
 }
 // True for "A".."Z" and "a".."z" only.
 constexpr bool IsAlpha(char C) {

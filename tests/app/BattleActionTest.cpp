@@ -143,6 +143,29 @@ TEST_F(BattleActionTest, ATargetThatCannotActIsAlwaysHitAndAnEvaderAlwaysMissed)
     EXPECT_TRUE(Draws.Asked.empty());
 }
 
+// A hit rate far beyond 100 (a condition of the attacker's) makes the miss
+// chance negative: the strike always hits, with no number overflowing on
+// the way; the smallest rate always misses.
+TEST_F(BattleActionTest, HitRatesAtTheEdgesOfTheirRange) {
+    DbMonster->ItemByID(1)->Attack = 60;
+    DbStatus->ItemByID(5)->HitRate = INT32_MAX;
+    TQyrgMonsterItem& slime = Foe(0);
+    slime.SetConditionTurns(5, 1);
+    TQyrgPlayerItem& hero = Member(0);
+    Listed({0, 0, 5, 0, 9});
+    Scene->Strike(slime, hero);
+    EXPECT_EQ(hero.HP, 75);
+    ExpectAllDrawn();
+
+    DbStatus->ItemByID(5)->HitRate = INT32_MIN;
+    hero.HP = 100;
+    Listed({9999});
+    Scene->Strike(slime, hero);
+    EXPECT_EQ(hero.HP, 100);
+    EXPECT_EQ(hero.PopupTimer, 223);
+    ExpectAllDrawn();
+}
+
 // ---- critical, charged and the spread ----
 
 TEST_F(BattleActionTest, CriticalTriplesChargedDoublesAndTheyDoNotStack) {

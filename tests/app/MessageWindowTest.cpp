@@ -678,6 +678,29 @@ TEST_F(MessageTest, InTheBattleSceneTheBoxHidesAtOnce) {
     EXPECT_FALSE(w.IsVisible());
 }
 
+// A script's digit count beyond what the box shows (the largest number, as
+// a broken game may hold) gives the widest input of 16 digits, whose cursor
+// moves and scrolls like any other.
+TEST_F(MessageTest, ANumberInputOfTooManyDigitsShowsSixteen) {
+    TQyrMessageWindow w;
+    TQyrMessageWindowLink link(w);
+    StartShown(w, "How many?");
+    link.SetNumberInput(INT32_MAX, 7);
+    EXPECT_EQ(w.NumberDigits, TQyrMessageWindow::MaxNumberDigits);
+    for (int f = 0; f < 8; ++f)
+        Frame(w);
+    ASSERT_TRUE(w.Active);
+    EXPECT_EQ(w.Columns, 16);
+    EXPECT_EQ(w.ItemCount, 16);
+    for (int key : {vkLeft, vkDown, vkRight, vkUp, vkDown}) {
+        Press(w, key);
+        Frame(w);
+    }
+    EXPECT_EQ(w.Cursor, 1);
+    link.SetNumberInput(-5, 7);
+    EXPECT_EQ(w.NumberDigits, -5);
+}
+
 TEST_F(MessageTest, TheLinkShowsTheBoxToTheInterpreters) {
     TQyrMessageWindow w;
     TQyrMessageWindowLink link(w);

@@ -13,7 +13,7 @@ seconds="${1:-6}"
 shift || true
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-    targets=(database map_tree map save save_record xyz png bmp sheet wave midi ini)
+    targets=(database map_tree map save save_record xyz png bmp sheet wave midi ini script battle)
 fi
 
 build=build/fuzz

@@ -748,7 +748,12 @@ TEST_F(BattlerTest, TurnsMirrorAndAbstractOperations) {
                                           {1, 2, 3, false},
                                           {3, 2, 3, true},
                                           {4, 2, 3, false},
-                                          {5, 2, 3, true}}) {
+                                          {5, 2, 3, true},
+                                          {0, -1, INT_MIN, true},
+                                          {7, -3, 1, true},
+                                          {6, -3, 1, false},
+                                          {0, INT_MIN, INT_MIN, true},
+                                          {0, INT_MAX, INT_MIN, false}}) {
         b.TurnCounter = turn;
         EXPECT_EQ(b.IsTurnDue(every, from), due) << turn << every << from;
     }
@@ -761,6 +766,22 @@ TEST_F(BattlerTest, TurnsMirrorAndAbstractOperations) {
 }
 
 // ---- flash, shake and popups ----
+
+// Flash frames below 0 fade the flash at once; a shake of the largest
+// strength and speed stays within the numbers.
+TEST_F(BattlerTest, FlashAndShakeTakeAnyNumbers) {
+    TTestBattler b;
+    b.StartFlash(31, 0, 0, 31.0, -1);
+    b.StartShake(INT_MAX, INT_MAX, INT_MAX);
+    b.UpdateFlashAndShake();
+    EXPECT_EQ(b.FlashLevel, 0.0);
+    EXPECT_EQ(b.ShakeFrames, INT_MAX - 1);
+    b.StartFlash(31, 0, 0, 31.0, INT_MIN);
+    b.StartShake(INT_MIN, INT_MIN, 1);
+    b.UpdateFlashAndShake();
+    EXPECT_EQ(b.FlashLevel, 0.0);
+    EXPECT_EQ(b.ShakeOffsetY, 0);
+}
 
 TEST_F(BattlerTest, FlashFadesAndShakeFollowsTheSine) {
     TTestBattler b;

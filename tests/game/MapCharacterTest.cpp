@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,17 @@ TEST_F(MapCharacterTest, ScreenPositionDuringASpeedFourStep) {
     GameMap->ScrollY = -17;
     EXPECT_EQ(Hero.ScreenX(), 88 - 2);
     EXPECT_EQ(Hero.ScreenY(), 112 + 1);
+}
+
+// A character on a tile far beyond the map (a transfer can put it there)
+// stands far off the screen, whatever the tile.
+TEST_F(MapCharacterTest, ScreenPositionOfATileFarBeyondTheMap) {
+    for (int32_t tile : {1149833730, INT32_MAX, INT32_MIN}) {
+        Hero.SetPosition(1, tile, tile);
+        EXPECT_EQ(Hero.ScreenX(), tile > 0 ? 1 << 30 : -(1 << 30)) << tile;
+        EXPECT_EQ(Hero.ScreenY(), tile > 0 ? 1 << 30 : -(1 << 30)) << tile;
+        EXPECT_FALSE(Hero.IsOnScreen()) << tile;
+    }
 }
 
 TEST_F(MapCharacterTest, ScreenPositionOnLoopingMapsStaysNearTheView) {

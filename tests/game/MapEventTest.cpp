@@ -522,7 +522,7 @@ void AddWanderer(TQyrMap& map, int32_t id, int32_t w, int32_t h, std::mt19937& r
         p.MoveType = static_cast<uint8_t>(1 + rng() % 5);
         p.MoveFrequency = 7 + static_cast<int32_t>(rng() % 2);
         p.MoveSpeed = 4 + static_cast<int32_t>(rng() % 3);
-        p.Script.Assign(MakeScript({{0}}));
+        p.Script.Assign(MakeScript({{ecEnd}}));
         if (n == 2) {
             p.Condition.Flags = ecSwitchA;
             p.Condition.SwitchA = 1 + id % 3;
@@ -822,6 +822,20 @@ TEST_F(LiveMapTest, TheFirstFactorOfTheEncounterChanceIsOneSixteenth) {
     GameParty->CheckEncounter();
     EXPECT_FALSE(GameParty->EncounterPending);
     EXPECT_EQ(GameParty->EncounterCounter, 100);
+}
+
+// A terrain's rate at the top of its range: the count stops at the largest
+// number, and the chance, far above one, brings the battle.
+TEST_F(LiveMapTest, AnEncounterRateAtTheTopOfItsRange) {
+    GameMap->SetEncounterSteps(25);
+    Chips->Terrain.fill(1);
+    DbGround->FindOrAddItem(1)->EncounterRate = INT32_MAX;
+    GameParty->EncounterCounter = INT32_MAX - 5;
+    test::TScriptedRandom top({65535});
+    test::TScopedRandom scoped(top);
+    GameParty->CheckEncounter();
+    EXPECT_TRUE(GameParty->EncounterPending);
+    EXPECT_EQ(GameParty->EncounterCounter, 0);
 }
 
 TEST_F(LiveMapTest, TerrainDamageHurtsTheMembersAndFlashesTheScreen) {

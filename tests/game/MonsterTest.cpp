@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "data/QD_Animation.h"
 #include "game/BattleFixture.h"
@@ -69,6 +70,31 @@ TEST_F(MonsterTest, OwnPlacementClampsYAndMirrorsXInABackAttack) {
             EXPECT_EQ(Foe(i).Y, y[i]) << c.Condition << " " << i;
             EXPECT_EQ(Foe(i).TimeGauge, c.Gauge) << c.Condition << " " << i;
             EXPECT_EQ(Foe(i).Facing, c.Facing) << c.Condition << " " << i;
+        }
+    }
+}
+
+// A troop's place beyond a million pixels off the screen is taken as a
+// million pixels off (2^20), in either direction and mirrored in a back
+// attack, so that no sum of places overflows; the enemy is drawn nowhere
+// either way.
+TEST_F(MonsterTest, PlacesFarOffTheScreenStopAMillionPixelsOut) {
+    Troop(1, {{1, INT32_MIN, INT32_MAX}, {1, INT32_MAX, INT32_MIN}, {1, 1 << 20, 0}});
+    for (auto [condition, x0, x1, x2] :
+         {std::tuple{bcNormal, -(1 << 20), 1 << 20, 1 << 20},
+          std::tuple{bcBackAttack, 320 + (1 << 20), 320 - (1 << 20), 320 - (1 << 20)}}) {
+        BattleCondition = condition;
+        GameMonster->SetupTroop(1);
+        EXPECT_EQ(Foe(0).X, x0) << condition;
+        EXPECT_EQ(Foe(1).X, x1) << condition;
+        EXPECT_EQ(Foe(2).X, x2) << condition;
+        EXPECT_EQ(Foe(0).Y, 215) << condition;
+        EXPECT_EQ(Foe(1).Y, 15) << condition;
+        TNimbraBoard board(320, 240);
+        for (int32_t i = 0; i < 3; ++i) {
+            Foe(i).PopupTimer = 100;
+            Foe(i).DrawBattler(board);
+            Foe(i).DrawPopup(board, 0, 0);
         }
     }
 }

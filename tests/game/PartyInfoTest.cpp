@@ -417,6 +417,11 @@ TEST_F(PartyInfoTest, TurnTests) {
         {0, 3, 3, true}, {0, 3, 4, false}, {0, 3, 6, false}, {2, 3, 1, false},
         {2, 3, 3, true}, {2, 3, 4, false}, {2, 3, 5, true},  {2, 3, 7, true},
         {3, 0, 0, true}, {3, 0, 2, false}, {3, 0, 6, true},
+        // Intervals a troop page may hold beyond the editor's: every turn
+        // from the first on for -1, the congruence for other negatives, and
+        // no crash for the smallest first turn.
+        {-1, INT_MIN, 0, true}, {-1, 2, 1, false}, {-1, 2, 5, true}, {-2, 1, 3, true},
+        {-2, 1, 4, false}, {INT_MIN, INT_MIN, 0, true}, {INT_MAX, INT_MIN, 0, false},
     };
     for (const TCase& c : cases) {
         Party->ResetTurns();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,11 +192,21 @@ TEST_F(ScreenTest, EndlessShakeRestartsUntilStopped) {
     EXPECT_EQ(Screen.ShakeFrames, 0);
 }
 
+// A shake of huge strength and speed (a script's or a save's) moves the
+// screen at most a million pixels (2^20) either way, so that the places
+// that add the offset cannot overflow; one saved beyond it comes back.
 TEST_F(ScreenTest, ShakeOfHugeStrengthAndSpeedFromASaveStaysDefined) {
-    Screen.Shake(INT32_MAX, INT32_MAX, 0, 100);
-    for (int k = 0; k < 5; ++k)
-        Screen.Update();
-    SUCCEED();
+    for (int32_t strength : {INT32_MAX, INT32_MIN}) {
+        Screen.Shake(strength, INT32_MAX, 0, 100);
+        for (int k = 0; k < 5; ++k) {
+            Screen.Update();
+            EXPECT_LE(std::abs(Screen.ShakeX), 1 << 20) << strength;
+        }
+    }
+    Screen.ShakeX = INT32_MIN;
+    Screen.Shake(1, 1, 0, 10);
+    Screen.Update();
+    EXPECT_EQ(Screen.ShakeX, -(1 << 20));
 }
 
 // ---- pan ----

@@ -9,11 +9,14 @@
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_Player.h"
 #include "data/QD_System.h"
 #include "data/StreamUtils.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
+#include "game/QGD_Party.h"
+#include "game/QGD_PartyInfo.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
@@ -80,6 +83,22 @@ Bytes HeaderRecord(double time, const std::string& name, int32_t level) {
     TMemoryStream s;
     h.TCatalogBaseItem::SaveToStream(s);
     return s.Bytes();
+}
+
+// A starting party member in a gap of the actor table's IDs: creating the
+// save data raises the table's error, and the state objects made before
+// the party go again (no global is left, nothing leaks).
+TEST(SaveDataCreation, ARefusedDatabaseLeavesNoStateObjects) {
+    TQyrDataBase database;
+    DbPlayer->FindOrAddItem(3);
+    DbSystem->PartyMembers.SetEntries({2});
+    EXPECT_TRUE(test::RaisesMessage([] { TQyrgSaveData data; },
+                                    "Event script referenced a hero that does not exist."));
+    EXPECT_EQ(GameSaveData, nullptr);
+    EXPECT_EQ(GameSaveHeader, nullptr);
+    EXPECT_EQ(GameSystem, nullptr);
+    EXPECT_EQ(GameParty, nullptr);
+    EXPECT_EQ(GamePartyInfo, nullptr);
 }
 
 TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +132,22 @@ protected:
 
 // Every colour, and colours outside 0..19 taken modulo 20, with and without
 // the shadow.
+// Faces four a row, 48 pixels each; an index far beyond the sheet (a game
+// file's) gives a corner far outside it, without overflow.
+TEST(FaceCell, OriginOfAnyIndex) {
+    struct TCase {
+        int32_t Index, X, Y;
+    } cases[] = {
+        {0, 0, 0},      {3, 144, 0},         {4, 0, 48},
+        {15, 144, 144}, {295913118, 96, INT32_MAX}, {INT32_MIN, 0, INT32_MIN},
+        {-5, -48, -48},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(FaceCellOrigin(c.Index).X, c.X) << c.Index;
+        EXPECT_EQ(FaceCellOrigin(c.Index).Y, c.Y) << c.Index;
+    }
+}
+
 TEST_F(SystemGraphicTest, TextColoursAndShadow) {
     for (uint8_t shadow : {ShadowIndex, uint8_t{0}}) {
         FillSkin(G.System, shadow);

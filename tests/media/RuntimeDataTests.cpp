@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "media/HelperUtils.h"
@@ -134,6 +135,30 @@ TEST(HelperUtils, ClampAndIsAlpha) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         EXPECT_EQ(IsAlpha(static_cast<char>(c)), letter) << c;
     }
+}
+
+// Every pair of numbers divides: C++'s quotient and remainder where they
+// are defined, 0 for a divisor of 0, the largest number for the one
+// quotient that does not fit.
+TEST(HelperUtils, SafeDivisionOfAnyNumbers) {
+    constexpr int32_t Min = INT32_MIN, Max = INT32_MAX;
+    struct TCase {
+        int32_t A, B, Quotient, Remainder;
+    } cases[] = {
+        {7, 2, 3, 1},      {-7, 2, -3, -1},   {7, -2, -3, 1},     {-7, -2, 3, -1},
+        {5, -1, -5, 0},    {Min, -1, Max, 0}, {Min, 1, Min, 0},   {Min, Min, 1, 0},
+        {Min, Max, -1, -1}, {Max, Min, 0, Max}, {9, 0, 0, 0},     {Min, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(SafeDiv(c.A, c.B), c.Quotient) << c.A << " / " << c.B;
+        EXPECT_EQ(SafeMod(c.A, c.B), c.Remainder) << c.A << " % " << c.B;
+    }
+    EXPECT_EQ(SafeDiv<int64_t>(INT64_MIN, -1), INT64_MAX);
+    EXPECT_EQ(SafeMod<int64_t>(INT64_MIN, -1), 0);
+    EXPECT_EQ(EaseDivisor(3), 4.0);
+    EXPECT_EQ(EaseDivisor(0), 1.0);
+    EXPECT_EQ(EaseDivisor(Min), 1.0);
+    EXPECT_EQ(EaseDivisor(Max), 2147483648.0);
 }
 
 TEST(HelperUtils, Folders) {

@@ -44,6 +44,11 @@ public:
     void Erase();
     void Update();
     void Draw(TNimbraBoard& board);
+    // For each row of the board (runs.size() its height) the longest run
+    // that Draw would now cover with opaque pixels. False (runs untouched)
+    // when it would not surely cover any: turned, zoomed, waving or
+    // translucent, or no image.
+    bool OpaqueRuns(const TNimbraBoard& board, std::vector<TColumnRun>& runs) const;
     // Loads the image of Name into both sheets. A name found nowhere or an
     // image that cannot be read leaves the sheets empty: nothing is drawn.
     void LoadImage();

@@ -431,19 +431,19 @@ void TQyrgPicture::UpdateAll() {
         ItemByNumber(n)->Update();
 }
 
-void TQyrgPicture::DrawAll(TNimbraBoard& board) {
-    // Under the last picture that surely covers some pixels with opaque ones
-    // the pictures before it need not draw those pixels: whatever they
-    // leave there is drawn over.
-    int32_t cover = 0;
+int32_t TQyrgPicture::HideCovered(TNimbraBoard& board) const {
+    // Whatever is drawn before that picture where it covers is drawn over.
     std::vector<TColumnRun> runs;
-    for (int32_t n = SlotCount; n > 1 && cover == 0; --n)
-        if (ItemByNumber(n)->OpaqueRuns(board, runs)) cover = n;
-    struct TShowAll {
-        TNimbraBoard& Board;
-        ~TShowAll() { Board.ShowAll(); }
-    } showAll{board};
-    if (cover > 0) board.HideRuns(std::move(runs));
+    for (int32_t n = SlotCount; n > 1; --n)
+        if (ItemByNumber(n)->OpaqueRuns(board, runs)) {
+            board.HideRuns(std::move(runs));
+            return n;
+        }
+    return 0;
+}
+
+void TQyrgPicture::DrawAll(TNimbraBoard& board, int32_t cover) {
+    const TShowAllAtEnd showAll(board);
     for (int32_t n = 1; n <= SlotCount; ++n) {
         if (n == cover) board.ShowAll();
         ItemByNumber(n)->Draw(board);

@@ -101,7 +101,15 @@ public:
     // The slot 1..120; any other number fails the assertion.
     TQyrgPictureItem* ItemByNumber(int32_t n) const;
     void UpdateAll();
-    void DrawAll(TNimbraBoard& board);
+    // Hides from the board (see TNimbraBoard::HideRuns) the pixels that the
+    // last picture that surely covers any with opaque pixels, drawn as the
+    // pictures stand now, will cover. Returns its number, 0 when none hides
+    // anything.
+    int32_t HideCovered(TNimbraBoard& board) const;
+    // Draws the pictures in order, showing all of the board again from the
+    // picture numbered cover on (the number HideCovered gave).
+    void DrawAll(TNimbraBoard& board, int32_t cover);
+    void DrawAll(TNimbraBoard& board) { DrawAll(board, HideCovered(board)); }
     void EraseAll();
     // The map scrolled by n sixteenths of a pixel.
     void ShiftUp(int32_t n);

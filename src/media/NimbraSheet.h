@@ -307,4 +307,17 @@ private:
     static uint64_t NewBoardIdentity();
 };
 
+// Shows all of a board again (ShowAll) however the scope it lives in is
+// left.
+class TShowAllAtEnd {
+public:
+    explicit TShowAllAtEnd(TNimbraBoard& board) : FBoard(board) {}
+    TShowAllAtEnd(const TShowAllAtEnd&) = delete;
+    TShowAllAtEnd& operator=(const TShowAllAtEnd&) = delete;
+    ~TShowAllAtEnd() { FBoard.ShowAll(); }
+
+private:
+    TNimbraBoard& FBoard;
+};
+
 } // namespace kivo

@@ -263,7 +263,7 @@ struct TMappedIndices {
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // The colours of eight indices packed in a 64-bit value, lowest byte first.
-inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
+[[gnu::always_inline]] inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
     const uint64_t lo = uint64_t(t[idx & 255]) | uint64_t(t[(idx >> 8) & 255]) << 16 |
                         uint64_t(t[(idx >> 16) & 255]) << 32 | uint64_t(t[(idx >> 24) & 255]) << 48;
     const uint64_t hi = uint64_t(t[(idx >> 32) & 255]) | uint64_t(t[(idx >> 40) & 255]) << 16 |
@@ -272,7 +272,8 @@ inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
 }
 
 // BlendPixel on eight pixels: every channel sum fits in 16 bits.
-inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor, __m128i dstFactor) {
+[[gnu::always_inline]] inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor,
+                                             __m128i dstFactor) {
     const __m128i m31 = _mm_set1_epi16(31), m63 = _mm_set1_epi16(63);
     auto channel = [&](__m128i sc, __m128i dc) {
         return _mm_srli_epi16(
@@ -287,7 +288,8 @@ inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor, __m128i dstFactor
 
 // Writes count pixels of a span, eight at a time where the processor can.
 template <class Writer, class Indices>
-inline void WriteSpan(uint16_t* d, int32_t count, const Indices& src, const Writer& write) {
+[[gnu::always_inline]] inline void WriteSpan(uint16_t* d, int32_t count, const Indices& src,
+                                             const Writer& write) {
     int32_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
     const __m128i srcFactor = _mm_set1_epi16(static_cast<int16_t>(write.SrcFactor));
@@ -1126,6 +1128,12 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     WithWriter(sheet, [&](const auto& write) {
         const uint8_t* s = src;
         uint16_t* d = dst;
+        if (FHidden.empty()) {
+            // Small draws (tiles, characters) are most draws: no test per row.
+            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
+                WriteSpan(d, a.Width, TRowIndices{s}, write);
+            return;
+        }
         for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
             WriteShown(d, a.DstX, a.Width, TRowIndices{s}, write, Hidden(a.DstY + j));
     });

@@ -174,6 +174,10 @@ void TQyrFieldScene::Draw() {
     TNimbraBoard& board = ScreenBoard();
     board.Clear();
     if (!MapEntered()) return;
+    // What a picture will cover with opaque pixels the map and the weather
+    // need not draw.
+    const TShowAllAtEnd showAll(board);
+    const int32_t cover = GamePicture->HideCovered(board);
 
     FBelow.clear();
     FSame.clear();
@@ -295,7 +299,7 @@ void TQyrFieldScene::Draw() {
         airship->Draw(board);
 
     GameScreen->DrawWeather(board);
-    GamePicture->DrawAll(board);
+    GamePicture->DrawAll(board, cover);
     GameScreen->DrawAnimation(board);
     if (MessageWindow) MessageWindow->Draw();
     DrawTimers(board);

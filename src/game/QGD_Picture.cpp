@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "data/StreamUtils.h"
@@ -20,6 +21,24 @@ namespace {
 // One update's share of the way to a target with d frames to go.
 double Eased(double current, double target, double d) {
     return current + (target - current) / d;
+}
+
+// A sheet's opacity at a transparency in percent.
+int32_t OpacityAt(double transparency) {
+    return RoundHalfEven(255.0 - transparency * 255.0 / 100.0);
+}
+
+// The angle byte a picture is drawn at.
+int32_t AngleByte(double angle) {
+    return RoundHalfEven(angle) % 256;
+}
+
+// Where a picture's centre is drawn, shaken with the screen.
+int32_t ShakenX(double x) {
+    return RoundHalfEven(x) + (GameScreen ? GameScreen->ShakeX : 0);
+}
+int32_t ShakenY(double y) {
+    return RoundHalfEven(y) + (GameScreen ? GameScreen->ShakeY : 0);
 }
 
 } // namespace
@@ -252,15 +271,15 @@ void TQyrgPictureItem::Draw(TNimbraBoard& board) {
         sheet->ScreenToneControl.SetAll(RoundHalfEven(Tone[0]), RoundHalfEven(Tone[1]),
                                         RoundHalfEven(Tone[2]), RoundHalfEven(Tone[3]), flashRed,
                                         flashGreen, flashBlue, flashLevel, true);
-    Upper.Opacity = RoundHalfEven(255.0 - TopTransparency * 255.0 / 100.0);
-    Lower.Opacity = RoundHalfEven(255.0 - BottomTransparency * 255.0 / 100.0);
+    Upper.Opacity = OpacityAt(TopTransparency);
+    Lower.Opacity = OpacityAt(BottomTransparency);
 
-    const int32_t x = RoundHalfEven(X) + (GameScreen ? GameScreen->ShakeX : 0);
-    const int32_t y = RoundHalfEven(Y) + (GameScreen ? GameScreen->ShakeY : 0);
+    const int32_t x = ShakenX(X);
+    const int32_t y = ShakenY(Y);
     const int32_t halfW = Lower.Width() / 2;
     const int32_t halfH = Lower.Height() / 2;
     const double zoom = Zoom / 100.0;
-    const int32_t a = RoundHalfEven(Angle) % 256;
+    const int32_t a = AngleByte(Angle);
 
     // With the transparent colour each sheet holds one half of the image and
     // the transparent colour in the other: only its own half is drawn.
@@ -290,6 +309,46 @@ void TQyrgPictureItem::Draw(TNimbraBoard& board) {
     const TRect lowerHalf{0, h / 2, Lower.Width(), h};
     drawOne(Upper, &upperHalf);
     drawOne(Lower, &lowerHalf);
+}
+
+bool TQyrgPictureItem::OpaqueRuns(const TNimbraBoard& board, std::vector<TColumnRun>& runs) const {
+    // Drawn then as a plain copy of each sheet (see Draw), at the same place.
+    if (!HasImage() || Effect != peNone || AngleByte(Angle) != 0 || Zoom / 100.0 != 1.0)
+        return false;
+    if (OpacityAt(TopTransparency) < 255 ||
+        (TransparentColor && OpacityAt(BottomTransparency) < 255))
+        return false;
+    const int64_t w = Lower.Width(), h = Lower.Height();
+    if (Upper.Width() != w || Upper.Height() != h) return false;
+    const int64_t left = int64_t{ShakenX(X)} - w / 2, top = int64_t{ShakenY(Y)} - h / 2;
+    // Far out, where Draw's clamping of the corner would move it.
+    constexpr int64_t kFar = int64_t(1) << 30;
+    if (left < -kFar || left > kFar || top < -kFar || top > kFar) return false;
+    const int64_t first = std::max<int64_t>(left, 0),
+                  last = std::min<int64_t>(left + w, board.GetWidth());
+    runs.assign(static_cast<size_t>(board.GetHeight()), TColumnRun{});
+    if (last <= first) return true;
+    const int64_t rowEnd = std::min<int64_t>(top + h, board.GetHeight());
+    for (int64_t row = std::max<int64_t>(top, 0); row < rowEnd; ++row) {
+        const int32_t sourceRow = static_cast<int32_t>(row - top);
+        const TNimbraSheet& sheet = TransparentColor && sourceRow >= h / 2 ? Lower : Upper;
+        TColumnRun& run = runs[static_cast<size_t>(row)];
+        if (!sheet.Transparent) {
+            run = TColumnRun{static_cast<int32_t>(first), static_cast<int32_t>(last)};
+            continue;
+        }
+        // The longest run without the transparent colour.
+        const uint8_t* line = sheet.ScanLine(sourceRow) - left;
+        for (int64_t i = first; i < last;) {
+            const uint8_t* hole = static_cast<const uint8_t*>(
+                std::memchr(line + i, 0, static_cast<size_t>(last - i)));
+            const int64_t end = hole ? hole - line : last;
+            if (end - i > int64_t{run.Right} - run.Left)
+                run = TColumnRun{static_cast<int32_t>(i), static_cast<int32_t>(end)};
+            i = end + 1;
+        }
+    }
+    return true;
 }
 
 void TQyrgPictureItem::LoadImage() {
@@ -373,9 +432,23 @@ void TQyrgPicture::UpdateAll() {
         ItemByNumber(n)->Update();
 }
 
-void TQyrgPicture::DrawAll(TNimbraBoard& board) {
-    for (int32_t n = 1; n <= SlotCount; ++n)
+int32_t TQyrgPicture::HideCovered(TNimbraBoard& board) const {
+    // Whatever is drawn before that picture where it covers is drawn over.
+    std::vector<TColumnRun> runs;
+    for (int32_t n = SlotCount; n > 1; --n)
+        if (ItemByNumber(n)->OpaqueRuns(board, runs)) {
+            board.HideRuns(std::move(runs));
+            return n;
+        }
+    return 0;
+}
+
+void TQyrgPicture::DrawAll(TNimbraBoard& board, int32_t cover) {
+    const TShowAllAtEnd showAll(board);
+    for (int32_t n = 1; n <= SlotCount; ++n) {
+        if (n == cover) board.ShowAll();
         ItemByNumber(n)->Draw(board);
+    }
 }
 
 void TQyrgPicture::EraseAll() {

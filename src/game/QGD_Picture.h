@@ -44,6 +44,11 @@ public:
     void Erase();
     void Update();
     void Draw(TNimbraBoard& board);
+    // For each row of the board (runs.size() its height) the longest run
+    // that Draw would now cover with opaque pixels. False (runs untouched)
+    // when it would not surely cover any: turned, zoomed, waving or
+    // translucent, or no image.
+    bool OpaqueRuns(const TNimbraBoard& board, std::vector<TColumnRun>& runs) const;
     // Loads the image of Name into both sheets. A name found nowhere or an
     // image that cannot be read leaves the sheets empty: nothing is drawn.
     void LoadImage();
@@ -96,7 +101,15 @@ public:
     // The slot 1..120; any other number fails the assertion.
     TQyrgPictureItem* ItemByNumber(int32_t n) const;
     void UpdateAll();
-    void DrawAll(TNimbraBoard& board);
+    // Hides from the board (see TNimbraBoard::HideRuns) the pixels that the
+    // last picture that surely covers any with opaque pixels, drawn as the
+    // pictures stand now, will cover. Returns its number, 0 when none hides
+    // anything.
+    int32_t HideCovered(TNimbraBoard& board) const;
+    // Draws the pictures in order, showing all of the board again from the
+    // picture numbered cover on (the number HideCovered gave).
+    void DrawAll(TNimbraBoard& board, int32_t cover);
+    void DrawAll(TNimbraBoard& board) { DrawAll(board, HideCovered(board)); }
     void EraseAll();
     // The map scrolled by n sixteenths of a pixel.
     void ShiftUp(int32_t n);

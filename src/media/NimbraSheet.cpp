@@ -239,6 +239,7 @@ void WithWriter(const TNimbraSheet& sheet, Fn&& fn) {
 // or read through a column table.
 struct TRowIndices {
     const uint8_t* Row;
+    TRowIndices From(int64_t k) const { return {Row + k}; }
     inline uint8_t At(int32_t i) const { return Row[i]; }
     inline uint64_t Eight(int32_t i) const {
         uint64_t v;
@@ -250,6 +251,7 @@ struct TRowIndices {
 struct TMappedIndices {
     const uint8_t* Row;
     const int32_t* Columns;
+    TMappedIndices From(int64_t k) const { return {Row, Columns + k}; }
     inline uint8_t At(int32_t i) const { return Row[Columns[i]]; }
     inline uint64_t Eight(int32_t i) const {
         const int32_t* c = Columns + i;
@@ -261,7 +263,7 @@ struct TMappedIndices {
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // The colours of eight indices packed in a 64-bit value, lowest byte first.
-inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
+[[gnu::always_inline]] inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
     const uint64_t lo = uint64_t(t[idx & 255]) | uint64_t(t[(idx >> 8) & 255]) << 16 |
                         uint64_t(t[(idx >> 16) & 255]) << 32 | uint64_t(t[(idx >> 24) & 255]) << 48;
     const uint64_t hi = uint64_t(t[(idx >> 32) & 255]) | uint64_t(t[(idx >> 40) & 255]) << 16 |
@@ -270,7 +272,8 @@ inline __m128i LookUp8(const uint16_t* t, uint64_t idx) {
 }
 
 // BlendPixel on eight pixels: every channel sum fits in 16 bits.
-inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor, __m128i dstFactor) {
+[[gnu::always_inline]] inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor,
+                                             __m128i dstFactor) {
     const __m128i m31 = _mm_set1_epi16(31), m63 = _mm_set1_epi16(63);
     auto channel = [&](__m128i sc, __m128i dc) {
         return _mm_srli_epi16(
@@ -285,7 +288,8 @@ inline __m128i Blend8(__m128i s, __m128i d, __m128i srcFactor, __m128i dstFactor
 
 // Writes count pixels of a span, eight at a time where the processor can.
 template <class Writer, class Indices>
-inline void WriteSpan(uint16_t* d, int32_t count, const Indices& src, const Writer& write) {
+[[gnu::always_inline]] inline void WriteSpan(uint16_t* d, int32_t count, const Indices& src,
+                                             const Writer& write) {
     int32_t i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
     const __m128i srcFactor = _mm_set1_epi16(static_cast<int16_t>(write.SrcFactor));
@@ -311,6 +315,23 @@ inline void WriteSpan(uint16_t* d, int32_t count, const Indices& src, const Writ
     }
 #endif
     for (; i < count; ++i) write(d[i], src.At(i));
+}
+
+// WriteSpan for a span starting at board column x, leaving out the hidden
+// run of its row (nullptr: none).
+template <class Writer, class Indices>
+inline void WriteShown(uint16_t* d, int64_t x, int64_t count, const Indices& src,
+                       const Writer& write, const TColumnRun* hidden) {
+    if (hidden && hidden->Right > hidden->Left) {
+        const int64_t a = std::clamp<int64_t>(hidden->Left - x, 0, count);
+        const int64_t b = std::clamp<int64_t>(hidden->Right - x, 0, count);
+        if (b > a) {
+            if (a > 0) WriteSpan(d, static_cast<int32_t>(a), src, write);
+            if (count > b) WriteSpan(d + b, static_cast<int32_t>(count - b), src.From(b), write);
+            return;
+        }
+    }
+    WriteSpan(d, static_cast<int32_t>(count), src, write);
 }
 
 // ---- clipping -----------------------------------------------------------
@@ -439,6 +460,9 @@ struct TRotatedIndices {
     const uint8_t* Pixels;
     size_t Pitch;
     int64_t U, V, DU, DV;
+    TRotatedIndices From(int64_t k) const {
+        return {Pixels, Pitch, U + k * DU, V + k * DV, DU, DV};
+    }
     inline uint8_t At(int32_t i) const {
         return Pixels[static_cast<size_t>((V + i * DV) >> 16) * Pitch +
                       static_cast<size_t>((U + i * DU) >> 16)];
@@ -970,6 +994,11 @@ void TNimbraBoard::StretchBoard(const TRect& destRect, const TNimbraBoard& sourc
     }
 }
 
+void TNimbraBoard::HideRuns(std::vector<TColumnRun> runs) {
+    FHidden = std::move(runs);
+    if (FHidden.size() != static_cast<size_t>(FHeight)) FHidden.clear();
+}
+
 void TNimbraBoard::TakeBrightness(TNimbraSheet& sheet) const {
     if (sheet.Brightness != Brightness) {
         sheet.Brightness = Brightness;
@@ -1056,7 +1085,7 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     TCopyArea a;
     if (!ClipCopy(x, y, srcRect, sheet.Width(), sheet.Height(), FWidth, FHeight, a)) return;
     const int64_t area = int64_t{a.Width} * a.Height;
-    if (!sheet.Transparent && sheet.Opacity >= 255 && area >= kKeptArea &&
+    if (FHidden.empty() && !sheet.Transparent && sheet.Opacity >= 255 && area >= kKeptArea &&
         int64_t{sheet.Width()} * sheet.Height() <= 2 * area) {
         if (const uint16_t* colours = OpaqueColours(std::as_const(sheet))) {
             TOpaqueColours& k = gOpaque;
@@ -1099,8 +1128,14 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
     WithWriter(sheet, [&](const auto& write) {
         const uint8_t* s = src;
         uint16_t* d = dst;
+        if (FHidden.empty()) {
+            // Small draws (tiles, characters) are most draws: no test per row.
+            for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
+                WriteSpan(d, a.Width, TRowIndices{s}, write);
+            return;
+        }
         for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
-            WriteSpan(d, a.Width, TRowIndices{s}, write);
+            WriteShown(d, a.DstX, a.Width, TRowIndices{s}, write, Hidden(a.DstY + j));
     });
 }
 
@@ -1137,7 +1172,8 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
                     line[i] = s[cols[i]];
                 shown = row;
             }
-            WriteSpan(d, static_cast<int32_t>(count), TRowIndices{line}, write);
+            WriteShown(d, plan.X0, static_cast<int64_t>(count), TRowIndices{line}, write,
+                       Hidden(plan.Y0 + static_cast<int64_t>(j)));
         }
     });
 }
@@ -1199,21 +1235,26 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
             const int64_t u0 = SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0);
             const int64_t v0 = SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0);
             uint16_t* d = ScanLine(static_cast<int32_t>(row)) + left;
+            const TColumnRun* hidden = Hidden(row);
             int64_t first = 0, last = count;
             if (RotatedSpan(u0, du, count, colLo, colHi, first, last) &&
                 RotatedSpan(v0, dv, count, rowLo, rowHi, first, last)) {
                 // No wrap in this row: the samples inside the source are one run.
                 if (last > first)
-                    WriteSpan(d + first, static_cast<int32_t>(last - first),
-                              TRotatedIndices{pixels, pitch, u0 + first * du, v0 + first * dv, du, dv},
-                              write);
+                    WriteShown(
+                        d + first, left + first, last - first,
+                        TRotatedIndices{pixels, pitch, u0 + first * du, v0 + first * dv, du, dv},
+                        write, hidden);
                 continue;
             }
             uint32_t u = static_cast<uint32_t>(u0), v = static_cast<uint32_t>(v0);
             const uint32_t stepU = static_cast<uint32_t>(du), stepV = static_cast<uint32_t>(dv);
+            const int64_t hideFirst = hidden ? hidden->Left - left : 0;
+            const int64_t hideLast = hidden ? hidden->Right - left : 0;
             for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
                 const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
-                if (su < areaW && sv < areaH) write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
+                if (su < areaW && sv < areaH && (k < hideFirst || k >= hideLast))
+                    write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
             }
         }
     });
@@ -1298,13 +1339,14 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
             first = std::max(first, validFirst);
             last = std::min(last, validLast);
             if (last <= first) continue;
-            uint16_t* d = ScanLine(static_cast<int32_t>(dyRow)) + (l0 + shift + first);
+            const int64_t x0 = l0 + shift + first;
+            uint16_t* d = ScanLine(static_cast<int32_t>(dyRow)) + x0;
             const uint8_t* line = pixels + static_cast<size_t>(row) * pitch;
             const int32_t* cols = columns.data() + (first - columnsFirst);
             if (straight)
-                WriteSpan(d, static_cast<int32_t>(last - first), TRowIndices{line + cols[0]}, write);
+                WriteShown(d, x0, last - first, TRowIndices{line + cols[0]}, write, Hidden(dyRow));
             else
-                WriteSpan(d, static_cast<int32_t>(last - first), TMappedIndices{line, cols}, write);
+                WriteShown(d, x0, last - first, TMappedIndices{line, cols}, write, Hidden(dyRow));
         }
     });
 }

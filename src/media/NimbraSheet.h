@@ -193,6 +193,12 @@ int64_t KeptPictureDraws();
 
 // A 16-bit RGB565 drawing surface (red bits 15..11, green 10..5, blue 4..0).
 // Rows are contiguous, top row first, RowPitch = 2 x width bytes.
+// The columns Left .. Right - 1 of one board row; none when Right <= Left.
+struct TColumnRun {
+    int32_t Left = 0;
+    int32_t Right = 0;
+};
+
 class TNimbraBoard {
 public:
     TNimbraBoard() = default;
@@ -271,6 +277,13 @@ public:
     // the nearest end.
     int32_t Brightness = 100;
 
+    // The run of each row (runs[y] for row y, one per row) that a draw to
+    // come will cover with opaque pixels: until ShowAll, Draw, StretchDraw,
+    // DrawZoom, DrawRotate and DrawWave leave those pixels as they are, and
+    // draw every other pixel as before. Any other size of runs shows all.
+    void HideRuns(std::vector<TColumnRun> runs);
+    void ShowAll() { FHidden.clear(); }
+
 private:
     void TakeBrightness(TNimbraSheet& sheet) const;
     void MarkAllRows() { FAllRowsWritten = ++FWrites; }
@@ -284,8 +297,27 @@ private:
     uint64_t FWrites = 0;
     uint64_t FAllRowsWritten = 0;
     std::vector<uint64_t> FRowWrites;
+    std::vector<TColumnRun> FHidden;
+
+    // The hidden run of row y, or nullptr when every pixel is drawn.
+    const TColumnRun* Hidden(int64_t y) const {
+        return FHidden.empty() ? nullptr : &FHidden[static_cast<size_t>(y)];
+    }
 
     static uint64_t NewBoardIdentity();
+};
+
+// Shows all of a board again (ShowAll) however the scope it lives in is
+// left.
+class TShowAllAtEnd {
+public:
+    explicit TShowAllAtEnd(TNimbraBoard& board) : FBoard(board) {}
+    TShowAllAtEnd(const TShowAllAtEnd&) = delete;
+    TShowAllAtEnd& operator=(const TShowAllAtEnd&) = delete;
+    ~TShowAllAtEnd() { FBoard.ShowAll(); }
+
+private:
+    TNimbraBoard& FBoard;
 };
 
 } // namespace kivo

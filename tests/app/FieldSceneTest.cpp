@@ -30,6 +30,7 @@
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/NimbraDraw.h"
+#include "platform/Bitmap.h"
 #include "platform/KeyState.h"
 #include "support/BoardCheck.h"
 
@@ -524,6 +525,58 @@ TEST(FieldScene, DrawOrderPutsTheHeroOverAnEventOnItsRowAndDrawsBeforeTheFirstUp
     ASSERT_FALSE(early.empty());
     EXPECT_TRUE(early == again);
     EXPECT_FALSE(std::all_of(early.begin(), early.end(), [](uint16_t p) { return p == 0; }));
+}
+
+// Pictures over the map, one of them opaque with holes: the board shows
+// what the map drawn whole and each picture drawn over it in turn show,
+// though the map and the pictures under the opaque one leave out what it
+// covers.
+TEST(FieldScene, WhatAnOpaquePictureCoversIsDrawnOverAsEverythingUnderIt) {
+    TSceneScenario s;
+    {
+        TBitmap bmp;
+        bmp.SetSize(280, 200);
+        std::vector<TPaletteEntry> pal(256);
+        for (int i = 0; i < 256; ++i)
+            pal[i] = TPaletteEntry{uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3), 0};
+        bmp.SetPalette(pal.data(), 256);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 280; ++x)
+                bmp.ScanLine(y)[x] = (x * 7 + y * 13) % 97 == 0 ? 0 : uint8_t(x + y);
+        bmp.SaveToFile(s.Game.Folder.File("Picture/Cover.bmp"));
+    }
+    s.Press(NewGamePress, vkReturn);
+    std::vector<uint16_t> shown, expected;
+    int32_t cover = -1;
+    s.Game.At(FieldLit + 10, [&] {
+        TQyrgPicture& pictures = *GamePicture;
+        pictures.ItemByNumber(2)->Show("Cover", 150, 110, false, 100, 30, 60, true, 100, 100, 100,
+                                       100, peWaver, 4);
+        pictures.ItemByNumber(3)->Show("Cover", 170, 120, false, 100, 0, 0, false, 80, 100, 120,
+                                       100, peRotation, 9);
+        pictures.ItemByNumber(3)->Update();
+        pictures.ItemByNumber(5)->Show("Cover", 160, 125, false, 100, 0, 0, true, 100, 90, 100, 100,
+                                       peNone, 0);
+        pictures.ItemByNumber(9)->Show("Cover", 185, 100, false, 100, 40, 20, true, 100, 100, 100,
+                                       100, peNone, 0);
+        TNimbraBoard probe(320, 240);
+        cover = pictures.HideCovered(probe);
+        FieldScene->Draw();
+        shown = PixelsOf(ScreenBoard());
+        // The map alone, then each picture in turn, nothing left out.
+        TQyrgPicture none;
+        GamePicture = &none;
+        FieldScene->Draw();
+        GamePicture = &pictures;
+        for (int32_t n = 1; n <= TQyrgPicture::SlotCount; ++n)
+            pictures.ItemByNumber(n)->Draw(ScreenBoard());
+        expected = PixelsOf(ScreenBoard());
+    });
+    s.Game.Run(FieldLit + 12);
+    EXPECT_EQ(cover, 5);
+    ASSERT_FALSE(shown.empty());
+    if (shown != expected) SavePng(expected, "field_covered_expected");
+    EXPECT_TRUE(shown == expected);
 }
 
 // The modal entry points, run from a script line (a stand-in for the

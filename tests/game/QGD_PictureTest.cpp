@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/StreamUtils.h"
@@ -371,6 +373,95 @@ TEST_F(PictureEffectTest, TransparentColourHalvesDrawAsBothSheetsWhole) {
         }
         ASSERT_EQ(test::BoardCrc(Board), test::BoardCrc(Expected));
     }
+}
+
+// The runs a picture covers: its rows' longest runs without the
+// transparent colour; none when it is translucent, turned or zoomed.
+TEST_F(PictureTest, OpaqueRunsAreTheLongestRunsWithoutTheTransparentColour) {
+    std::vector<TColumnRun> runs;
+    TQyrgPictureItem& p = ShowSquare(1, 50, 60, true);
+    ASSERT_TRUE(p.OpaqueRuns(Board, runs));
+    ASSERT_EQ(runs.size(), 240u);
+    for (int y = 0; y < 240; ++y) {
+        const TColumnRun expected = y == 58            ? TColumnRun{49, 52}
+                                    : y > 58 && y < 62 ? TColumnRun{48, 52}
+                                                       : TColumnRun{};
+        EXPECT_EQ(runs[y].Left, expected.Left) << y;
+        EXPECT_EQ(runs[y].Right, expected.Right) << y;
+    }
+    ShowSquare(1, 1, 239, false);
+    ASSERT_TRUE(p.OpaqueRuns(Board, runs));
+    EXPECT_EQ(runs[237].Left, 0);
+    EXPECT_EQ(runs[237].Right, 3);
+    EXPECT_EQ(runs[239].Right, 3);
+    EXPECT_EQ(runs[236].Right, 0);
+    p.Show("Square", 50, 60, false, 100, 0, 10, true, 100, 100, 100, 100, peNone, 0);
+    EXPECT_FALSE(p.OpaqueRuns(Board, runs));
+    p.Show("Square", 50, 60, false, 100, 0, 10, false, 100, 100, 100, 100, peNone, 0);
+    EXPECT_TRUE(p.OpaqueRuns(Board, runs));
+    p.Show("Square", 50, 60, false, 150, 0, 0, false, 100, 100, 100, 100, peNone, 0);
+    EXPECT_FALSE(p.OpaqueRuns(Board, runs));
+    ShowSquare(1, 50, 60, false, peRotation, 3);
+    EXPECT_FALSE(p.OpaqueRuns(Board, runs));
+    ShowSquare(1, 50, 60, false, peWaver, 3);
+    EXPECT_FALSE(p.OpaqueRuns(Board, runs));
+    p.Erase();
+    EXPECT_FALSE(p.OpaqueRuns(Board, runs));
+}
+
+// Pictures under one that covers the screen with opaque pixels leave out
+// what it covers: the board shows what each picture drawn in turn shows, for
+// stacks of random pictures (full screen and small, off every edge, with and
+// without the transparent colour, translucent, turned, zoomed, waving), the
+// screen shaken.
+TEST_F(PictureEffectTest, PicturesUnderAnOpaqueOneDrawAsEachInTurn) {
+    std::mt19937 random(40);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    for (const auto& [name, w, h] : {std::tuple{"Wide", 320, 240}, std::tuple{"Small", 57, 43}}) {
+        TBitmap bmp;
+        bmp.SetSize(w, h);
+        std::vector<TPaletteEntry> pal(256);
+        for (TPaletteEntry& e : pal)
+            e = TPaletteEntry{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+        bmp.SetPalette(pal.data(), 256);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bmp.ScanLine(y)[x] = below(300) == 0 ? 0 : static_cast<uint8_t>(random());
+        bmp.SaveToFile(Scratch.File(std::string("Picture/") + name + ".bmp"));
+    }
+    const int32_t effects[] = {peNone, peNone, peNone, peRotation, peWaver};
+    int covering = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        Pictures.EraseAll();
+        Screen.ShakeX = below(11) - 5;
+        Screen.ShakeY = below(7) - 3;
+        for (int n = 1 + below(3); n <= 120; n += 1 + below(30)) {
+            const bool wide = below(4) != 0;
+            const int32_t effect = effects[below(5)];
+            const bool opaque = below(2) == 0;
+            Item(n).Show(wide ? "Wide" : "Small", 160 + below(41) - 20, 120 + below(31) - 15, false,
+                         below(4) == 0 ? 80 + below(50) : 100, opaque ? 0 : below(100),
+                         opaque ? 0 : below(100), below(3) != 0, 100, 100, 100, 100, effect,
+                         effect == peNone ? 0 : 1 + below(8));
+            for (int k = below(3); k > 0; --k)
+                Item(n).Update();
+        }
+        for (int i = 0; i < 320 * 240; ++i)
+            Board.GetBits()[i] = Expected.GetBits()[i] =
+                static_cast<uint16_t>(i * 2654435761u >> 16);
+        std::vector<TColumnRun> runs;
+        for (int n = 2; n <= TQyrgPicture::SlotCount; ++n)
+            if (Item(n).OpaqueRuns(Board, runs)) {
+                ++covering;
+                break;
+            }
+        Pictures.DrawAll(Board);
+        for (int n = 1; n <= TQyrgPicture::SlotCount; ++n)
+            Item(n).Draw(Expected);
+        ASSERT_EQ(test::BoardCrc(Board), test::BoardCrc(Expected));
+    }
+    EXPECT_GT(covering, 15);
 }
 
 // ---- the record ----

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1016,4 +1017,100 @@ TEST(NimbraBoard, AKeptPictureDrawnAgainCopiesTheRowsWrittenSinceAndNoOthers) {
         w.Make();
         EXPECT_TRUE(draw(w.What)) << w.What << ": drawn from the kept colours";
     }
+}
+
+// ---- runs hidden under a draw to come ------------------------------------------
+
+// With a run of each row hidden, every draw of a sheet leaves the hidden
+// pixels as they were and draws every other pixel as it does with nothing
+// hidden: random sheets, keys, opacities and runs (some past the board's
+// edges, some empty), each draw placed across every edge of the board.
+TEST(NimbraBoard, HiddenRunsAreLeftAndEverythingElseDrawsAsBefore) {
+    std::mt19937 random(40);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    constexpr int W = 37, H = 29;
+    int checked = 0, drawn = 0;
+    for (int round = 0; round < 40; ++round) {
+        TNimbraSheet sheet;
+        const int sw = 5 + below(40), sh = 5 + below(30);
+        sheet.SetSize(sw, sh);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                sheet.ScanLine(y)[x] = below(5) == 0 ? 0 : static_cast<uint8_t>(random());
+        for (int i = 0; i < 256; ++i)
+            sheet.SetPaletteEntry(i, static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                  static_cast<uint8_t>(random()));
+        sheet.UpdateColorTable();
+        sheet.Transparent = round % 2;
+        sheet.Opacity = round % 4 < 2 ? 255 : below(255);
+        std::vector<TColumnRun> runs(H);
+        for (TColumnRun& run : runs) {
+            run.Left = below(W + 12) - 6;
+            run.Right = run.Left + below(W + 6) - 3;
+        }
+        // Corners left, right, above, below and inside the board.
+        const int xs[] = {-sw + 2, -3, W / 2 - sw / 2, W - sw + 3, W - 2};
+        const int ys[] = {-sh + 2, -3, H / 2 - sh / 2, H - sh + 3, H - 2};
+        const TRect whole = sheet.GetBoundsRect();
+        const TRect part = Rect(1, 2, sw - 1, sh - 1);
+        const std::vector<std::function<void(TNimbraBoard&, int, int)>> draws = {
+            [&](TNimbraBoard& b, int x, int y) { b.Draw(x, y, sheet, part); },
+            [&](TNimbraBoard& b, int x, int y) {
+                b.StretchDraw(Rect(x, y, x + 2 * sw - 3, y + sh / 2 + 1), sheet, whole);
+            },
+            [&](TNimbraBoard& b, int x, int y) {
+                b.DrawZoom(x, y, sheet, whole, sw / 2, sh / 2, 1.7);
+            },
+            [&](TNimbraBoard& b, int x, int y) {
+                b.DrawRotate(x, y, sheet, whole, sw / 2, sh / 2, 37 + x, 1.0);
+            },
+            [&](TNimbraBoard& b, int x, int y) { b.DrawRotate(x, y, sheet, part, 3, 4, 201, 0.6); },
+            // A step of 2^32 + 1 pixel: coordinates wrap, each sample is tested,
+            // and the sheet shows as at zoom 1.
+            [&](TNimbraBoard& b, int x, int y) {
+                b.DrawRotate(x, y, sheet, Rect(-1000000000, -1000000000, 1000000000, 1000000000),
+                             1000000000, 1000000000, 0, 1.0 / 65537);
+            },
+            [&](TNimbraBoard& b, int x, int y) {
+                b.DrawWave(x, y, sheet, whole, sw / 2, sh / 2, 4, 32, y, 1.0);
+            },
+            [&](TNimbraBoard& b, int x, int y) {
+                b.DrawWave(x, y, sheet, whole, sw / 2, sh / 2, 3, 16, x, 1.4);
+            },
+        };
+        for (size_t d = 0; d < draws.size(); ++d)
+            for (int x : xs)
+                for (int y : ys) {
+                    TNimbraBoard hidden(W, H), plain(W, H);
+                    for (int i = 0; i < W * H; ++i)
+                        hidden.GetBits()[i] = plain.GetBits()[i] = static_cast<uint16_t>(random());
+                    const std::vector<uint16_t> before = Pixels(hidden);
+                    hidden.HideRuns(runs);
+                    draws[d](hidden, x, y);
+                    hidden.ShowAll();
+                    draws[d](plain, x, y);
+                    drawn += Pixels(plain) != before;
+                    for (int row = 0; row < H; ++row)
+                        for (int col = 0; col < W; ++col) {
+                            const size_t i = static_cast<size_t>(row * W + col);
+                            const bool left = col >= runs[row].Left && col < runs[row].Right;
+                            ASSERT_EQ(hidden.GetBits()[i], left ? before[i] : plain.GetBits()[i])
+                                << "round " << round << " draw " << d << " at " << x << "," << y
+                                << " pixel " << col << "," << row;
+                        }
+                    ++checked;
+                }
+    }
+    EXPECT_EQ(checked, 40 * 8 * 25);
+    EXPECT_GT(drawn, checked / 2);
+}
+
+TEST(NimbraBoard, HiddenRunsOfAnotherSizeThanTheBoardHideNothing) {
+    TNimbraSheet sheet;
+    MakeSheet(sheet, 8, 8);
+    TNimbraBoard a(16, 16), b(16, 16);
+    a.HideRuns(std::vector<TColumnRun>(15, TColumnRun{0, 16}));
+    a.Draw(2, 3, sheet, sheet.GetBoundsRect());
+    b.Draw(2, 3, sheet, sheet.GetBoundsRect());
+    EXPECT_EQ(Pixels(a), Pixels(b));
 }

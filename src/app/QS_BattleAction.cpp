@@ -24,6 +24,7 @@
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "media/NimbraSheet.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -739,8 +740,7 @@ void TQyrBattleScene::ApplySkillTo(TQyrgUnitItem& u, TQyrgUnitItem& t) {
             if (t.RaisesEvasion()) x += 25;
         }
         if (!t.CanAct()) x = 0;
-        r = static_cast<int32_t>(
-            std::clamp<int64_t>(100 - int64_t{TruncToInt(x)}, INT32_MIN, INT32_MAX));
+        r = SaturateToInt32(100 - int64_t{TruncToInt(x)});
     }
 
     bool affected = false;

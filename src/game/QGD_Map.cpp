@@ -17,6 +17,7 @@
 #include "media/GR_ChipSet.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 
 namespace kivo {
 
@@ -170,7 +171,7 @@ void TQyrgMap::SetScrollY(int32_t v) {
 
 bool TQyrgMap::ScrollDown(int32_t d) {
     const int32_t old = ScrollY;
-    SetScrollY(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} + d, INT32_MIN, INT32_MAX)));
+    SetScrollY(SaturateToInt32(int64_t{old} + d));
     if (ScrollY == old) return false;
     if (GamePanorama) GamePanorama->ScrollDown(d);
     if (GamePicture) GamePicture->ShiftUp(d);
@@ -180,7 +181,7 @@ bool TQyrgMap::ScrollDown(int32_t d) {
 
 bool TQyrgMap::ScrollUp(int32_t d) {
     const int32_t old = ScrollY;
-    SetScrollY(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} - d, INT32_MIN, INT32_MAX)));
+    SetScrollY(SaturateToInt32(int64_t{old} - d));
     if (ScrollY == old) return false;
     if (GamePanorama) GamePanorama->ScrollUp(d);
     if (GamePicture) GamePicture->ShiftDown(d);
@@ -190,7 +191,7 @@ bool TQyrgMap::ScrollUp(int32_t d) {
 
 bool TQyrgMap::ScrollRight(int32_t d) {
     const int32_t old = ScrollX;
-    SetScrollX(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} + d, INT32_MIN, INT32_MAX)));
+    SetScrollX(SaturateToInt32(int64_t{old} + d));
     if (ScrollX == old) return false;
     if (GamePanorama) GamePanorama->ScrollRight(d);
     if (GamePicture) GamePicture->ShiftLeft(d);
@@ -200,7 +201,7 @@ bool TQyrgMap::ScrollRight(int32_t d) {
 
 bool TQyrgMap::ScrollLeft(int32_t d) {
     const int32_t old = ScrollX;
-    SetScrollX(static_cast<int32_t>(std::clamp<int64_t>(int64_t{old} - d, INT32_MIN, INT32_MAX)));
+    SetScrollX(SaturateToInt32(int64_t{old} - d));
     if (ScrollX == old) return false;
     if (GamePanorama) GamePanorama->ScrollLeft(d);
     if (GamePicture) GamePicture->ShiftRight(d);
@@ -338,10 +339,8 @@ void TQyrgMap::Setup(bool reset) {
         hero->SetPanX(PanHomeX);
         hero->SetPanY(PanHomeY);
     }
-    SetScrollX(static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{Party->X} * TileUnits - PanHomeX, INT32_MIN, INT32_MAX)));
-    SetScrollY(static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{Party->Y} * TileUnits - PanHomeY, INT32_MIN, INT32_MAX)));
+    SetScrollX(SaturateToInt32(int64_t{Party->X} * TileUnits - PanHomeX));
+    SetScrollY(SaturateToInt32(int64_t{Party->Y} * TileUnits - PanHomeY));
     SetupPanorama();
     GamePanorama->LoadImage();
     GamePanorama->SetOffsetX(ScrollX);

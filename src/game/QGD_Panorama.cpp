@@ -7,6 +7,7 @@
 #include "media/RuntimeData.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 
 namespace kivo {
 
@@ -167,8 +168,7 @@ void TQyrgPanorama::FollowMap() {
         const int64_t room = std::max<int64_t>(0, int64_t{ImageWidth} - 320);
         const int64_t c = std::min(span, room);
         if (span != 0 && Proportional)
-            OffsetX = static_cast<int32_t>(
-                std::clamp<int64_t>(c * scrollX * 2 / span, INT32_MIN, INT32_MAX));
+            OffsetX = SaturateToInt32(c * scrollX * 2 / span);
         else
             OffsetX = 0;
     }

@@ -11,6 +11,7 @@
 #include "media/RuntimeData.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 
 namespace kivo {
 
@@ -284,9 +285,6 @@ void TQyrgPictureItem::Draw(TNimbraBoard& board) {
     // With the transparent colour each sheet holds one half of the image and
     // the transparent colour in the other: only its own half is drawn.
     const int32_t h = Lower.Height();
-    auto clamp32 = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
     auto drawOne = [&](TNimbraSheet& sheet, const TRect* shown) {
         const TRect source = sheet.GetBoundsRect();
         if (Effect == peWaver)
@@ -294,8 +292,9 @@ void TQyrgPictureItem::Draw(TNimbraBoard& board) {
                            WavePhase, zoom, shown);
         else if (Effect == peNone && a == 0 && zoom == 1.0 && shown && sheet.Transparent)
             // Where DrawZoom puts the whole sheet, then the half's rows.
-            board.Draw(clamp32(int64_t{x} - halfW),
-                       clamp32(int64_t{clamp32(int64_t{y} - halfH)} + shown->Top), sheet, *shown);
+            board.Draw(SaturateToInt32(int64_t{x} - halfW),
+                       SaturateToInt32(int64_t{SaturateToInt32(int64_t{y} - halfH)} + shown->Top),
+                       sheet, *shown);
         else if (Effect == peNone && a == 0)
             board.DrawZoom(x, y, sheet, source, halfW, halfH, zoom);
         else if (Effect == peRotation || Effect == peNone)

@@ -10,6 +10,7 @@
 #include "game/QGD_Party.h"
 #include "game/QGD_Ship.h"
 #include "media/HelperUtils.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -29,10 +30,6 @@ int32_t WrapAdd(int32_t a, int32_t b) {
 
 // The farthest the shake moves the screen, in pixels.
 constexpr int64_t ShakeLimit = int64_t{1} << 20;
-
-int32_t ClampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 } // namespace
 
@@ -333,8 +330,8 @@ void TQyrgScreen::UpdateWeather() {
                 --p.Life;
                 p.SpeedX += p.AccelX;
                 p.SpeedY += p.AccelY;
-                p.X = ClampToInt(int64_t(p.X) + TruncToInt(p.SpeedX));
-                p.Y = ClampToInt(int64_t(p.Y) + TruncToInt(p.SpeedY));
+                p.X = SaturateToInt32(int64_t(p.X) + TruncToInt(p.SpeedX));
+                p.Y = SaturateToInt32(int64_t(p.Y) + TruncToInt(p.SpeedY));
                 p.Alpha += 2;
             } else if (p.Life == 0 && Random(10) == 0) {
                 const int32_t a = Random(127) + 1;

@@ -4,6 +4,7 @@
 
 #include "media/RuntimeData.h"
 #include "media/Sonvera.h"
+#include "platform/Geometry.h"
 
 namespace kivo {
 
@@ -13,7 +14,6 @@ constexpr int32_t CellsPerRow = 5;
 constexpr int32_t SpareFrames = 10;
 constexpr int32_t FlashFrames = 6;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 template <class T>
 T EntryOrZero(const std::vector<T>& table, int32_t f) {
@@ -121,8 +121,8 @@ void TQyrAnimationGraphic::DrawCells(TNimbraBoard& board, int32_t x, int32_t y, 
         const int64_t top = static_cast<int64_t>(cell->CellIndex / CellsPerRow) * c;
         if (left + c <= 0 || top + c <= 0 || left >= s.Width() || top >= s.Height()) continue;
         const TRect src = Bounds(static_cast<int32_t>(left), static_cast<int32_t>(top), c, c);
-        const int32_t cx = Clamp32(Mirror ? int64_t{x} - cell->X : int64_t{x} + cell->X);
-        const int32_t cy = Clamp32(int64_t{y} + cell->Y);
+        const int32_t cx = SaturateToInt32(Mirror ? int64_t{x} - cell->X : int64_t{x} + cell->X);
+        const int32_t cy = SaturateToInt32(int64_t{y} + cell->Y);
         if (f >= 0 && f < static_cast<int32_t>(ScreenFlashes.size())) {
             const TQyrFlash& sf = ScreenFlashes[static_cast<size_t>(f)];
             s.ScreenToneControl.SetFlash(sf.Red, sf.Green, sf.Blue, sf.Level, true);

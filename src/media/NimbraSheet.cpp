@@ -3,6 +3,7 @@
 #include "media/NimbraPng.h"
 #include "media/NimbraXyz.h"
 #include "media/RuntimeData.h"
+#include "platform/Geometry.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
@@ -74,10 +75,6 @@ int64_t SaturateToInt64(double v) {
 
 int32_t ClampInt(int64_t v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi));
-}
-
-int32_t Clamp32(int64_t v) {
-    return ClampInt(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
 // Tone of one channel: t in 0..200, maximum m.
@@ -1181,7 +1178,7 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
 void TNimbraBoard::DrawZoom(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& srcRect,
                             int32_t halfW, int32_t halfH, double zoom) {
     if (zoom == 1.0) {
-        Draw(Clamp32(int64_t(x) - halfW), Clamp32(int64_t(y) - halfH), sheet, srcRect);
+        Draw(SaturateToInt32(int64_t(x) - halfW), SaturateToInt32(int64_t(y) - halfH), sheet, srcRect);
         return;
     }
     const double hw = halfW * zoom, hh = halfH * zoom;

@@ -31,13 +31,14 @@ inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
 inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return TRect{left, top, right, bottom};
 }
+// v, or the end of the 32-bit range that it lies beyond.
+constexpr int32_t SaturateToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 // The rectangle of the given size with its top-left corner at (x, y); an
 // edge beyond the 32-bit range stops at its end.
 inline TRect Bounds(int32_t x, int32_t y, int32_t width, int32_t height) {
-    auto edge = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    return TRect{x, y, edge(int64_t(x) + width), edge(int64_t(y) + height)};
+    return TRect{x, y, SaturateToInt32(int64_t(x) + width), SaturateToInt32(int64_t(y) + height)};
 }
 // The common part of two rectangles; empty (all zero) when they do not meet.
 inline TRect IntersectRect(const TRect& a, const TRect& b) {

@@ -28,29 +28,6 @@
 namespace kivo {
 namespace {
 
-struct TLine {
-    int32_t Code;
-    std::vector<int32_t> Params;
-    std::string Text = {};
-    int32_t Indent = 0;
-};
-
-// The lines with the end line after them.
-TQyrEventScriptList Script(const std::vector<TLine>& lines) {
-    TQyrEventScriptList script;
-    for (const TLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Indent = l.Indent;
-        line->Text = l.Text;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        script.Add(std::move(line));
-    }
-    script.Add(std::make_unique<TQyrEventScriptLine>());
-    return script;
-}
 
 std::vector<uint8_t> BytesOf(TMemoryStream& stream) {
     std::vector<uint8_t> bytes(static_cast<size_t>(stream.Size()));
@@ -123,7 +100,7 @@ void ScriptSeeds(const std::string& game, const std::string& out) {
     // the smallest number, pictures, screen effects and waits out of range.
     constexpr int32_t Min = INT_MIN, Max = INT_MAX;
     WriteScript(out + "edge_variables",
-                Script({{ecControlVariables, {0, 1, 1, 0, 0, Min}},
+                DemoScript({{ecControlVariables, {0, 1, 1, 0, 0, Min}},
                         {ecControlVariables, {0, 1, 1, 4, 0, -1}},
                         {ecControlVariables, {0, 1, 1, 5, 0, -1}},
                         {ecControlVariables, {0, 1, 1, 4, 0, 0}},
@@ -135,7 +112,7 @@ void ScriptSeeds(const std::string& game, const std::string& out) {
                         {ecTimerOperation, {0, 0, Max}},
                         {ecTimerOperation, {1, 0, 0}}}));
     WriteScript(out + "edge_pictures",
-                Script({{ecShowPicture, {1, 0, Max, Min, 0, Max, 100, 1, 0, 0, 0, 0, Min, 2, Max}, "Moon"},
+                DemoScript({{ecShowPicture, {1, 0, Max, Min, 0, Max, 100, 1, 0, 0, 0, 0, Min, 2, Max}, "Moon"},
                         {ecMovePicture, {1, 0, 0, Min, Max, Min, 0, 0, Max, Max, Max, Max, Min, -1, 0}},
                         {ecFlashScreen, {Max, Min, 0, Max, -1, 1}},
                         {ecShakeScreen, {Max, Max, Max, Max, Min, 0, 2}},
@@ -144,12 +121,12 @@ void ScriptSeeds(const std::string& game, const std::string& out) {
                         {ecWait, {3}},
                         {ecFlashCharacter, {crThisEvent, Max, Max, Max, Max, -1, 0}},
                         {ecWait, {Max}}}));
-    WriteScript(out + "edge_battle", Script({{ecStartBattle, {0, 1, 0, 0, 0, 0, 0, 0}},
+    WriteScript(out + "edge_battle", DemoScript({{ecStartBattle, {0, 1, 0, 0, 0, 0, 0, 0}},
                                              {ecChangeGold, {0, 0, Min}},
                                              {ecChangeHP, {0, 0, 0, 0, Max, 1}},
                                              {ecChangeEquipment, {0, 0, 1, 0, Min}},
                                              {ecWait, {10}}}));
-    WriteScript(out + "edge_message", Script({{ecShowMessage, {}, "Hello\\S[0]\\V[1]\\C[99]"},
+    WriteScript(out + "edge_message", DemoScript({{ecShowMessage, {}, "Hello\\S[0]\\V[1]\\C[99]"},
                                               {ecMessageLine, {}, "\\N[-1]\\V[2147483647]\\$"},
                                               {ecShowChoices, {1}, "Yes/No"},
                                               {ecChoiceBranch, {0}, "Yes", 1},
@@ -172,13 +149,13 @@ void HostileTroop() {
         page.Condition.ActorTurnEvery = -1;
         page.Condition.TurnFrom = page.Condition.EnemyTurnFrom = INT_MIN;
         page.Condition.ActorTurnFrom = INT_MIN;
-        page.Script.Assign(Script({{ecChangeEnemyHP, {0, 1, 0, INT_MAX, 1}}, {ecChangeEnemySP, {0, 0, 0, INT_MIN}}}));
+        page.Script.Assign(DemoScript({{ecChangeEnemyHP, {0, 1, 0, INT_MAX, 1}}, {ecChangeEnemySP, {0, 0, 0, INT_MIN}}}));
     }
     TQyrBattleEventPageItem& hp = *troop.Pages.FindOrAddItem(13);
     hp.Condition.Flags = static_cast<uint16_t>(1u << tcEnemyHP);
     hp.Condition.EnemyHPMin = INT_MIN;
     hp.Condition.EnemyHPMax = INT_MAX;
-    hp.Script.Assign(Script({{ecChangeEnemyHP, {0, 0, 0, INT_MIN, 0}}}));
+    hp.Script.Assign(DemoScript({{ecChangeEnemyHP, {0, 0, 0, INT_MIN, 0}}}));
     TQyrMonsterItem& enemy = *DbMonster->ItemByID(troop.Members.ItemByIndex(0)->EnemyID);
     enemy.MaxHP = INT_MAX;
     enemy.Attack = INT_MAX;

@@ -1345,27 +1345,10 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
 
 // ---- maps ----
 
-// Event script lines.
-struct TLine {
-    int32_t Code;
-    std::vector<int32_t> Params;
-    std::string Text;
-    int32_t Indent = 0;
-};
+using TLine = TDemoLine;
 
 void SetScript(TQyrEventPageItem& page, const std::vector<TLine>& lines) {
-    page.Script.Clear();
-    for (const TLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Text = l.Text;
-        line->Indent = l.Indent;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        page.Script.Add(std::move(line));
-    }
-    page.Script.Add(std::make_unique<TQyrEventScriptLine>());
+    page.Script.Assign(DemoScript(lines));
 }
 
 void SetRoute(TQyrMoveRoute& route, const std::vector<int32_t>& codes) {
@@ -2056,6 +2039,22 @@ void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     std::ofstream ini(folder + "KIVO_RT.ini", std::ios::trunc);
     ini << "[KIVO_RT]\nFullPackageFlag=1\nGameTitle=" << DemoGameTitle << "\n";
     if (!ini) throw Exception("Cannot write " + folder + "KIVO_RT.ini");
+}
+
+TQyrEventScriptList DemoScript(const std::vector<TDemoLine>& lines) {
+    TQyrEventScriptList script;
+    for (const TDemoLine& l : lines) {
+        auto line = std::make_unique<TQyrEventScriptLine>();
+        line->Code = l.Code;
+        line->Text = l.Text;
+        line->Indent = l.Indent;
+        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
+        for (size_t i = 0; i < l.Params.size(); ++i)
+            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
+        script.Add(std::move(line));
+    }
+    script.Add(std::make_unique<TQyrEventScriptLine>());
+    return script;
 }
 
 } // namespace kivo

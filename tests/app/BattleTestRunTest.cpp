@@ -64,7 +64,7 @@ void BattleTestGame() {
     page.Condition.Flags = 1u << tcTurn;
     page.Script.Clear();
     page.Script.Add(ScriptLine(ecEndBattle));
-    page.Script.Add(ScriptLine(0));
+    page.Script.Add(ScriptLine(ecEnd));
     DbSystem->PartyMembers.SetEntries({1});
     DbSystem->TestParty.Clear();
     TQyrTestPlayerItem& member = *DbSystem->TestParty.FindOrAddItem(1);
@@ -246,7 +246,7 @@ TEST(BattleTestRunTest, ATimerThatRunsOutEndsTheBattleTestOnce) {
             page.Script.Clear();
             page.Script.Add(ScriptLine(ecTimerOperation, {0, 0, 0, 0, 0, 0}));
             page.Script.Add(ScriptLine(ecTimerOperation, {1, 0, 0, 0, 1, 0}));
-            page.Script.Add(ScriptLine(0));
+            page.Script.Add(ScriptLine(ecEnd));
         });
         game.Arguments = {"BattleTest", "", "Window", "1", "0", "0", "0"};
         EXPECT_EQ(game.Run(3000), 0);

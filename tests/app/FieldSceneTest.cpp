@@ -586,12 +586,12 @@ struct TEntryRun {
         auto owned = PlainMap(1, 0);
         auto& once = AddEvent(*owned, 1, 1, 1);
         once.Trigger = 3;
-        SetLines(once, {{1}});
+        SetLines(once, {{kMark}});
         auto& after = AddEvent(*owned, 1, 1, 1, 2);
         after.Condition.Flags = ecSwitchA;
         after.Condition.SwitchA = 1;
         owned->SaveToFile(Scenario.Game.Folder.Path() + MapFileName(1));
-        Table.Set(1, [entry](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {
+        Table.Set(kMark, [entry](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {
             GameSystem->SetSwitch(1, 1);
             TQyrgEvent::RefreshPages();
             entry();

@@ -667,7 +667,7 @@ void AddVariableTeller() {
     };
     line(ecShowMessage, {}, "Variable 1 reads \\V[1].");
     line(ecControlSwitches, {0, 1, 1, 1}, "");
-    line(0, {}, "");
+    line(ecEnd, {}, "");
 }
 
 TEST(ShopScene, F9OpensTheDebugSceneWhoseChangesAnEventShowsOnTheMap) {

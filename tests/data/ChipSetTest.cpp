@@ -136,7 +136,7 @@ TEST(CommonEvent, ReadWithoutTriggerIsACalledEventWithTheResetScript) {
     EXPECT_EQ(event.UseSwitch, 0);
     EXPECT_EQ(event.SwitchID, 1);
     ASSERT_EQ(event.Script.GetCount(), 1);
-    EXPECT_EQ(event.Script.GetLine(0)->Code, 0);
+    EXPECT_EQ(event.Script.GetLine(0)->Code, ecEnd);
 }
 
 TEST(CommonEvent, FieldsAndScriptRoundTrip) {

@@ -25,7 +25,7 @@ TEST(EventPage, FreshPageHasTheOneLineScriptOfItsReset) {
     EXPECT_EQ(page.Packed, TBytes(4, 0));
     ASSERT_EQ(page.Script.GetCount(), 1);
     const TQyrEventScriptLine* line = page.Script.GetLine(0);
-    EXPECT_EQ(line->Code, 0);
+    EXPECT_EQ(line->Code, ecEnd);
     EXPECT_EQ(line->Indent, 0);
     EXPECT_EQ(line->Text, "");
     EXPECT_EQ(line->ParamCount, 0);
@@ -42,7 +42,7 @@ TEST(EventPage, PageReadWithoutScriptChunksKeepsTheResetScript) {
     LoadBytes(page, {22, 1, 7, 0}); // CharsetIndex 7 only
     EXPECT_EQ(page.CharsetIndex, 7);
     ASSERT_EQ(page.Script.GetCount(), 1);
-    EXPECT_EQ(page.Script.GetLine(0)->Code, 0);
+    EXPECT_EQ(page.Script.GetLine(0)->Code, ecEnd);
 }
 
 TEST(EventPage, ScriptIsEncodedOnSaveAndDecodedOnLoad) {
@@ -97,7 +97,7 @@ TEST(EventPage, MoveRouteAndByteFieldsRoundTrip) {
     page.Condition.Flags = ecSwitchA | ecTimer2;
     page.MoveRoute.Repeating = 0;
     auto command = std::make_unique<TQyrMoveRouteItem>();
-    command->Code = 32;
+    command->Code = mvSwitchOn;
     command->SwitchID = 12;
     page.MoveRoute.AddCommand(std::move(command));
     const TBytes bytes = SaveBytes(page);

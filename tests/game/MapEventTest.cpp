@@ -381,7 +381,7 @@ TEST_F(LiveMapTest, ARouteSwitchCommandRechoosesThePagesAndANewRouteWaits) {
     TQyrEventPageItem& p = Page(1, 1, 5, 5, etActionKey);
     p.MoveType = emOwnRoute;
     p.MoveFrequency = 8;
-    for (int32_t code : {32, 1}) {
+    for (int32_t code : {mvSwitchOn, mvRight}) {
         auto command = std::make_unique<TQyrMoveRouteItem>();
         command->Code = code;
         command->SwitchID = 9;
@@ -392,7 +392,7 @@ TEST_F(LiveMapTest, ARouteSwitchCommandRechoosesThePagesAndANewRouteWaits) {
     two.Condition.SwitchA = 9;
     two.MoveType = emOwnRoute;
     auto step = std::make_unique<TQyrMoveRouteItem>();
-    step->Code = 2;
+    step->Code = mvDown;
     two.MoveRoute.AddCommand(std::move(step));
     TQyrEventPageItem& other = Page(2, 1, 8, 8, etActionKey);
     other.Condition.Flags = ecSwitchA;

@@ -106,10 +106,10 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
     if (auto* page = dynamic_cast<TQyrBaseEventPageItem*>(&record)) FillScript(page->Script, salt);
     if (auto* route = dynamic_cast<TQyrMoveRoute*>(&record)) {
         route->Commands.clear();
-        for (int32_t k = 0; k < 3; ++k) {
+        for (const int32_t code : {mvUp, mvSwitchOn, mvDown}) {
             auto item = std::make_unique<TQyrMoveRouteItem>();
-            item->Code = k == 1 ? 32 : k;
-            item->SwitchID = k == 1 ? salt + 1 : 0;
+            item->Code = code;
+            item->SwitchID = code == mvSwitchOn ? salt + 1 : 0;
             route->AddCommand(std::move(item));
         }
     }

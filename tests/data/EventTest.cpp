@@ -7,6 +7,7 @@
 
 #include "data/QD_Event.h"
 #include "data/StreamUtils.h"
+#include "demo/ScriptBuilder.h"
 #include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
@@ -47,15 +48,7 @@ TEST(EventPage, PageReadWithoutScriptChunksKeepsTheResetScript) {
 
 TEST(EventPage, ScriptIsEncodedOnSaveAndDecodedOnLoad) {
     TQyrEventPageItem page(1);
-    page.Script.Clear();
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = ecShowMessage;
-    line->Indent = 1;
-    line->Text = "Hello\\n[1]";
-    line->SetParamCount(2);
-    line->SetParam(0, -3);
-    line->SetParam(1, 300);
-    page.Script.Add(std::move(line));
+    page.Script.Assign(ScriptLines({{ecShowMessage, {-3, 300}, "Hello\\n[1]", 1}}));
     const TBytes bytes = SaveBytes(page);
     EXPECT_EQ(page.PackedSize, static_cast<int32_t>(page.Packed.size()));
     EXPECT_EQ(ChunkPayload(bytes, 52), page.Packed);

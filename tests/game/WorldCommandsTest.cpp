@@ -459,7 +459,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
              EXPECT_EQ(GameParty->FlashFrames, 12);
          }},
         {"move route",
-         {ecSetMoveRoute, 0, {crParty, 5, 1, 0, 1, 2}},
+         {ecSetMoveRoute, 0, {crParty, 5, 1, 0, mvRight, mvDown}},
          0,
          [] {
              EXPECT_EQ(GameParty->ForcedActive, 1);
@@ -467,7 +467,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
              EXPECT_EQ(GameParty->ForcedRoute->Repeating, 1);
          }},
         {"a route for the ship the party rides moves the party",
-         {ecSetMoveRoute, 0, {crShip2, 5, 0, 0, 1}},
+         {ecSetMoveRoute, 0, {crShip2, 5, 0, 0, mvRight}},
          0,
          [] {
              EXPECT_EQ(GameParty->ForcedActive, 1);
@@ -504,7 +504,8 @@ TEST_F(WorldCommandsTest, AWaitForAKeyIgnoresThePressOfItsOwnFrame) {
 }
 
 TEST_F(WorldCommandsTest, StopAllMovesCancelsEveryForcedRoute) {
-    Run(MakeScript({{ecSetMoveRoute, 0, {crParty, 5, 1, 0, 1}}, {ecStopAllMoves, 0, {}}, {ecEnd}}));
+    Run(MakeScript(
+        {{ecSetMoveRoute, 0, {crParty, 5, 1, 0, mvRight}}, {ecStopAllMoves, 0, {}}, {ecEnd}}));
     EXPECT_EQ(GameParty->ForcedActive, 0);
 }
 

@@ -1889,7 +1889,7 @@ void MakeShrine(const std::string& folder) {
                                DemoCutsceneTint[3], 10, on}),
             Cut(ecWait, {10}),
             Cut(ecShowPicture, {2, 0, 60, 120, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Crystal"),
-            Cut(ecSetMoveRoute, {2, 8, off, on, 1, 1, 2}),
+            Cut(ecSetMoveRoute, {2, 8, off, on, mvRight, mvRight, mvDown}),
             Cut(ecMovePicture, {1, 0, 160, 100, 0, 150, 30, 0, 100, 100, 100, 100, 0, 0, 15, on}),
             Cut(ecWaitForAllMoves, {}),
             Cut(ecPanScreen, {2, 0, 2, 4, on}),

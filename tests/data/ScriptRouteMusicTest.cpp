@@ -4,6 +4,7 @@
 #include "data/QD_EventScript.h"
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Music.h"
+#include "demo/ScriptBuilder.h"
 #include "support/Bytes.h"
 #include "support/RecordBytes.h"
 
@@ -90,14 +91,10 @@ TEST(EventScript, LineByteExampleAndParams) {
 
 TEST(EventScript, RoundTripAndAssign) {
     TQyrEventScriptList list;
-    for (int i = 0; i < 3; ++i) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = 10000 + i;
-        line->Indent = i;
-        line->Text = std::string(static_cast<size_t>(i), 'x');
-        line->SetParamCount(i + 1);
-        line->SetParam(0, -i - 1);
-        list.Add(std::move(line));
+    for (int32_t i = 0; i < 3; ++i) {
+        std::vector<int32_t> params(static_cast<size_t>(i + 1), 0);
+        params[0] = -i - 1;
+        list.Add(ScriptLine({10000 + i, params, std::string(static_cast<size_t>(i), 'x'), i}));
     }
     const Bytes b = Written([&](TStream& s) { list.Encode(s); });
     TQyrEventScriptList back;

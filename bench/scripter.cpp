@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "data/DataBaseObj.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
@@ -13,15 +15,6 @@
 
 namespace kivo {
 namespace {
-
-void AddLine(TQyrEventScriptList& script, int32_t code, int32_t indent, int32_t param) {
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = code;
-    line->Indent = indent;
-    line->SetParamCount(1);
-    line->SetParam(0, param);
-    script.Add(std::move(line));
-}
 
 struct TGame {
     TGame() { GameFolder = Folder.Path(); }
@@ -36,13 +29,12 @@ struct TGame {
 
 void BM_ForegroundFullBudget(benchmark::State& state) {
     TGame game;
-    TQyrEventScriptList script;
-    AddLine(script, ecLoop, 0, 0);
+    std::vector<TScriptLine> lines = {{ecLoop, {0}}};
     for (int32_t i = 0; i < 8; ++i)
-        AddLine(script, ecLabel, 1, i);
-    AddLine(script, ecEndLoop, 0, 0);
-    AddLine(script, ecEnd, 0, 0);
-    GameScripter->Start(0, script);
+        lines.push_back({ecLabel, {i}, {}, 1});
+    lines.push_back({ecEndLoop, {0}});
+    lines.push_back({ecEnd, {0}});
+    GameScripter->Start(0, ScriptLines(lines));
     for (auto _ : state)
         GameScripter->UpdateField();
     state.SetItemsProcessed(state.iterations() * TQyrgBaseScripter::LineBudget);
@@ -51,12 +43,12 @@ BENCHMARK(BM_ForegroundFullBudget);
 
 void BM_ParallelOnePass(benchmark::State& state) {
     TGame game;
-    TQyrEventScriptList script;
+    std::vector<TScriptLine> lines;
     for (int32_t i = 0; i < 99; ++i)
-        AddLine(script, ecLabel, 0, i);
-    AddLine(script, ecEnd, 0, 0);
+        lines.push_back({ecLabel, {i}});
+    lines.push_back({ecEnd, {0}});
     TQyrgRegularScripter parallel;
-    parallel.Start(0, script);
+    parallel.Start(0, ScriptLines(lines));
     for (auto _ : state)
         parallel.Update();
     state.SetItemsProcessed(state.iterations() * 100);

@@ -21,6 +21,7 @@
 #include "data/QD_Monster.h"
 #include "data/StreamUtils.h"
 #include "demo/DemoGame.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_Scripter.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
@@ -100,40 +101,42 @@ void ScriptSeeds(const std::string& game, const std::string& out) {
     // the smallest number, pictures, screen effects and waits out of range.
     constexpr int32_t Min = INT_MIN, Max = INT_MAX;
     WriteScript(out + "edge_variables",
-                DemoScript({{ecControlVariables, {0, 1, 1, 0, 0, Min}},
-                        {ecControlVariables, {0, 1, 1, 4, 0, -1}},
-                        {ecControlVariables, {0, 1, 1, 5, 0, -1}},
-                        {ecControlVariables, {0, 1, 1, 4, 0, 0}},
-                        {ecControlVariables, {0, 1, 1, 5, 0, 0}},
-                        {ecControlVariables, {0, 2, 2, 0, 0, Max}},
-                        {ecControlVariables, {0, 1, 1, 3, 1, 2}},
-                        {ecControlVariables, {1, 1, 2, 4, 2, Min, Max}},
-                        {ecChangeGold, {0, 0, Max}},
-                        {ecTimerOperation, {0, 0, Max}},
-                        {ecTimerOperation, {1, 0, 0}}}));
-    WriteScript(out + "edge_pictures",
-                DemoScript({{ecShowPicture, {1, 0, Max, Min, 0, Max, 100, 1, 0, 0, 0, 0, Min, 2, Max}, "Moon"},
-                        {ecMovePicture, {1, 0, 0, Min, Max, Min, 0, 0, Max, Max, Max, Max, Min, -1, 0}},
-                        {ecFlashScreen, {Max, Min, 0, Max, -1, 1}},
-                        {ecShakeScreen, {Max, Max, Max, Max, Min, 0, 2}},
-                        {ecPanScreen, {Max, Max, -1, 0, 2}},
-                        {ecWeatherEffect, {2, 1, Max, Min, 0}},
-                        {ecWait, {3}},
-                        {ecFlashCharacter, {crThisEvent, Max, Max, Max, Max, -1, 0}},
-                        {ecWait, {Max}}}));
-    WriteScript(out + "edge_battle", DemoScript({{ecStartBattle, {0, 1, 0, 0, 0, 0, 0, 0}},
-                                             {ecChangeGold, {0, 0, Min}},
-                                             {ecChangeHP, {0, 0, 0, 0, Max, 1}},
-                                             {ecChangeEquipment, {0, 0, 1, 0, Min}},
-                                             {ecWait, {10}}}));
-    WriteScript(out + "edge_message", DemoScript({{ecShowMessage, {}, "Hello\\S[0]\\V[1]\\C[99]"},
-                                              {ecMessageLine, {}, "\\N[-1]\\V[2147483647]\\$"},
-                                              {ecShowChoices, {1}, "Yes/No"},
-                                              {ecChoiceBranch, {0}, "Yes", 1},
-                                              {ecChoiceBranch, {1}, "No", 1},
-                                              {ecInputNumber, {Max, 1}},
-                                              {ecOpenShop, {0, 0, 0, 1, 2, 3}},
-                                              {ecInn, {0, Max}}}));
+                EndedScript({{ecControlVariables, {0, 1, 1, 0, 0, Min}},
+                             {ecControlVariables, {0, 1, 1, 4, 0, -1}},
+                             {ecControlVariables, {0, 1, 1, 5, 0, -1}},
+                             {ecControlVariables, {0, 1, 1, 4, 0, 0}},
+                             {ecControlVariables, {0, 1, 1, 5, 0, 0}},
+                             {ecControlVariables, {0, 2, 2, 0, 0, Max}},
+                             {ecControlVariables, {0, 1, 1, 3, 1, 2}},
+                             {ecControlVariables, {1, 1, 2, 4, 2, Min, Max}},
+                             {ecChangeGold, {0, 0, Max}},
+                             {ecTimerOperation, {0, 0, Max}},
+                             {ecTimerOperation, {1, 0, 0}}}));
+    WriteScript(
+        out + "edge_pictures",
+        EndedScript(
+            {{ecShowPicture, {1, 0, Max, Min, 0, Max, 100, 1, 0, 0, 0, 0, Min, 2, Max}, "Moon"},
+             {ecMovePicture, {1, 0, 0, Min, Max, Min, 0, 0, Max, Max, Max, Max, Min, -1, 0}},
+             {ecFlashScreen, {Max, Min, 0, Max, -1, 1}},
+             {ecShakeScreen, {Max, Max, Max, Max, Min, 0, 2}},
+             {ecPanScreen, {Max, Max, -1, 0, 2}},
+             {ecWeatherEffect, {2, 1, Max, Min, 0}},
+             {ecWait, {3}},
+             {ecFlashCharacter, {crThisEvent, Max, Max, Max, Max, -1, 0}},
+             {ecWait, {Max}}}));
+    WriteScript(out + "edge_battle", EndedScript({{ecStartBattle, {0, 1, 0, 0, 0, 0, 0, 0}},
+                                                  {ecChangeGold, {0, 0, Min}},
+                                                  {ecChangeHP, {0, 0, 0, 0, Max, 1}},
+                                                  {ecChangeEquipment, {0, 0, 1, 0, Min}},
+                                                  {ecWait, {10}}}));
+    WriteScript(out + "edge_message", EndedScript({{ecShowMessage, {}, "Hello\\S[0]\\V[1]\\C[99]"},
+                                                   {ecMessageLine, {}, "\\N[-1]\\V[2147483647]\\$"},
+                                                   {ecShowChoices, {1}, "Yes/No"},
+                                                   {ecChoiceBranch, {0}, "Yes", 1},
+                                                   {ecChoiceBranch, {1}, "No", 1},
+                                                   {ecInputNumber, {Max, 1}},
+                                                   {ecOpenShop, {0, 0, 0, 1, 2, 3}},
+                                                   {ecInn, {0, Max}}}));
 }
 
 // Troop 1 of the demo with three pages whose turn conditions count every
@@ -149,13 +152,14 @@ void HostileTroop() {
         page.Condition.ActorTurnEvery = -1;
         page.Condition.TurnFrom = page.Condition.EnemyTurnFrom = INT_MIN;
         page.Condition.ActorTurnFrom = INT_MIN;
-        page.Script.Assign(DemoScript({{ecChangeEnemyHP, {0, 1, 0, INT_MAX, 1}}, {ecChangeEnemySP, {0, 0, 0, INT_MIN}}}));
+        page.Script.Assign(EndedScript(
+            {{ecChangeEnemyHP, {0, 1, 0, INT_MAX, 1}}, {ecChangeEnemySP, {0, 0, 0, INT_MIN}}}));
     }
     TQyrBattleEventPageItem& hp = *troop.Pages.FindOrAddItem(13);
     hp.Condition.Flags = static_cast<uint16_t>(1u << tcEnemyHP);
     hp.Condition.EnemyHPMin = INT_MIN;
     hp.Condition.EnemyHPMax = INT_MAX;
-    hp.Script.Assign(DemoScript({{ecChangeEnemyHP, {0, 0, 0, INT_MIN, 0}}}));
+    hp.Script.Assign(EndedScript({{ecChangeEnemyHP, {0, 0, 0, INT_MIN, 0}}}));
     TQyrMonsterItem& enemy = *DbMonster->ItemByID(troop.Members.ItemByIndex(0)->EnemyID);
     enemy.MaxHP = INT_MAX;
     enemy.Attack = INT_MAX;

@@ -470,16 +470,11 @@ TEST_F(BattleOutcomeTest, PagesRunAtTheirMomentsWithTheirBattler) {
 }
 
 TEST_F(BattleOutcomeTest, APageStoppedByItsMessagesRunsToItsEnd) {
-    TQyrEventScriptList script;
-    for (const char* text : {"First", "Second"}) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = ecShowMessage;
-        line->Text = text;
-        script.Add(std::move(line));
-    }
-    script.Add(std::move(MakeScript({{ecControlVariables, 0, {0, 1, 1, 0, 0, 7}}}).Lines[0]));
-    script.Add(std::move(MakeScript({{ecEnd}}).Lines[0]));
-    Page(1, {tcTurn}, std::move(script));
+    Page(1, {tcTurn},
+         MakeScript({{ecShowMessage, 0, {}, "First"},
+                     {ecShowMessage, 0, {}, "Second"},
+                     {ecControlVariables, 0, {0, 1, 1, 0, 0, 7}},
+                     {ecEnd}}));
     Scene->RunBattleEvents(nullptr, ptPartyCommand);
     EXPECT_EQ(GameSystem->GetVariable(1), 7);
     EXPECT_EQ(Shown(), (TLines{"First", "Second"}));

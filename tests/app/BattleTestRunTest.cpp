@@ -16,6 +16,7 @@
 #include "data/QD_Monster.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
@@ -26,15 +27,6 @@ namespace kivo {
 namespace {
 
 using test::TGameHarness;
-
-std::unique_ptr<TQyrEventScriptLine> ScriptLine(int32_t code, std::vector<int32_t> params = {}) {
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = code;
-    line->SetParamCount(static_cast<int32_t>(params.size()));
-    for (size_t i = 0; i < params.size(); ++i)
-        line->SetParam(static_cast<int32_t>(i), params[i]);
-    return line;
-}
 
 // Actors 1 and 2, a medicine (item 1) and a sword (item 2), troop 1 of one
 // enemy whose only page ends the battle as it begins; the test party is
@@ -62,9 +54,7 @@ void BattleTestGame() {
     troop.Members.AddItem()->EnemyID = 1;
     TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(1);
     page.Condition.Flags = 1u << tcTurn;
-    page.Script.Clear();
-    page.Script.Add(ScriptLine(ecEndBattle));
-    page.Script.Add(ScriptLine(0));
+    page.Script.Assign(EndedScript({{ecEndBattle}}));
     DbSystem->PartyMembers.SetEntries({1});
     DbSystem->TestParty.Clear();
     TQyrTestPlayerItem& member = *DbSystem->TestParty.FindOrAddItem(1);
@@ -243,10 +233,8 @@ TEST(BattleTestRunTest, ATimerThatRunsOutEndsTheBattleTestOnce) {
             BattleTestGame();
             if (run == 0) return;
             TQyrBattleEventPageItem& page = *DbMonGroup->ItemByID(1)->Pages.ItemByID(1);
-            page.Script.Clear();
-            page.Script.Add(ScriptLine(ecTimerOperation, {0, 0, 0, 0, 0, 0}));
-            page.Script.Add(ScriptLine(ecTimerOperation, {1, 0, 0, 0, 1, 0}));
-            page.Script.Add(ScriptLine(0));
+            page.Script.Assign(EndedScript(
+                {{ecTimerOperation, {0, 0, 0, 0, 0, 0}}, {ecTimerOperation, {1, 0, 0, 0, 1, 0}}}));
         });
         game.Arguments = {"BattleTest", "", "Window", "1", "0", "0", "0"};
         EXPECT_EQ(game.Run(3000), 0);

@@ -19,6 +19,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "demo/DemoGame.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
@@ -236,19 +237,6 @@ struct TStandIns {
     std::vector<std::pair<int32_t, int64_t>> Runs;
 };
 
-void SetLines(TQyrEventPageItem& page, const std::vector<std::vector<int32_t>>& lines) {
-    page.Script.Clear();
-    for (const auto& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l[0];
-        line->SetParamCount(static_cast<int32_t>(l.size()) - 1);
-        for (size_t i = 1; i < l.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i - 1), l[i]);
-        page.Script.Add(std::move(line));
-    }
-    page.Script.Add(std::make_unique<TQyrEventScriptLine>());
-}
-
 TQyrEventPageItem& AddEvent(TQyrMap& map, int32_t id, int32_t x, int32_t y, int32_t page = 1) {
     auto& event = *map.Events.FindOrAddItem(id);
     event.X = x;
@@ -301,12 +289,12 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     key.CharsetName = "Heroes";
     key.CharsetIndex = 1;
     key.Layer = 1;
-    SetLines(key, {{kMark}, {ecControlSwitches, 0, 1, 1, 0}});
+    key.Script.Assign(EndedScript({{kMark}, {ecControlSwitches, {0, 1, 1, 0}}}));
     // 2 hero touch, below the characters, two tiles to the hero's right.
     auto& touch = AddEvent(map, 2, 12, 9);
     touch.Trigger = 1;
     touch.Layer = 0;
-    SetLines(touch, {{kMark}});
+    touch.Script.Assign(EndedScript({{kMark}}));
     // 3 event touch: walks to the hero from the left and touches it.
     auto& walker = AddEvent(map, 3, 4, 9);
     walker.CharsetName = "Heroes";
@@ -315,21 +303,21 @@ TEST(FieldScene, EventsStartByTheirTriggers) {
     walker.Layer = 1;
     walker.MoveType = 4;
     walker.MoveFrequency = 8;
-    SetLines(walker, {{kMark}});
+    walker.Script.Assign(EndedScript({{kMark}}));
     // 4 auto-start once switch 1 is on; its own line turns switch 2 on,
     // whose page has nothing to run.
     auto& autostart = AddEvent(map, 4, 18, 1);
     autostart.Trigger = 3;
     autostart.Condition.Flags = ecSwitchA;
     autostart.Condition.SwitchA = 1;
-    SetLines(autostart, {{kMark}, {ecControlSwitches, 0, 2, 2, 0}});
+    autostart.Script.Assign(EndedScript({{kMark}, {ecControlSwitches, {0, 2, 2, 0}}}));
     auto& quiet = AddEvent(map, 4, 18, 1, 2);
     quiet.Condition.Flags = ecSwitchA;
     quiet.Condition.SwitchA = 2;
     // 5 parallel: once every frame.
     auto& parallel = AddEvent(map, 5, 1, 1);
     parallel.Trigger = 4;
-    SetLines(parallel, {{kMark}});
+    parallel.Script.Assign(EndedScript({{kMark}}));
     map.SaveToFile(s.Game.Folder.Path() + MapFileName(1));
 
     TStandIns standIns;
@@ -467,16 +455,7 @@ TEST(FieldScene, ATransferToAMapThatCannotBeEnteredEndsThePlayWithItsError) {
         if (c.File) PlainMap(c.Map, 0)->SaveToFile(folder + MapFileName(c.Map));
         s.Press(NewGamePress, vkReturn);
         s.Game.At(FieldLit + 10, [&c] {
-            TQyrEventScriptList script;
-            auto line = std::make_unique<TQyrEventScriptLine>();
-            line->Code = ecTransferPlayer;
-            line->SetParamCount(3);
-            line->SetParam(0, c.Map);
-            line->SetParam(1, 2);
-            line->SetParam(2, 3);
-            script.Add(std::move(line));
-            script.Add(std::make_unique<TQyrEventScriptLine>());
-            GameScripter->Start(0, script);
+            GameScripter->Start(0, EndedScript({{ecTransferPlayer, {c.Map, 2, 3}}}));
         });
         EXPECT_NE(s.Game.Run(FieldLit + 60), 0);
         EXPECT_LT(s.Game.FramesRun, FieldLit + 60);
@@ -586,12 +565,12 @@ struct TEntryRun {
         auto owned = PlainMap(1, 0);
         auto& once = AddEvent(*owned, 1, 1, 1);
         once.Trigger = 3;
-        SetLines(once, {{1}});
+        once.Script.Assign(EndedScript({{kMark}}));
         auto& after = AddEvent(*owned, 1, 1, 1, 2);
         after.Condition.Flags = ecSwitchA;
         after.Condition.SwitchA = 1;
         owned->SaveToFile(Scenario.Game.Folder.Path() + MapFileName(1));
-        Table.Set(1, [entry](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {
+        Table.Set(kMark, [entry](TQyrgBaseScripter&, TQyrgScriptData&, const TQyrEventScriptLine&) {
             GameSystem->SetSwitch(1, 1);
             TQyrgEvent::RefreshPages();
             entry();

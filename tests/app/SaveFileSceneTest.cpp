@@ -14,6 +14,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_CmnEvent.h"
 #include "demo/DemoGame.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
@@ -236,28 +237,19 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
     EXPECT_EQ(s.Game.ExitCode, 0);
 }
 
-// A script of one line of that code.
-TQyrEventScriptList ScriptOf(int32_t code) {
-    TQyrEventScriptList script;
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = code;
-    script.Add(std::move(line));
-    return script;
-}
-
 // Frames that cannot run, one for each interpreter a save holds.
 void BreakForeground() {
-    GameScripter->PushScript(0, ScriptOf(ecEnd)).Position = 5;
+    GameScripter->PushScript(0, ScriptLines({{ecEnd}})).Position = 5;
 }
 
 void BreakMapEvent() {
     GameParty->MapID = DemoShrineMap;
     GameMap->Setup(true);
-    TQyrgEvent::ItemByIndex(0)->Interpreter->PushScript(999, ScriptOf(ecEnd));
+    TQyrgEvent::ItemByIndex(0)->Interpreter->PushScript(999, ScriptLines({{ecEnd}}));
 }
 
 void BreakCommonEvent() {
-    GameCommonEvent->ItemByIndex(0)->Interpreter->PushScript(0, ScriptOf(ecLabel));
+    GameCommonEvent->ItemByIndex(0)->Interpreter->PushScript(0, ScriptLines({{ecLabel}}));
 }
 
 // The party stands on a map that the game does not have.

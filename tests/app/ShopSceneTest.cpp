@@ -25,6 +25,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_Vocabulary.h"
 #include "demo/DemoGame.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_Monster.h"
 #include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
@@ -655,19 +656,8 @@ void AddVariableTeller() {
     teller.Trigger = 3;
     teller.UseSwitch = 1;
     teller.SwitchID = 1;
-    teller.Script.Clear();
-    auto line = [&](int32_t code, std::vector<int32_t> params, const std::string& text) {
-        auto l = std::make_unique<TQyrEventScriptLine>();
-        l->Code = code;
-        l->Text = text;
-        l->SetParamCount(static_cast<int32_t>(params.size()));
-        for (size_t i = 0; i < params.size(); ++i)
-            l->SetParam(static_cast<int32_t>(i), params[i]);
-        teller.Script.Add(std::move(l));
-    };
-    line(ecShowMessage, {}, "Variable 1 reads \\V[1].");
-    line(ecControlSwitches, {0, 1, 1, 1}, "");
-    line(0, {}, "");
+    teller.Script.Assign(EndedScript(
+        {{ecShowMessage, {}, "Variable 1 reads \\V[1]."}, {ecControlSwitches, {0, 1, 1, 1}}}));
 }
 
 TEST(ShopScene, F9OpensTheDebugSceneWhoseChangesAnEventShowsOnTheMap) {

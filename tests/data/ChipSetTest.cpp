@@ -9,6 +9,7 @@
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Switch.h"
 #include "data/QD_Variable.h"
+#include "demo/ScriptBuilder.h"
 #include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
@@ -136,7 +137,7 @@ TEST(CommonEvent, ReadWithoutTriggerIsACalledEventWithTheResetScript) {
     EXPECT_EQ(event.UseSwitch, 0);
     EXPECT_EQ(event.SwitchID, 1);
     ASSERT_EQ(event.Script.GetCount(), 1);
-    EXPECT_EQ(event.Script.GetLine(0)->Code, 0);
+    EXPECT_EQ(event.Script.GetLine(0)->Code, ecEnd);
 }
 
 TEST(CommonEvent, FieldsAndScriptRoundTrip) {
@@ -144,11 +145,7 @@ TEST(CommonEvent, FieldsAndScriptRoundTrip) {
     event.Trigger = 4;
     event.UseSwitch = 1;
     event.SwitchID = 30;
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = ecConditionalBranch;
-    line->SetParamCount(1);
-    line->SetParam(0, 5);
-    event.Script.Add(std::move(line));
+    event.Script.Add(ScriptLine({ecConditionalBranch, {5}}));
     const TBytes bytes = SaveBytes(event);
     EXPECT_EQ(ChunkCodes(bytes), (std::vector<int32_t>{11, 12, 13, 21, 22}));
     TQyrCommonEventItem read(2);

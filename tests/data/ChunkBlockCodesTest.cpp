@@ -103,7 +103,7 @@ std::vector<TChunkRow<T>> ScriptRows(int32_t sizeCode, int32_t blockCode,
 const std::vector<TScriptLine> kScript = {{ecShowMessage, 0, "Hello", {}},
                                           {ecControlVariables, 1, "", {0, 5, -3, 70000}},
                                           {ecConditionalBranch, 2, "x", {1}},
-                                          {0, 0, "", {}}};
+                                          {ecEnd, 0, "", {}}};
 
 // Six curves of 99 levels, curve-major, as the 1188-byte block holds them.
 TChunkBytes CurveBlock() {

@@ -7,6 +7,7 @@
 
 #include "data/QD_Event.h"
 #include "data/StreamUtils.h"
+#include "demo/ScriptBuilder.h"
 #include "support/ExpectMessage.h"
 #include "support/RecordBytes.h"
 
@@ -25,7 +26,7 @@ TEST(EventPage, FreshPageHasTheOneLineScriptOfItsReset) {
     EXPECT_EQ(page.Packed, TBytes(4, 0));
     ASSERT_EQ(page.Script.GetCount(), 1);
     const TQyrEventScriptLine* line = page.Script.GetLine(0);
-    EXPECT_EQ(line->Code, 0);
+    EXPECT_EQ(line->Code, ecEnd);
     EXPECT_EQ(line->Indent, 0);
     EXPECT_EQ(line->Text, "");
     EXPECT_EQ(line->ParamCount, 0);
@@ -42,20 +43,12 @@ TEST(EventPage, PageReadWithoutScriptChunksKeepsTheResetScript) {
     LoadBytes(page, {22, 1, 7, 0}); // CharsetIndex 7 only
     EXPECT_EQ(page.CharsetIndex, 7);
     ASSERT_EQ(page.Script.GetCount(), 1);
-    EXPECT_EQ(page.Script.GetLine(0)->Code, 0);
+    EXPECT_EQ(page.Script.GetLine(0)->Code, ecEnd);
 }
 
 TEST(EventPage, ScriptIsEncodedOnSaveAndDecodedOnLoad) {
     TQyrEventPageItem page(1);
-    page.Script.Clear();
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = ecShowMessage;
-    line->Indent = 1;
-    line->Text = "Hello\\n[1]";
-    line->SetParamCount(2);
-    line->SetParam(0, -3);
-    line->SetParam(1, 300);
-    page.Script.Add(std::move(line));
+    page.Script.Assign(ScriptLines({{ecShowMessage, {-3, 300}, "Hello\\n[1]", 1}}));
     const TBytes bytes = SaveBytes(page);
     EXPECT_EQ(page.PackedSize, static_cast<int32_t>(page.Packed.size()));
     EXPECT_EQ(ChunkPayload(bytes, 52), page.Packed);
@@ -97,7 +90,7 @@ TEST(EventPage, MoveRouteAndByteFieldsRoundTrip) {
     page.Condition.Flags = ecSwitchA | ecTimer2;
     page.MoveRoute.Repeating = 0;
     auto command = std::make_unique<TQyrMoveRouteItem>();
-    command->Code = 32;
+    command->Code = mvSwitchOn;
     command->SwitchID = 12;
     page.MoveRoute.AddCommand(std::move(command));
     const TBytes bytes = SaveBytes(page);

@@ -4,6 +4,7 @@
 #include "data/QD_EventScript.h"
 #include "data/QD_MoveRoute.h"
 #include "data/QD_Music.h"
+#include "demo/ScriptBuilder.h"
 #include "support/Bytes.h"
 #include "support/RecordBytes.h"
 
@@ -90,14 +91,10 @@ TEST(EventScript, LineByteExampleAndParams) {
 
 TEST(EventScript, RoundTripAndAssign) {
     TQyrEventScriptList list;
-    for (int i = 0; i < 3; ++i) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = 10000 + i;
-        line->Indent = i;
-        line->Text = std::string(static_cast<size_t>(i), 'x');
-        line->SetParamCount(i + 1);
-        line->SetParam(0, -i - 1);
-        list.Add(std::move(line));
+    for (int32_t i = 0; i < 3; ++i) {
+        std::vector<int32_t> params(static_cast<size_t>(i + 1), 0);
+        params[0] = -i - 1;
+        list.Add(ScriptLine({10000 + i, params, std::string(static_cast<size_t>(i), 'x'), i}));
     }
     const Bytes b = Written([&](TStream& s) { list.Encode(s); });
     TQyrEventScriptList back;
@@ -114,7 +111,7 @@ TEST(EventScript, RoundTripAndAssign) {
     const Bytes z = Hex("00 00 00 00");
     zero.DecodeBlock(z.data(), 4);
     ASSERT_EQ(zero.GetCount(), 1);
-    EXPECT_EQ(zero.GetLine(0)->Code, 0);
+    EXPECT_EQ(zero.GetLine(0)->Code, ecEnd);
 }
 
 TEST(EventScript, MalformedBlocksRaise) {
@@ -136,26 +133,27 @@ TEST(EventScript, MalformedBlocksRaise) {
 TEST(MoveRoute, PackedByteExamples) {
     TQyrMoveRoute r;
     auto sound = std::make_unique<TQyrMoveRouteItem>();
-    sound->Code = 35;
+    sound->Code = mvPlaySound;
     sound->SoundName = "a";
     sound->SoundVolume = 80;
     sound->SoundTempo = 100;
     sound->SoundBalance = 50;
-    sound->SwitchID = 9; // not carried by code 35
+    sound->SwitchID = 9; // not carried by a sound
     r.AddCommand(std::move(sound));
     r.Pack();
     EXPECT_EQ(ToHex(r.Packed), "23 01 61 50 64 32");
     EXPECT_EQ(r.PackedSize, 6);
 
-    // Code 36 carries no operand; 32 carries a switch; 34 a graphic.
+    // Through on (0x24) carries no operand; switch on (0x20) a switch;
+    // change graphic (0x22) a graphic; up (0x00) none.
     const Bytes b = Hex("24 20 05 22 02 68 69 03 00");
     r.SetPacked(b.data(), static_cast<int32_t>(b.size()));
     ASSERT_EQ(r.GetCount(), 4);
-    EXPECT_EQ(r.GetCommand(0)->Code, 36);
+    EXPECT_EQ(r.GetCommand(0)->Code, mvThroughOn);
     EXPECT_EQ(r.GetCommand(1)->SwitchID, 5);
     EXPECT_EQ(r.GetCommand(2)->GraphicName, "hi");
     EXPECT_EQ(r.GetCommand(2)->GraphicIndex, 3);
-    EXPECT_EQ(r.GetCommand(3)->Code, 0);
+    EXPECT_EQ(r.GetCommand(3)->Code, mvUp);
     EXPECT_THROW(r.GetCommand(4), EListError);
 }
 
@@ -196,9 +194,9 @@ TEST(MoveRoute, SameCommandsComparesCodesOnly) {
     auto make = [](int32_t sw) {
         auto r = std::make_unique<TQyrMoveRoute>();
         auto up = std::make_unique<TQyrMoveRouteItem>();
-        up->Code = 0;
+        up->Code = mvUp;
         auto on = std::make_unique<TQyrMoveRouteItem>();
-        on->Code = 32;
+        on->Code = mvSwitchOn;
         on->SwitchID = sw;
         r->AddCommand(std::move(up));
         r->AddCommand(std::move(on));

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -23,18 +26,41 @@ inline TMemoryStream StreamOf(const uint8_t* data, size_t size) {
     return TMemoryStream(std::vector<uint8_t>(data, data + size));
 }
 
-// A scratch folder of this process (ending with '/'), made once.
-inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+// The scratch folder of a process: made at the first use, removed with its
+// content when the process ends normally (a return from main or exit(), as
+// a fuzz run and each job of a forked one end). A child forked from the
+// process leaves it to the process that made it.
+class TProcessScratch {
+public:
+    TProcessScratch() : Owner(getpid()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string base = (tmp && *tmp) ? tmp : "/tmp";
-        std::string path = base + "/kivo-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
-        std::vector<char> name(path.begin(), path.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data())) std::abort();
-        return std::string(name.data()) + "/";
-    }();
-    return folder;
+        std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+        std::string path = base + "/kivo-fuzz-" + std::to_string(Owner) + "-XXXXXX";
+        if (!mkdtemp(path.data())) std::abort();
+        Path = path + "/";
+    }
+    ~TProcessScratch() {
+        if (getpid() != Owner) return;
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    TProcessScratch(const TProcessScratch&) = delete;
+    TProcessScratch& operator=(const TProcessScratch&) = delete;
+
+    // The folder's path, ending with '/'.
+    const std::string& Folder() const { return Path; }
+
+private:
+    const pid_t Owner;
+    std::string Path;
+};
+
+// The scratch folder of this process (ending with '/'). What a target keeps
+// in statics made after the first call (its world) is destroyed before the
+// folder goes.
+inline const std::string& ScratchFolder() {
+    static const TProcessScratch scratch;
+    return scratch.Folder();
 }
 
 // Writes the bytes to a file of the scratch folder and returns its path.

@@ -13,6 +13,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Panorama.h"
 #include "game/QGD_Party.h"
@@ -26,25 +27,6 @@
 namespace kivo {
 namespace {
 
-struct TTextLine {
-    int32_t Code = 0;
-    std::vector<int32_t> Params = {};
-    std::string Text = {};
-};
-
-TQyrEventScriptList OneLine(const TTextLine& l) {
-    TQyrEventScriptList script;
-    auto line = std::make_unique<TQyrEventScriptLine>();
-    line->Code = l.Code;
-    line->Text = l.Text;
-    line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-    for (size_t i = 0; i < l.Params.size(); ++i)
-        line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-    script.Add(std::move(line));
-    script.Add(std::make_unique<TQyrEventScriptLine>());
-    return script;
-}
-
 // A face set of 4 x 2 faces of 48 x 48 whose face f is filled with index
 // f + 1.
 test::TIndexedImage FaceSet() {
@@ -57,7 +39,7 @@ test::TIndexedImage FaceSet() {
 struct TCase {
     const char* Name;
     std::function<void()> Setup;
-    TTextLine Line;
+    TScriptLine Line;
     std::function<void()> Check;
 };
 
@@ -102,8 +84,8 @@ protected:
         Folder.Write(folder + "/" + name + ".xyz", test::IndexedXyzFile(image));
     }
 
-    void Run(const TTextLine& line) {
-        GameScripter->Start(0, OneLine(line));
+    void Run(const TScriptLine& line) {
+        GameScripter->Start(0, EndedScript({line}));
         FieldFrame();
     }
 

@@ -381,7 +381,7 @@ TEST_F(LiveMapTest, ARouteSwitchCommandRechoosesThePagesAndANewRouteWaits) {
     TQyrEventPageItem& p = Page(1, 1, 5, 5, etActionKey);
     p.MoveType = emOwnRoute;
     p.MoveFrequency = 8;
-    for (int32_t code : {32, 1}) {
+    for (int32_t code : {mvSwitchOn, mvRight}) {
         auto command = std::make_unique<TQyrMoveRouteItem>();
         command->Code = code;
         command->SwitchID = 9;
@@ -392,7 +392,7 @@ TEST_F(LiveMapTest, ARouteSwitchCommandRechoosesThePagesAndANewRouteWaits) {
     two.Condition.SwitchA = 9;
     two.MoveType = emOwnRoute;
     auto step = std::make_unique<TQyrMoveRouteItem>();
-    step->Code = 2;
+    step->Code = mvDown;
     two.MoveRoute.AddCommand(std::move(step));
     TQyrEventPageItem& other = Page(2, 1, 8, 8, etActionKey);
     other.Condition.Flags = ecSwitchA;
@@ -452,7 +452,7 @@ TEST_F(LiveMapTest, AnEventMidRouteComesBackAsItWasSaved) {
     TQyrgEventItem& e = Live(1);
     e.RefreshPage();
     ASSERT_EQ(e.Transparency, 3);
-    const uint8_t route[] = {1, 1, 2};
+    const uint8_t route[] = {mvRight, mvRight, mvDown};
     e.ForceMoveRoute(route, 3, 8, false, true);
     e.Transparency = 0;
     Frame();
@@ -589,7 +589,7 @@ TEST_F(LiveMapTest, TheTileIndexAgreesWithAScanOfEveryEventWhateverHappens) {
             e.SetPosition(1, (e.X + dx + W) % W, (e.Y + dy + H) % H);
         } else if (r < 91) {
             // Through on, then a step right.
-            const uint8_t route[] = {36, 1};
+            const uint8_t route[] = {mvThroughOn, mvRight};
             e.ForceMoveRoute(route, 2, 8, false, true);
         } else if (r < 96) {
             Map->SaveCounter = 3;
@@ -638,7 +638,7 @@ TEST_F(LiveMapTest, TheStepTestFindsTheLastEventOfTheTileInListOrder) {
     // when it is updated; the last, showing a tile that no edge lets
     // through, still blocks the hero.
     first.Through = 1;
-    const uint8_t right[] = {1};
+    const uint8_t right[] = {mvRight};
     first.ForceMoveRoute(right, 1, 8, false, false);
     Hero.SetPosition(1, 3, 4);
     EXPECT_FALSE(Hero.CanMove(3, 4, 4, 4));

@@ -12,6 +12,7 @@
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
 #include "data/StreamUtils.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
@@ -456,14 +457,8 @@ protected:
         }
     }
     static TQyrEventScriptList Script(TScript kind) {
-        TQyrEventScriptList script;
-        if (kind == TScript::Empty) return script;
-        for (const int32_t code : {ecLabel, kind == TScript::Ended ? ecEnd : ecLabel}) {
-            auto line = std::make_unique<TQyrEventScriptLine>();
-            line->Code = code;
-            script.Add(std::move(line));
-        }
-        return script;
+        if (kind == TScript::Empty) return {};
+        return ScriptLines({{ecLabel}, {kind == TScript::Ended ? ecEnd : ecLabel}});
     }
 
     TQyrMap Map{0};

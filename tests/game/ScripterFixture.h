@@ -18,6 +18,7 @@
 #include "data/QD_CmnEvent.h"
 #include "data/QD_EventScript.h"
 #include "data/QD_Map.h"
+#include "demo/ScriptBuilder.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
@@ -45,25 +46,19 @@ enum : int32_t {
 // A closing line of a branch group: not a command.
 inline constexpr int32_t kClose = 20000;
 
+// A line as the interpreter tests write it, the indent second.
 struct TLine {
-    int32_t Code = 0;
+    int32_t Code = ecEnd;
     int32_t Indent = 0;
     std::vector<int32_t> Params = {};
     std::string Text = {};
 };
 
-inline TQyrEventScriptList MakeScript(std::initializer_list<TLine> lines) {
+// A script of exactly these lines.
+inline TQyrEventScriptList MakeScript(const std::vector<TLine>& lines) {
     TQyrEventScriptList script;
-    for (const TLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Indent = l.Indent;
-        line->Text = l.Text;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        script.Add(std::move(line));
-    }
+    for (const TLine& l : lines)
+        script.Add(ScriptLine({l.Code, l.Params, l.Text, l.Indent}));
     return script;
 }
 

@@ -273,21 +273,14 @@ TEST_F(WorldCommandsTest, ResultBranchesMatchTheirOutcome) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Codes[0] + c.Answer);
         Log.clear();
-        TQyrEventScriptList script = MakeScript({{kAnswer, 0, {c.Answer}}});
+        std::vector<TLine> lines = {{kAnswer, 0, {c.Answer}}};
         for (size_t i = 0; i < c.Codes.size(); ++i) {
-            script.Add(std::make_unique<TQyrEventScriptLine>());
-            script.GetLine(script.GetCount() - 1)->Code = c.Codes[i];
-            auto log = std::make_unique<TQyrEventScriptLine>();
-            log->Code = kLog;
-            log->Indent = 1;
-            log->SetParamCount(1);
-            log->SetParam(0, static_cast<int32_t>(i));
-            script.Add(std::move(log));
+            lines.push_back({c.Codes[i]});
+            lines.push_back({kLog, 1, {static_cast<int32_t>(i)}});
         }
-        script.Add(std::make_unique<TQyrEventScriptLine>());
-        script.GetLine(script.GetCount() - 1)->Code = kClose;
-        script.Add(std::make_unique<TQyrEventScriptLine>());
-        Run(std::move(script));
+        lines.push_back({kClose});
+        lines.push_back({ecEnd});
+        Run(MakeScript(lines));
         EXPECT_EQ(Logged(), c.Taken < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.Taken});
     }
 }
@@ -466,7 +459,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
              EXPECT_EQ(GameParty->FlashFrames, 12);
          }},
         {"move route",
-         {ecSetMoveRoute, 0, {crParty, 5, 1, 0, 1, 2}},
+         {ecSetMoveRoute, 0, {crParty, 5, 1, 0, mvRight, mvDown}},
          0,
          [] {
              EXPECT_EQ(GameParty->ForcedActive, 1);
@@ -474,7 +467,7 @@ TEST_F(WorldCommandsTest, MovementAndWaitCommands) {
              EXPECT_EQ(GameParty->ForcedRoute->Repeating, 1);
          }},
         {"a route for the ship the party rides moves the party",
-         {ecSetMoveRoute, 0, {crShip2, 5, 0, 0, 1}},
+         {ecSetMoveRoute, 0, {crShip2, 5, 0, 0, mvRight}},
          0,
          [] {
              EXPECT_EQ(GameParty->ForcedActive, 1);
@@ -511,7 +504,8 @@ TEST_F(WorldCommandsTest, AWaitForAKeyIgnoresThePressOfItsOwnFrame) {
 }
 
 TEST_F(WorldCommandsTest, StopAllMovesCancelsEveryForcedRoute) {
-    Run(MakeScript({{ecSetMoveRoute, 0, {crParty, 5, 1, 0, 1}}, {ecStopAllMoves, 0, {}}, {ecEnd}}));
+    Run(MakeScript(
+        {{ecSetMoveRoute, 0, {crParty, 5, 1, 0, mvRight}}, {ecStopAllMoves, 0, {}}, {ecEnd}}));
     EXPECT_EQ(GameParty->ForcedActive, 0);
 }
 

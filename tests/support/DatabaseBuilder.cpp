@@ -23,6 +23,7 @@
 #include "data/QD_Variable.h"
 #include "data/QD_Vocabulary.h"
 #include "data/StreamUtils.h"
+#include "demo/ScriptBuilder.h"
 
 namespace kivo {
 
@@ -50,13 +51,10 @@ constexpr TQyrEventCommand kFillCodes[] = {ecShowMessage, ecMessageOptions, ecSe
 void FillScript(TQyrEventScriptList& script, int32_t salt) {
     script.Clear();
     for (int32_t k = 0; k < 3; ++k) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = kFillCodes[k];
-        line->Indent = k;
-        line->Text = Numbered("line %d\\C[2]", salt);
-        line->SetParamCount(k + 1);
-        for (int32_t p = 0; p <= k; ++p) line->SetParam(p, salt * 3 + p - 1);
-        script.Add(std::move(line));
+        std::vector<int32_t> params;
+        for (int32_t p = 0; p <= k; ++p)
+            params.push_back(salt * 3 + p - 1);
+        script.Add(ScriptLine({kFillCodes[k], params, Numbered("line %d\\C[2]", salt), k}));
     }
 }
 
@@ -106,10 +104,10 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
     if (auto* page = dynamic_cast<TQyrBaseEventPageItem*>(&record)) FillScript(page->Script, salt);
     if (auto* route = dynamic_cast<TQyrMoveRoute*>(&record)) {
         route->Commands.clear();
-        for (int32_t k = 0; k < 3; ++k) {
+        for (const int32_t code : {mvUp, mvSwitchOn, mvDown}) {
             auto item = std::make_unique<TQyrMoveRouteItem>();
-            item->Code = k == 1 ? 32 : k;
-            item->SwitchID = k == 1 ? salt + 1 : 0;
+            item->Code = code;
+            item->SwitchID = code == mvSwitchOn ? salt + 1 : 0;
             route->AddCommand(std::move(item));
         }
     }

@@ -17,7 +17,6 @@
 #include "data/QD_BattleMyCharacter.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Event.h"
-#include "data/QD_EventScript.h"
 #include "data/QD_Ground.h"
 #include "data/QD_Item.h"
 #include "data/QD_Job.h"
@@ -31,6 +30,7 @@
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
+#include "demo/ScriptBuilder.h"
 #include "media/HelperUtils.h"
 #include "media/NimbraPng.h"
 #include "platform/Bitmap.h"
@@ -1345,10 +1345,10 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
 
 // ---- maps ----
 
-using TLine = TDemoLine;
+using TLine = TScriptLine;
 
 void SetScript(TQyrEventPageItem& page, const std::vector<TLine>& lines) {
-    page.Script.Assign(DemoScript(lines));
+    page.Script.Assign(EndedScript(lines));
 }
 
 void SetRoute(TQyrMoveRoute& route, const std::vector<int32_t>& codes) {
@@ -1889,7 +1889,7 @@ void MakeShrine(const std::string& folder) {
                                DemoCutsceneTint[3], 10, on}),
             Cut(ecWait, {10}),
             Cut(ecShowPicture, {2, 0, 60, 120, 0, 100, 0, on, 100, 100, 100, 100, 0, 0}, "Crystal"),
-            Cut(ecSetMoveRoute, {2, 8, off, on, 1, 1, 2}),
+            Cut(ecSetMoveRoute, {2, 8, off, on, mvRight, mvRight, mvDown}),
             Cut(ecMovePicture, {1, 0, 160, 100, 0, 150, 30, 0, 100, 100, 100, 100, 0, 0, 15, on}),
             Cut(ecWaitForAllMoves, {}),
             Cut(ecPanScreen, {2, 0, 2, 4, on}),
@@ -2039,22 +2039,6 @@ void MakeDemoGame(const std::string& target, int32_t battleLayout) {
     std::ofstream ini(folder + "KIVO_RT.ini", std::ios::trunc);
     ini << "[KIVO_RT]\nFullPackageFlag=1\nGameTitle=" << DemoGameTitle << "\n";
     if (!ini) throw Exception("Cannot write " + folder + "KIVO_RT.ini");
-}
-
-TQyrEventScriptList DemoScript(const std::vector<TDemoLine>& lines) {
-    TQyrEventScriptList script;
-    for (const TDemoLine& l : lines) {
-        auto line = std::make_unique<TQyrEventScriptLine>();
-        line->Code = l.Code;
-        line->Text = l.Text;
-        line->Indent = l.Indent;
-        line->SetParamCount(static_cast<int32_t>(l.Params.size()));
-        for (size_t i = 0; i < l.Params.size(); ++i)
-            line->SetParam(static_cast<int32_t>(i), l.Params[i]);
-        script.Add(std::move(line));
-    }
-    script.Add(std::make_unique<TQyrEventScriptLine>());
-    return script;
 }
 
 } // namespace kivo

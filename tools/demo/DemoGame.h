@@ -8,9 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "data/QD_EventScript.h"
 
 namespace kivo {
 
@@ -20,16 +17,6 @@ namespace kivo {
 // other database exists. battleLayout is the battle settings' window
 // layout (0, 1 or 2).
 void MakeDemoGame(const std::string& folder, int32_t battleLayout = 0);
-
-// A line of an event script as the demo's builders write it.
-struct TDemoLine {
-    int32_t Code;
-    std::vector<int32_t> Params;
-    std::string Text = {};
-    int32_t Indent = 0;
-};
-// The lines with the end line after them.
-TQyrEventScriptList DemoScript(const std::vector<TDemoLine>& lines);
 
 // The troops: the one the wilds' encounters bring (two slimes and a bat),
 // the golem that guards the wilds' end (and the cave's hall) and the lone

@@ -138,6 +138,15 @@ void TQyrgMap::Clear() {
     OverrideSpeedV = 0;
 }
 
+void TQyrgMap::LeaveMap() {
+    Events.Clear();
+    ChipSet = nullptr;
+    if (CurrentMap) {
+        CurrentMap->Clear();
+        CurrentMap->SetID(0);
+    }
+}
+
 void TQyrgMap::LoadFromStream(TStream& stream) {
     TCatalogBaseItem::LoadFromStream(stream);
     // A substitution read from a file that names no chip shows the chip itself.

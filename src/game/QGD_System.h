@@ -57,8 +57,10 @@ public:
     // sounds preloaded and the face sheet cleared.
     void Clear() override;
     // Reads the record (Clear first), then loads the graphics and the face
-    // again. A count that its block does not match raises the read error;
-    // numbers above MaxSwitchID / MaxVariableID are dropped.
+    // again. The switches and variables take the record's only once it is
+    // whole: until then, and when it breaks off, there are none. A count
+    // that its block does not match raises the read error; numbers above
+    // MaxSwitchID / MaxVariableID are dropped.
     void LoadFromStream(TStream& stream) override;
 
     // Switches and variables, numbered from 1: a number below 1 or above the
@@ -215,6 +217,16 @@ public:
 
 private:
     void LoadSystemGraphics();
+
+    // The counts and blocks of a record being read, put in place once the
+    // record is whole and each count matches its block.
+    struct TReadArrays {
+        int32_t SwitchCount = 0;
+        TDynBlock Switches;
+        int32_t VariableCount = 0;
+        TDynBlock Variables;
+    };
+    TReadArrays FRead;
 };
 
 // The game's system state; one for the whole run.

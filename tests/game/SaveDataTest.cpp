@@ -29,6 +29,7 @@
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
 #include "support/FileSizeLimit.h"
+#include "support/MapBuilder.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -49,8 +50,16 @@ protected:
     }
     void TearDown() override {
         Data.reset();
+        CurrentMap = nullptr;
         SetFixedDateTime(std::nullopt);
         GameFolder.clear();
+    }
+    // The party on map 1 of the game folder (in play as CurrentMap), as a
+    // save needs it.
+    void PartyOnAMap() {
+        test::WritePartyMap(MapFile, Folder.Path());
+        CurrentMap = &InPlay;
+        GameParty->MapID = 1;
     }
     std::string Slot(int n) const {
         return Folder.Path() + (n < 10 ? "Save0" : "Save") + std::to_string(n) + ".qsd";
@@ -60,6 +69,8 @@ protected:
     test::TScratchFolder Folder;
     TQyrDataBase Database;
     std::unique_ptr<TQyrgSaveData> Data;
+    TQyrMap MapFile{1};
+    TQyrMap InPlay{0};
 };
 
 // The bytes of a save image made of these top-level records.
@@ -113,6 +124,7 @@ TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {
 }
 
 TEST_F(SaveDataTest, RoundTripIsByteIdentical) {
+    PartyOnAMap();
     GameSystem->SetSwitch(3, 1);
     GameSystem->SetVariable(2, -12345);
     GameSystem->LastSaveSlot = 4;
@@ -433,17 +445,19 @@ class SavedFrameTest : public SaveDataTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         SaveDataTest::SetUp();
-        Map.Events.FindOrAddItem(1);
-        Map.Events.FindOrAddItem(2);
-        CurrentMap = &Map;
-        GameMap->Events.FindOrAddItem(1);
-        GameMap->Events.FindOrAddItem(2);
+        PartyOnAMap();
+        MapFile.Events.FindOrAddItem(1);
+        MapFile.Events.FindOrAddItem(2);
+        test::WriteMapFile(MapFile, Folder.Path());
+        GameMap->Setup(true);
         DbCommonEvent->FindOrAddItem(1);
         GameCommonEvent->Reset();
     }
-    void TearDown() override {
-        SaveDataTest::TearDown();
-        CurrentMap = nullptr;
+    // The map file's save counter, in the file and in the map in play.
+    void MapCounter(int32_t n) {
+        MapFile.SaveCounter = n;
+        test::WriteMapFile(MapFile, Folder.Path());
+        CurrentMap->SaveCounter = n;
     }
     static TQyrgBaseScripter& Owner(TOwner owner) {
         switch (owner) {
@@ -465,8 +479,6 @@ protected:
         }
         return script;
     }
-
-    TQyrMap Map{0};
 };
 
 // A frame the interpreter could not run (its fetch would assert, or its
@@ -518,14 +530,17 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing running.
 TEST_F(SavedFrameTest, FramesThatAreNotRestoredAreNotChecked) {
     for (const TOwner owner : {TOwner::Foreground, TOwner::MapEvent, TOwner::CommonEvent}) {
-        Map.SaveCounter = 3;
+        MapCounter(3);
         DbSystem->SaveCount = 3;
         Owner(owner).PushScript(0, Script(TScript::Unended)).Position = 9;
         Data->SaveSlot(13);
         Owner(owner).Clear();
         EXPECT_THROW(Data->LoadSlot(13), EReadError);
         Owner(owner).Clear();
-        (owner == TOwner::CommonEvent ? DbSystem->SaveCount : Map.SaveCounter) = 4;
+        if (owner == TOwner::CommonEvent)
+            DbSystem->SaveCount = 4;
+        else
+            MapCounter(4);
         ASSERT_TRUE(Data->LoadSlot(13));
         EXPECT_FALSE(Owner(owner).IsRunning());
         Owner(owner).Clear();

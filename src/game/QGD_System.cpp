@@ -183,8 +183,12 @@ void TQyrgSystem::Clear() {
     LastSaveSlot = 1;
     BattleWaitMode = 0;
 
-    LoadSystemGraphics();
-    PreloadMenuSounds();
+    // A record being read loads its own graphics once it is read, and the
+    // menu sounds stay as they are preloaded.
+    if (!FReadingRecord) {
+        LoadSystemGraphics();
+        PreloadMenuSounds();
+    }
     LoadFace();
 }
 
@@ -192,12 +196,15 @@ void TQyrgSystem::LoadFromStream(TStream& stream) {
     // The arrays stay as Clear left them (none) while the record is read:
     // whatever byte it breaks off at, no count passes its block.
     FRead = {};
+    FReadingRecord = true;
     try {
         TCatalogBaseItem::LoadFromStream(stream);
     } catch (...) {
         FRead = {};
+        FReadingRecord = false;
         throw;
     }
+    FReadingRecord = false;
     TReadArrays read = std::move(FRead);
     FRead = {};
     // Every save holds each array in a block of exactly its count: a count

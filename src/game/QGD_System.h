@@ -56,10 +56,11 @@ public:
     // Every field to its reset value; then the graphics are loaded, the menu
     // sounds preloaded and the face sheet cleared.
     void Clear() override;
-    // Reads the record (Clear first), then loads the graphics and the face
-    // again. The switches and variables take the record's only once it is
-    // whole: until then, and when it breaks off, there are none. A count
-    // that its block does not match raises the read error; numbers above
+    // Reads the record (Clear first, without loading the graphics or
+    // preloading the menu sounds), then loads the graphics and the face.
+    // The switches and variables take the record's only once it is whole:
+    // until then, and when it breaks off, there are none. A count that its
+    // block does not match raises the read error; numbers above
     // MaxSwitchID / MaxVariableID are dropped.
     void LoadFromStream(TStream& stream) override;
 
@@ -227,6 +228,7 @@ private:
         TDynBlock Variables;
     };
     TReadArrays FRead;
+    bool FReadingRecord = false;
 };
 
 // The game's system state; one for the whole run.

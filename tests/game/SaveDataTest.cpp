@@ -212,6 +212,57 @@ TEST_F(SaveDataTest, ALastRecordPastTheEndReadsTheBytesThatExist) {
     EXPECT_EQ(GameSaveHeader->LeaderLevel, 4);
 }
 
+// No save of the player's own has the party on map 0: one that has it is
+// broken, and neither it nor a save without a party record finds anything
+// of the map played before the load.
+TEST_F(SaveDataTest, APartyOnMap0IsABrokenSaveAndNoLoadFindsTheMapPlayedBefore) {
+    test::WritePartyMap(MapFile, Folder.Path(), 2);
+    CurrentMap = &InPlay;
+    GameParty->MapID = 1;
+    GameMap->Setup(true);
+    ASSERT_EQ(GameMap->GetEventCount(), 2);
+    TMemoryStream image;
+    Data->SaveToStream(image);
+
+    GameParty->MapID = 0;
+    Data->SaveSlot(3);
+    GameParty->MapID = 1;
+    GameMap->Setup(true);
+    EXPECT_TRUE(test::RaisesMessage([&] { Data->LoadSlot(3); },
+                                    "Event script referenced a map that does not exist."));
+    EXPECT_EQ(GameMap->GetEventCount(), 0);
+    EXPECT_EQ(CurrentMap->ID, 0);
+    EXPECT_TRUE(Data->LoadSlotHeader(3));
+
+    // The same game without its party record: the saved events belong to
+    // no map in play (no map is), and the load refuses them.
+    GameParty->MapID = 1;
+    GameMap->Setup(true);
+    std::vector<std::pair<int32_t, Bytes>> records;
+    {
+        TMemoryStream s(image.Bytes());
+        ReadBerString(s);
+        while (s.Remaining() > 0) {
+            const int32_t code = ReadBerInt(s);
+            Bytes payload(static_cast<size_t>(ReadBerInt(s)));
+            if (!payload.empty()) s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+            if (code != 104) records.emplace_back(code, std::move(payload));
+        }
+    }
+    test::WriteFileBytes(Slot(4), SaveImage(records));
+    EXPECT_TRUE(test::RaisesMessage([&] { Data->LoadSlot(4); },
+                                    "Event script referenced an event that does not exist."));
+    EXPECT_EQ(GameMap->GetEventCount(), 0);
+    EXPECT_EQ(CurrentMap->ID, 0);
+    EXPECT_EQ(GameMap->ChipSet, nullptr);
+
+    // The whole save loads on its map.
+    test::WriteFileBytes(Slot(5), image.Bytes());
+    ASSERT_TRUE(Data->LoadSlot(5));
+    EXPECT_EQ(CurrentMap->ID, 1);
+    EXPECT_EQ(GameMap->GetEventCount(), 2);
+}
+
 // A game-system record with these switch and variable chunks (count and
 // block), then the end byte.
 Bytes SystemRecord(int32_t switches, int32_t switchBytes, int32_t variables, int32_t variableBytes) {

@@ -13,8 +13,8 @@
 #include "app/SceneScenario.h"
 #include "data/DataBaseObj.h"
 #include "data/FileSignature.h"
-#include "data/QD_System.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_System.h"
 #include "data/StreamUtils.h"
 #include "demo/DemoGame.h"
 #include "game/QGD_Event.h"
@@ -45,7 +45,8 @@ std::map<int32_t, std::vector<uint8_t>> Records() {
     while (image.Remaining() > 0) {
         const int32_t code = ReadBerInt(image);
         std::vector<uint8_t> payload(static_cast<size_t>(ReadBerInt(image)));
-        if (!payload.empty()) image.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+        if (!payload.empty())
+            image.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
         if (code != 100) records[code] = std::move(payload);
     }
     return records;
@@ -55,7 +56,8 @@ std::map<int32_t, std::vector<uint8_t>> Records() {
 bool Loads(const std::vector<uint8_t>& file, size_t size) {
     GameSaveData->HeaderOnly = 0;
     GameSaveData->ResetAll();
-    TMemoryStream stream(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(size)));
+    TMemoryStream stream(
+        std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(size)));
     try {
         GameSaveData->LoadFromStream(stream);
         return true;

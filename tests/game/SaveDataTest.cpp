@@ -245,7 +245,8 @@ TEST_F(SaveDataTest, APartyOnMap0IsABrokenSaveAndNoLoadFindsTheMapPlayedBefore) 
         while (s.Remaining() > 0) {
             const int32_t code = ReadBerInt(s);
             Bytes payload(static_cast<size_t>(ReadBerInt(s)));
-            if (!payload.empty()) s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+            if (!payload.empty())
+                s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
             if (code != 104) records.emplace_back(code, std::move(payload));
         }
     }

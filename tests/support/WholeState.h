@@ -41,6 +41,11 @@ struct TWholeState {
 
 namespace whole_state {
 
+// The values added in 64 bits: a value a file holds may be any 32-bit one.
+template <class... V> int64_t Sum(V... values) {
+    return (int64_t{0} + ... + static_cast<int64_t>(values));
+}
+
 // A read that may raise the player's own error (a lookup of what the
 // database lacks): an answer as good as any other.
 template <class F> void Read(TWholeState& state, F&& read) {
@@ -56,26 +61,27 @@ inline void Check(TWholeState& state, bool holds, const std::string& fault) {
 }
 
 inline void ReadInterpreter(TWholeState& state, const TQyrgBaseScripter& interpreter) {
-    state.Sum += interpreter.WaitFrames + (interpreter.IsRunning() ? 1 : 0);
+    state.Sum += Sum(interpreter.WaitFrames, (interpreter.IsRunning() ? 1 : 0));
     for (int32_t i = 0; i < interpreter.Frames.Count(); ++i) {
         const TQyrgScriptData& frame = *interpreter.Frames.ItemByIndex(i);
-        state.Sum += frame.Position + frame.EventID + frame.Lines.GetCount();
-        Check(state, frame.BranchCount >= 0 &&
-                         static_cast<size_t>(frame.BranchCount) <= frame.BranchResults.size(),
+        state.Sum += Sum(frame.Position, frame.EventID, frame.Lines.GetCount());
+        Check(state,
+              frame.BranchCount >= 0 &&
+                  static_cast<size_t>(frame.BranchCount) <= frame.BranchResults.size(),
               "interpreter frame: branch count passes its block");
         for (int32_t indent = -1; indent <= frame.BranchCount; ++indent)
             state.Sum += frame.BranchResult(indent);
         for (int32_t n = 0; n < frame.Lines.GetCount(); ++n) {
             const TQyrEventScriptLine& line = *frame.Lines.GetLine(n);
-            state.Sum += line.Code + line.Indent + line.GetParam(0) + line.GetParam(7);
+            state.Sum += Sum(line.Code, line.Indent, line.GetParam(0), line.GetParam(7));
         }
     }
 }
 
 inline void ReadCharacter(TWholeState& state, const TQyrgCharacter& c) {
-    state.Sum += c.ID + c.MapID + c.X + c.Y + c.MoveDir + c.Facing + c.Pattern + c.Layer +
-                 c.Speed + c.Frequency + c.Remaining + c.ForcedIndex + c.ScreenX() + c.ScreenY() +
-                 (c.IsOnScreen() ? 1 : 0) + static_cast<int64_t>(c.GraphicName.size());
+    state.Sum += Sum(c.ID, c.MapID, c.X, c.Y, c.MoveDir, c.Facing, c.Pattern, c.Layer, c.Speed,
+                     c.Frequency, c.Remaining, c.ForcedIndex, c.ScreenX(), c.ScreenY(),
+                     (c.IsOnScreen() ? 1 : 0), static_cast<int64_t>(c.GraphicName.size()));
     for (int32_t i = 0; i < c.ForcedRoute->GetCount(); ++i)
         state.Sum += c.ForcedRoute->GetCommand(i)->Code;
 }
@@ -91,21 +97,21 @@ inline void ReadSystem(TWholeState& state) {
         state.Sum += s.GetSwitch(n);
     for (int32_t n = -1; n <= s.VariableCount + 1; ++n)
         state.Sum += s.GetVariable(n);
-    Read(state, [&] { return s.SystemGraphicName().size() + s.System2GraphicName().size(); });
-    Read(state, [&] { return s.WallpaperMode() + s.FontIndex() + (s.FaceVisible() ? 1 : 0); });
+    Read(state, [&] { return Sum(s.SystemGraphicName().size(), s.System2GraphicName().size()); });
+    Read(state, [&] { return Sum(s.WallpaperMode(), s.FontIndex(), (s.FaceVisible() ? 1 : 0)); });
     for (const TQyrMusic* music :
          {&s.TitleMusic(), &s.BattleMusic(), &s.VictoryMusic(), &s.InnMusic(), &s.Ship1Music(),
           &s.Ship2Music(), &s.AirshipMusic(), &s.GameOverMusic(), &s.CurrentMusic,
           &s.VehicleMapMusic, &s.BattleReturnMusic, &s.MemorizedMusic})
-        state.Sum += static_cast<int64_t>(music->FileName.size()) + music->Volume + music->Tempo;
+        state.Sum += Sum(static_cast<int64_t>(music->FileName.size()), music->Volume, music->Tempo);
     for (const TQyrSound* sound :
          {&s.CursorSound(), &s.DecisionSound(), &s.CancelSound(), &s.BuzzerSound(),
           &s.BattleStartSound(), &s.EscapeSound(), &s.EnemyAttackSound(), &s.EnemyDamageSound(),
           &s.ActorDamageSound(), &s.EvasionSound(), &s.EnemyDeathSound(), &s.ItemUseSound()})
-        state.Sum += static_cast<int64_t>(sound->FileName.size()) + sound->Volume;
+        state.Sum += Sum(static_cast<int64_t>(sound->FileName.size()), sound->Volume);
     for (int32_t n = 1; n <= TQyrgSystem::TransitionSlots; ++n)
         state.Sum += s.TransitionSlot(n);
-    state.Sum += s.Scene + s.FaceSheet.Width() + s.MessagePosition + s.LastSaveSlot;
+    state.Sum += Sum(s.Scene, s.FaceSheet.Width(), s.MessagePosition, s.LastSaveSlot);
 }
 
 inline void ReadParty(TWholeState& state) {
@@ -118,45 +124,49 @@ inline void ReadParty(TWholeState& state) {
               p.EntryCounts.size() == p.EntryUses.size(),
           "inventory count passes its blocks");
     for (int32_t slot = -1; slot <= p.MemberCount; ++slot)
-        if (const TQyrgPlayerItem* member = p.Member(slot)) state.Sum += member->ID;
+        Read(state, [&] {
+            const TQyrgPlayerItem* member = p.Member(slot);
+            return member ? member->ID : 0;
+        });
     for (int32_t entry = -1; entry <= p.EntryCount; ++entry) {
         const int32_t id = p.ItemIDAt(entry);
-        state.Sum += id + p.ItemCountAt(entry) + p.ItemCount(id);
+        state.Sum += Sum(id, p.ItemCountAt(entry), p.ItemCount(id));
     }
-    Read(state, [&] { return p.AverageLevel() + p.AverageAgility() + p.FatiguePercent(); });
-    state.Sum += p.Gold + p.Timer1Frames + p.Timer2Frames;
+    Read(state, [&] { return Sum(p.AverageLevel(), p.AverageAgility(), p.FatiguePercent()); });
+    state.Sum += Sum(p.Gold, p.Timer1Frames, p.Timer2Frames);
 
     for (int32_t i = 0; i < GamePlayer->Count(); ++i) {
         const TQyrgPlayerItem& a = *GamePlayer->ItemByIndex(i);
-        Read(state, [&] { return a.GetName().size() + a.GetTitle().size(); });
-        Read(state, [&] { return a.GetLevel() + a.GetExp() + a.HP + a.SP; });
-        Read(state, [&] { return a.GetMaxHP() + a.GetMaxSP(); });
-        Read(state, [&] { return a.GetAttack() + a.GetDefense() + a.GetSpirit() + a.GetAgility(); });
-        Read(state, [&] { return a.GetCharsetName().size() + a.GetCharsetIndex(); });
-        Read(state, [&] { return a.GetFaceName().size() + a.GetFaceIndex(); });
-        Read(state, [&] { return a.GetWorstCondition() + a.GetClassID(); });
+        Read(state, [&] { return Sum(a.GetName().size(), a.GetTitle().size()); });
+        Read(state, [&] { return Sum(a.GetLevel(), a.GetExp(), a.HP, a.SP); });
+        Read(state, [&] { return Sum(a.GetMaxHP(), a.GetMaxSP()); });
+        Read(state,
+             [&] { return Sum(a.GetAttack(), a.GetDefense(), a.GetSpirit(), a.GetAgility()); });
+        Read(state, [&] { return Sum(a.GetCharsetName().size(), a.GetCharsetIndex()); });
+        Read(state, [&] { return Sum(a.GetFaceName().size(), a.GetFaceIndex()); });
+        Read(state, [&] { return Sum(a.GetWorstCondition(), a.GetClassID()); });
     }
 
     ReadCharacter(state, *GameParty);
-    state.Sum += GameParty->Vehicle + GameParty->PanX + GameParty->PanY;
+    state.Sum += Sum(GameParty->Vehicle, GameParty->PanX, GameParty->PanY);
     for (const TQyrgShip* ship : {GameShip1, GameShip2, GameShip3}) {
         ReadCharacter(state, *ship);
-        state.Sum += ship->Kind + ship->Altitude();
+        state.Sum += Sum(ship->Kind, ship->Altitude());
     }
     for (int32_t i = 0; i < GameTeleport->Count(); ++i) {
         const TQyrgTeleportItem& t = *GameTeleport->ItemByIndex(i);
-        state.Sum += t.MapID + t.X + t.Y;
+        state.Sum += Sum(t.MapID, t.X, t.Y);
     }
 }
 
 inline void ReadMap(TWholeState& state) {
     const TQyrgMap& map = *GameMap;
-    state.Sum += map.ScrollX + map.ScrollY + map.GetEventCount() + map.GetCharacterCount();
+    state.Sum += Sum(map.ScrollX, map.ScrollY, map.GetEventCount(), map.GetCharacterCount());
     for (int32_t i = 0; i < map.GetCharacterCount(); ++i)
         if (const TQyrgCharacter* c = map.GetCharacter(i)) ReadCharacter(state, *c);
     for (int32_t i = 0; i < map.GetEventCount(); ++i) {
         const TQyrgEventItem& e = *TQyrgEvent::ItemByIndex(i);
-        state.Sum += e.GetPageIndex() + e.GetTrigger() + e.ActivePageScript().GetCount();
+        state.Sum += Sum(e.GetPageIndex(), e.GetTrigger(), e.ActivePageScript().GetCount());
         bool filed = false;
         for (const TQyrgCharacter* here : map.EventTiles().At(e.X, e.Y))
             filed = filed || here == &e;
@@ -168,12 +178,12 @@ inline void ReadMap(TWholeState& state) {
         // Every tile after substitutions, and what stands on it.
         for (int32_t y = 0; y < map.GetHeight(); ++y)
             for (int32_t x = 0; x < map.GetWidth(); ++x)
-                state.Sum += map.GetLowerChip(x, y) + map.GetUpperChip(x, y) +
-                             map.GetEventIdAt(x, y) + map.GetEventTileAt(x, y, 0) +
-                             (map.IsPassable(x, y, 4, 0) ? 1 : 0);
+                state.Sum +=
+                    Sum(map.GetLowerChip(x, y), map.GetUpperChip(x, y), map.GetEventIdAt(x, y),
+                        map.GetEventTileAt(x, y, 0), (map.IsPassable(x, y, 4, 0) ? 1 : 0));
     }
-    Read(state, [&] { return map.GetPanoramaName().size() + map.GetChipSetId(); });
-    state.Sum += GamePanorama->ImageWidth + static_cast<int64_t>(GamePanorama->Name.size());
+    Read(state, [&] { return Sum(map.GetPanoramaName().size(), map.GetChipSetId()); });
+    state.Sum += Sum(GamePanorama->ImageWidth, static_cast<int64_t>(GamePanorama->Name.size()));
 }
 
 } // namespace whole_state
@@ -184,16 +194,16 @@ inline TWholeState ReadWholeState(bool writeSave = true) {
     using namespace whole_state;
     TWholeState state;
     for (int32_t member = -1; member <= 4; ++member)
-        state.Sum += static_cast<int64_t>(GameSaveHeader->FaceName(member).size()) +
-                     GameSaveHeader->FaceIndex(member);
+        state.Sum += Sum(static_cast<int64_t>(GameSaveHeader->FaceName(member).size()),
+                         GameSaveHeader->FaceIndex(member));
     ReadSystem(state);
-    state.Sum += GameScreen->TintRed() + GameScreen->WeatherKind;
+    state.Sum += Sum(GameScreen->TintRed(), GameScreen->WeatherKind);
     Read(state, [] { return GameScreen->AnimationTarget() != nullptr ? 1 : 0; });
     state.Sum += GamePicture->Count();
     for (int32_t n = 1; n <= TQyrgPicture::SlotCount && n <= GamePicture->Count(); ++n) {
         const TQyrgPictureItem& picture = *GamePicture->ItemByNumber(n);
-        state.Sum += (picture.HasImage() ? 1 : 0) + static_cast<int64_t>(picture.Name.size()) +
-                     static_cast<int64_t>(picture.X + picture.Y + picture.Zoom);
+        state.Sum += Sum((picture.HasImage() ? 1 : 0), static_cast<int64_t>(picture.Name.size()),
+                         (picture.X + picture.Y + picture.Zoom > 0 ? 1 : 0));
     }
     ReadParty(state);
     ReadMap(state);
@@ -203,11 +213,12 @@ inline TWholeState ReadWholeState(bool writeSave = true) {
         Read(state, [&] { return c.AutoStartReady() ? 1 : 0; });
         ReadInterpreter(state, *c.Interpreter);
     }
-    if (writeSave) {
-        TMemoryStream image;
-        GameSaveData->SaveToStream(image);
-        state.Sum += image.Size();
-    }
+    if (writeSave)
+        Read(state, [] {
+            TMemoryStream image;
+            GameSaveData->SaveToStream(image);
+            return image.Size();
+        });
     return state;
 }
 

@@ -69,6 +69,12 @@ int32_t DirectionDY(int32_t direction) {
 
 namespace {
 
+// The turns on the spot: the four faces, then the turns and the faces
+// toward the hero, at random or away from him.
+bool IsTurnCode(int32_t code) {
+    return code >= mvFaceUp && code <= mvFaceAwayFromHero;
+}
+
 // The passage bits a bit number asks for: one edge, or any edge for 4.
 int32_t PassMask(int32_t bit) {
     return bit >= 0 && bit <= 3 ? (1 << bit) : 0x0F;
@@ -277,22 +283,31 @@ void TQyrgCharacter::Clear() {
 }
 
 void TQyrgCharacter::LoadFromStream(TStream& stream) {
-    TCatalogItem::LoadFromStream(stream);
-    Frequency = std::clamp(Frequency, 1, 8);
-    Speed = std::clamp(Speed, 1, 6);
-    MoveDir = std::min<uint8_t>(MoveDir, drUpLeft);
-    Facing = std::min<uint8_t>(Facing, drLeft);
-    Layer = std::min<uint8_t>(Layer, clAbove);
-    AnimType = std::min<uint8_t>(AnimType, caSpin);
-    Pattern = std::clamp(Pattern, 0, 3);
-    Transparency = std::clamp(Transparency, 0, 7);
-    Remaining = std::clamp(Remaining, 0, 256);
-    ForcedIndex = std::max(ForcedIndex, 0);
-    // The record wrote the tile in place.
-    PlaceAt(X, Y);
-    // The frequency a forced route gives back is not in the record: the
-    // route keeps the one it runs with.
-    SavedFrequency = Frequency;
+    // What the record wrote in place is brought into range, and the
+    // character filed at the tile it wrote, also when the record breaks off.
+    const auto settle = [this] {
+        Frequency = std::clamp(Frequency, 1, 8);
+        Speed = std::clamp(Speed, 1, 6);
+        MoveDir = std::min<uint8_t>(MoveDir, drUpLeft);
+        Facing = std::min<uint8_t>(Facing, drLeft);
+        Layer = std::min<uint8_t>(Layer, clAbove);
+        AnimType = std::min<uint8_t>(AnimType, caSpin);
+        Pattern = std::clamp(Pattern, 0, 3);
+        Transparency = std::clamp(Transparency, 0, 7);
+        Remaining = std::clamp(Remaining, 0, 256);
+        ForcedIndex = std::max(ForcedIndex, 0);
+        PlaceAt(X, Y);
+        // The frequency a forced route gives back is not in the record: the
+        // route keeps the one it runs with.
+        SavedFrequency = Frequency;
+    };
+    try {
+        TCatalogItem::LoadFromStream(stream);
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
 }
 
 // ---- questions ----
@@ -801,28 +816,20 @@ void TQyrgCharacter::ApplyTurn(int32_t code) {
     switch (code) {
     case mvRandom:
         FaceRandom();
-        break;
+        return;
     case mvTowardHero:
         FaceHero();
-        break;
+        return;
     case mvAwayFromHero:
         FaceAwayFromHero();
+        return;
+    default:
         break;
-    case mvFaceUp:
-    case mvFaceRight:
-    case mvFaceDown:
-    case mvFaceLeft:
-        MoveDir = Facing;
+    }
+    if (!IsTurnCode(code)) return;
+    if (code <= mvFaceLeft) {
         MoveDir = static_cast<uint8_t>(code - mvFaceUp);
-        Facing = MoveDir;
-        break;
-    case mvTurnRight:
-    case mvTurnLeft:
-    case mvTurnAround:
-    case mvTurnLeftOrRight:
-    case mvFaceRandom:
-    case mvFaceHero:
-    case mvFaceAwayFromHero:
+    } else {
         MoveDir = Facing;
         switch (code) {
         case mvTurnRight:
@@ -847,11 +854,8 @@ void TQyrgCharacter::ApplyTurn(int32_t code) {
             FaceAwayFromHero();
             break;
         }
-        Facing = MoveDir;
-        break;
-    default:
-        break;
     }
+    Facing = MoveDir;
 }
 
 void TQyrgCharacter::MoveCommand(int32_t code, TQyrMoveRoute& route, int32_t& index) {
@@ -883,8 +887,7 @@ void TQyrgCharacter::RunJumpBlock(TQyrMoveRoute& route, int32_t& index) {
         if (code == mvEndJump) break;
         if (code >= mvUp && code <= mvUpLeft)
             MoveDir = static_cast<uint8_t>(code);
-        else if ((code >= mvRandom && code <= mvAwayFromHero) ||
-                 (code >= mvFaceUp && code <= mvFaceAwayFromHero))
+        else if ((code >= mvRandom && code <= mvAwayFromHero) || IsTurnCode(code))
             ApplyTurn(code);
         if (code >= mvUp && code <= mvForward) {
             tx += DirectionDX(MoveDir);
@@ -909,6 +912,13 @@ void TQyrgCharacter::RunJumpBlock(TQyrMoveRoute& route, int32_t& index) {
 void TQyrgCharacter::RunCommand(TQyrMoveRoute& route, int32_t& index) {
     const TQyrMoveRouteItem& command = *route.GetCommand(index);
     const int32_t code = command.Code;
+    if (IsTurnCode(code)) {
+        ApplyTurn(code);
+        ++index;
+        MoveWait = MoveWaitOf(Frequency) / 2;
+        StopCount = 0;
+        return;
+    }
     switch (code) {
     case mvUp:
     case mvRight:
@@ -923,22 +933,6 @@ void TQyrgCharacter::RunCommand(TQyrMoveRoute& route, int32_t& index) {
     case mvAwayFromHero:
     case mvForward:
         MoveCommand(code, route, index);
-        return;
-    case mvFaceUp:
-    case mvFaceRight:
-    case mvFaceDown:
-    case mvFaceLeft:
-    case mvTurnRight:
-    case mvTurnLeft:
-    case mvTurnAround:
-    case mvTurnLeftOrRight:
-    case mvFaceRandom:
-    case mvFaceHero:
-    case mvFaceAwayFromHero:
-        ApplyTurn(code);
-        ++index;
-        MoveWait = MoveWaitOf(Frequency) / 2;
-        StopCount = 0;
         return;
     case mvWait:
         ++index;

@@ -138,15 +138,33 @@ void TQyrgMap::Clear() {
     OverrideSpeedV = 0;
 }
 
-void TQyrgMap::LoadFromStream(TStream& stream) {
-    TCatalogBaseItem::LoadFromStream(stream);
-    // A substitution read from a file that names no chip shows the chip itself.
-    for (int32_t i = 0; i < SubstChips; ++i) {
-        if (LowerSubst[static_cast<size_t>(i)] >= SubstChips)
-            LowerSubst[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-        if (UpperSubst[static_cast<size_t>(i)] >= SubstChips)
-            UpperSubst[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+void TQyrgMap::LeaveMap() {
+    Events.Clear();
+    ChipSet = nullptr;
+    if (CurrentMap) {
+        CurrentMap->Clear();
+        CurrentMap->SetID(0);
     }
+}
+
+void TQyrgMap::LoadFromStream(TStream& stream) {
+    // A substitution read from a file that names no chip shows the chip
+    // itself, also when the record breaks off after its tables.
+    const auto settle = [this] {
+        for (int32_t i = 0; i < SubstChips; ++i) {
+            if (LowerSubst[static_cast<size_t>(i)] >= SubstChips)
+                LowerSubst[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+            if (UpperSubst[static_cast<size_t>(i)] >= SubstChips)
+                UpperSubst[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+        }
+    };
+    try {
+        TCatalogBaseItem::LoadFromStream(stream);
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
     // Before any map was entered (map 0) there is no tile set to apply.
     if (!CurrentMap || CurrentMap->ID == 0) return;
     SetupPanorama();

@@ -51,6 +51,11 @@ public:
     // Scroll, overrides and substitutions to their reset; Events and ChipSet
     // are left as they are.
     void Clear() override;
+    // No map entered, as before a game's first transfer: the run-time events
+    // go, no tile set is in force and CurrentMap holds no map (map 0,
+    // cleared), so nothing of a map played before reaches the next game or
+    // load.
+    void LeaveMap();
     // The inherited reading; then the panorama takes the settings in force
     // and the tile set in force is applied to the map's graphic, once a map
     // is loaded (CurrentMap is not map 0).

@@ -184,19 +184,28 @@ void TQyrgParty::Clear() {
 }
 
 void TQyrgParty::LoadFromStream(TStream& stream) {
-    TQyrgCharacter::LoadFromStream(stream);
-    // A vehicle kind outside 0..3 rides nothing; a pan speed must move.
-    if (Vehicle < vkNone || Vehicle > vkAirship) {
-        Vehicle = vkNone;
-        Aboard = 0;
+    // A vehicle kind outside 0..3 rides nothing; a pan speed must move; also
+    // in a record that breaks off.
+    const auto settle = [this] {
+        if (Vehicle < vkNone || Vehicle > vkAirship) {
+            Vehicle = vkNone;
+            Aboard = 0;
+        }
+        if (Vehicle == vkNone) Aboard = 0;
+        SavedSpeed = std::clamp(SavedSpeed, 1, 6);
+        if (PanSpeed <= 0) PanSpeed = 16;
+    };
+    try {
+        TQyrgCharacter::LoadFromStream(stream);
+    } catch (...) {
+        settle();
+        throw;
     }
-    if (Vehicle == vkNone) Aboard = 0;
-    SavedSpeed = std::clamp(SavedSpeed, 1, 6);
-    if (PanSpeed <= 0) PanSpeed = 16;
-    // Entering the saved map resets the pan; the saved one is kept.
+    settle();
+    // Entering the saved map resets the pan; the saved one is kept. A party
+    // on map 0 stands on no map: the save is broken.
     const int32_t px = PanX, py = PanY, tx = PanTargetX, ty = PanTargetY;
-    // A record of a party that never entered a map has no map to enter.
-    if (MapID != 0) GameMap->Setup(true);
+    GameMap->Setup(true);
     PanX = px;
     PanY = py;
     PanTargetX = tx;

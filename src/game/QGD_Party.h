@@ -26,7 +26,8 @@ public:
 
     void DefineChunk(int32_t code, TCatalogVarData& data, bool reading) override;
     void Clear() override;
-    // The inherited reading, then the saved map is entered (GameMap.Setup).
+    // The inherited reading, then the saved map is entered (GameMap.Setup,
+    // which raises for map 0).
     void LoadFromStream(TStream& stream) override;
     // Takes the save counters of the map file and the database, then writes.
     void SaveToStream(TStream& stream) override;

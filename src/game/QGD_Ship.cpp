@@ -77,11 +77,20 @@ void TQyrgShip::Clear() {
 
 void TQyrgShip::LoadFromStream(TStream& stream) {
     const int32_t kind = Kind;
-    TQyrgCharacter::LoadFromStream(stream);
-    // The kind is the object's own: a stored value cannot make a boat fly.
-    Kind = kind;
-    Ascent = std::clamp(Ascent, 0, 256);
-    Descent = std::clamp(Descent, 0, 256);
+    // The kind is the object's own: a stored value cannot make a boat fly,
+    // not even in a record that breaks off.
+    const auto settle = [this, kind] {
+        Kind = kind;
+        Ascent = std::clamp(Ascent, 0, 256);
+        Descent = std::clamp(Descent, 0, 256);
+    };
+    try {
+        TQyrgCharacter::LoadFromStream(stream);
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
     RefreshGraphic();
 }
 

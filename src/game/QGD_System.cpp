@@ -81,7 +81,7 @@ TQyrgSystem::TQyrgSystem() : Graphic(std::make_unique<TQyrSystemGraphic>()) {
 
 TQyrgSystem::~TQyrgSystem() = default;
 
-void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool /*reading*/) {
+void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
     if (code >= 111 && code <= 110 + TransitionSlots) {
         data.Define(ckBlock, &TransitionOverrides[static_cast<size_t>(code - 111)], 1);
         return;
@@ -101,12 +101,21 @@ void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool /*readin
     case 21: data.DefineString(&SystemGraphicOverride, true); break;
     case 22: data.DefineInteger(&WallpaperModeOverride, 0); break;
     case 23: data.DefineInteger(&FontIndexOverride, 0); break;
-    case 31: data.DefineInteger(&SwitchCount, 0); break;
-    case 32: data.Define(&Switches, SwitchCount > 0 ? SwitchCount : 0); break;
-    case 33: data.DefineInteger(&VariableCount, 0); break;
+    // A record being read puts the counts and the blocks aside (FRead).
+    case 31: data.DefineInteger(reading ? &FRead.SwitchCount : &SwitchCount, 0); break;
+    case 32:
+        if (reading)
+            data.Define(&FRead.Switches);
+        else
+            data.Define(&Switches, SwitchCount > 0 ? SwitchCount : 0);
+        break;
+    case 33: data.DefineInteger(reading ? &FRead.VariableCount : &VariableCount, 0); break;
     case 34:
-        data.Define(&Variables, static_cast<int32_t>(std::clamp<int64_t>(int64_t{VariableCount} * 4, 0,
-                                                                          INT32_MAX)));
+        if (reading)
+            data.Define(&FRead.Variables);
+        else
+            data.Define(&Variables, static_cast<int32_t>(std::clamp<int64_t>(
+                                        int64_t{VariableCount} * 4, 0, INT32_MAX)));
         break;
     case 41: data.DefineInteger(&MessageTransparent, 0); break;
     case 42: data.DefineInteger(&MessagePosition, 2); break;
@@ -174,23 +183,41 @@ void TQyrgSystem::Clear() {
     LastSaveSlot = 1;
     BattleWaitMode = 0;
 
-    LoadSystemGraphics();
-    PreloadMenuSounds();
+    // A record being read loads its own graphics once it is read, and the
+    // menu sounds stay as they are preloaded.
+    if (!FReadingRecord) {
+        LoadSystemGraphics();
+        PreloadMenuSounds();
+    }
     LoadFace();
 }
 
 void TQyrgSystem::LoadFromStream(TStream& stream) {
-    TCatalogBaseItem::LoadFromStream(stream);
+    // The arrays stay as Clear left them (none) while the record is read:
+    // whatever byte it breaks off at, no count passes its block.
+    FRead = {};
+    FReadingRecord = true;
+    try {
+        TCatalogBaseItem::LoadFromStream(stream);
+    } catch (...) {
+        FRead = {};
+        FReadingRecord = false;
+        throw;
+    }
+    FReadingRecord = false;
+    TReadArrays read = std::move(FRead);
+    FRead = {};
     // Every save holds each array in a block of exactly its count: a count
     // that its block does not match (a count of 2^31 over a few bytes) makes
     // the record broken, and nothing is sized by the count.
-    if (SwitchCount < 0 || static_cast<size_t>(SwitchCount) != Switches.size() ||
-        VariableCount < 0 || static_cast<size_t>(VariableCount) * 4 != Variables.size()) {
-        SwitchCount = VariableCount = 0;
-        TDynBlock().swap(Switches);
-        TDynBlock().swap(Variables);
+    if (read.SwitchCount < 0 || static_cast<size_t>(read.SwitchCount) != read.Switches.size() ||
+        read.VariableCount < 0 ||
+        static_cast<size_t>(read.VariableCount) * 4 != read.Variables.size())
         throw EReadError();
-    }
+    Switches.swap(read.Switches);
+    SwitchCount = read.SwitchCount;
+    Variables.swap(read.Variables);
+    VariableCount = read.VariableCount;
     // Numbers above the highest kept are dropped.
     SetSwitchCount(SwitchCount);
     SetVariableCount(VariableCount);

@@ -56,9 +56,12 @@ public:
     // Every field to its reset value; then the graphics are loaded, the menu
     // sounds preloaded and the face sheet cleared.
     void Clear() override;
-    // Reads the record (Clear first), then loads the graphics and the face
-    // again. A count that its block does not match raises the read error;
-    // numbers above MaxSwitchID / MaxVariableID are dropped.
+    // Reads the record (Clear first, without loading the graphics or
+    // preloading the menu sounds), then loads the graphics and the face.
+    // The switches and variables take the record's only once it is whole:
+    // until then, and when it breaks off, there are none. A count that its
+    // block does not match raises the read error; numbers above
+    // MaxSwitchID / MaxVariableID are dropped.
     void LoadFromStream(TStream& stream) override;
 
     // Switches and variables, numbered from 1: a number below 1 or above the
@@ -215,6 +218,17 @@ public:
 
 private:
     void LoadSystemGraphics();
+
+    // The counts and blocks of a record being read, put in place once the
+    // record is whole and each count matches its block.
+    struct TReadArrays {
+        int32_t SwitchCount = 0;
+        TDynBlock Switches;
+        int32_t VariableCount = 0;
+        TDynBlock Variables;
+    };
+    TReadArrays FRead;
+    bool FReadingRecord = false;
 };
 
 // The game's system state; one for the whole run.

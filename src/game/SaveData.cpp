@@ -309,6 +309,7 @@ void TQyrgSaveData::ResetAll() {
     GamePartyInfo->Clear();
     GameTeleport->Reset();
     GameMap->Clear();
+    GameMap->LeaveMap();
     GamePanorama->Clear();
     GameScripter->Clear();
     GameCommonEvent->Reset();

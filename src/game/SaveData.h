@@ -67,7 +67,8 @@ public:
     TQyrgSaveData(const TQyrgSaveData&) = delete;
     TQyrgSaveData& operator=(const TQyrgSaveData&) = delete;
 
-    // Resets every state object in its order.
+    // Resets every state object in its order; the run-time map leaves the
+    // map it was on (no events, CurrentMap holds map 0).
     void ResetAll();
     // ResetAll; raises Exception "You must set a starting party position."
     // when the map tree has no party start (map ID 0). Otherwise the field

@@ -181,9 +181,16 @@ TEST(SaveFileScene, CancelReturnsToTheTitleOnContinue) {
     EXPECT_EQ(firstStart, 0);
 }
 
+// The party enters the shrine, as a game in play stands on a map.
+void EnterTheShrine() {
+    GameParty->MapID = DemoShrineMap;
+    GameMap->Setup(true);
+}
+
 TEST(SaveFileScene, LoadRestoresTheSavedGame) {
     TLoadRun s;
     s.Game.At(10, [] {
+        EnterTheShrine();
         GameSystem->SetVariable(7, 4242);
         GameSaveData->SaveSlot(6);
         GameSaveData->ResetAll();
@@ -239,22 +246,28 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
 
 // Frames that cannot run, one for each interpreter a save holds.
 void BreakForeground() {
+    EnterTheShrine();
     GameScripter->PushScript(0, ScriptLines({{ecEnd}})).Position = 5;
 }
 
 void BreakMapEvent() {
-    GameParty->MapID = DemoShrineMap;
-    GameMap->Setup(true);
+    EnterTheShrine();
     TQyrgEvent::ItemByIndex(0)->Interpreter->PushScript(999, ScriptLines({{ecEnd}}));
 }
 
 void BreakCommonEvent() {
+    EnterTheShrine();
     GameCommonEvent->ItemByIndex(0)->Interpreter->PushScript(0, ScriptLines({{ecLabel}}));
 }
 
 // The party stands on a map that the game does not have.
 void LoseTheMap() {
     GameParty->MapID = 99;
+}
+
+// The party stands on no map (map 0), as no save of the player's own has it.
+void LeaveTheMaps() {
+    GameParty->MapID = 0;
 }
 
 struct TBrokenRun {
@@ -273,9 +286,9 @@ void PrintTo(const TBrokenRun& run, std::ostream* out) {
 
 class BrokenLoadTest : public ::testing::TestWithParam<TBrokenRun> {};
 
-// A save whose running script does not fit, or whose map is missing, goes
-// the broken save's way: the buzzer, the title, and the reason in a box; the
-// game then goes on.
+// A save whose running script does not fit, whose map is missing or whose
+// party stands on no map goes the broken save's way: the buzzer, the title,
+// and the reason in a box; the game then goes on.
 TEST_P(BrokenLoadTest, GoesBackToTheTitleWithTheReason) {
     TLoadRun s([] { DbCommonEvent->FindOrAddItem(1); });
     const TBrokenRun run = GetParam();
@@ -312,7 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Save06.qsd"},
         TBrokenRun{"common_event_no_end_line", BreakCommonEvent,
                    "A running event script in the save has no end line.", "Save06.qsd"},
-        TBrokenRun{"map_missing", LoseTheMap, "Cannot open file \"", "Map0099.qmu"}),
+        TBrokenRun{"map_missing", LoseTheMap, "Cannot open file \"", "Map0099.qmu"},
+        TBrokenRun{"party_on_map_0", LeaveTheMaps,
+                   "Event script referenced a map that does not exist.", "Save06.qsd"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SaveFileScene, LoadingAnEmptySlotBuzzes) {

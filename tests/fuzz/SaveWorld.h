@@ -1,16 +1,26 @@
 // What the save data's readers need around them, made once a process: what
 // the main form creates before the save data (the map tree, the map in play,
-// map 0 until one is entered, and the database), then the save data itself.
+// map 0 until one is entered, and the database with tile set 1), then the
+// save data itself; and in the game folder a plain map of that tile set
+// for a saved party to stand on, with the number of the demo's shrine
+// (where the seed made in its cutscene stands).
 #pragma once
+
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "data/DataBaseObj.h"
+#include "data/FileSignature.h"
+#include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
+#include "support/WholeState.h"
 
 namespace kivo::fuzz {
+
+inline constexpr int32_t SaveWorldMapID = 4;
 
 inline void MakeSaveWorld() {
     static const bool ready = [] {
@@ -20,10 +30,28 @@ inline void MakeSaveWorld() {
         static TQyrMap map(0);
         CurrentMap = &map;
         static TQyrDataBase database;
+        DbChipSet->FindOrAddItem(1);
+        {
+            TQyrMap plain(SaveWorldMapID);
+            plain.Clear();
+            plain.LowerLayer.Resize(plain.Width, plain.Height);
+            plain.UpperLayer.Resize(plain.Width, plain.Height);
+            TMemoryStream file;
+            WriteSignature(file, MapFileSignature);
+            plain.SaveToStream(file);
+            file.SaveToFile(GameFolder + MapFileName(SaveWorldMapID));
+        }
         static TQyrgSaveData saveData;
         return true;
     }();
     (void)ready;
+}
+
+// Every getter of the state a load left, whether it failed or not: a fault
+// (a count past its block, an event filed at another tile) aborts, as a
+// sanitizer report does.
+inline void ReadWholeState() {
+    if (!kivo::test::ReadWholeState().Faults.empty()) std::abort();
 }
 
 } // namespace kivo::fuzz

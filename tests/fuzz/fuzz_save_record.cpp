@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivo::GameSaveData->HeaderOnly = 0;
     kivo::GameSaveData->ResetAll();
     kivo::fuzz::Refusable([&] { kivo::GameSaveData->LoadFromStream(slot); });
+    kivo::fuzz::ReadWholeState();
     kivo::GameSaveData->ResetAll();
     return 0;
 }

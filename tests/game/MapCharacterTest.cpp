@@ -868,5 +868,36 @@ TEST_F(MapCharacterTest, CodesOutOfRangeAreBroughtIntoRangeOnLoad) {
     copy.Update();
 }
 
+// A record read in place writes the tile first: one that breaks off after
+// it leaves the character filed at the tile it now stands on, its
+// directions and the like within their ranges.
+TEST_F(MapCharacterTest, ARecordThatBreaksOffLeavesTheCharacterFiledWhereItStands) {
+    TWalker& e = AddEvent(3, 1, 2);
+    ASSERT_EQ(GameMap->EventTiles().At(1, 2).size(), 1u);
+    TWalker source(3);
+    source.MapID = 1;
+    source.X = 5;
+    source.Y = 6;
+    source.Facing = drLeft;
+    source.Speed = 6;
+    test::TBytes bytes = test::SaveBytes(source);
+    for (const size_t cut : {size_t{3}, bytes.size() / 2}) {
+        test::TBytes broken(bytes.begin(), bytes.end() - static_cast<long>(cut));
+        TMemoryStream in(std::move(broken));
+        EXPECT_THROW(e.LoadFromStream(in), EReadError) << cut;
+        EXPECT_EQ(e.X, 5);
+        EXPECT_EQ(e.Y, 6);
+        EXPECT_TRUE(GameMap->EventTiles().At(1, 2).empty()) << cut;
+        ASSERT_EQ(GameMap->EventTiles().At(5, 6).size(), 1u) << cut;
+        EXPECT_EQ(GameMap->EventTiles().At(5, 6)[0], &e);
+        EXPECT_EQ(GameMap->GetEventIdAt(5, 6), 3);
+        EXPECT_LE(e.Facing, drLeft);
+        EXPECT_GE(e.Speed, 1);
+        EXPECT_LE(e.Speed, 6);
+        // Back where it stood before the next cut.
+        e.SetPosition(1, 1, 2);
+    }
+}
+
 } // namespace
 } // namespace kivo

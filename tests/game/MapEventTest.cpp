@@ -1023,7 +1023,12 @@ TEST_F(VehicleTest, ChangeGraphicWithTheDatabasesOwnValuesClearsTheOverride) {
 // ---- records 104..107 ----
 
 TEST_F(VehicleTest, PartyAndVehicleRecordsWriteAndReadBackByteForByte) {
-    GameParty->MapID = 0;
+    TQyrMap file(2);
+    test::FillMap(file, 25, 18, 0, 1);
+    file.PanoramaOn = 0;
+    file.GenEnabled = 0;
+    test::WriteMapFile(file, Folder.Path());
+    GameParty->MapID = 2;
     GameParty->Vehicle = 9;
     GameParty->PanTargetX = 100;
     GameParty->EncounterCounter = 321;

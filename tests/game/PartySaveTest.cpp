@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
 #include "data/QD_System.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_System.h"
@@ -17,6 +19,7 @@
 #include "media/RuntimeData.h"
 #include "platform/DateTime.h"
 #include "support/Bytes.h"
+#include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
 #include "support/ScratchFolder.h"
 
@@ -45,6 +48,7 @@ protected:
     }
     void TearDown() override {
         Data.reset();
+        CurrentMap = nullptr;
         MapTree = nullptr;
         SetFixedDateTime(std::nullopt);
         GameFolder.clear();
@@ -130,6 +134,10 @@ TEST_F(PartySaveTest, ThePartyAndTheActorsComeBackFromAFile) {
     GamePartyInfo->CountStep();
     GamePlayer->ItemByID(4)->DamageHP(5, true);
     GamePlayer->ItemByID(3)->AddExp(5000, false);
+    TQyrMap file(1), inPlay(0);
+    test::WritePartyMap(file, Folder.Path());
+    CurrentMap = &inPlay;
+    GameParty->MapID = 1;
     const Bytes image = Image();
     std::vector<int32_t> codes;
     for (const auto& record : Records(image))

@@ -8,12 +8,14 @@
 #include "data/QD_Battle.h"
 #include "data/QD_Item.h"
 #include "data/QD_Job.h"
+#include "data/QD_Map.h"
 #include "data/QD_Player.h"
 #include "data/QD_Skill.h"
 #include "data/QD_Status.h"
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "game/MessagePool.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_PartyInfo.h"
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
@@ -23,6 +25,7 @@
 #include "platform/Exceptions.h"
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
+#include "support/MapBuilder.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -1114,8 +1117,12 @@ TEST(PlayerSaveTest, ActorsTravelInRecord108OfASaveFile) {
     TQyrDataBase database;
     DbPlayer->SetItemCount(2);
     DbPlayer->ItemByID(2)->Name = "Bea";
+    TQyrMap file(1), inPlay(0);
+    test::WritePartyMap(file, folder.Path());
+    CurrentMap = &inPlay;
     {
         TQyrgSaveData data;
+        GameParty->MapID = 1;
         GamePlayer->ItemByID(2)->LevelUp(4, false);
         GamePlayer->ItemByID(2)->SetTitle("Captain");
         TMemoryStream image;
@@ -1132,6 +1139,7 @@ TEST(PlayerSaveTest, ActorsTravelInRecord108OfASaveFile) {
         EXPECT_EQ(again.Size(), image.Size());
     }
     EXPECT_EQ(GamePlayer, nullptr);
+    CurrentMap = nullptr;
     GameFolder.clear();
 }
 

@@ -89,6 +89,7 @@ TEST_F(CommonEventTest, ParallelCommonEventPausesWhileItsSwitchIsOff) {
 }
 
 TEST_F(CommonEventTest, RecordGoesOnAfterALoadAndDropsRowsThatTheDatabaseLacks) {
+    PartyOnMap(1);
     CommonEvent(2, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     FieldFrame();
     SetFixedDateTime(46000.5);
@@ -119,7 +120,7 @@ TEST_F(CommonEventTest, RecordGoesOnAfterALoadAndDropsRowsThatTheDatabaseLacks) 
 
 TEST_F(CommonEventTest, AnOlderDatabaseRestartsTheCommonEvents) {
     ScriptLinks.Party = &Party;
-    EnterMap(1);
+    PartyOnMap(1);
     CommonEvent(1, 4, MakeScript({{kLog, 0, {1}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
     FieldFrame();
     Data->SaveSlot(1);

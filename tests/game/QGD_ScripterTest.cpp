@@ -555,6 +555,7 @@ TEST_F(ScripterTest, HoldingF10InTestPlayEndsTheRunningEvents) {
 // ---- the record ----
 
 TEST_F(ScripterTest, InterpreterSavedInTheMiddleGoesOnAtTheSameLine) {
+    PartyOnMap(1);
     GameScripter->Start(
         0,
         MakeScript({{kLog, 0, {1}}, {kAnswer, 2, {3}}, {kWait, 0, {1}}, {kLog, 0, {2}}, {ecEnd}}));
@@ -629,8 +630,9 @@ TEST_F(ScripterTest, RecordBytesAndTheKeyVariableOfOlderSaves) {
 
 TEST_F(ScripterTest, InterpreterIsDroppedWhenTheMapFileChanged) {
     ScriptLinks.Party = &Party;
-    TQyrMap& map = EnterMap(1);
+    TQyrMap& map = PartyOnMap(1);
     map.SaveCounter = 4;
+    test::WriteMapFile(map, Folder.Path());
     Party.MapCounter = 4;
     GameScripter->Start(0, MakeScript({{kWait, 0, {1}}, {ecEnd}}));
     FieldFrame();
@@ -638,6 +640,7 @@ TEST_F(ScripterTest, InterpreterIsDroppedWhenTheMapFileChanged) {
     ASSERT_TRUE(Data->LoadSlot(1));
     EXPECT_TRUE(GameScripter->IsRunning());
     map.SaveCounter = 5;
+    test::WriteMapFile(map, Folder.Path());
     ASSERT_TRUE(Data->LoadSlot(1));
     EXPECT_FALSE(GameScripter->IsRunning());
     EXPECT_EQ(GameScripter->WaitFrames, 0);

@@ -6,6 +6,7 @@
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
 #include "game/MapWorld.h"
+#include "game/QGD_Party.h"
 #include "platform/Exceptions.h"
 #include "support/ExpectMessage.h"
 #include "support/GeneratedSheets.h"
@@ -397,6 +398,9 @@ TEST_F(RunTimeMapTest, MapAndPanoramaAreSavedAndLoadedWithASlot) {
     GameMap->SetPanoramaLoopH(true);
     AddEvent(3, 1, 2).Speed = 6;
     Folder.Write("Panorama/Sky.xyz", test::IndexedXyzFile(test::PatternImage(40, 24)));
+    // The party stands on the map, whose file the load enters again.
+    test::WriteMapFile(*Map, Folder.Path());
+    GameParty->MapID = Hero.MapID = 1;
     GameSaveData->SaveSlot(2);
     const test::TBytes file = test::ReadFileBytes(Folder.Path() + "Save02.qsd");
     EXPECT_EQ(SavedRecord(file, 111), test::SaveBytes(*GameMap));

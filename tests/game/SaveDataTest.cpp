@@ -30,6 +30,7 @@
 #include "support/Bytes.h"
 #include "support/ExpectMessage.h"
 #include "support/FileSizeLimit.h"
+#include "support/MapBuilder.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -50,8 +51,16 @@ protected:
     }
     void TearDown() override {
         Data.reset();
+        CurrentMap = nullptr;
         SetFixedDateTime(std::nullopt);
         GameFolder.clear();
+    }
+    // The party on map 1 of the game folder (in play as CurrentMap), as a
+    // save needs it.
+    void PartyOnAMap() {
+        test::WritePartyMap(MapFile, Folder.Path());
+        CurrentMap = &InPlay;
+        GameParty->MapID = 1;
     }
     std::string Slot(int n) const {
         return Folder.Path() + (n < 10 ? "Save0" : "Save") + std::to_string(n) + ".qsd";
@@ -61,6 +70,8 @@ protected:
     test::TScratchFolder Folder;
     TQyrDataBase Database;
     std::unique_ptr<TQyrgSaveData> Data;
+    TQyrMap MapFile{1};
+    TQyrMap InPlay{0};
 };
 
 // The bytes of a save image made of these top-level records.
@@ -114,6 +125,7 @@ TEST_F(SaveDataTest, FileStartsWithSignatureAndHeaderRecord) {
 }
 
 TEST_F(SaveDataTest, RoundTripIsByteIdentical) {
+    PartyOnAMap();
     GameSystem->SetSwitch(3, 1);
     GameSystem->SetVariable(2, -12345);
     GameSystem->LastSaveSlot = 4;
@@ -199,6 +211,58 @@ TEST_F(SaveDataTest, ALastRecordPastTheEndReadsTheBytesThatExist) {
     EXPECT_EQ(GameSaveHeader->LeaderName, "Dara");
     ASSERT_TRUE(Data->LoadSlot(8));
     EXPECT_EQ(GameSaveHeader->LeaderLevel, 4);
+}
+
+// No save of the player's own has the party on map 0: one that has it is
+// broken, and neither it nor a save without a party record finds anything
+// of the map played before the load.
+TEST_F(SaveDataTest, APartyOnMap0IsABrokenSaveAndNoLoadFindsTheMapPlayedBefore) {
+    test::WritePartyMap(MapFile, Folder.Path(), 2);
+    CurrentMap = &InPlay;
+    GameParty->MapID = 1;
+    GameMap->Setup(true);
+    ASSERT_EQ(GameMap->GetEventCount(), 2);
+    TMemoryStream image;
+    Data->SaveToStream(image);
+
+    GameParty->MapID = 0;
+    Data->SaveSlot(3);
+    GameParty->MapID = 1;
+    GameMap->Setup(true);
+    EXPECT_TRUE(test::RaisesMessage([&] { Data->LoadSlot(3); },
+                                    "Event script referenced a map that does not exist."));
+    EXPECT_EQ(GameMap->GetEventCount(), 0);
+    EXPECT_EQ(CurrentMap->ID, 0);
+    EXPECT_TRUE(Data->LoadSlotHeader(3));
+
+    // The same game without its party record: the saved events belong to
+    // no map in play (no map is), and the load refuses them.
+    GameParty->MapID = 1;
+    GameMap->Setup(true);
+    std::vector<std::pair<int32_t, Bytes>> records;
+    {
+        TMemoryStream s(image.Bytes());
+        ReadBerString(s);
+        while (s.Remaining() > 0) {
+            const int32_t code = ReadBerInt(s);
+            Bytes payload(static_cast<size_t>(ReadBerInt(s)));
+            if (!payload.empty())
+                s.ReadBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+            if (code != 104) records.emplace_back(code, std::move(payload));
+        }
+    }
+    test::WriteFileBytes(Slot(4), SaveImage(records));
+    EXPECT_TRUE(test::RaisesMessage([&] { Data->LoadSlot(4); },
+                                    "Event script referenced an event that does not exist."));
+    EXPECT_EQ(GameMap->GetEventCount(), 0);
+    EXPECT_EQ(CurrentMap->ID, 0);
+    EXPECT_EQ(GameMap->ChipSet, nullptr);
+
+    // The whole save loads on its map.
+    test::WriteFileBytes(Slot(5), image.Bytes());
+    ASSERT_TRUE(Data->LoadSlot(5));
+    EXPECT_EQ(CurrentMap->ID, 1);
+    EXPECT_EQ(GameMap->GetEventCount(), 2);
 }
 
 // A game-system record with these switch and variable chunks (count and
@@ -434,17 +498,19 @@ class SavedFrameTest : public SaveDataTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         SaveDataTest::SetUp();
-        Map.Events.FindOrAddItem(1);
-        Map.Events.FindOrAddItem(2);
-        CurrentMap = &Map;
-        GameMap->Events.FindOrAddItem(1);
-        GameMap->Events.FindOrAddItem(2);
+        PartyOnAMap();
+        MapFile.Events.FindOrAddItem(1);
+        MapFile.Events.FindOrAddItem(2);
+        test::WriteMapFile(MapFile, Folder.Path());
+        GameMap->Setup(true);
         DbCommonEvent->FindOrAddItem(1);
         GameCommonEvent->Reset();
     }
-    void TearDown() override {
-        SaveDataTest::TearDown();
-        CurrentMap = nullptr;
+    // The map file's save counter, in the file and in the map in play.
+    void MapCounter(int32_t n) {
+        MapFile.SaveCounter = n;
+        test::WriteMapFile(MapFile, Folder.Path());
+        CurrentMap->SaveCounter = n;
     }
     static TQyrgBaseScripter& Owner(TOwner owner) {
         switch (owner) {
@@ -460,8 +526,6 @@ protected:
         if (kind == TScript::Empty) return {};
         return ScriptLines({{ecLabel}, {kind == TScript::Ended ? ecEnd : ecLabel}});
     }
-
-    TQyrMap Map{0};
 };
 
 // A frame the interpreter could not run (its fetch would assert, or its
@@ -513,14 +577,17 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing running.
 TEST_F(SavedFrameTest, FramesThatAreNotRestoredAreNotChecked) {
     for (const TOwner owner : {TOwner::Foreground, TOwner::MapEvent, TOwner::CommonEvent}) {
-        Map.SaveCounter = 3;
+        MapCounter(3);
         DbSystem->SaveCount = 3;
         Owner(owner).PushScript(0, Script(TScript::Unended)).Position = 9;
         Data->SaveSlot(13);
         Owner(owner).Clear();
         EXPECT_THROW(Data->LoadSlot(13), EReadError);
         Owner(owner).Clear();
-        (owner == TOwner::CommonEvent ? DbSystem->SaveCount : Map.SaveCounter) = 4;
+        if (owner == TOwner::CommonEvent)
+            DbSystem->SaveCount = 4;
+        else
+            MapCounter(4);
         ASSERT_TRUE(Data->LoadSlot(13));
         EXPECT_FALSE(Owner(owner).IsRunning());
         Owner(owner).Clear();

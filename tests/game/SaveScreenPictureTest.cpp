@@ -6,12 +6,16 @@
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Animation.h"
+#include "data/QD_Map.h"
 #include "data/StreamUtils.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_Picture.h"
 #include "game/QGD_Screen.h"
 #include "game/SaveData.h"
+#include "media/RuntimeData.h"
 #include "platform/Bitmap.h"
 #include "platform/DateTime.h"
+#include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
 #include "support/ScratchGameFolder.h"
 
@@ -41,7 +45,15 @@ protected:
     }
     void TearDown() override {
         Data.reset();
+        CurrentMap = nullptr;
         SetFixedDateTime(std::nullopt);
+    }
+    // The party on a map of the game folder, as a save needs it.
+    void PartyOnAMap() {
+        TQyrMap file(1);
+        test::WritePartyMap(file, Scratch.Path());
+        CurrentMap = &InPlay;
+        GameParty->MapID = 1;
     }
     TBytes Image() {
         TMemoryStream s;
@@ -70,6 +82,7 @@ protected:
     TQyrDataBase Database;
     TQyrAnimationItem* Anim = nullptr;
     std::unique_ptr<TQyrgSaveData> Data;
+    TQyrMap InPlay{0};
 };
 
 TEST_F(SaveScreenPictureTest, ObjectsAreCreatedAndWrittenAtTheirCodes) {
@@ -83,6 +96,7 @@ TEST_F(SaveScreenPictureTest, ObjectsAreCreatedAndWrittenAtTheirCodes) {
 }
 
 TEST_F(SaveScreenPictureTest, GameSavedAndLoadedHasItsScreenAndPicturesBack) {
+    PartyOnAMap();
     GameScreen->SetTint(30, 60, 90, 120, 12);
     GameScreen->Flash(31, 31, 0, 20, 30, 1);
     GameScreen->SetWeather(wkFog, 2);

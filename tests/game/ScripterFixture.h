@@ -20,11 +20,13 @@
 #include "data/QD_Map.h"
 #include "demo/ScriptBuilder.h"
 #include "game/QGD_CmnEvent.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/MultiInput.h"
 #include "media/RuntimeData.h"
+#include "support/MapBuilder.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPlatform.h"
 
@@ -196,6 +198,15 @@ protected:
         return *MapInPlay;
     }
     std::unique_ptr<TQyrMap> MapInPlay;
+    // The party on map id of the game folder (a plain map, in play as
+    // CurrentMap), as a save needs it; a change of the map is written with
+    // test::WriteMapFile.
+    TQyrMap& PartyOnMap(int32_t id) {
+        TQyrMap& map = EnterMap(id);
+        test::WritePartyMap(map, Folder.Path());
+        GameParty->MapID = id;
+        return map;
+    }
 
     // The common events' interpreters take the test table too.
     void UseTestTable() {

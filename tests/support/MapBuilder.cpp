@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "data/DataBaseObj.h"
 #include "data/FileSignature.h"
+#include "data/QD_ChipSet.h"
 #include "support/DatabaseBuilder.h"
 
 namespace kivo::test {
@@ -55,6 +57,17 @@ void FillMap(TQyrMap& map, int32_t width, int32_t height, int32_t events, int32_
             static_cast<TQyrEventPageItem&>(*page).CharsetName =
                 "Sheet" + std::to_string(event.ID) + (page->ID == 1 ? "a" : "b");
     }
+}
+
+std::string WritePartyMap(TQyrMap& map, const std::string& folder, int32_t events) {
+    FillMap(map, 20, 15, events, 1);
+    map.LoopType = 0;
+    map.PanoramaOn = 0;
+    map.PanoramaName.clear();
+    map.GenEnabled = 0;
+    map.SaveCounter = 0;
+    if (DbChipSet && !DbChipSet->FindItem(1)) DbChipSet->FindOrAddItem(1);
+    return WriteMapFile(map, folder);
 }
 
 TQyrMapTreeItem& AddNode(TQyrMapTree& tree, int32_t id, int32_t parent) {

@@ -29,6 +29,13 @@ std::string WriteMapTreeFile(TQyrMapTree& tree, const std::string& folder);
 // pages whose sheets are "Sheet<event id>a" and "Sheet<event id>b".
 void FillMap(TQyrMap& map, int32_t width, int32_t height, int32_t events, int32_t salt);
 
+// A map for the party to stand on, as every save's party record names one:
+// FillMap's map of 20 x 15 tiles with events events, without panorama or
+// generator and with save counter 0, written into the folder (ending with
+// '/') as map.ID's file; the database gets tile set 1 when it lacks it.
+// Returns the file's path.
+std::string WritePartyMap(TQyrMap& map, const std::string& folder, int32_t events = 0);
+
 // A tree node with a parent, set to inherit everything.
 TQyrMapTreeItem& AddNode(TQyrMapTree& tree, int32_t id, int32_t parent);
 

@@ -168,6 +168,26 @@ void HostileTroop() {
     troop.Members.ItemByIndex(0)->Y = INT_MAX;
 }
 
+// Troop 1 of the demo as two enemies of 1 HP worth the largest experience
+// and gold each, so that a victory's rewards add up beyond the 32-bit range.
+void RichTroop() {
+    TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(1);
+    troop.Members.Clear();
+    for (int32_t k = 1; k <= 2; ++k) {
+        TQyrMonGroupMonsterItem& member = *troop.Members.FindOrAddItem(k);
+        member.EnemyID = 1;
+        member.X = 60 + 60 * k;
+        member.Y = 100;
+    }
+    troop.Pages.Clear();
+    TQyrMonsterItem& enemy = *DbMonster->ItemByID(1);
+    enemy.MaxHP = 1;
+    enemy.Defense = 1;
+    enemy.Agility = 1;
+    enemy.Exp = INT_MAX;
+    enemy.Gold = INT_MAX;
+}
+
 void BattleSeeds(const std::string& game, const std::string& out) {
     const std::string file = game + DataBaseFileName;
     WriteFile(out + "demo_troops_and_enemies", DatabaseChunks(file, {14, 15}));
@@ -179,6 +199,13 @@ void BattleSeeds(const std::string& game, const std::string& out) {
         database.SaveToFile(game + "hostile.qdb");
     }
     WriteFile(out + "hostile_troop", DatabaseChunks(game + "hostile.qdb", {14, 15}));
+    {
+        TQyrDataBase database;
+        database.LoadFromFile(file);
+        RichTroop();
+        database.SaveToFile(game + "rich.qdb");
+    }
+    WriteFile(out + "rich_troop", DatabaseChunks(game + "rich.qdb", {14, 15}));
 }
 
 } // namespace

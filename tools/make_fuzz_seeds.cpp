@@ -169,7 +169,8 @@ void HostileTroop() {
 }
 
 // Troop 1 of the demo as two enemies of 1 HP worth the largest experience
-// and gold each, so that a victory's rewards add up beyond the 32-bit range.
+// and gold each, beaten by a page at the start, so that the victory's
+// rewards add up beyond the 32-bit range.
 void RichTroop() {
     TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(1);
     troop.Members.Clear();
@@ -180,6 +181,12 @@ void RichTroop() {
         member.Y = 100;
     }
     troop.Pages.Clear();
+    // At the start both fall to a battle page, and the victory follows.
+    TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(1);
+    page.Condition.Flags = static_cast<uint16_t>(1u << tcTurn);
+    page.Condition.TurnEvery = 0;
+    page.Condition.TurnFrom = 0;
+    page.Script.Assign(DemoScript({{ecChangeEnemyHP, {0, 1, 0, 1, 1}}, {ecChangeEnemyHP, {1, 1, 0, 1, 1}}}));
     TQyrMonsterItem& enemy = *DbMonster->ItemByID(1);
     enemy.MaxHP = 1;
     enemy.Defense = 1;

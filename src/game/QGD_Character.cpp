@@ -19,6 +19,7 @@
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
 #include "media/HelperUtils.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -587,17 +588,19 @@ void TQyrgCharacter::Move(int32_t d) {
     if (d >= 0 && d <= drUpLeft) MoveDir = static_cast<uint8_t>(d);
     UpdateFacing();
     if (d >= 0 && d <= 3) {
-        const int32_t nx = X + DirectionDX(d), ny = Y + DirectionDY(d);
+        const int32_t nx = SaturateToInt32(int64_t{X} + DirectionDX(d)),
+                      ny = SaturateToInt32(int64_t{Y} + DirectionDY(d));
         if (CanMove(X, Y, nx, ny)) {
             PlaceAt(GameMap->WrapX(nx), GameMap->WrapY(ny));
             Remaining = 256;
         }
     } else if (d >= 4 && d <= 7) {
-        const int32_t sx = DirectionDX(d), sy = DirectionDY(d);
-        const bool open = (CanMove(X, Y, X, Y + sy) && CanMove(X, Y + sy, X + sx, Y + sy)) ||
-                          (CanMove(X, Y, X + sx, Y) && CanMove(X + sx, Y, X + sx, Y + sy));
+        const int32_t nx = SaturateToInt32(int64_t{X} + DirectionDX(d)),
+                      ny = SaturateToInt32(int64_t{Y} + DirectionDY(d));
+        const bool open = (CanMove(X, Y, X, ny) && CanMove(X, ny, nx, ny)) ||
+                          (CanMove(X, Y, nx, Y) && CanMove(nx, Y, nx, ny));
         if (open) {
-            PlaceAt(GameMap->WrapX(X + sx), GameMap->WrapY(Y + sy));
+            PlaceAt(GameMap->WrapX(nx), GameMap->WrapY(ny));
             Remaining = 256;
         }
     } else {
@@ -612,8 +615,8 @@ bool TQyrgCharacter::JumpTo(int32_t tx, int32_t ty) {
         if (!CanMove(JumpSource, 0, tx, ty)) return false;
     }
     const int32_t wx = GameMap->WrapX(tx), wy = GameMap->WrapY(ty);
-    JumpFromX = wx + X - tx;
-    JumpFromY = wy + Y - ty;
+    JumpFromX = SaturateToInt32(int64_t{wx} + X - tx);
+    JumpFromY = SaturateToInt32(int64_t{wy} + Y - ty);
     Jumping = 1;
     Remaining = 256;
     PlaceAt(wx, wy);

@@ -466,6 +466,32 @@ TEST_F(ActorActionTest, StrikeCountsWithExtraStrikesAttackTwiceAndCombo) {
     EXPECT_EQ(Scene.Log[0], "strike 1 hand 0 @" + std::to_string(FrameNo - 181 + 30));
 }
 
+TEST_F(ActorActionTest, StrikeCountsAtTheEdgesOfTheRangeStopThere) {
+    DbItem->ItemByID(1)->AttacksTwice = 1;
+    DbBattle->Commands.SetItemCount(1);
+    Hero().ChosenCommand = 1;
+    Hero().ComboCommand = 1;
+    struct TCase {
+        int32_t Extra, Combo, Total;
+    } cases[] = {
+        {INT32_MAX, 3, INT32_MAX},
+        {INT32_MIN, 3, INT32_MIN},
+        {2, INT32_MAX, INT32_MAX},
+        {2, INT32_MIN, INT32_MIN},
+        {2, 3, 18},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Extra << " extra, combo of " << c.Combo);
+        Settings(1).ExtraStrikes = c.Extra;
+        Hero().ComboHits = c.Combo;
+        Hero().Pose = 12;
+        Hero().PoseFrameCounter = 0;
+        Tick();
+        Tick();
+        EXPECT_EQ(Hero().StrikeTotal, c.Total);
+    }
+}
+
 // Speed 1: 80 counts of flight; the missile moves a straight line toward the
 // enemy and the hit animation starts on arrival (t 80); the strike lands
 // when that animation has played (six enemy frames).

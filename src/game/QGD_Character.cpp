@@ -648,7 +648,7 @@ void TQyrgCharacter::Update() {
     else if (ForcedActive ||
              (!Started && (!(GameScripter && GameScripter->IsRunning()) ||
                            (GameSystem && GameSystem->MoveDuringEvents))))
-        ++StopCount;
+        StopCount = SaturateToInt32(int64_t{StopCount} + 1);
     else if (StopCount == 0)
         StopCount = 1;
     UpdateAnimation();
@@ -662,14 +662,14 @@ void TQyrgCharacter::UpdateAnimation() {
     case caFixedNormal:
         if (!Jumping &&
             !(StopCount > 0 && (Pattern == 1 || Pattern == 3) && AnimCount >= stepPeriod - 1))
-            ++AnimCount;
+            AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
         break;
     case caStepping:
     case caFixedStepping:
-        if (!Jumping) ++AnimCount;
+        if (!Jumping) AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
         break;
     case caSpin:
-        ++AnimCount;
+        AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
         break;
     default:
         break;

@@ -306,7 +306,7 @@ void TFormQyrGameMain::StartBattleTest() {
         party.AddMember(entry.ActorID);
         TQyrgPlayerItem& actor = *GamePlayer->ItemByID(entry.ActorID);
         actor.LevelDown(100);
-        actor.LevelUp(entry.Level - 1, false);
+        actor.LevelUp(SaturateToInt32(int64_t{entry.Level} - 1), false);
         for (int32_t slot = 0; slot < TQyrgPlayerItem::EquipSlotCount; ++slot)
             actor.SetEquipmentRaw(slot, 0);
         for (int32_t slot = 0; slot < TQyrgPlayerItem::EquipSlotCount; ++slot)

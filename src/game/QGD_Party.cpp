@@ -243,7 +243,7 @@ void TQyrgParty::StepOnTerrain() {
     } else if (ground->Damage < 0 && GamePartyInfo) {
         for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
             if (TQyrgPlayerItem* member = GamePartyInfo->Member(i))
-                member->RecoverHP(-ground->Damage);
+                member->RecoverHP(SaturateToInt32(-int64_t{ground->Damage}));
     }
     if (ground->StepSound.FileName != "(OFF)" && (!ground->SoundOnDamageOnly || damaged) &&
         GameSystem)

@@ -1653,7 +1653,7 @@ void TQyrgPlayerItem::BuildBattlerSheets() {
             sheet.Clear();
             if (row)
                 sheet.LoadFromResourceFile(row->SheetName, "BattleCharSet",
-                                           TPoint{0, row->SheetIndex * CellSize}, false);
+                                           TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * CellSize)}, false);
         }
         MirrorCells(PoseSheet(PoseCount + i), CellSize);
     }
@@ -1668,7 +1668,8 @@ void TQyrgPlayerItem::BuildBattlerSheets() {
             for (int32_t copy = 0; copy < 2; ++copy)
                 WeaponSheet(first + copy)
                     .LoadFromResourceFile(row->SheetName, "BattleWeapon",
-                                          TPoint{0, row->SheetIndex * WeaponCellSize}, false);
+                                          TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * WeaponCellSize)},
+                                          false);
             MirrorCells(WeaponSheet(first + 1), WeaponCellSize);
         };
         if (settings->WeaponPose >= 0) load(4 * hand, settings->WeaponPose);

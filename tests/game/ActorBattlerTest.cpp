@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -79,6 +80,13 @@ TEST_F(ActorBattlerTest, SheetsHoldTheRowsAndMirroredCells) {
     EXPECT_EQ(mirror.ScanLine(20)[47 - 14], 0);
     EXPECT_EQ(mirror.ScanLine(5)[48 + 47 - 30], 5);
     EXPECT_EQ(Hero().PoseSheet(5).ScanLine(20)[10], 0);
+    // A row far beyond the sheet, at either end of the range, shows nothing.
+    for (const int32_t row : {INT32_MAX, INT32_MIN}) {
+        DbAnimation2->ItemByID(1)->Poses.GetItem(0)->SheetIndex = row;
+        Hero().BuildBattlerSheets();
+        EXPECT_EQ(Hero().PoseSheet(0).ScanLine(20)[10], 0) << row;
+        EXPECT_EQ(Hero().PoseSheet(0).ScanLine(5)[48 + 30], 0) << row;
+    }
 }
 
 TEST_F(ActorBattlerTest, PoseRowsByFacing) {

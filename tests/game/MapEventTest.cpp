@@ -898,6 +898,15 @@ TEST_F(LiveMapTest, TerrainDamageHurtsTheMembersAndFlashesTheScreen) {
     EXPECT_EQ(member.HP, 43);
     EXPECT_EQ(GameScreen->FlashRed, 31);
     EXPECT_EQ(GameScreen->FlashFrames, 20);
+    // The smallest damage heals, as far as the HP go.
+    FramesToStand(*GameParty);
+    DbGround->FindOrAddItem(2)->Damage = INT32_MIN;
+    Lower(12, 7, 3, 0x0F);
+    member.HP = 20;
+    Hold(6);
+    Frame();
+    Release();
+    EXPECT_EQ(member.HP, 50);
 }
 
 TEST_F(LiveMapTest, TheCancelKeyAsksForTheMenuWhenItIsAllowed) {

@@ -186,7 +186,8 @@ void RichTroop() {
     page.Condition.Flags = static_cast<uint16_t>(1u << tcTurn);
     page.Condition.TurnEvery = 0;
     page.Condition.TurnFrom = 0;
-    page.Script.Assign(DemoScript({{ecChangeEnemyHP, {0, 1, 0, 1, 1}}, {ecChangeEnemyHP, {1, 1, 0, 1, 1}}}));
+    page.Script.Assign(
+        DemoScript({{ecChangeEnemyHP, {0, 1, 0, 1, 1}}, {ecChangeEnemyHP, {1, 1, 0, 1, 1}}}));
     TQyrMonsterItem& enemy = *DbMonster->ItemByID(1);
     enemy.MaxHP = 1;
     enemy.Defense = 1;

@@ -335,14 +335,14 @@ void TQyrBattleScene::ApplyTurnConditions(TQyrgUnitItem& b) {
             continue;
         }
         b.SetConditionTurns(i, turns + 1);
-        const int32_t e =
-            SaturateToInt32(int64_t{c.BattleHPPoints} + int64_t{b.GetMaxHP()} * c.BattleHPRate / 100);
+        const int32_t e = SaturateToInt32(int64_t{c.BattleHPPoints} +
+                                          int64_t{b.GetMaxHP()} * c.BattleHPRate / 100);
         if (c.HPEffect == 0)
             b.DamageHPNoKill(e);
         else if (c.HPEffect == 1)
             b.RecoverHP(e);
-        const int32_t s =
-            SaturateToInt32(int64_t{c.BattleSPPoints} + int64_t{b.GetMaxSP()} * c.BattleSPRate / 100);
+        const int32_t s = SaturateToInt32(int64_t{c.BattleSPPoints} +
+                                          int64_t{b.GetMaxSP()} * c.BattleSPRate / 100);
         if (c.SPEffect == 0)
             b.LoseSP(s);
         else if (c.SPEffect == 1)
@@ -851,13 +851,11 @@ void TQyrBattleScene::UseMedicineOn(TQyrgUnitItem& u, TQyrgUnitItem& t) {
     if (item.DeadOnly && t.HP > 0) return;
     if (t.IsActor() && !static_cast<TQyrgPlayerItem&>(t).HasPermission(item)) return;
     const int32_t hp0 = t.HP;
-    const int32_t hp =
-        SaturateToInt32(int64_t{t.GetMaxHP()} * item.HPRate / 100 + item.HPPoints);
+    const int32_t hp = SaturateToInt32(int64_t{t.GetMaxHP()} * item.HPRate / 100 + item.HPPoints);
     if (item.HPRate > 0 || item.HPPoints > 0) HealHP(t, hp, 100);
     if (item.SPRate > 0 || item.SPPoints > 0)
         RaiseParameter(t, prMaxSP, 100,
-                       SaturateToInt32(int64_t{t.GetMaxSP()} * item.SPRate / 100 +
-                                       item.SPPoints));
+                       SaturateToInt32(int64_t{t.GetMaxSP()} * item.SPRate / 100 + item.SPPoints));
     for (int32_t i = 1; i <= item.StateFlags.Count; ++i)
         if (item.GetStateFlag(i) != 0) TryCureCondition(t, i, 100);
     if (hp0 == 0 && t.HP > 0 && hp > 1) t.RecoverHP(hp - 1);

@@ -693,7 +693,8 @@ void TQyrBattleStatusWindow::FillEnemyGauges(int32_t s) {
         }
         if (scene.State != TQyrBattleScene::stPartyCommand && enemy.QueueState == 0 &&
             (!WaitMode() || scene.State == TQyrBattleScene::stHeroChoice))
-            enemy.TimeGauge = SaturateToInt32(int64_t{enemy.TimeGauge} + GaugeStep(s, enemy.GetAgility()));
+            enemy.TimeGauge =
+                SaturateToInt32(int64_t{enemy.TimeGauge} + GaugeStep(s, enemy.GetAgility()));
     }
 }
 

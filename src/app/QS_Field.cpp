@@ -203,8 +203,10 @@ void TQyrFieldScene::Draw() {
     SortCharacters(FSame);
     SortCharacters(FAbove);
 
-    const int32_t sx = SaturateToInt32(int64_t{GameMap->ScrollX} - 16 * int64_t{GameScreen->ShakeX});
-    const int32_t sy = SaturateToInt32(int64_t{GameMap->ScrollY} - 16 * int64_t{GameScreen->ShakeY});
+    const int32_t sx =
+        SaturateToInt32(int64_t{GameMap->ScrollX} - 16 * int64_t{GameScreen->ShakeX});
+    const int32_t sy =
+        SaturateToInt32(int64_t{GameMap->ScrollY} - 16 * int64_t{GameScreen->ShakeY});
     const int32_t tx = FloorDiv(sx, 256), ty = FloorDiv(sy, 256);
     const int32_t ox = PositiveMod(FloorDiv(sx, 16), 16), oy = PositiveMod(FloorDiv(sy, 16), 16);
 

@@ -124,7 +124,8 @@ void TQyrSystem::Clear() {
 void TQyrSystem::SaveToStream(TStream& stream) {
     // The count only tells builds apart: past the largest number it goes on
     // from the smallest.
-    if (!IsCatalogCopying()) SaveCount = static_cast<int32_t>(static_cast<uint32_t>(SaveCount) + 1u);
+    if (!IsCatalogCopying())
+        SaveCount = static_cast<int32_t>(static_cast<uint32_t>(SaveCount) + 1u);
     TCatalogBaseItem::SaveToStream(stream);
 }
 

@@ -339,7 +339,9 @@ bool TQyrgCharacter::CanMove(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
         fy = GameMap->WrapY(fy);
         const int32_t bit = PassBit(fx, fy, tx, ty);
         if (Layer == clBelow && GraphicName.empty() && GameMap->ChipSet)
-            flag = !(GameMap->ChipSet->GetUpperPassByTile(SaturateToInt32(int64_t{GraphicIndex} + 10000)) & PassMask(bit));
+            flag = !(GameMap->ChipSet->GetUpperPassByTile(
+                         SaturateToInt32(int64_t{GraphicIndex} + 10000)) &
+                     PassMask(bit));
         if (!GameMap->IsPassable(fx, fy, bit, ID)) return false;
     }
     tx = GameMap->WrapX(tx);

@@ -1652,8 +1652,9 @@ void TQyrgPlayerItem::BuildBattlerSheets() {
             TNimbraSheet& sheet = PoseSheet(copy * PoseCount + i);
             sheet.Clear();
             if (row)
-                sheet.LoadFromResourceFile(row->SheetName, "BattleCharSet",
-                                           TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * CellSize)}, false);
+                sheet.LoadFromResourceFile(
+                    row->SheetName, "BattleCharSet",
+                    TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * CellSize)}, false);
         }
         MirrorCells(PoseSheet(PoseCount + i), CellSize);
     }
@@ -1667,9 +1668,10 @@ void TQyrgPlayerItem::BuildBattlerSheets() {
             if (!row) return;
             for (int32_t copy = 0; copy < 2; ++copy)
                 WeaponSheet(first + copy)
-                    .LoadFromResourceFile(row->SheetName, "BattleWeapon",
-                                          TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * WeaponCellSize)},
-                                          false);
+                    .LoadFromResourceFile(
+                        row->SheetName, "BattleWeapon",
+                        TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * WeaponCellSize)},
+                        false);
             MirrorCells(WeaponSheet(first + 1), WeaponCellSize);
         };
         if (settings->WeaponPose >= 0) load(4 * hand, settings->WeaponPose);

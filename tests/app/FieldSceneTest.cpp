@@ -591,20 +591,22 @@ TEST(FieldScene, PlacesAtTheEdgesOfTheRangeDrawWithoutOverflow) {
         std::vector<TPaletteEntry> pal(256, TPaletteEntry{200, 100, 50, 0});
         bmp.SetPalette(pal.data(), 256);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) bmp.ScanLine(y)[x] = 1;
+            for (int x = 0; x < 16; ++x)
+                bmp.ScanLine(y)[x] = 1;
         bmp.SaveToFile(s.Game.Folder.File("Picture/Dot.bmp"));
     }
     s.Press(NewGamePress, vkReturn);
     int32_t drawn = 0;
     s.Game.At(FieldLit + 10, [&] {
-        for (const auto& [edge, shake] : {std::pair{INT32_MAX, 1 << 20}, std::pair{INT32_MAX, -(1 << 20)},
-                                          std::pair{INT32_MIN, 1 << 20}, std::pair{INT32_MIN, -(1 << 20)}}) {
+        for (const auto& [edge, shake] :
+             {std::pair{INT32_MAX, 1 << 20}, std::pair{INT32_MAX, -(1 << 20)},
+              std::pair{INT32_MIN, 1 << 20}, std::pair{INT32_MIN, -(1 << 20)}}) {
             SCOPED_TRACE(testing::Message() << edge << " shaken by " << shake);
             GameParty->X = GameParty->Y = edge;
             GameMap->ScrollX = GameMap->ScrollY = edge;
             GameScreen->ShakeX = GameScreen->ShakeY = shake;
-            GamePicture->ItemByNumber(1)->Show("Dot", edge, edge, false, 100, 0, 0, true, 100,
-                                               100, 100, 100, peNone, 0);
+            GamePicture->ItemByNumber(1)->Show("Dot", edge, edge, false, 100, 0, 0, true, 100, 100,
+                                               100, 100, peNone, 0);
             FieldScene->Draw();
             FieldScene->EraseScreen(trZoom);
             FieldScene->ShowScreen(trZoom);

@@ -377,12 +377,11 @@ TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
     EXPECT_TRUE(FileExists(s.Game.Folder.Path() + "Save01.qsd"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveChoiceTest,
-                         ::testing::Values(TSaveCase{"to_map", false, scField},
-                                           TSaveCase{"to_menu", true, scMenu},
-                                           TSaveCase{"at_the_largest_count", false, scField,
-                                                     INT32_MAX, INT32_MAX}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveChoiceTest,
+    ::testing::Values(TSaveCase{"to_map", false, scField}, TSaveCase{"to_menu", true, scMenu},
+                      TSaveCase{"at_the_largest_count", false, scField, INT32_MAX, INT32_MAX}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SaveFileScene, SaveModeStartsOnTheLastSlotClamped) {
     TSaveRun s;

@@ -172,6 +172,34 @@ void HostileTroop() {
     troop.Members.ItemByIndex(0)->Y = INT_MAX;
 }
 
+// Troop 1 of the demo as two enemies of 1 HP worth the largest experience
+// and gold each, beaten by a page at the start, so that the victory's
+// rewards add up beyond the 32-bit range.
+void RichTroop() {
+    TQyrMonGroupItem& troop = *DbMonGroup->ItemByID(1);
+    troop.Members.Clear();
+    for (int32_t k = 1; k <= 2; ++k) {
+        TQyrMonGroupMonsterItem& member = *troop.Members.FindOrAddItem(k);
+        member.EnemyID = 1;
+        member.X = 60 + 60 * k;
+        member.Y = 100;
+    }
+    troop.Pages.Clear();
+    // At the start both fall to a battle page, and the victory follows.
+    TQyrBattleEventPageItem& page = *troop.Pages.FindOrAddItem(1);
+    page.Condition.Flags = static_cast<uint16_t>(1u << tcTurn);
+    page.Condition.TurnEvery = 0;
+    page.Condition.TurnFrom = 0;
+    page.Script.Assign(
+        DemoScript({{ecChangeEnemyHP, {0, 1, 0, 1, 1}}, {ecChangeEnemyHP, {1, 1, 0, 1, 1}}}));
+    TQyrMonsterItem& enemy = *DbMonster->ItemByID(1);
+    enemy.MaxHP = 1;
+    enemy.Defense = 1;
+    enemy.Agility = 1;
+    enemy.Exp = INT_MAX;
+    enemy.Gold = INT_MAX;
+}
+
 void BattleSeeds(const std::string& game, const std::string& out) {
     const std::string file = game + DataBaseFileName;
     WriteFile(out + "demo_troops_and_enemies", DatabaseChunks(file, {14, 15}));
@@ -183,6 +211,13 @@ void BattleSeeds(const std::string& game, const std::string& out) {
         database.SaveToFile(game + "hostile.qdb");
     }
     WriteFile(out + "hostile_troop", DatabaseChunks(game + "hostile.qdb", {14, 15}));
+    {
+        TQyrDataBase database;
+        database.LoadFromFile(file);
+        RichTroop();
+        database.SaveToFile(game + "rich.qdb");
+    }
+    WriteFile(out + "rich_troop", DatabaseChunks(game + "rich.qdb", {14, 15}));
 }
 
 } // namespace

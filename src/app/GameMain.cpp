@@ -38,6 +38,7 @@
 #include "media/Sonvera.h"
 #include "platform/Exceptions.h"
 #include "platform/Folders.h"
+#include "platform/Geometry.h"
 #include "platform/IniFile.h"
 #include "platform/KeyState.h"
 #include "platform/MediaDecoder.h"
@@ -305,7 +306,7 @@ void TFormQyrGameMain::StartBattleTest() {
         party.AddMember(entry.ActorID);
         TQyrgPlayerItem& actor = *GamePlayer->ItemByID(entry.ActorID);
         actor.LevelDown(100);
-        actor.LevelUp(entry.Level - 1, false);
+        actor.LevelUp(SaturateToInt32(int64_t{entry.Level} - 1), false);
         for (int32_t slot = 0; slot < TQyrgPlayerItem::EquipSlotCount; ++slot)
             actor.SetEquipmentRaw(slot, 0);
         for (int32_t slot = 0; slot < TQyrgPlayerItem::EquipSlotCount; ++slot)
@@ -330,7 +331,7 @@ void TFormQyrGameMain::NimbraDrawMain() {
     ResetGame();
     while (!IsBattleTest || GameSystem->Scene == scBattle) {
         const uint8_t old = GameSystem->Scene;
-        ++GameSystem->FrameCount;
+        GameSystem->FrameCount = SaturateToInt32(int64_t{GameSystem->FrameCount} + 1);
         GameInput->Update();
         if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
         if (GameSystem->Scene != old) continue;

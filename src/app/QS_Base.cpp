@@ -12,6 +12,7 @@
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -284,14 +285,14 @@ void TQyrScene::DrawZoom(bool show, int32_t i) {
     }
     TRect source;
     if (show) {
-        const int32_t x = (2 * (40 - i) * cx + 160 * i) / (80 - i);
-        const int32_t y = (2 * (40 - i) * (cy - 8) + 120 * i) / (80 - i);
+        const int32_t x = SaturateToInt32((2 * (40 - i) * int64_t{cx} + 160 * i) / (80 - i));
+        const int32_t y = SaturateToInt32((2 * (40 - i) * (int64_t{cy} - 8) + 120 * i) / (80 - i));
         const int32_t left = Clamp(x - 4 * i, 0, 320 - 8 * i);
         const int32_t top = Clamp(y - 3 * i, 0, 240 - 6 * i);
         source = TRect{left, top, left + 8 * i, top + 6 * i};
     } else {
-        const int32_t x = (2 * i * cx + 160 * (40 - i)) / (40 + i);
-        const int32_t y = (2 * i * (cy - 8) + 120 * (40 - i)) / (40 + i);
+        const int32_t x = SaturateToInt32((2 * i * int64_t{cx} + 160 * (40 - i)) / (40 + i));
+        const int32_t y = SaturateToInt32((2 * i * (int64_t{cy} - 8) + 120 * (40 - i)) / (40 + i));
         const int32_t left = Clamp(x - 160 + 4 * i, 0, 8 * i);
         const int32_t top = Clamp(y - 120 + 3 * i, 0, 6 * i);
         source = TRect{left, top, left + 320 - 8 * i, top + 240 - 6 * i};

@@ -22,6 +22,7 @@
 #include "game/QGD_Player.h"
 #include "game/QGD_Screen.h"
 #include "game/QGD_System.h"
+#include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraSheet.h"
 #include "platform/Geometry.h"
@@ -207,7 +208,7 @@ double RowEvasion(int32_t row) {
 int32_t Spread(int32_t d) {
     if (d <= 0) return d;
     const int32_t h = std::max(1, static_cast<int32_t>(static_cast<int64_t>(d) * 4 / 10));
-    return d + Random(h + 1) - h / 2;
+    return SaturateToInt32(int64_t{d} + Random(h + 1) - h / 2);
 }
 
 // Battle frames while a side's animation plays.
@@ -334,14 +335,14 @@ void TQyrBattleScene::ApplyTurnConditions(TQyrgUnitItem& b) {
             continue;
         }
         b.SetConditionTurns(i, turns + 1);
-        const int32_t e =
-            c.BattleHPPoints + static_cast<int32_t>(int64_t{b.GetMaxHP()} * c.BattleHPRate / 100);
+        const int32_t e = SaturateToInt32(int64_t{c.BattleHPPoints} +
+                                          int64_t{b.GetMaxHP()} * c.BattleHPRate / 100);
         if (c.HPEffect == 0)
             b.DamageHPNoKill(e);
         else if (c.HPEffect == 1)
             b.RecoverHP(e);
-        const int32_t s =
-            c.BattleSPPoints + static_cast<int32_t>(int64_t{b.GetMaxSP()} * c.BattleSPRate / 100);
+        const int32_t s = SaturateToInt32(int64_t{c.BattleSPPoints} +
+                                          int64_t{b.GetMaxSP()} * c.BattleSPRate / 100);
         if (c.SPEffect == 0)
             b.LoseSP(s);
         else if (c.SPEffect == 1)
@@ -501,9 +502,9 @@ bool TQyrBattleScene::LandStrike(TQyrgUnitItem& a, TQyrgUnitItem& t, bool attack
     if (critical && GameScreen) GameScreen->Flash(28, 28, 28, 20, 8, 0);
     int32_t d = damage();
     if (critical)
-        d *= 3;
+        d = SaturateToInt32(int64_t{d} * 3);
     else if (a.Charged)
-        d *= 2;
+        d = SaturateToInt32(int64_t{d} * 2);
     a.Charged = 0;
     d = Spread(d);
     DamageHP(t, d, 128, 10, 100);
@@ -797,7 +798,7 @@ void TQyrBattleScene::ApplySkillTo(TQyrgUnitItem& u, TQyrgUnitItem& t) {
     }
     if (cures && fallen && t.HP > 0) {
         const int32_t gain =
-            skill.AffectsHP ? a - 1 : static_cast<int32_t>(int64_t{a} * t.GetMaxHP() / 100) - 1;
+            SaturateToInt32(skill.AffectsHP ? int64_t{a} - 1 : int64_t{a} * t.GetMaxHP() / 100 - 1);
         if (gain > 0) t.RecoverHP(gain);
     }
 
@@ -850,16 +851,14 @@ void TQyrBattleScene::UseMedicineOn(TQyrgUnitItem& u, TQyrgUnitItem& t) {
     if (item.DeadOnly && t.HP > 0) return;
     if (t.IsActor() && !static_cast<TQyrgPlayerItem&>(t).HasPermission(item)) return;
     const int32_t hp0 = t.HP;
-    const int32_t hp =
-        static_cast<int32_t>(int64_t{t.GetMaxHP()} * item.HPRate / 100) + item.HPPoints;
+    const int32_t hp = SaturateToInt32(int64_t{t.GetMaxHP()} * item.HPRate / 100 + item.HPPoints);
     if (item.HPRate > 0 || item.HPPoints > 0) HealHP(t, hp, 100);
     if (item.SPRate > 0 || item.SPPoints > 0)
         RaiseParameter(t, prMaxSP, 100,
-                       static_cast<int32_t>(int64_t{t.GetMaxSP()} * item.SPRate / 100) +
-                           item.SPPoints);
+                       SaturateToInt32(int64_t{t.GetMaxSP()} * item.SPRate / 100 + item.SPPoints));
     for (int32_t i = 1; i <= item.StateFlags.Count; ++i)
         if (item.GetStateFlag(i) != 0) TryCureCondition(t, i, 100);
-    if (hp0 == 0 && t.HP > 0 && hp - 1 > 0) t.RecoverHP(hp - 1);
+    if (hp0 == 0 && t.HP > 0 && hp > 1) t.RecoverHP(hp - 1);
 }
 
 // ---- effect operations ----
@@ -899,7 +898,7 @@ bool TQyrBattleScene::DamageHP(TQyrgUnitItem& t, int32_t n, int32_t popupTimer,
     }
     t.DamageHP(std::max(0, n), true);
     t.PopupTimer = popupTimer;
-    if (n < 0) HealHP(t, -n, rate);
+    if (n < 0) HealHP(t, SaturateToInt32(-int64_t{n}), rate);
     if (t.HP == 0)
         DefeatBattler(t);
     else if (Random(10) < releaseTenths)
@@ -975,7 +974,7 @@ bool TQyrBattleScene::TryInflictCondition(TQyrgUnitItem& t, int32_t i, int32_t r
     const int32_t rank = std::clamp(t.GetConditionRank(i), 0, TQyrStatusItem::RankCount - 1);
     const int64_t chance = int64_t{rate} * c->RankChances[rank] / 100;
     const int64_t resist = t.EquipmentConditionResist(i);
-    if (Random(100) >= chance * (100 - resist) / 100) return false;
+    if (Random(100) >= MulSaturated(chance, 100 - resist) / 100) return false;
     t.AddCondition(i);
     if (!t.HasCondition(i)) return false;
     ClearMessageLines();

@@ -21,6 +21,7 @@
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -692,7 +693,8 @@ void TQyrBattleStatusWindow::FillEnemyGauges(int32_t s) {
         }
         if (scene.State != TQyrBattleScene::stPartyCommand && enemy.QueueState == 0 &&
             (!WaitMode() || scene.State == TQyrBattleScene::stHeroChoice))
-            enemy.TimeGauge += GaugeStep(s, enemy.GetAgility());
+            enemy.TimeGauge =
+                SaturateToInt32(int64_t{enemy.TimeGauge} + GaugeStep(s, enemy.GetAgility()));
     }
 }
 
@@ -765,7 +767,8 @@ void TQyrBattleStatusWindow::Update() {
         if (!member || !member->CanAct()) continue;
         if (member->QueueState == 0 && scene.State != TQyrBattleScene::stPartyCommand &&
             !SideAnimationPlays() && (!WaitMode() || scene.State == TQyrBattleScene::stHeroChoice))
-            member->TimeGauge += GaugeStep(s, member->GetAgility());
+            member->TimeGauge =
+                SaturateToInt32(int64_t{member->TimeGauge} + GaugeStep(s, member->GetAgility()));
         if (member->TimeGauge > GaugeMax) {
             member->TimeGauge = GaugeMax;
             if (!PartyAnimationPlays())

@@ -15,6 +15,7 @@
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "media/MultiInput.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -71,8 +72,8 @@ TQyrBattleScene::TSpoils TQyrBattleScene::CollectSpoils() const {
     for (int32_t i = 0; i < GameMonster->Count(); ++i) {
         const TQyrgMonsterItem* enemy = GameMonster->GetItem(i);
         if (!enemy || enemy->Present == 0) continue;
-        spoils.Exp += enemy->GetExpReward();
-        spoils.Gold += enemy->GetGoldReward();
+        spoils.Exp = SaturateToInt32(int64_t{spoils.Exp} + enemy->GetExpReward());
+        spoils.Gold = SaturateToInt32(int64_t{spoils.Gold} + enemy->GetGoldReward());
         // A chance of 0 never drops and one of 100 always does.
         if (enemy->GetDropItem() > 0 && Random(100) < enemy->GetDropChance())
             spoils.Drops.push_back(enemy->GetDropItem());

@@ -30,6 +30,7 @@
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/Sonvera.h"
+#include "platform/Geometry.h"
 #include "platform/KeyState.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
@@ -56,7 +57,7 @@ struct TCell {
 };
 
 int32_t FloorDiv(int32_t v, int32_t d) {
-    return v >= 0 ? v / d : -((-v + d - 1) / d);
+    return v >= 0 ? v / d : static_cast<int32_t>(-((-int64_t{v} + d - 1) / d));
 }
 
 int32_t PositiveMod(int32_t v, int32_t d) {
@@ -202,8 +203,10 @@ void TQyrFieldScene::Draw() {
     SortCharacters(FSame);
     SortCharacters(FAbove);
 
-    const int32_t sx = GameMap->ScrollX - 16 * GameScreen->ShakeX;
-    const int32_t sy = GameMap->ScrollY - 16 * GameScreen->ShakeY;
+    const int32_t sx =
+        SaturateToInt32(int64_t{GameMap->ScrollX} - 16 * int64_t{GameScreen->ShakeX});
+    const int32_t sy =
+        SaturateToInt32(int64_t{GameMap->ScrollY} - 16 * int64_t{GameScreen->ShakeY});
     const int32_t tx = FloorDiv(sx, 256), ty = FloorDiv(sy, 256);
     const int32_t ox = PositiveMod(FloorDiv(sx, 16), 16), oy = PositiveMod(FloorDiv(sy, 16), 16);
 

@@ -15,6 +15,7 @@
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
+#include "platform/Geometry.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 
@@ -182,7 +183,7 @@ void TQyrSaveFileScene::SaveChosen() {
     const int32_t lastSlot = GameSystem->LastSaveSlot;
     const int32_t saves = GameSystem->SavesMade;
     GameSystem->LastSaveSlot = SelectedSlot;
-    ++GameSystem->SavesMade;
+    GameSystem->SavesMade = SaturateToInt32(int64_t{GameSystem->SavesMade} + 1);
     try {
         GameSaveData->SaveSlot(SelectedSlot);
     } catch (const EAbort&) {

@@ -654,7 +654,9 @@ void TQyrMap::LoadFromFile(const std::string& fileName) {
 }
 
 void TQyrMap::SaveToFile(const std::string& fileName) {
-    ++SaveCounter;
+    // The counter only tells builds apart: past the largest number it goes
+    // on from the smallest.
+    SaveCounter = static_cast<int32_t>(static_cast<uint32_t>(SaveCounter) + 1u);
     TQyrBaseMapUnit::SaveToFile(fileName);
 }
 

@@ -122,7 +122,10 @@ void TQyrSystem::Clear() {
 }
 
 void TQyrSystem::SaveToStream(TStream& stream) {
-    if (!IsCatalogCopying()) ++SaveCount;
+    // The count only tells builds apart: past the largest number it goes on
+    // from the smallest.
+    if (!IsCatalogCopying())
+        SaveCount = static_cast<int32_t>(static_cast<uint32_t>(SaveCount) + 1u);
     TCatalogBaseItem::SaveToStream(stream);
 }
 

@@ -19,6 +19,7 @@
 #include "media/GR_CharSet.h"
 #include "media/GR_ChipSet.h"
 #include "media/HelperUtils.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -353,7 +354,9 @@ bool TQyrgCharacter::CanMove(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
         fy = GameMap->WrapY(fy);
         const int32_t bit = PassBit(fx, fy, tx, ty);
         if (Layer == clBelow && GraphicName.empty() && GameMap->ChipSet)
-            flag = !(GameMap->ChipSet->GetUpperPassByTile(GraphicIndex + 10000) & PassMask(bit));
+            flag = !(GameMap->ChipSet->GetUpperPassByTile(
+                         SaturateToInt32(int64_t{GraphicIndex} + 10000)) &
+                     PassMask(bit));
         if (!GameMap->IsPassable(fx, fy, bit, ID)) return false;
     }
     tx = GameMap->WrapX(tx);
@@ -602,17 +605,19 @@ void TQyrgCharacter::Move(int32_t d) {
     if (d >= 0 && d <= drUpLeft) MoveDir = static_cast<uint8_t>(d);
     UpdateFacing();
     if (d >= 0 && d <= 3) {
-        const int32_t nx = X + DirectionDX(d), ny = Y + DirectionDY(d);
+        const int32_t nx = SaturateToInt32(int64_t{X} + DirectionDX(d)),
+                      ny = SaturateToInt32(int64_t{Y} + DirectionDY(d));
         if (CanMove(X, Y, nx, ny)) {
             PlaceAt(GameMap->WrapX(nx), GameMap->WrapY(ny));
             Remaining = 256;
         }
     } else if (d >= 4 && d <= 7) {
-        const int32_t sx = DirectionDX(d), sy = DirectionDY(d);
-        const bool open = (CanMove(X, Y, X, Y + sy) && CanMove(X, Y + sy, X + sx, Y + sy)) ||
-                          (CanMove(X, Y, X + sx, Y) && CanMove(X + sx, Y, X + sx, Y + sy));
+        const int32_t nx = SaturateToInt32(int64_t{X} + DirectionDX(d)),
+                      ny = SaturateToInt32(int64_t{Y} + DirectionDY(d));
+        const bool open = (CanMove(X, Y, X, ny) && CanMove(X, ny, nx, ny)) ||
+                          (CanMove(X, Y, nx, Y) && CanMove(nx, Y, nx, ny));
         if (open) {
-            PlaceAt(GameMap->WrapX(X + sx), GameMap->WrapY(Y + sy));
+            PlaceAt(GameMap->WrapX(nx), GameMap->WrapY(ny));
             Remaining = 256;
         }
     } else {
@@ -627,8 +632,8 @@ bool TQyrgCharacter::JumpTo(int32_t tx, int32_t ty) {
         if (!CanMove(JumpSource, 0, tx, ty)) return false;
     }
     const int32_t wx = GameMap->WrapX(tx), wy = GameMap->WrapY(ty);
-    JumpFromX = wx + X - tx;
-    JumpFromY = wy + Y - ty;
+    JumpFromX = SaturateToInt32(int64_t{wx} + X - tx);
+    JumpFromY = SaturateToInt32(int64_t{wy} + Y - ty);
     Jumping = 1;
     Remaining = 256;
     PlaceAt(wx, wy);
@@ -660,7 +665,7 @@ void TQyrgCharacter::Update() {
     else if (ForcedActive ||
              (!Started && (!(GameScripter && GameScripter->IsRunning()) ||
                            (GameSystem && GameSystem->MoveDuringEvents))))
-        ++StopCount;
+        StopCount = SaturateToInt32(int64_t{StopCount} + 1);
     else if (StopCount == 0)
         StopCount = 1;
     UpdateAnimation();
@@ -674,14 +679,14 @@ void TQyrgCharacter::UpdateAnimation() {
     case caFixedNormal:
         if (!Jumping &&
             !(StopCount > 0 && (Pattern == 1 || Pattern == 3) && AnimCount >= stepPeriod - 1))
-            ++AnimCount;
+            AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
         break;
     case caStepping:
     case caFixedStepping:
-        if (!Jumping) ++AnimCount;
+        if (!Jumping) AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
         break;
     case caSpin:
-        ++AnimCount;
+        AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
         break;
     default:
         break;

@@ -9,6 +9,7 @@
 #include "game/QGD_System.h"
 #include "media/RuntimeData.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -27,8 +28,8 @@ bool OwnRows() {
 
 // The tile one step from (x, y) in a direction, wrapped on looping axes.
 void Ahead(int32_t x, int32_t y, int32_t direction, int32_t& tx, int32_t& ty) {
-    tx = GameMap->WrapX(x + DirectionDX(direction));
-    ty = GameMap->WrapY(y + DirectionDY(direction));
+    tx = GameMap->WrapX(SaturateToInt32(int64_t{x} + DirectionDX(direction)));
+    ty = GameMap->WrapY(SaturateToInt32(int64_t{y} + DirectionDY(direction)));
 }
 
 class TMapEventLink : public TQyrScriptMapLink {

@@ -30,8 +30,6 @@ TQyrgMonster* GameMonster = nullptr;
 namespace {
 
 const char* const MissingMonster = "Event script referenced a monster that does not exist.";
-// The farthest a troop may place an enemy from the screen's corner.
-constexpr int32_t FarOffPlace = 1 << 20;
 
 int32_t PartyCount() {
     return GamePartyInfo ? GamePartyInfo->MemberCount : 0;

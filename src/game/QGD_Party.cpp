@@ -25,6 +25,7 @@
 #include "media/GR_CharSet.h"
 #include "media/MultiInput.h"
 #include "media/NimbraSheet.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -251,7 +252,7 @@ void TQyrgParty::StepOnTerrain() {
     } else if (ground->Damage < 0 && GamePartyInfo) {
         for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
             if (TQyrgPlayerItem* member = GamePartyInfo->Member(i))
-                member->RecoverHP(-ground->Damage);
+                member->RecoverHP(SaturateToInt32(-int64_t{ground->Damage}));
     }
     if (ground->StepSound.FileName != "(OFF)" && (!ground->SoundOnDamageOnly || damaged) &&
         GameSystem)
@@ -278,10 +279,10 @@ void TQyrgParty::FollowStep(int32_t units, bool jump) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30));
     };
     if (jump) {
-        if (dy > 0 && Y > JumpFromY) GameMap->ScrollDown(units32(n * (Y - JumpFromY)));
-        if (dx < 0 && X < JumpFromX) GameMap->ScrollLeft(units32(n * (JumpFromX - X)));
-        if (dx > 0 && X > JumpFromX) GameMap->ScrollRight(units32(n * (X - JumpFromX)));
-        if (dy < 0 && Y < JumpFromY) GameMap->ScrollUp(units32(n * (JumpFromY - Y)));
+        if (dy > 0 && Y > JumpFromY) GameMap->ScrollDown(units32(n * (int64_t{Y} - JumpFromY)));
+        if (dx < 0 && X < JumpFromX) GameMap->ScrollLeft(units32(n * (int64_t{JumpFromX} - X)));
+        if (dx > 0 && X > JumpFromX) GameMap->ScrollRight(units32(n * (int64_t{X} - JumpFromX)));
+        if (dy < 0 && Y < JumpFromY) GameMap->ScrollUp(units32(n * (int64_t{JumpFromY} - Y)));
         if (!Jumping) {
             GameMap->SetScrollX(RoundHalfEven(GameMap->ScrollX / 256.0) * 256);
             GameMap->SetScrollY(RoundHalfEven(GameMap->ScrollY / 256.0) * 256);
@@ -391,8 +392,8 @@ bool TQyrgParty::TriggerEventsAhead(int32_t trigger, bool key) {
     if (Vehicle == vkAirship) return false;
     int32_t x = X, y = Y;
     for (int32_t n = 0; n < 4; ++n) {
-        x = GameMap->WrapX(x + DirectionDX(MoveDir));
-        y = GameMap->WrapY(y + DirectionDY(MoveDir));
+        x = GameMap->WrapX(SaturateToInt32(int64_t{x} + DirectionDX(MoveDir)));
+        y = GameMap->WrapY(SaturateToInt32(int64_t{y} + DirectionDY(MoveDir)));
         if (StartEventsAt(x, y, trigger, key, true) || trigger != etActionKey) return false;
         const int32_t upper = GameMap->GetUpperChip(x, y);
         if (!GameMap->ChipSet || !(GameMap->ChipSet->GetUpperPassByTile(upper) & PassCounter))
@@ -452,8 +453,8 @@ int32_t TQyrgParty::StartEncounter() {
 
 bool TQyrgParty::TryBoardOrLeave() {
     if (MoveDir > drLeft) MoveDir = Facing;
-    const int32_t tx = GameMap->WrapX(X + DirectionDX(MoveDir));
-    const int32_t ty = GameMap->WrapY(Y + DirectionDY(MoveDir));
+    const int32_t tx = GameMap->WrapX(SaturateToInt32(int64_t{X} + DirectionDX(MoveDir)));
+    const int32_t ty = GameMap->WrapY(SaturateToInt32(int64_t{Y} + DirectionDY(MoveDir)));
     TQyrgShip* airship = GameShip3;
     if (Aboard && Vehicle == vkAirship) {
         if (!airship || airship->Ascent > 0 || airship->Descent > 0) return false;
@@ -589,17 +590,17 @@ void TQyrgParty::Update() {
     if (Aboard)
         if (TQyrgShip* ship = ShipOfKind(Vehicle)) ship->FollowParty(*this);
     if (PanTargetX < PanX) {
-        const int32_t v = std::max(PanX - PanSpeed, PanTargetX);
+        const int32_t v = std::max(SaturateToInt32(int64_t{PanX} - PanSpeed), PanTargetX);
         if (GameMap->ScrollRight(PanX - v)) PanX = v;
     } else if (PanX < PanTargetX) {
-        const int32_t v = std::min(PanX + PanSpeed, PanTargetX);
+        const int32_t v = std::min(SaturateToInt32(int64_t{PanX} + PanSpeed), PanTargetX);
         if (GameMap->ScrollLeft(v - PanX)) PanX = v;
     }
     if (PanTargetY < PanY) {
-        const int32_t v = std::max(PanY - PanSpeed, PanTargetY);
+        const int32_t v = std::max(SaturateToInt32(int64_t{PanY} - PanSpeed), PanTargetY);
         if (GameMap->ScrollDown(PanY - v)) PanY = v;
     } else if (PanY < PanTargetY) {
-        const int32_t v = std::min(PanY + PanSpeed, PanTargetY);
+        const int32_t v = std::min(SaturateToInt32(int64_t{PanY} + PanSpeed), PanTargetY);
         if (GameMap->ScrollUp(v - PanY)) PanY = v;
     }
     if (GameInput && GameInput->IsTriggered(ibCancel) && GameSystem && GameSystem->CanOpenMenu &&
@@ -649,8 +650,8 @@ void TQyrgParty::SetPosition(int32_t mapID, int32_t x, int32_t y) {
     MenuRequested = 0;
     if (TQyrgShip* ship = ShipOfKind(Vehicle)) ship->SetPosition(mapID, x, y);
     if (mapID == oldMap) {
-        GameMap->SetScrollX(x * 256 - PanX);
-        GameMap->SetScrollY(y * 256 - PanY);
+        GameMap->SetScrollX(SaturateToInt32(int64_t{x} * 256 - PanX));
+        GameMap->SetScrollY(SaturateToInt32(int64_t{y} * 256 - PanY));
         if (GamePanorama) {
             GamePanorama->SetOffsetX(GameMap->ScrollX);
             GamePanorama->SetOffsetY(GameMap->ScrollY);
@@ -684,16 +685,16 @@ void TQyrgParty::StartPan(int32_t direction, int32_t tiles, int32_t speed) {
     const int32_t d = std::clamp(tiles, 0, 1 << 20) * 256;
     switch (direction) {
     case 0:
-        PanTargetY += d;
+        PanTargetY = SaturateToInt32(int64_t{PanTargetY} + d);
         break;
     case 1:
-        PanTargetX -= d;
+        PanTargetX = SaturateToInt32(int64_t{PanTargetX} - d);
         break;
     case 2:
-        PanTargetY -= d;
+        PanTargetY = SaturateToInt32(int64_t{PanTargetY} - d);
         break;
     case 3:
-        PanTargetX += d;
+        PanTargetX = SaturateToInt32(int64_t{PanTargetX} + d);
         break;
     default:
         break;

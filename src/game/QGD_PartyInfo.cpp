@@ -222,7 +222,7 @@ void TQyrgPartyInfo::Normalize() {
         const uint8_t uses = i < static_cast<int32_t>(EntryUses.size()) ? EntryUses[i] : 0;
         if (id == 0 || n == 0) continue;
         auto [it, added] = entries.try_emplace(id, n, uses);
-        if (!added) it->second.first += n;
+        if (!added) it->second.first = std::min(MaxItemCount, it->second.first + n);
     }
     EntryItemIDs.clear();
     EntryCounts.clear();

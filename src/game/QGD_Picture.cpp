@@ -36,10 +36,10 @@ int32_t AngleByte(double angle) {
 
 // Where a picture's centre is drawn, shaken with the screen.
 int32_t ShakenX(double x) {
-    return RoundHalfEven(x) + (GameScreen ? GameScreen->ShakeX : 0);
+    return SaturateToInt32(int64_t{RoundHalfEven(x)} + (GameScreen ? GameScreen->ShakeX : 0));
 }
 int32_t ShakenY(double y) {
-    return RoundHalfEven(y) + (GameScreen ? GameScreen->ShakeY : 0);
+    return SaturateToInt32(int64_t{RoundHalfEven(y)} + (GameScreen ? GameScreen->ShakeY : 0));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "media/GR_Animation.h"
 #include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -966,12 +967,12 @@ void TQyrgPlayerItem::RemoveExp(int32_t amount) {
 
 void TQyrgPlayerItem::LevelUp(int32_t n, bool showMessages) {
     const int32_t target = Clamp64(int64_t{Level} + n, -NoWrite, NoWrite);
-    AddExp(GetExpForLevel(target) - Exp, showMessages);
+    AddExp(SaturateToInt32(int64_t{GetExpForLevel(target)} - Exp), showMessages);
 }
 
 void TQyrgPlayerItem::LevelDown(int32_t n) {
     const int32_t target = Clamp64(int64_t{Level} - n, 1, MaxLevel);
-    RemoveExp(Exp - GetExpForLevel(target));
+    RemoveExp(SaturateToInt32(int64_t{Exp} - GetExpForLevel(target)));
 }
 
 // ---- skills ----
@@ -1261,7 +1262,7 @@ double RandomPart() {
 // The fixed or percent cost of a skill, without the halving.
 int32_t PlainSkillCost(const TQyrSkillItem& skill, int32_t maxSP) {
     if (skill.SPCostPercent != 0)
-        return static_cast<int32_t>(static_cast<int64_t>(maxSP) * skill.SPPercent / 100);
+        return SaturateToInt32(static_cast<int64_t>(maxSP) * skill.SPPercent / 100);
     return skill.SPCost;
 }
 
@@ -1473,8 +1474,9 @@ void TQyrgPlayer::PlaceHome(TQyrgPlayerItem& member, int32_t k, int32_t n) const
         return;
     }
     const TQyrPlayerItem& actor = member.DbActor();
-    member.HomeX = BattleCondition == bcBackAttack ? 320 - (actor.BattleX + a) : actor.BattleX - a;
-    member.HomeY = actor.BattleY;
+    const int32_t x = std::clamp(actor.BattleX, -FarOffPlace, FarOffPlace);
+    member.HomeX = BattleCondition == bcBackAttack ? 320 - (x + a) : x - a;
+    member.HomeY = std::clamp(actor.BattleY, -FarOffPlace, FarOffPlace);
 }
 
 void TQyrgPlayer::SetupBattlers() {
@@ -1650,8 +1652,9 @@ void TQyrgPlayerItem::BuildBattlerSheets() {
             TNimbraSheet& sheet = PoseSheet(copy * PoseCount + i);
             sheet.Clear();
             if (row)
-                sheet.LoadFromResourceFile(row->SheetName, "BattleCharSet",
-                                           TPoint{0, row->SheetIndex * CellSize}, false);
+                sheet.LoadFromResourceFile(
+                    row->SheetName, "BattleCharSet",
+                    TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * CellSize)}, false);
         }
         MirrorCells(PoseSheet(PoseCount + i), CellSize);
     }
@@ -1665,8 +1668,10 @@ void TQyrgPlayerItem::BuildBattlerSheets() {
             if (!row) return;
             for (int32_t copy = 0; copy < 2; ++copy)
                 WeaponSheet(first + copy)
-                    .LoadFromResourceFile(row->SheetName, "BattleWeapon",
-                                          TPoint{0, row->SheetIndex * WeaponCellSize}, false);
+                    .LoadFromResourceFile(
+                        row->SheetName, "BattleWeapon",
+                        TPoint{0, SaturateToInt32(int64_t{row->SheetIndex} * WeaponCellSize)},
+                        false);
             MirrorCells(WeaponSheet(first + 1), WeaponCellSize);
         };
         if (settings->WeaponPose >= 0) load(4 * hand, settings->WeaponPose);
@@ -2124,18 +2129,18 @@ bool TQyrgPlayerItem::UpdateStrikes() {
     bool ready;
     if (skill) {
         ready = StrikeStep < StrikeTotal - 1;
-        StrikeTotal = ExtraStrikes * d;
+        StrikeTotal = SaturateToInt32(int64_t{ExtraStrikes} * d);
         if (t == 2 && BattleSceneLink) BattleSceneLink->StartSkillAnimation(*this);
     } else {
         ready = false;
-        StrikeTotal = (ExtraStrikes + 1) * d * (AttacksTwice() ? 2 : 1);
+        StrikeTotal = SaturateToInt32((int64_t{ExtraStrikes} + 1) * d * (AttacksTwice() ? 2 : 1));
     }
     bool e = true;
     if (Ranged) {
         if (MissileTargets == 3) {
             const bool actors = IsConfused();
             const int32_t count = actors ? PartySize() : EnemyCount();
-            StrikeTotal *= count;
+            StrikeTotal = SaturateToInt32(int64_t{StrikeTotal} * count);
             if (count > 0) {
                 const int32_t k = StrikeStep % count;
                 const TQyrgUnitItem* target =
@@ -2195,7 +2200,7 @@ bool TQyrgPlayerItem::UpdateStrikes() {
 
 void TQyrgPlayerItem::ExecuteAttack() {
     int32_t cost = WeaponSPCost();
-    if (HalvesSPCost()) cost = (cost + 1) / 2;
+    if (HalvesSPCost()) cost = static_cast<int32_t>((int64_t{cost} + 1) / 2);
     LoseSP(cost);
     if (!BattleSceneLink) return;
     switch (Action.TargetSide) {

@@ -171,6 +171,9 @@ void TQyrgScreen::Clear() {
 void TQyrgScreen::LoadFromStream(TStream& stream) {
     TCatalogBaseItem::LoadFromStream(stream);
     WeatherStrength = Clamp(WeatherStrength, 0, 2);
+    // A saved shake offset keeps the bound of one worked out here.
+    ShakeX = static_cast<int32_t>(std::clamp<int64_t>(ShakeX, -ShakeLimit, ShakeLimit));
+    ShakeY = static_cast<int32_t>(std::clamp<int64_t>(ShakeY, -ShakeLimit, ShakeLimit));
     ApplyWeatherColours();
 }
 

@@ -13,6 +13,7 @@
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_System.h"
+#include "platform/Geometry.h"
 
 namespace kivo {
 
@@ -187,7 +188,7 @@ void TQyrgShip::UpdateAnimation() {
         AnimCount = 0;
         return;
     }
-    ++AnimCount;
+    AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
     if ((StopCount == 0 && AnimCount > 11) || (StopCount > 0 && AnimCount > 15)) {
         Pattern = (Pattern + 1) % 4;
         AnimCount = 0;

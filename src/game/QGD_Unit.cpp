@@ -41,14 +41,6 @@ int32_t ClampWide(int64_t value, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::min(std::max(value, lo), hi));
 }
 
-// a x b, or the nearest 64-bit number when the product does not fit.
-int64_t MulSaturated(int64_t a, int64_t b) {
-    int64_t product = 0;
-    if (!__builtin_mul_overflow(a, b, &product)) return product;
-    return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min()
-                              : std::numeric_limits<int64_t>::max();
-}
-
 int32_t ToInt32(int64_t value) {
     return ClampWide(value, std::numeric_limits<int32_t>::min(),
                      std::numeric_limits<int32_t>::max());

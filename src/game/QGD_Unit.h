@@ -25,6 +25,9 @@ class TNimbraBoard;
 
 // The full time gauge of a battler.
 inline constexpr int32_t GaugeMax = 300000;
+// The farthest from the screen's corner that a battler's home place may lie,
+// so that no sum of battle places overflows.
+inline constexpr int32_t FarOffPlace = 1 << 20;
 
 enum TQyrActionKind : uint8_t {
     akBasic = 0,

@@ -44,6 +44,13 @@ template <class T> constexpr T SafeMod(T a, T b) {
     static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
     return b == 0 || b == -1 ? 0 : a % b;
 }
+// a x b, or the nearest 64-bit number when the product does not fit.
+constexpr int64_t MulSaturated(int64_t a, int64_t b) {
+    int64_t product = 0;
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min()
+                              : std::numeric_limits<int64_t>::max();
+}
 // The divisor of one easing step, value += (target - value) / divisor, with
 // framesLeft frames to go: framesLeft + 1, and 1 for no frames or fewer.
 constexpr double EaseDivisor(int32_t framesLeft) {

@@ -9,6 +9,9 @@
 //   damage spread d + Random(h + 1) - h div 2 with h = max(1, 4 d div 10).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/GameWindows.h"
@@ -164,6 +167,93 @@ TEST_F(BattleActionTest, HitRatesAtTheEdgesOfTheirRange) {
     EXPECT_EQ(hero.HP, 100);
     EXPECT_EQ(hero.PopupTimer, 223);
     ExpectAllDrawn();
+}
+
+// Damage, healing, condition turns and chances from database values at the
+// ends of the 32-bit range: every sum and product is taken wide and stops
+// where its field does.
+TEST_F(BattleActionTest, EffectsOfValuesAtTheEdgesOfTheirRange) {
+    TQyrStatusItem& condition = *DbStatus->ItemByID(5);
+    TQyrItemItem& potion = *DbItem->ItemByID(1);
+    potion.Type = itMedicine;
+    TQyrItemItem& armour = *DbItem->ItemByID(3);
+    armour.Type = itArmor;
+    armour.SetStateCount(5);
+    armour.StateFlags.Set(5, 1);
+    DbPlayer->ItemByID(2)->SetStateRankCount(5);
+    DbPlayer->ItemByID(2)->StateRanks.Set(5, 2);
+    struct TCase {
+        const char* Name;
+        std::function<void(TQyrBattleScene&, TQyrgPlayerItem& hero, TQyrgMonsterItem& foe)> Act;
+        int32_t HeroHP, FoeHP;
+    } cases[] = {
+        {"a poison of the largest points and rate leaves 1 HP",
+         [&](TQyrBattleScene& scene, TQyrgPlayerItem& hero, TQyrgMonsterItem&) {
+             condition.HPEffect = 0;
+             condition.BattleHPPoints = INT32_MAX;
+             condition.BattleHPRate = INT32_MAX;
+             condition.HoldTurns = INT32_MAX;
+             hero.SetConditionTurns(5, 1);
+             scene.ApplyTurnConditions(hero);
+         },
+         1, 100},
+        {"a regeneration of the smallest points and rate gives nothing back",
+         [&](TQyrBattleScene& scene, TQyrgPlayerItem& hero, TQyrgMonsterItem&) {
+             condition.HPEffect = 1;
+             condition.BattleHPPoints = INT32_MIN;
+             condition.BattleHPRate = INT32_MIN;
+             condition.HoldTurns = INT32_MAX;
+             hero.HP = 40;
+             hero.SetConditionTurns(5, 1);
+             scene.ApplyTurnConditions(hero);
+         },
+         1, 100},
+        {"a medicine of the largest points and rate fills the HP",
+         [&](TQyrBattleScene& scene, TQyrgPlayerItem& hero, TQyrgMonsterItem&) {
+             potion.HPPoints = INT32_MAX;
+             potion.HPRate = INT32_MAX;
+             hero.HP = 20;
+             hero.Action.ItemID = 1;
+             scene.UseMedicineOn(hero, hero);
+         },
+         100, 100},
+        {"damage of the smallest number heals",
+         [&](TQyrBattleScene& scene, TQyrgPlayerItem& hero, TQyrgMonsterItem&) {
+             hero.HP = 20;
+             scene.DamageHP(hero, INT32_MIN, 128, 0, 100);
+         },
+         100, 100},
+        {"a critical strike of the largest damage defeats",
+         [&](TQyrBattleScene& scene, TQyrgPlayerItem& hero, TQyrgMonsterItem& foe) {
+             DbPlayer->ItemByID(1)->CriticalEnabled = 1;
+             DbPlayer->ItemByID(1)->CriticalChance = 1;
+             Listed({9999, 0, 0, 0, 0, 0}); // a hit, and a critical at any draw
+             scene.LandStrike(hero, foe, true, 0.0, [] { return INT32_MAX; });
+         },
+         100, 0},
+        {"the largest chance against the largest resistance does not take hold",
+         [&](TQyrBattleScene& scene, TQyrgPlayerItem&, TQyrgMonsterItem&) {
+             condition.RankChances[2] = INT32_MAX;
+             armour.ConditionChance = INT32_MAX;
+             TQyrgPlayerItem& other = Member(1);
+             other.SetEquipmentRaw(esArmor, 3);
+             EXPECT_FALSE(scene.TryInflictCondition(other, 5, INT32_MAX));
+             EXPECT_FALSE(other.HasCondition(5));
+         },
+         100, 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQyrgPlayerItem& hero = Member(0);
+        TQyrgMonsterItem& foe = Foe(0);
+        hero.HP = 100;
+        foe.HP = 100;
+        Listed({0, 0, 0, 0, 0, 0, 0, 0});
+        c.Act(*Scene, hero, foe);
+        EXPECT_EQ(hero.HP, c.HeroHP);
+        EXPECT_EQ(foe.HP, c.FoeHP);
+        hero.RemoveCondition(5);
+    }
 }
 
 // ---- critical, charged and the spread ----

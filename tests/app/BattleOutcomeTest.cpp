@@ -3,6 +3,9 @@
 // line a window, and the troop's battle events at their moments. Windows
 // that the messages open are recorded frame by frame, and the decision key
 // answers every one that waits for it.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -311,6 +314,39 @@ TEST_F(BattleOutcomeTest, TheSpoilsOfTheTwoEnemies) {
                            "5G!\\."};
         if (c.Drops) expected.push_back("Herb found\\.");
         EXPECT_EQ(PoolLines(), expected);
+    }
+}
+
+// The sums of the enemies' rewards stop at the ends of the 32-bit range, and
+// what the party gains of them stops at its own limits.
+TEST_F(BattleOutcomeTest, TheSpoilsOfEnemiesAtTheEdgesOfTheirRange) {
+    struct TCase {
+        const char* Name;
+        int32_t First, Second; // experience and gold of each enemy
+        int32_t Sum;
+    } cases[] = {
+        {"two at the top stop at the top", INT32_MAX, INT32_MAX, INT32_MAX},
+        {"two at the bottom stop at the bottom", INT32_MIN, INT32_MIN, INT32_MIN},
+        {"the top and the bottom", INT32_MAX, INT32_MIN, -1},
+        {"one short of the top", INT32_MAX - 1, 1, INT32_MAX},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int32_t id : {1, 2}) {
+            DbMonster->ItemByID(id)->Exp = id == 1 ? c.First : c.Second;
+            DbMonster->ItemByID(id)->Gold = id == 1 ? c.First : c.Second;
+        }
+        Begin({1, 2});
+        Listed({50});
+        const TQyrBattleScene::TSpoils spoils = Scene->CollectSpoils();
+        EXPECT_EQ(spoils.Exp, c.Sum);
+        EXPECT_EQ(spoils.Gold, c.Sum);
+        GamePartyInfo->Gold = 0;
+        const int32_t exp = Member(0).GetExp();
+        TQyrBattleScene::GrantSpoils(spoils);
+        EXPECT_EQ(GamePartyInfo->Gold, c.Sum > 0 ? 999999 : 0);
+        EXPECT_EQ(Member(0).GetExp(),
+                  std::clamp<int64_t>(int64_t{exp} + c.Sum, 0, TQyrgPlayerItem::MaxExp));
     }
 }
 

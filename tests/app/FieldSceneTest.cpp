@@ -1,6 +1,7 @@
 #include "app/QS_Field.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -556,6 +557,44 @@ TEST(FieldScene, WhatAnOpaquePictureCoversIsDrawnOverAsEverythingUnderIt) {
     ASSERT_FALSE(shown.empty());
     if (shown != expected) SavePng(expected, "field_covered_expected");
     EXPECT_TRUE(shown == expected);
+}
+
+// The hero, the view, the shake and a picture at the ends of the 32-bit
+// range, as a save or a script can leave them: the map, the pictures and a
+// zoom on the hero are drawn without overflow.
+TEST(FieldScene, PlacesAtTheEdgesOfTheRangeDrawWithoutOverflow) {
+    TSceneScenario s;
+    {
+        TBitmap bmp;
+        bmp.SetSize(16, 16);
+        std::vector<TPaletteEntry> pal(256, TPaletteEntry{200, 100, 50, 0});
+        bmp.SetPalette(pal.data(), 256);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                bmp.ScanLine(y)[x] = 1;
+        bmp.SaveToFile(s.Game.Folder.File("Picture/Dot.bmp"));
+    }
+    s.Press(NewGamePress, vkReturn);
+    int32_t drawn = 0;
+    s.Game.At(FieldLit + 10, [&] {
+        for (const auto& [edge, shake] :
+             {std::pair{INT32_MAX, 1 << 20}, std::pair{INT32_MAX, -(1 << 20)},
+              std::pair{INT32_MIN, 1 << 20}, std::pair{INT32_MIN, -(1 << 20)}}) {
+            SCOPED_TRACE(testing::Message() << edge << " shaken by " << shake);
+            GameParty->X = GameParty->Y = edge;
+            GameMap->ScrollX = GameMap->ScrollY = edge;
+            GameScreen->ShakeX = GameScreen->ShakeY = shake;
+            GamePicture->ItemByNumber(1)->Show("Dot", edge, edge, false, 100, 0, 0, true, 100, 100,
+                                               100, 100, peNone, 0);
+            FieldScene->Draw();
+            FieldScene->EraseScreen(trZoom);
+            FieldScene->ShowScreen(trZoom);
+            ++drawn;
+        }
+    });
+    // Each zoom takes its frames.
+    s.Game.Run(FieldLit + 12 + 8 * TQyrScene::TransitionFrames);
+    EXPECT_EQ(drawn, 4);
 }
 
 // The modal entry points, run from a script line (a stand-in for the

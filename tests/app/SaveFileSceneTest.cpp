@@ -1,5 +1,7 @@
 #include "app/QS_SaveFile.h"
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -350,6 +352,7 @@ struct TSaveCase {
     const char* Name;
     bool ToMenu;
     int Scene;
+    int32_t SavesBefore = 0, SavesAfter = 1; // the count stops at the largest number
 };
 
 void PrintTo(const TSaveCase& c, std::ostream* out) {
@@ -360,6 +363,7 @@ class SaveChoiceTest : public ::testing::TestWithParam<TSaveCase> {};
 
 TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
     TSaveRun s(GetParam().ToMenu);
+    s.Game.At(TitleOpen - 2, [] { GameSystem->SavesMade = GetParam().SavesBefore; });
     TListState list;
     s.Game.At(TitleOpen + 20, [&] { list = ListNow(); });
     s.Press(TitleOpen + 22, vkReturn);
@@ -375,15 +379,16 @@ TEST_P(SaveChoiceTest, SavesIntoTheSlotAndLeaves) {
     EXPECT_EQ(list.Help, "Save\x01to\x01which\x01"
                          "file?");
     EXPECT_EQ(scene, GetParam().Scene);
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves, GetParam().SavesAfter);
     EXPECT_EQ(last, 1);
     EXPECT_TRUE(FileExists(s.Game.Folder.Path() + "Save01.qsd"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveChoiceTest,
-                         ::testing::Values(TSaveCase{"to_map", false, scField},
-                                           TSaveCase{"to_menu", true, scMenu}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveChoiceTest,
+    ::testing::Values(TSaveCase{"to_map", false, scField}, TSaveCase{"to_menu", true, scMenu},
+                      TSaveCase{"at_the_largest_count", false, scField, INT32_MAX, INT32_MAX}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SaveFileScene, SaveModeStartsOnTheLastSlotClamped) {
     TSaveRun s;

@@ -1,7 +1,9 @@
 // Tile kinds, tile layers with their auto-tile joining, and map files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include "data/DataBaseObj.h"
 #include "data/FileSignature.h"
@@ -291,16 +293,19 @@ TEST_F(MapFileTest, RoomHeightOneIsNotWrittenAndReadsBackAsTwo) {
 }
 
 TEST_F(MapFileTest, SavingCountsOneSave) {
-    TQyrMap map(1);
-    map.Clear();
-    map.SaveCounter = 4;
-    map.Modified = 1;
-    map.SaveToFile(scratch.File("Map0001.qmu"));
-    EXPECT_EQ(map.SaveCounter, 5);
-    EXPECT_EQ(map.Modified, 0);
-    TQyrMap back(1);
-    back.LoadFromFile(scratch.File("Map0001.qmu"));
-    EXPECT_EQ(back.SaveCounter, 5);
+    // Past the largest number the counter goes on from the smallest.
+    for (const auto& [before, after] : {std::pair{4, 5}, std::pair{INT32_MAX, INT32_MIN}}) {
+        TQyrMap map(1);
+        map.Clear();
+        map.SaveCounter = before;
+        map.Modified = 1;
+        map.SaveToFile(scratch.File("Map0001.qmu"));
+        EXPECT_EQ(map.SaveCounter, after);
+        EXPECT_EQ(map.Modified, 0);
+        TQyrMap back(1);
+        back.LoadFromFile(scratch.File("Map0001.qmu"));
+        EXPECT_EQ(back.SaveCounter, after);
+    }
 }
 
 TEST_F(MapFileTest, BuiltMapLoadsAndResavesIdentically) {

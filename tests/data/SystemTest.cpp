@@ -2,6 +2,8 @@
 // sound records and the battle-test party.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "data/QD_System.h"
 #include "support/RecordBytes.h"
 
@@ -39,15 +41,20 @@ TEST(System, PartyEntriesPastTheStoredBlockReadZero) {
 
 TEST(System, SaveCountsTheSave) {
     struct Case {
-        int32_t Before;
+        int32_t Before, After;
         TBytes Chunk91; // empty: not written
     };
-    const Case cases[] = {{0, {1}}, {-1, {}}, {126, {127}}, {127, {0x81, 0x00}}};
+    // Past the largest number the count goes on from the smallest.
+    const Case cases[] = {{0, 1, {1}},
+                          {-1, 0, {}},
+                          {126, 127, {127}},
+                          {127, 128, {0x81, 0x00}},
+                          {INT32_MAX, INT32_MIN, {0x88, 0x80, 0x80, 0x80, 0x00}}};
     for (const Case& c : cases) {
         TQyrSystem system;
         system.SaveCount = c.Before;
         const TBytes bytes = SaveBytes(system);
-        EXPECT_EQ(system.SaveCount, c.Before + 1);
+        EXPECT_EQ(system.SaveCount, c.After);
         EXPECT_EQ(ChunkPayload(bytes, 91), c.Chunk91) << c.Before;
     }
 }

@@ -38,6 +38,7 @@
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Folders.h"
+#include "platform/Geometry.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
 #include "platform/MainQueue.h"
@@ -205,7 +206,7 @@ public:
         Refusable([&] {
             for (;;) {
                 const uint8_t old = GameSystem->Scene;
-                ++GameSystem->FrameCount;
+                GameSystem->FrameCount = SaturateToInt32(int64_t{GameSystem->FrameCount} + 1);
                 GameInput->Update();
                 if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
                 if (GameSystem->Scene == scTitle || (stop && stop())) break;

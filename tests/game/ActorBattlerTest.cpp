@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -79,6 +80,13 @@ TEST_F(ActorBattlerTest, SheetsHoldTheRowsAndMirroredCells) {
     EXPECT_EQ(mirror.ScanLine(20)[47 - 14], 0);
     EXPECT_EQ(mirror.ScanLine(5)[48 + 47 - 30], 5);
     EXPECT_EQ(Hero().PoseSheet(5).ScanLine(20)[10], 0);
+    // A row far beyond the sheet, at either end of the range, shows nothing.
+    for (const int32_t row : {INT32_MAX, INT32_MIN}) {
+        DbAnimation2->ItemByID(1)->Poses.GetItem(0)->SheetIndex = row;
+        Hero().BuildBattlerSheets();
+        EXPECT_EQ(Hero().PoseSheet(0).ScanLine(20)[10], 0) << row;
+        EXPECT_EQ(Hero().PoseSheet(0).ScanLine(5)[48 + 30], 0) << row;
+    }
 }
 
 TEST_F(ActorBattlerTest, PoseRowsByFacing) {
@@ -464,6 +472,32 @@ TEST_F(ActorActionTest, StrikeCountsWithExtraStrikesAttackTwiceAndCombo) {
     EXPECT_EQ(Changes(poses).back(), std::make_pair(182, 0));
     ASSERT_EQ(Scene.Log.size(), 7u);
     EXPECT_EQ(Scene.Log[0], "strike 1 hand 0 @" + std::to_string(FrameNo - 181 + 30));
+}
+
+TEST_F(ActorActionTest, StrikeCountsAtTheEdgesOfTheRangeStopThere) {
+    DbItem->ItemByID(1)->AttacksTwice = 1;
+    DbBattle->Commands.SetItemCount(1);
+    Hero().ChosenCommand = 1;
+    Hero().ComboCommand = 1;
+    struct TCase {
+        int32_t Extra, Combo, Total;
+    } cases[] = {
+        {INT32_MAX, 3, INT32_MAX},
+        {INT32_MIN, 3, INT32_MIN},
+        {2, INT32_MAX, INT32_MAX},
+        {2, INT32_MIN, INT32_MIN},
+        {2, 3, 18},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Extra << " extra, combo of " << c.Combo);
+        Settings(1).ExtraStrikes = c.Extra;
+        Hero().ComboHits = c.Combo;
+        Hero().Pose = 12;
+        Hero().PoseFrameCounter = 0;
+        Tick();
+        Tick();
+        EXPECT_EQ(Hero().StrikeTotal, c.Total);
+    }
 }
 
 // Speed 1: 80 counts of flight; the missile moves a straight line toward the

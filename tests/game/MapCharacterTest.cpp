@@ -686,6 +686,33 @@ TEST_F(MapCharacterTest, WalkingPatternComesToRestOnTheMiddleColumn) {
     EXPECT_EQ(Hero.Facing, drRight);
 }
 
+// A character saved with its frame counters at the largest number counts on
+// from there without overflow: the standing count stays, the pattern turns.
+TEST_F(MapCharacterTest, FrameCountersAndTileIndexFromASaveAtTheLargestNumber) {
+    for (const uint8_t type : {caNormal, caStepping, caSpin}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Hero.AnimType = type;
+        Hero.AnimStopped = 0;
+        Hero.Pattern = 0;
+        Hero.StopCount = INT32_MAX;
+        Hero.AnimCount = INT32_MAX;
+        Frame();
+        EXPECT_EQ(Hero.StopCount, INT32_MAX);
+        EXPECT_EQ(Hero.AnimCount, 0);
+    }
+    // A tile character of the largest index takes the passage of the last
+    // upper chip, as every index past it does.
+    Hero.AnimType = caNormal;
+    Hero.Layer = clBelow;
+    Hero.GraphicName.clear();
+    for (const int32_t index : {144, INT32_MAX}) {
+        Hero.SetPosition(1, 5, 5);
+        Hero.GraphicIndex = index;
+        Hero.Move(drRight);
+        EXPECT_EQ(Hero.X, 6) << index;
+    }
+}
+
 TEST_F(MapCharacterTest, FlashFadesOverItsFrames) {
     Hero.Flash(31, 0, 10, 32.0, 4);
     std::vector<double> levels;

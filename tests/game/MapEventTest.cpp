@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "game/QGD_System.h"
 #include "game/ScripterFixture.h"
 #include "media/MultiInput.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 #include "support/ExpectMessage.h"
 #include "support/MapBuilder.h"
@@ -778,6 +781,44 @@ TEST_F(LiveMapTest, APanMovesTheViewAndStopsAtTheMapEdge) {
     EXPECT_EQ(GameParty->PanX, pan);
 }
 
+// A party far beyond the map at the ends of the 32-bit range, as a save or
+// a transfer can put it: its steps, looks ahead, boarding, pans and the
+// scroll that follows it stay in range and leave it where it stands.
+TEST_F(LiveMapTest, APartyAtTheEdgesOfTheRangeStaysInRange) {
+    Layout(20, 15, 0);
+    for (const int32_t edge : {INT32_MAX, INT32_MIN}) {
+        for (const int32_t pan : {INT32_MAX, INT32_MIN}) {
+            SCOPED_TRACE(testing::Message() << edge << " panned to " << pan);
+            GameParty->SetPosition(1, edge, edge);
+            GameParty->SetPosition(1, edge, edge); // a transfer on the same map
+            for (int32_t d = drUp; d <= drUpLeft; ++d) {
+                GameParty->MoveDir = static_cast<uint8_t>(d);
+                GameParty->Move(d);
+                EXPECT_FALSE(GameParty->TriggerEventsAhead(etActionKey, true));
+                EXPECT_FALSE(GameParty->TryBoardOrLeave());
+            }
+            EXPECT_EQ(GameParty->X, edge);
+            EXPECT_EQ(GameParty->Y, edge);
+            // Up, right, down, left: the target moves by a million tiles.
+            constexpr int64_t d = int64_t{1} << 28;
+            const int64_t shifts[4][2] = {{0, d}, {-d, 0}, {0, -d}, {d, 0}};
+            for (int32_t direction = 0; direction < 4; ++direction) {
+                GameParty->PanTargetX = GameParty->PanTargetY = pan;
+                GameParty->StartPan(direction, INT32_MAX, 6);
+                EXPECT_EQ(GameParty->PanTargetX, SaturateToInt32(pan + shifts[direction][0]));
+                EXPECT_EQ(GameParty->PanTargetY, SaturateToInt32(pan + shifts[direction][1]));
+            }
+            GameParty->PanX = GameParty->PanY = pan == INT32_MAX ? INT32_MIN : INT32_MAX;
+            GameParty->PanTargetX = GameParty->PanTargetY = pan;
+            Frames(2);
+            EXPECT_EQ(GameParty->X, edge);
+            GameParty->ResetPan(6);
+            GameParty->PanX = GameParty->PanTargetX;
+            GameParty->PanY = GameParty->PanTargetY;
+        }
+    }
+}
+
 TEST_F(LiveMapTest, EncounterStepsCountToABattleWithAFixedSeed) {
     DbMonGroup->SetItemCount(2);
     GameMap->SetEncounterSteps(25);
@@ -857,6 +898,15 @@ TEST_F(LiveMapTest, TerrainDamageHurtsTheMembersAndFlashesTheScreen) {
     EXPECT_EQ(member.HP, 43);
     EXPECT_EQ(GameScreen->FlashRed, 31);
     EXPECT_EQ(GameScreen->FlashFrames, 20);
+    // The smallest damage heals, as far as the HP go.
+    FramesToStand(*GameParty);
+    DbGround->FindOrAddItem(2)->Damage = INT32_MIN;
+    Lower(12, 7, 3, 0x0F);
+    member.HP = 20;
+    Hold(6);
+    Frame();
+    Release();
+    EXPECT_EQ(member.HP, 50);
 }
 
 TEST_F(LiveMapTest, TheCancelKeyAsksForTheMenuWhenItIsAllowed) {

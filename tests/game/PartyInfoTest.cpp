@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -488,6 +489,31 @@ TEST_F(PartyInfoTest, CountersAndTheReset) {
     EXPECT_EQ(Party->BattleCount + Party->VictoryCount + Party->DefeatCount + Party->EscapeCount +
                   Party->StepCount + Party->BattleTurn,
               0);
+}
+
+// A saved counter at the largest number stays there; one below it counts on.
+TEST_F(PartyInfoTest, CountersStopAtTheLargestNumber) {
+    TQyrgPartyInfo& p = *Party;
+    struct TCase {
+        const char* Name;
+        int32_t& Counter;
+        std::function<void()> Count;
+    } cases[] = {
+        {"battles", p.BattleCount, [&p] { p.CountBattle(); }},
+        {"victories", p.VictoryCount, [&p] { p.CountVictory(); }},
+        {"defeats", p.DefeatCount, [&p] { p.CountDefeat(); }},
+        {"escapes", p.EscapeCount, [&p] { p.CountEscape(); }},
+        {"turns", p.BattleTurn, [&p] { p.CountTurn(); }},
+        {"steps", p.StepCount, [&p] { p.CountStep(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const int32_t start : {INT32_MAX - 1, INT32_MAX, INT32_MIN, -1}) {
+            c.Counter = start;
+            c.Count();
+            EXPECT_EQ(c.Counter, start == INT32_MAX ? INT32_MAX : start + 1) << start;
+        }
+    }
 }
 
 // ---- record 109 ----

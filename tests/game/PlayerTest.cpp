@@ -750,6 +750,30 @@ TEST_F(PlayerTest, MaxLevelStopsBeforeTheCurvePassesTheLimit) {
     EXPECT_EQ(Actor(3).GetExp(), 9999999);
 }
 
+// Level changes by the largest and smallest numbers on curves at the ends of
+// the range: the experience they move by is taken wide, and the level and
+// the experience stay within their bounds.
+TEST_F(PlayerTest, LevelChangesOnCurvesAtTheEdgesOfTheRange) {
+    TQyrPlayerItem& db = *DbPlayer->ItemByID(3);
+    TQyrgPlayerItem& a = Actor(3);
+    for (const int32_t edge : {INT32_MIN, INT32_MAX}) {
+        db.ExpBase = db.ExpExtra = db.ExpCorrection = edge;
+        for (const int32_t n : {INT32_MAX, INT32_MIN, 1, -1}) {
+            SCOPED_TRACE(testing::Message() << "curve " << edge << ", by " << n);
+            a.LevelUp(n, false);
+            EXPECT_GE(a.GetLevel(), 1);
+            EXPECT_LE(a.GetLevel(), TQyrgPlayerItem::MaxLevel);
+            EXPECT_GE(a.GetExp(), 0);
+            EXPECT_LE(a.GetExp(), TQyrgPlayerItem::MaxExp);
+            a.LevelDown(n);
+            EXPECT_GE(a.GetLevel(), 1);
+            EXPECT_LE(a.GetLevel(), TQyrgPlayerItem::MaxLevel);
+            EXPECT_GE(a.GetExp(), 0);
+            EXPECT_LE(a.GetExp(), TQyrgPlayerItem::MaxExp);
+        }
+    }
+}
+
 TEST_F(PlayerTest, LevelUpAnnouncesTheLevelAndTheSkills) {
     TQyrgPlayerItem& a = Actor(); // level 5
     a.LevelUp(1, true);

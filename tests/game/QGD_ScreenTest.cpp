@@ -599,5 +599,27 @@ TEST_F(ScreenTest, StrengthFromASaveIsKeptInRange) {
     }
 }
 
+// A saved shake offset beyond a million pixels either way is taken as one a
+// million pixels off, as a shake worked out here stops there.
+TEST_F(ScreenTest, ShakeOffsetsFromASaveStayWithinAMillionPixels) {
+    constexpr int32_t Limit = 1 << 20;
+    for (const int32_t offset : {INT32_MAX, INT32_MIN, Limit + 1, -5}) {
+        TMemoryStream s;
+        for (const int32_t code : {33, 34}) {
+            TMemoryStream value;
+            WriteBerInt(value, offset);
+            WriteBerInt(s, code);
+            WriteBerInt(s, static_cast<int32_t>(value.Size()));
+            s.WriteBuffer(value.Memory(), value.Size());
+        }
+        s.WriteByte(0);
+        s.SetPosition(0);
+        Screen.LoadFromStream(s);
+        const int32_t expected = std::clamp(offset, -Limit, Limit);
+        EXPECT_EQ(Screen.ShakeX, expected) << offset;
+        EXPECT_EQ(Screen.ShakeY, expected) << offset;
+    }
+}
+
 } // namespace
 } // namespace kivo

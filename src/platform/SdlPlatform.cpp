@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Display.h"
@@ -29,6 +30,7 @@
 #include "platform/RowScaler.h"
 #include "platform/SdlWindowWait.h"
 #include "platform/Services.h"
+#include "platform/X11Windows.h"
 
 namespace kivo {
 
@@ -1097,12 +1099,72 @@ public:
                    const std::string& fileName) override {
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
-        const std::string t = MessageTextForDisplay(text);
-        if (SdlHasVisibleDisplay())
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), FDisplay.Window());
+        // Lines that fit the screen: a box is as wide as its longest line.
+        const std::string t = WrapMessageText(MessageTextForDisplay(text));
+        if (!SdlHasVisibleDisplay()) return;
+        // Return and Escape close the box as its button does.
+        SDL_MessageBoxButtonData button{};
+        button.flags =
+            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        button.buttonid = 0;
+        button.text = "OK";
+        SDL_MessageBoxData box{};
+        box.flags = SDL_MESSAGEBOX_ERROR;
+        box.window = FDisplay.Window();
+        box.title = c.c_str();
+        box.message = t.c_str();
+        box.numbuttons = 1;
+        box.buttons = &button;
+        int pressed = -1;
+        TBoxFocus focus(c, FDisplay.Window());
+        SDL_ShowMessageBox(&box, &pressed);
     }
 
 private:
+    // On X with no window manager the keyboard goes to the window under the
+    // pointer, which the box need not be: once the box shows, it is given
+    // the focus, so that Return closes it.
+    class TBoxFocus {
+    public:
+        TBoxFocus(const std::string& caption, SDL_Window* owner) {
+            // Before SDL's video starts, SDL shows the box on X when DISPLAY names one.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            const char* x = std::getenv("DISPLAY");
+            const bool onX = driver ? SDL_strcasecmp(driver, "x11") == 0 : x && *x;
+            if (!onX || X11HasWindowManager()) return;
+            const unsigned long own = SdlX11WindowId(owner);
+            // SDL forks the process that shows the box. Until then this
+            // thread allocates nothing outside the X calls, which a fork
+            // waits for: it has started before the box is asked for.
+            FThread = std::thread([this, caption, own] {
+                using namespace std::chrono_literals;
+                FStarted = true;
+                try {
+                    for (int tries = 0; tries < 500 && !FDone.load(); ++tries) {
+                        if (const auto shown = FindX11Window(caption, own))
+                            if (FocusX11Window(shown->Id)) return;
+                        std::this_thread::sleep_for(10ms);
+                    }
+                } catch (...) {
+                    // The box still closes with a click.
+                }
+            });
+            while (!FStarted.load())
+                std::this_thread::yield();
+        }
+        ~TBoxFocus() {
+            FDone = true;
+            if (FThread.joinable()) FThread.join();
+        }
+        TBoxFocus(const TBoxFocus&) = delete;
+        TBoxFocus& operator=(const TBoxFocus&) = delete;
+
+    private:
+        std::atomic<bool> FDone{false}, FStarted{false};
+        std::thread FThread;
+    };
+
+
     TSdlDisplay& FDisplay;
 };
 

@@ -85,7 +85,7 @@ TEST(MessageBoxText, NothingIsLostInTheWrapping) {
 // The box of a failure in a game folder with an ordinary long name, shown by
 // SDL on the X display without a window manager: it stays within the
 // 640 pixels of the player's zoomed window, and Return closes it.
-TEST(MessageBoxX11, TheBoxOfALongGameFolderFitsAndReturnClosesIt) {
+TEST(MessageBox, X11BoxOfALongGameFolderFitsAndReturnClosesIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     if (X11HasWindowManager()) GTEST_SKIP() << "a window manager places and focuses the box";
     setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -81,8 +81,33 @@ void WakeEventWait() {
 }
 TSdlCapture gLastCapture;
 
+// With neither SDL_VIDEODRIVER nor WAYLAND_DISPLAY set, SDL's video is
+// asked for its drivers without Wayland's: nothing names a Wayland display,
+// and its probe would print a line of the Wayland library's own. False when
+// SDL chooses as it would.
+bool LeaveOutWayland() {
+    if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) return false;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return false;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || SDL_strcasecmp(name, "wayland") == 0) continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    if (drivers.empty()) return false;
+    return SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()) == SDL_TRUE;
+}
+
 bool InitSubSystem(Uint32 flags) {
-    return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0;
+    if (SDL_WasInit(flags) == flags) return true;
+    if ((flags & SDL_INIT_VIDEO) == 0 || SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return SDL_InitSubSystem(flags) == 0;
+    // The list serves this start only: afterwards no driver counts as asked for.
+    const bool listed = LeaveOutWayland();
+    const bool started = SDL_InitSubSystem(flags) == 0;
+    if (listed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
 }
 
 int ResultOfSdlFailure() {
@@ -635,7 +660,10 @@ private:
         const char* x = std::getenv("DISPLAY");
         std::string reason;
         if (x && *x && StartX11(reason)) return true;
-        FError = NoDisplayMessage(fallback, x ? x : "", reason);
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        FError = NoDisplayMessage(fallback, x ? x : "", reason, wayland ? wayland : "",
+                                  asked ? asked : "");
         return false;
     }
 
@@ -1186,14 +1214,20 @@ struct TSdlPlatform {
 } // namespace
 
 std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
-                             const std::string& x11Reason) {
-    if (xDisplay.empty())
-        return "no display: the video driver \"" + driver +
-               "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver +
-               " asks for it)";
-    return "no display: SDL's x11 video driver does not start on DISPLAY=" + xDisplay + " (" +
-           (x11Reason.empty() ? std::string("no reason given") : x11Reason) +
-           "), and the video driver \"" + driver + "\" it falls back to shows nothing";
+                             const std::string& x11Reason, const std::string& waylandDisplay,
+                             const std::string& videoDriver) {
+    std::string said = "no display: ";
+    if (!xDisplay.empty())
+        said += "SDL's x11 video driver does not start on DISPLAY=" + xDisplay + " (" +
+                (x11Reason.empty() ? std::string("no reason given") : x11Reason) +
+                "), and the video driver \"" + driver + "\" it falls back to shows nothing";
+    else if (!waylandDisplay.empty())
+        said += "SDL's video does not start on WAYLAND_DISPLAY=" + waylandDisplay +
+                ", and the video driver \"" + driver + "\" it falls back to shows nothing";
+    else
+        said += "DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a window on";
+    if (!videoDriver.empty()) said += " (SDL_VIDEODRIVER=" + videoDriver + ")";
+    return said;
 }
 
 bool SdlHasVisibleDisplay() {

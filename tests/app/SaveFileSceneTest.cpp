@@ -231,8 +231,13 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
     EXPECT_EQ(scene, scTitle);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(variable, 0); // nothing of the broken file, nor of the game before
-    // The reason is shown in a box, and the game goes on after it.
-    EXPECT_TRUE(ShowedOneBox(s, "The game could not be loaded: ", "Save04.qsd"));
+    // The box says what is wrong with which file, the reader's words after
+    // it, and the game goes on after it.
+    EXPECT_TRUE(ShowedOneBox(s,
+                             "The game could not be loaded: the save file \"" +
+                                 s.Game.Folder.Path() +
+                                 "Save04.qsd\" is damaged or incomplete (Stream read error).",
+                             "Save04.qsd"));
     EXPECT_EQ(s.Game.ExitCode, 0);
 }
 

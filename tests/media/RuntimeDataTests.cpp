@@ -172,16 +172,32 @@ TEST(HelperUtils, Folders) {
     EXPECT_THROW(GetSpecialFolderDir(26), Exception);
 }
 
-TEST(HelperUtils, DocumentsFallBackToTheDesktop) {
+// The user's documents folder, else the home folder; the desktop only when
+// the home folder is gone; with neither, the documents folder's failure.
+TEST(HelperUtils, DocumentsFallBackToTheHomeAndThenTheDesktop) {
     test::TScratchFolder folder;
     setenv("HOME", folder.Path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_DESKTOP_DIR");
     folder.MakeFolder("Desktop");
-    EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Desktop/");
+    EXPECT_EQ(GetMyDocumentsDir(), folder.Path());
     folder.MakeFolder("Documents");
     EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Documents/");
+
+    const std::string gone = folder.Path() + "gone";
+    setenv("HOME", gone.c_str(), 1);
+    setenv("XDG_DESKTOP_DIR", (folder.Path() + "Desktop").c_str(), 1);
+    EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Desktop/");
+    unsetenv("XDG_DESKTOP_DIR");
+    try {
+        GetMyDocumentsDir();
+        ADD_FAILURE() << "a folder was found";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message.rfind("The documents folder cannot be found: \"" + gone + "/Documents/\"", 0), 0u)
+            << e.Message;
+    }
+    setenv("HOME", folder.Path().c_str(), 1);
 }
 
 } // namespace

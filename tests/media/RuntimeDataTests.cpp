@@ -109,6 +109,25 @@ TEST_F(ResourceLookup, CmnFolderServesEvenWhenTheStoreCannotBeWritten) {
     EXPECT_EQ(GetRuntimePackagePath(), Game + "cmn/");
 }
 
+// Where the package was looked for, as standard error tells it when none
+// is found: the store's file with its value, and the CMN folder.
+TEST_F(ResourceLookup, ThePackageLookupSaysWhereItLooked) {
+    const std::string store = Folder.Path() + "config/kivo/registry.ini";
+    const std::string cmn = "\nlooked for a folder named CMN in " + Game;
+    EXPECT_EQ(DescribePackageLookup(),
+              "looked for the package folder in RuntimePackagePath of [Software\\Mirelune\\Fablekin] in " +
+                  store + " (not set)" + cmn + " (none)");
+    SetRuntimePackagePath("");
+    EXPECT_EQ(DescribePackageLookup(),
+              "looked for the package folder in RuntimePackagePath of [Software\\Mirelune\\Fablekin] in " +
+                  store + " (empty)" + cmn + " (none)");
+    Folder.MakeFolder("Game/CMN");
+    SetRuntimePackagePath(Package);
+    EXPECT_EQ(DescribePackageLookup(),
+              "looked for the package folder in RuntimePackagePath of [Software\\Mirelune\\Fablekin] in " +
+                  store + " (\"" + Package + "\")" + cmn + " (there)");
+}
+
 TEST_F(ResourceLookup, FullPackageFlag) {
     EXPECT_FALSE(IsFullPackage());
     Folder.Write("Game/kivo_rt.INI", "[KIVO_RT]\nFullPackageFlag=1\n");

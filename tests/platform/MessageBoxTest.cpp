@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -82,50 +83,63 @@ TEST(MessageBoxText, NothingIsLostInTheWrapping) {
     EXPECT_EQ(a, b);
 }
 
-// The box of a failure in a game folder with an ordinary long name, shown by
-// SDL on the X display without a window manager: it stays within the
-// 640 pixels of the player's zoomed window, and Return closes it.
-TEST(MessageBox, X11BoxOfALongGameFolderFitsAndReturnClosesIt) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (X11HasWindowManager()) GTEST_SKIP() << "a window manager places and focuses the box";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    const std::string caption = "A box of a long game folder";
-    std::optional<TX11Window> box;
-    std::atomic<bool> closed{false};
-    std::atomic<bool> closedByFocus{true};
-    std::atomic<bool> watching{false};
+// A box of SDL's on the X display without a window manager: where it
+// showed, and whether Return at the keyboard closed it.
+struct TShownBox {
+    std::optional<TX11Window> Window;
+    bool ClosedByReturn = true;
+};
+TShownBox ShowAndCloseWithReturn(const std::string& caption, const std::string& text) {
+    TShownBox shown;
+    std::atomic<bool> closed{false}, watching{false}, closedByReturn{true};
     std::thread watcher([&] {
         using namespace std::chrono;
         watching = true;
         const auto until = steady_clock::now() + seconds(20);
-        while (!box && steady_clock::now() < until) {
-            box = FindX11Window(caption);
-            if (!box) std::this_thread::sleep_for(milliseconds(20));
+        while (!shown.Window && steady_clock::now() < until) {
+            shown.Window = FindX11Window(caption);
+            if (!shown.Window) std::this_thread::sleep_for(milliseconds(20));
         }
-        if (!box) return;
+        if (!shown.Window) return;
         // The box takes the focus by itself; the key goes where the focus is.
         for (int i = 0; i < 250 && !closed; ++i) {
-            SendX11Key(box->Id);
+            SendX11Key(shown.Window->Id);
             std::this_thread::sleep_for(milliseconds(20));
         }
         // Not closed that way: closed at the box itself, so the test ends.
         while (!closed) {
-            closedByFocus = false;
-            SendX11Key(box->Id, false, true);
+            closedByReturn = false;
+            SendX11Key(shown.Window->Id, false, true);
             std::this_thread::sleep_for(milliseconds(100));
         }
     });
     // SDL forks the process that shows the box: the watcher has started by then.
     while (!watching)
         std::this_thread::yield();
-    SdlServices().MessageBoxes->ShowError(caption, LongFolderFailure);
+    SdlServices().MessageBoxes->ShowError(caption, text);
     closed = true;
     watcher.join();
-    ASSERT_TRUE(box) << "the box never showed";
-    EXPECT_TRUE(closedByFocus) << "Return at the keyboard did not reach the box";
-    EXPECT_LE(box->Width, 640);
-    EXPECT_GT(box->Height, 0);
-    std::printf("box of the long game folder: %d x %d pixels\n", box->Width, box->Height);
+    shown.ClosedByReturn = closedByReturn;
+    return shown;
+}
+
+// The box of a failure in a game folder with an ordinary long name, and one
+// whose every line is as long as lines get, in the widest letter: each stays
+// within the 640 pixels of the player's zoomed window, and Return closes it.
+TEST(MessageBox, X11BoxOfALongGameFolderFitsAndReturnClosesIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (X11HasWindowManager()) GTEST_SKIP() << "a window manager places and focuses the box";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const std::string texts[] = {LongFolderFailure, std::string(150, 'W')};
+    for (const std::string& text : texts) {
+        const TShownBox shown = ShowAndCloseWithReturn("A box of a long game folder", text);
+        ASSERT_TRUE(shown.Window) << "the box never showed";
+        EXPECT_TRUE(shown.ClosedByReturn) << "Return at the keyboard did not reach the box";
+        EXPECT_LE(shown.Window->Width, 640) << text;
+        EXPECT_GT(shown.Window->Height, 0);
+        std::printf("box of %zu characters: %d x %d pixels\n", text.size(), shown.Window->Width,
+                    shown.Window->Height);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/GameMain.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -350,6 +351,12 @@ int GameProgram(int argc, const char* const* argv, const TGameMainOptions& optio
     GameFolder = GetExeDir();
     if (!IsFullPackage() && GetRuntimePackagePath().empty()) {
         Services().MessageBoxes->ShowError(PackageMissingCaption, PackageMissingText);
+        // Standard error also says where the package was looked for.
+        std::string looked = "  " + DescribePackageLookup() + "\n";
+        for (size_t at = looked.find('\n'); at + 1 < looked.size(); at = looked.find('\n', at + 1))
+            looked.insert(at + 1, "  ");
+        std::fwrite(looked.data(), 1, looked.size(), stderr);
+        std::fflush(stderr);
         return 1;
     }
 

@@ -15,6 +15,7 @@
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
 #include "platform/Geometry.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
@@ -223,6 +224,16 @@ void TQyrSaveFileScene::LoadChosen() {
         throw;
     } catch (const ENimbraDrawReset&) {
         throw;
+    } catch (const EReadError& e) {
+        // The reader's plain words tell only that the file is cut short or
+        // damaged: the player is told so and which file, and the reader's
+        // words stay for whoever looks into it.
+        fileName = e.FileName;
+        failure = e.Message;
+        if (e.Message == EReadError().Message)
+            failure = (fileName.empty() ? std::string("the save file")
+                                        : "the save file \"" + fileName + "\"") +
+                      " is damaged or incomplete (" + e.Message + ").";
     } catch (...) {
         const TFailureText text = DescribeFailure(std::current_exception());
         failure = text.Text;

@@ -1,6 +1,8 @@
 #include "game/SaveData.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -335,8 +337,10 @@ std::string TQyrgSaveData::SaveFolder() const {
 
 std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
     const std::string folder = SaveFolder();
-    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder))
-        throw EFCreateError("Cannot create folder \"" + folder + "\"");
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
+        const int why = errno;
+        throw EFCreateError("Cannot create folder \"" + folder + "\". " + std::strerror(why));
+    }
     char name[16];
     std::snprintf(name, sizeof name, "Save%.2d.qsd", static_cast<int>(ClampSlot(slot)));
     return folder + name;

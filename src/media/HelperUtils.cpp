@@ -32,8 +32,13 @@ std::string GetSpecialFolderDir(int CSIDL) {
 std::string GetMyDocumentsDir() {
     try {
         return GetSpecialFolderDir(CSIDL_PERSONAL);
-    } catch (const Exception&) {
-        return GetSpecialFolderDir(CSIDL_DESKTOP);
+    } catch (const Exception& documents) {
+        try {
+            return GetSpecialFolderDir(CSIDL_DESKTOP);
+        } catch (const Exception&) {
+            // The documents folder is the one to tell of: it is where saves go.
+            throw documents;
+        }
     }
 }
 

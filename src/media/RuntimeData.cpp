@@ -52,6 +52,22 @@ void SetRuntimePackagePath(const std::string& Path) {
     TRegistryIniFile(PackageRegistryKey).WriteString("", PackagePathValue, Path);
 }
 
+std::string DescribePackageLookup() {
+    // A value that cannot be in the store tells a missing entry from an empty one.
+    const std::string absent(1, '\0');
+    const std::string value =
+        TRegistryIniFile(PackageRegistryKey).ReadString("", PackagePathValue, absent);
+    std::string said = "looked for the package folder in " + std::string(PackagePathValue) +
+                       " of [" + PackageRegistryKey + "] in " + TRegistryIniFile::StoreFileName();
+    said += value == absent ? std::string(" (not set)")
+            : value.empty() ? std::string(" (empty)")
+                            : " (\"" + value + "\")";
+    const std::string exeDir = GetExeDir();
+    said += "\nlooked for a folder named CMN in " + exeDir;
+    said += FindGameFile(exeDir, "CMN", TFileKind::fkFolder) ? " (there)" : " (none)";
+    return said;
+}
+
 bool IsFullPackage() {
     if (GameFolder.empty()) return false;
     const auto ini = FindGameFile(GameFolder, "KIVO_RT.ini", TFileKind::fkFile);

@@ -31,6 +31,10 @@ extern std::string GameFolder;
 // to the store (without a trailing delimiter).
 std::string GetRuntimePackagePath();
 void SetRuntimePackagePath(const std::string& Path);
+// Where GetRuntimePackagePath looks, for a person to check: the store's
+// file with the value it holds there, and the "CMN" folder beside the
+// executable that it looked for. One line each, without a final line feed.
+std::string DescribePackageLookup();
 // The Boolean "FullPackageFlag" of section "KIVO_RT" of GameFolder's
 // "KIVO_RT.ini" (false when missing).
 bool IsFullPackage();

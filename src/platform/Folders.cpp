@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
@@ -78,11 +79,26 @@ std::string UserDir(const char* name) {
     return "";
 }
 
-std::string ExistingFolder(const char* variable, const char* fallback, const char* what) {
+// The user's folder of the user-dirs entry variable, as the XDG user
+// directories give it: the folder named in the environment or the user-dirs
+// file, else ~/fallback; when that folder is not there or cannot be written
+// to, the home folder. Raises Exception, naming the folders tried and why,
+// when the home folder is not there either.
+std::string UserFolder(const char* variable, const char* fallback, const char* what) {
     std::string path = UserDir(variable);
     if (path.empty()) path = GetHomeFolder() + fallback;
-    if (!DirectoryExists(path)) throw Exception(std::string("The ") + what + " folder cannot be found.");
-    return WithDelim(path);
+    if (IsFolderWritable(path)) return WithDelim(path);
+    const int tried = DirectoryExists(path) ? EACCES : ENOENT;
+    const std::string home = GetHomeFolder();
+    struct stat st {};
+    int why = ENOTDIR;
+    if (stat(home.c_str(), &st) != 0)
+        why = errno;
+    else if (S_ISDIR(st.st_mode))
+        return home;
+    throw Exception(std::string("The ") + what + " folder cannot be found: \"" + WithDelim(path) +
+                    "\" cannot be used (" + std::strerror(tried) + "), nor can the home folder \"" +
+                    home + "\" (" + std::strerror(why) + ").");
 }
 
 } // namespace
@@ -124,8 +140,8 @@ std::string GetConfigFolder() {
     return WithDelim(IsAbsolute(config) ? config : GetHomeFolder() + ".config");
 }
 
-std::string GetDocumentsFolder() { return ExistingFolder("XDG_DOCUMENTS_DIR", "Documents", "documents"); }
-std::string GetDesktopFolder() { return ExistingFolder("XDG_DESKTOP_DIR", "Desktop", "desktop"); }
+std::string GetDocumentsFolder() { return UserFolder("XDG_DOCUMENTS_DIR", "Documents", "documents"); }
+std::string GetDesktopFolder() { return UserFolder("XDG_DESKTOP_DIR", "Desktop", "desktop"); }
 
 bool FileExists(const std::string& path) {
     struct stat st {};

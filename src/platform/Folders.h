@@ -30,11 +30,13 @@ std::string GetTempFolder();
 std::string GetHomeFolder();
 // $XDG_CONFIG_HOME when absolute, else ~/.config; with a trailing '/'.
 std::string GetConfigFolder();
-// The user's documents and desktop folders with a trailing '/': the
-// environment variable XDG_DOCUMENTS_DIR / XDG_DESKTOP_DIR, else the entry
-// of the XDG user-dirs file (user-dirs.dirs in the configuration folder),
-// else ~/Documents / ~/Desktop. Raise Exception when the folder does not
-// exist.
+// The user's documents and desktop folders with a trailing '/', as the XDG
+// user directories give them: the environment variable XDG_DOCUMENTS_DIR /
+// XDG_DESKTOP_DIR, else the entry of the user-dirs file (user-dirs.dirs in
+// the configuration folder), else ~/Documents / ~/Desktop; when that folder
+// is not there or cannot be written to, the home folder. Raise Exception,
+// naming the folders tried and why they failed, when the home folder is not
+// there either.
 std::string GetDocumentsFolder();
 std::string GetDesktopFolder();
 

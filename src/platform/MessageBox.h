@@ -38,6 +38,19 @@ private:
 void ReportError(const std::string& caption, const std::string& text,
                  const std::string& fileName = {});
 
+// The widest line of a box, in columns: a character takes one, a full-width
+// one two. A box is as wide as its longest line and a little margin; in the
+// fonts that X offers boxes (about 12 points, up to 10 pixels a column at
+// 100 dpi) 60 columns keep it within 640 pixels, the width of the player's
+// zoomed window, and so on any screen the window fits.
+inline constexpr size_t BoxLineColumns = 60;
+
+// UTF-8 text broken into lines of at most columns columns. A longer line
+// breaks after the last folder separator '/' that leaves it at least half
+// full, else at its last space (which goes), else inside the word; line
+// feeds already there stay. A character is never split.
+std::string WrapMessageText(const std::string& text, size_t columns = BoxLineColumns);
+
 // The text as a person should read it: Shift-JIS turned into UTF-8 (bytes that
 // do not convert are kept) and carriage returns into line feeds.
 std::string MessageTextForDisplay(const std::string& text);

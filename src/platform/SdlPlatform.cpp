@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Display.h"
@@ -29,6 +30,7 @@
 #include "platform/RowScaler.h"
 #include "platform/SdlWindowWait.h"
 #include "platform/Services.h"
+#include "platform/X11Windows.h"
 
 namespace kivo {
 
@@ -79,8 +81,33 @@ void WakeEventWait() {
 }
 TSdlCapture gLastCapture;
 
+// With neither SDL_VIDEODRIVER nor WAYLAND_DISPLAY set, SDL's video is
+// asked for its drivers without Wayland's: nothing names a Wayland display,
+// and its probe would print a line of the Wayland library's own. False when
+// SDL chooses as it would.
+bool LeaveOutWayland() {
+    if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) return false;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return false;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || SDL_strcasecmp(name, "wayland") == 0) continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    if (drivers.empty()) return false;
+    return SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()) == SDL_TRUE;
+}
+
 bool InitSubSystem(Uint32 flags) {
-    return SDL_WasInit(flags) == flags || SDL_InitSubSystem(flags) == 0;
+    if (SDL_WasInit(flags) == flags) return true;
+    if ((flags & SDL_INIT_VIDEO) == 0 || SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return SDL_InitSubSystem(flags) == 0;
+    // The list serves this start only: afterwards no driver counts as asked for.
+    const bool listed = LeaveOutWayland();
+    const bool started = SDL_InitSubSystem(flags) == 0;
+    if (listed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
 }
 
 int ResultOfSdlFailure() {
@@ -633,7 +660,10 @@ private:
         const char* x = std::getenv("DISPLAY");
         std::string reason;
         if (x && *x && StartX11(reason)) return true;
-        FError = NoDisplayMessage(fallback, x ? x : "", reason);
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        FError = NoDisplayMessage(fallback, x ? x : "", reason, wayland ? wayland : "",
+                                  asked ? asked : "");
         return false;
     }
 
@@ -1097,12 +1127,72 @@ public:
                    const std::string& fileName) override {
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
-        const std::string t = MessageTextForDisplay(text);
-        if (SdlHasVisibleDisplay())
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), t.c_str(), FDisplay.Window());
+        // Lines that fit the screen: a box is as wide as its longest line.
+        const std::string t = WrapMessageText(MessageTextForDisplay(text));
+        if (!SdlHasVisibleDisplay()) return;
+        // Return and Escape close the box as its button does.
+        SDL_MessageBoxButtonData button{};
+        button.flags =
+            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        button.buttonid = 0;
+        button.text = "OK";
+        SDL_MessageBoxData box{};
+        box.flags = SDL_MESSAGEBOX_ERROR;
+        box.window = FDisplay.Window();
+        box.title = c.c_str();
+        box.message = t.c_str();
+        box.numbuttons = 1;
+        box.buttons = &button;
+        int pressed = -1;
+        TBoxFocus focus(c, FDisplay.Window());
+        SDL_ShowMessageBox(&box, &pressed);
     }
 
 private:
+    // On X with no window manager the keyboard goes to the window under the
+    // pointer, which the box need not be: once the box shows, it is given
+    // the focus, so that Return closes it.
+    class TBoxFocus {
+    public:
+        TBoxFocus(const std::string& caption, SDL_Window* owner) {
+            // Before SDL's video starts, SDL shows the box on X when DISPLAY names one.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            const char* x = std::getenv("DISPLAY");
+            const bool onX = driver ? SDL_strcasecmp(driver, "x11") == 0 : x && *x;
+            if (!onX || X11HasWindowManager()) return;
+            const unsigned long own = SdlX11WindowId(owner);
+            // SDL forks the process that shows the box. Until then this
+            // thread allocates nothing outside the X calls, which a fork
+            // waits for: it has started before the box is asked for.
+            FThread = std::thread([this, caption, own] {
+                using namespace std::chrono_literals;
+                FStarted = true;
+                try {
+                    for (int tries = 0; tries < 500 && !FDone.load(); ++tries) {
+                        if (const auto shown = FindX11Window(caption, own))
+                            if (FocusX11Window(shown->Id)) return;
+                        std::this_thread::sleep_for(10ms);
+                    }
+                } catch (...) {
+                    // The box still closes with a click.
+                }
+            });
+            while (!FStarted.load())
+                std::this_thread::yield();
+        }
+        ~TBoxFocus() {
+            FDone = true;
+            if (FThread.joinable()) FThread.join();
+        }
+        TBoxFocus(const TBoxFocus&) = delete;
+        TBoxFocus& operator=(const TBoxFocus&) = delete;
+
+    private:
+        std::atomic<bool> FDone{false}, FStarted{false};
+        std::thread FThread;
+    };
+
+
     TSdlDisplay& FDisplay;
 };
 
@@ -1124,14 +1214,20 @@ struct TSdlPlatform {
 } // namespace
 
 std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
-                             const std::string& x11Reason) {
-    if (xDisplay.empty())
-        return "no display: the video driver \"" + driver +
-               "\" shows nothing (no DISPLAY or WAYLAND_DISPLAY; SDL_VIDEODRIVER=" + driver +
-               " asks for it)";
-    return "no display: SDL's x11 video driver does not start on DISPLAY=" + xDisplay + " (" +
-           (x11Reason.empty() ? std::string("no reason given") : x11Reason) +
-           "), and the video driver \"" + driver + "\" it falls back to shows nothing";
+                             const std::string& x11Reason, const std::string& waylandDisplay,
+                             const std::string& videoDriver) {
+    std::string said = "no display: ";
+    if (!xDisplay.empty())
+        said += "SDL's x11 video driver does not start on DISPLAY=" + xDisplay + " (" +
+                (x11Reason.empty() ? std::string("no reason given") : x11Reason) +
+                "), and the video driver \"" + driver + "\" it falls back to shows nothing";
+    else if (!waylandDisplay.empty())
+        said += "SDL's video does not start on WAYLAND_DISPLAY=" + waylandDisplay +
+                ", and the video driver \"" + driver + "\" it falls back to shows nothing";
+    else
+        said += "DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a window on";
+    if (!videoDriver.empty()) said += " (SDL_VIDEODRIVER=" + videoDriver + ")";
+    return said;
 }
 
 bool SdlHasVisibleDisplay() {

@@ -13,11 +13,13 @@ namespace kivo {
 bool SdlHasVisibleDisplay();
 
 // Why the display does not open when SDL fell back to a video driver that
-// shows nothing (driver): with no X display named, that nothing asks for a
-// window; with DISPLAY naming one (xDisplay), SDL's own reason why its x11
-// driver did not start there.
+// shows nothing (driver): with DISPLAY naming an X display (xDisplay), SDL's
+// own reason why its x11 driver did not start there; else the Wayland
+// display that did not take the window; else that no display is named at
+// all. SDL_VIDEODRIVER (videoDriver) is named only when it is set.
 std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
-                             const std::string& x11Reason);
+                             const std::string& x11Reason, const std::string& waylandDisplay = {},
+                             const std::string& videoDriver = {});
 
 // What the SDL window showed at a present: the whole output, 0xRRGGBB pixels.
 struct TSdlCapture {

@@ -50,6 +50,19 @@ TWindowConnection SdlWindowConnection(SDL_Window* window) {
     return c;
 }
 
+unsigned long SdlX11WindowId(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!window) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+#else
+    (void)window;
+    return 0;
+#endif
+}
+
 namespace {
 int64_t gReadyChecks = 0;
 } // namespace

@@ -15,6 +15,9 @@ struct TWindowConnection {
 
 TWindowConnection SdlWindowConnection(SDL_Window* window);
 
+// The X window behind an SDL window; 0 when there is none or it is not on X.
+unsigned long SdlX11WindowId(SDL_Window* window);
+
 // Sends what the connection holds back and tells whether events already
 // read from it wait in the X library's own queue (then a wait on the
 // descriptor would not see them). The X library's flush also reads what the

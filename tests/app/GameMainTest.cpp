@@ -264,8 +264,12 @@ TEST(GameMainTest, WithoutADisplayTheProgramFailsLoudly) {
     const std::vector<uint8_t> bytes = test::ReadFileBytes(errors);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(code, 1) << text;
-    EXPECT_NE(text.find("DirectDraw Error\n(no display: the video driver"), std::string::npos)
+    EXPECT_NE(text.find("DirectDraw Error\n(no display: DISPLAY and WAYLAND_DISPLAY are not set, "
+                        "so there is no screen to open a window on)"),
+              std::string::npos)
         << text;
+    // Only the player's own lines: no library's comes first.
+    EXPECT_EQ(text.find("XDG_RUNTIME_DIR"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------- creation order

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -241,8 +242,13 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
     EXPECT_EQ(scene, scTitle);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(variable, 0); // nothing of the broken file, nor of the game before
-    // The reason is shown in a box, and the game goes on after it.
-    EXPECT_TRUE(ShowedOneBox(s, "The game could not be loaded: ", "Save04.qsd"));
+    // The box says what is wrong with which file, the reader's words after
+    // it, and the game goes on after it.
+    EXPECT_TRUE(ShowedOneBox(s,
+                             "The game could not be loaded: the save file \"" +
+                                 s.Game.Folder.Path() +
+                                 "Save04.qsd\" is damaged or incomplete (Stream read error).",
+                             "Save04.qsd"));
     EXPECT_EQ(s.Game.ExitCode, 0);
 }
 
@@ -441,6 +447,69 @@ TEST(SaveFileScene, FailedSaveShowsItsReasonInABox) {
     EXPECT_EQ(scene, scSaveFile);
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(ShowedOneBox(s, "The game could not be saved: Cannot create file", "Save01.qsd"));
+}
+
+// A game folder that cannot be written to saves in a folder named like it
+// in the documents folder, which is the home folder when there is none; a
+// save finds its folder whenever the home folder can be written to, and
+// when none can be had, the box names the folder tried and why.
+TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
+    struct TCase {
+        const char* What;
+        const char* Home;      // in the scratch folder
+        const char* HomeFile;  // a file made in the home folder, if any
+        const char* Saved;     // where the save lands, in the scratch folder
+        std::string Box;       // the start of the box's text, with "@" for the scratch folder
+    };
+    const TCase cases[] = {
+        {"no documents folder", "home", nullptr, "home/Quest/Save01.qsd", ""},
+        {"a documents folder", "home2", "", "home2/Documents/Quest/Save01.qsd", ""},
+        {"no home folder", "gone", nullptr, nullptr,
+         "The game could not be saved: The documents folder cannot be found: \"@gone/Documents/\" "
+         "cannot be used (No such file or directory), nor can the home folder \"@gone/\" (No such "
+         "file or directory)."},
+        {"a file where the save folder goes", "home3", "Quest", nullptr,
+         "The game could not be saved: Cannot create folder \"@home3/Quest/\". File exists"},
+    };
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_DESKTOP_DIR");
+    for (const TCase& c : cases) {
+        test::TScratchFolder scratch;
+        const std::string home = scratch.Path() + c.Home;
+        if (c.HomeFile) {
+            scratch.MakeFolder(c.Home);
+            if (*c.HomeFile)
+                scratch.Write(std::string(c.Home) + "/" + c.HomeFile, "x");
+            else
+                scratch.MakeFolder(std::string(c.Home) + "/Documents");
+        } else if (c.Saved) {
+            scratch.MakeFolder(c.Home);
+        }
+        setenv("HOME", home.c_str(), 1);
+        TSaveRun s;
+        s.Game.At(5, [] {
+            GameSaveData->ExeReadOnly = true;
+            GameSaveData->FolderName = "Quest";
+        });
+        s.Press(TitleOpen + 22, vkReturn);
+        s.Game.Run(TitleOpen + 62);
+        const auto boxes = s.Game.Boxes();
+        if (c.Saved) {
+            EXPECT_TRUE(FileExists(scratch.Path() + c.Saved)) << c.What;
+            EXPECT_TRUE(boxes.empty()) << c.What << ": " << (boxes.empty() ? "" : boxes[0].Text);
+            EXPECT_FALSE(FileExists(s.Game.Folder.Path() + "Save01.qsd")) << c.What;
+        } else {
+            std::string expected = c.Box;
+            expected.replace(expected.find('@'), 1, scratch.Path());
+            if (const size_t at = expected.find('@'); at != std::string::npos)
+                expected.replace(at, 1, scratch.Path());
+            ASSERT_EQ(boxes.size(), 1u) << c.What;
+            EXPECT_EQ(boxes[0].Text.substr(0, expected.size()), expected) << c.What;
+        }
+    }
+    setenv("HOME", oldHome.c_str(), 1);
 }
 
 } // namespace

@@ -109,6 +109,25 @@ TEST_F(ResourceLookup, CmnFolderServesEvenWhenTheStoreCannotBeWritten) {
     EXPECT_EQ(GetRuntimePackagePath(), Game + "cmn/");
 }
 
+// Where the package was looked for, as standard error tells it when none
+// is found: the store's file with its value, and the CMN folder.
+TEST_F(ResourceLookup, ThePackageLookupSaysWhereItLooked) {
+    const std::string store = Folder.Path() + "config/kivo/registry.ini";
+    const std::string cmn = "\nlooked for a folder named CMN in " + Game;
+    EXPECT_EQ(DescribePackageLookup(),
+              "looked for the package folder in RuntimePackagePath of [Software\\Mirelune\\Fablekin] in " +
+                  store + " (not set)" + cmn + " (none)");
+    SetRuntimePackagePath("");
+    EXPECT_EQ(DescribePackageLookup(),
+              "looked for the package folder in RuntimePackagePath of [Software\\Mirelune\\Fablekin] in " +
+                  store + " (empty)" + cmn + " (none)");
+    Folder.MakeFolder("Game/CMN");
+    SetRuntimePackagePath(Package);
+    EXPECT_EQ(DescribePackageLookup(),
+              "looked for the package folder in RuntimePackagePath of [Software\\Mirelune\\Fablekin] in " +
+                  store + " (\"" + Package + "\")" + cmn + " (there)");
+}
+
 TEST_F(ResourceLookup, FullPackageFlag) {
     EXPECT_FALSE(IsFullPackage());
     Folder.Write("Game/kivo_rt.INI", "[KIVO_RT]\nFullPackageFlag=1\n");
@@ -172,16 +191,32 @@ TEST(HelperUtils, Folders) {
     EXPECT_THROW(GetSpecialFolderDir(26), Exception);
 }
 
-TEST(HelperUtils, DocumentsFallBackToTheDesktop) {
+// The user's documents folder, else the home folder; the desktop only when
+// the home folder is gone; with neither, the documents folder's failure.
+TEST(HelperUtils, DocumentsFallBackToTheHomeAndThenTheDesktop) {
     test::TScratchFolder folder;
     setenv("HOME", folder.Path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_DESKTOP_DIR");
     folder.MakeFolder("Desktop");
-    EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Desktop/");
+    EXPECT_EQ(GetMyDocumentsDir(), folder.Path());
     folder.MakeFolder("Documents");
     EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Documents/");
+
+    const std::string gone = folder.Path() + "gone";
+    setenv("HOME", gone.c_str(), 1);
+    setenv("XDG_DESKTOP_DIR", (folder.Path() + "Desktop").c_str(), 1);
+    EXPECT_EQ(GetMyDocumentsDir(), folder.Path() + "Desktop/");
+    unsetenv("XDG_DESKTOP_DIR");
+    try {
+        GetMyDocumentsDir();
+        ADD_FAILURE() << "a folder was found";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message.rfind("The documents folder cannot be found: \"" + gone + "/Documents/\"", 0), 0u)
+            << e.Message;
+    }
+    setenv("HOME", folder.Path().c_str(), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/ScratchFolder.h"
@@ -56,18 +57,21 @@ TEST(Folders, DocumentsFromTheUserDirs) {
     unsetenv("XDG_DESKTOP_DIR");
     EXPECT_EQ(GetConfigFolder(), home + "/.config/");
 
-    // Nothing exists yet.
-    EXPECT_THROW(GetDocumentsFolder(), Exception);
+    // Nothing exists yet: the home folder serves.
+    EXPECT_EQ(GetDocumentsFolder(), home + "/");
+    EXPECT_EQ(GetDesktopFolder(), home + "/");
     folder.MakeFolder("home/Documents");
     EXPECT_EQ(GetDocumentsFolder(), home + "/Documents/");
 
-    // The user-dirs file names another folder.
+    // The user-dirs file names other folders; one that is not there gives
+    // way to the home folder, not to ~/Desktop.
     folder.MakeFolder("home/Papiere");
+    folder.MakeFolder("home/Desktop");
     folder.Write("home/.config/user-dirs.dirs",
                  "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                  "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
     EXPECT_EQ(GetDocumentsFolder(), home + "/Papiere/");
-    EXPECT_THROW(GetDesktopFolder(), Exception);
+    EXPECT_EQ(GetDesktopFolder(), home + "/");
     folder.MakeFolder("home/Schreibtisch");
     EXPECT_EQ(GetDesktopFolder(), home + "/Schreibtisch/");
 
@@ -75,9 +79,53 @@ TEST(Folders, DocumentsFromTheUserDirs) {
     const std::string elsewhere = folder.MakeFolder("elsewhere");
     setenv("XDG_DOCUMENTS_DIR", elsewhere.c_str(), 1);
     EXPECT_EQ(GetDocumentsFolder(), elsewhere + "/");
+    // A documents folder that cannot be written to is passed over too.
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(elsewhere.c_str(), 0555), 0);
+        EXPECT_EQ(GetDocumentsFolder(), home + "/");
+        chmod(elsewhere.c_str(), 0755);
+    }
 
     setenv("XDG_CONFIG_HOME", "/etc/xdg-test", 1);
     EXPECT_EQ(GetConfigFolder(), "/etc/xdg-test/");
+}
+
+// With the home folder gone too, the failure names the folders tried and
+// why neither serves.
+TEST(Folders, NoHomeFolderNamesTheFoldersTried) {
+    test::TScratchFolder folder;
+    const std::string home = folder.Path() + "gone";
+    const std::string file = folder.Write("a-file", "x");
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DESKTOP_DIR");
+    struct TCase {
+        std::string Home, Documents, Message;
+    };
+    const TCase cases[] = {
+        {home, "", "The documents folder cannot be found: \"" + home +
+                       "/Documents/\" cannot be used (No such file or directory), nor can the "
+                       "home folder \"" + home + "/\" (No such file or directory)."},
+        {file, folder.Path(), ""},
+        {file, folder.Path() + "missing", "The documents folder cannot be found: \"" + folder.Path() +
+                                              "missing/\" cannot be used (No such file or "
+                                              "directory), nor can the home folder \"" + file +
+                                              "/\" (Not a directory)."},
+    };
+    for (const TCase& c : cases) {
+        setenv("HOME", c.Home.c_str(), 1);
+        if (c.Documents.empty())
+            unsetenv("XDG_DOCUMENTS_DIR");
+        else
+            setenv("XDG_DOCUMENTS_DIR", c.Documents.c_str(), 1);
+        try {
+            const std::string found = GetDocumentsFolder();
+            EXPECT_EQ(c.Message, "") << "found " << found;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, c.Message);
+        }
+    }
+    unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 TEST(Folders, FileTests) {

@@ -190,30 +190,36 @@ bool OpenSettledX11Window(IDisplay& display, const char* title) {
     return true;
 }
 
-// The display's start failure names what took the window away: with no X
-// display named, that nothing asks for one; with one named, SDL's own
-// reason why its x11 driver did not start there.
+// The display's start failure says what took the window away, and names
+// only what is so: with no display named, that none is; with one named,
+// SDL's own reason why it did not start there; SDL_VIDEODRIVER only when it
+// is set.
 TEST(SdlDisplay, TheNoDisplayMessageNamesWhatTookTheWindowAway) {
     struct TCase {
-        const char* Driver;
-        const char* XDisplay;
-        const char* Reason;
+        const char *Driver, *XDisplay, *Reason, *Wayland, *Asked;
         const char* Message;
     };
     const TCase cases[] = {
-        {"offscreen", "", "",
-         "no display: the video driver \"offscreen\" shows nothing (no DISPLAY or "
-         "WAYLAND_DISPLAY; SDL_VIDEODRIVER=offscreen asks for it)"},
-        {"offscreen", ":99", "x11 not available: Connection reset by peer",
+        {"offscreen", "", "", "", "",
+         "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a "
+         "window on"},
+        {"offscreen", ":99", "x11 not available: Connection reset by peer", "", "",
          "no display: SDL's x11 video driver does not start on DISPLAY=:99 (x11 not available: "
          "Connection reset by peer), and the video driver \"offscreen\" it falls back to shows "
          "nothing"},
-        {"dummy", ":5", "",
+        {"dummy", ":5", "", "", "",
          "no display: SDL's x11 video driver does not start on DISPLAY=:5 (no reason given), and "
          "the video driver \"dummy\" it falls back to shows nothing"},
+        {"offscreen", "", "", "wayland-1", "",
+         "no display: SDL's video does not start on WAYLAND_DISPLAY=wayland-1, and the video "
+         "driver \"offscreen\" it falls back to shows nothing"},
+        {"evdev", "", "", "", "kmsdrm,evdev",
+         "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a "
+         "window on (SDL_VIDEODRIVER=kmsdrm,evdev)"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(NoDisplayMessage(c.Driver, c.XDisplay, c.Reason), c.Message) << c.XDisplay;
+        EXPECT_EQ(NoDisplayMessage(c.Driver, c.XDisplay, c.Reason, c.Wayland, c.Asked), c.Message)
+            << c.XDisplay << c.Wayland << c.Asked;
 }
 
 // The display opened in a fresh process of this test program (SDL's video
@@ -222,20 +228,26 @@ TEST(SdlDisplay, TheNoDisplayMessageNamesWhatTookTheWindowAway) {
 struct TOpened {
     int Status = -1;
     std::string Said;
+    std::string Printed;  // what the process wrote to standard error
 };
+// display empty: with DISPLAY unset too.
 TOpened OpenInAFreshProcess(const std::string& display, const std::string& authority = "") {
     test::TScratchFolder folder;
     const std::string said = folder.File("said.txt");
-    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
-                          "DISPLAY=" +
-                          display + " KIVO_TEST_OPEN_DISPLAY=" + said + " ";
+    const std::string printed = folder.File("printed.txt");
+    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ";
+    command += display.empty() ? std::string("-u DISPLAY ") : "DISPLAY=" + display + " ";
+    command += "ASAN_OPTIONS=detect_leaks=0 ";
+    command += "KIVO_TEST_OPEN_DISPLAY=" + said + " ";
     if (!authority.empty()) command += "XAUTHORITY=" + authority + " ";
     command += "/proc/" + std::to_string(getpid()) +
-               "/exe --gtest_filter=SdlDisplay.OpensTheDisplayItIsGiven >/dev/null 2>&1";
+               "/exe --gtest_filter=SdlDisplay.OpensTheDisplayItIsGiven >/dev/null 2>" + printed;
     TOpened opened;
     opened.Status = std::system(command.c_str());
     std::ifstream in(said);
     std::getline(in, opened.Said);
+    std::ifstream err(printed);
+    opened.Printed.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return opened;
 }
 
@@ -248,6 +260,16 @@ TEST(SdlDisplay, OpensTheDisplayItIsGiven) {
     const int result = display.Open("opened in a fresh process");
     std::ofstream(said) << (result == kDisplayOk ? std::string("ok") : display.ErrorName()) << "\n";
     display.Close();
+}
+
+// With no display named and SDL free to choose its driver, the failure
+// says so, and nothing else is printed: no probe runs for a display that
+// nothing names.
+TEST(SdlDisplay, NoDisplayNamedSaysSoAndNothingElse) {
+    const TOpened opened = OpenInAFreshProcess("");
+    EXPECT_EQ(opened.Said, "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no "
+                           "screen to open a window on");
+    EXPECT_EQ(opened.Printed, "");
 }
 
 // An X display that nobody serves: SDL falls back to a driver that shows

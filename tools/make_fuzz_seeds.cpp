@@ -191,7 +191,7 @@ void RichTroop() {
     page.Condition.TurnEvery = 0;
     page.Condition.TurnFrom = 0;
     page.Script.Assign(
-        DemoScript({{ecChangeEnemyHP, {0, 1, 0, 1, 1}}, {ecChangeEnemyHP, {1, 1, 0, 1, 1}}}));
+        EndedScript({{ecChangeEnemyHP, {0, 1, 0, 1, 1}}, {ecChangeEnemyHP, {1, 1, 0, 1, 1}}}));
     TQyrMonsterItem& enemy = *DbMonster->ItemByID(1);
     enemy.MaxHP = 1;
     enemy.Defense = 1;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <grp.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -634,6 +635,9 @@ size_t ThreadCount() {
 TEST(GameMainTest, TheProgramLeavesNoThreadOfItsOwnRunning) {
     TGameHarness game;
     game.WriteGame();
+    // A thread first, so that helper threads a runtime starts with the
+    // first thread (the thread sanitizer's) are counted before the game.
+    std::thread([] {}).join();
     const size_t before = ThreadCount();
     EXPECT_EQ(game.Run(1), 0);
     EXPECT_EQ(ThreadCount(), before);

@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
@@ -894,7 +896,7 @@ public:
         // SDL asks the window system before it blocks and again when woken.
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
         ++gWindowSystemLooks;
-        FLastPump = std::chrono::steady_clock::now();
+        FLastPump = GetClock().NowMs();
         FLookedEmpty = false;
         FAsked = true;
         return pending;
@@ -903,13 +905,13 @@ public:
 private:
     // SDL's pump also does work of its own (the quit of a Ctrl+C, devices
     // plugged in): a wait that shows the window system has nothing still
-    // lets a pump through this often.
-    static constexpr std::chrono::milliseconds kPumpAtLeastEvery{50};
+    // lets a pump through this often (in ms of the clock of Clock.h).
+    static constexpr int64_t kPumpAtLeastEvery = 50;
 
     void Pump() {
         SDL_PumpEvents();
         ++gWindowSystemLooks;
-        FLastPump = std::chrono::steady_clock::now();
+        FLastPump = GetClock().NowMs();
         FLookedEmpty = false;
     }
 
@@ -937,7 +939,7 @@ private:
     // still let SDL do its own work.
     bool WaitOnConnection(const TWindowConnection& connection, int timeoutMs) {
         FAsked = false;
-        if (std::chrono::steady_clock::now() - FLastPump >= kPumpAtLeastEvery) Pump();
+        if (GetClock().NowMs() - FLastPump >= kPumpAtLeastEvery) Pump();
         SDL_Event e;
         if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
             SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1)
@@ -959,7 +961,7 @@ private:
             [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
         }
         if (ready != 0) FLookedEmpty = false;
-        if (ready == 0 && std::chrono::steady_clock::now() - FLastPump < kPumpAtLeastEvery)
+        if (ready == 0 && GetClock().NowMs() - FLastPump < kPumpAtLeastEvery)
             FAsked = true;
         return ready > 0;
     }
@@ -1075,7 +1077,7 @@ private:
     TSdlDisplay& FDisplay;
     TKeyStateTable& FKeys;
     bool FAsked = false; // the window system was asked since the last empty poll
-    std::chrono::steady_clock::time_point FLastPump{};
+    int64_t FLastPump = std::numeric_limits<int64_t>::min() / 2; // long ago
     // The X library's queue was found empty, with the connection's next
     // request then, and nothing has touched it since.
     bool FLookedEmpty = false;

@@ -56,7 +56,8 @@ void LoadMediaLibraries();
 // does nothing.
 void PreloadMediaLibraries();
 // Waits for the thread of PreloadMediaLibraries to end (returns at once when
-// none was started or it has ended). The program calls it before it ends:
+// none was started, it has ended, or the caller is a child forked since,
+// which has no such thread). The program calls it before it ends:
 // the libraries' start-up registers exit hooks of their own, and a process
 // that ends while the thread is still inside that start-up runs those hooks
 // beside it (a library's per-thread data is then never freed).

@@ -379,6 +379,9 @@ int GameProgram(int argc, const char* const* argv, const TGameMainOptions& optio
     if (options.OnDestroying) options.OnDestroying();
     form.FormDestroy();
     FormQyrGameMain = nullptr;
+    // The program does not end while the media libraries' start-up is still
+    // running on the preload's thread.
+    FinishMediaPreload();
     return Application().ExitCode();
 }
 

@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/CodecLibrary.h"
 #include "platform/PlayerModule.h"
@@ -275,20 +278,37 @@ void LoadMediaLibraries() {
     Av();
 }
 
+namespace {
+
+// The thread of PreloadMediaLibraries and the process that started it (a
+// child forked meanwhile has no such thread). Never destroyed: a thread
+// still joinable at a destructor would end the program.
+struct TPreload {
+    std::mutex Lock;
+    std::thread* Thread = nullptr;
+    pid_t Owner = 0;
+};
+
+TPreload& Preload() {
+    static TPreload* const preload = new TPreload;
+    return *preload;
+}
+
+} // namespace
+
 void PreloadMediaLibraries() {
-    struct TPreload {
-        std::thread Thread;
-        ~TPreload() {
-            if (Thread.joinable()) Thread.join();
-        }
-    };
     static std::once_flag once;
     std::call_once(once, [] {
-        // The module object is made first, so that it outlives the thread's
-        // join at the program's end.
+        // The module object is made first, so that it outlives the thread.
         CodecModule();
-        static TPreload preload;
-        preload.Thread = std::thread([] {
+        // A process that ends without FinishMediaPreload still waits for the
+        // thread before it is gone, though only after the exit hooks of the
+        // libraries the thread loaded: those come later and run first.
+        std::atexit(FinishMediaPreload);
+        TPreload& preload = Preload();
+        std::lock_guard<std::mutex> guard(preload.Lock);
+        preload.Owner = getpid();
+        preload.Thread = new std::thread([] {
             try {
                 UsableLibrary();
             } catch (...) {
@@ -297,6 +317,13 @@ void PreloadMediaLibraries() {
             }
         });
     });
+}
+
+void FinishMediaPreload() {
+    TPreload& preload = Preload();
+    std::lock_guard<std::mutex> guard(preload.Lock);
+    if (preload.Thread && preload.Thread->joinable() && preload.Owner == getpid())
+        preload.Thread->join();
 }
 
 // ---------------------------------------------------------------- audio

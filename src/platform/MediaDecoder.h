@@ -52,9 +52,16 @@ int CheckDirectShowResult(int code);
 void CheckMediaLibraries();
 void LoadMediaLibraries();
 // Starts LoadMediaLibraries on a thread of its own and returns at once, so
-// that the first MP3 tune or movie need not wait for the load; the program's
-// end waits for the thread. A second call does nothing.
+// that the first MP3 tune or movie need not wait for the load. A second call
+// does nothing.
 void PreloadMediaLibraries();
+// Waits for the thread of PreloadMediaLibraries to end (returns at once when
+// none was started, it has ended, or the caller is a child forked since,
+// which has no such thread). The program calls it before it ends:
+// the libraries' start-up registers exit hooks of their own, and a process
+// that ends while the thread is still inside that start-up runs those hooks
+// beside it (a library's per-thread data is then never freed).
+void FinishMediaPreload();
 
 // Decodes the first audio stream of a file (MP3 music or a movie's sound).
 class TAudioDecoder {

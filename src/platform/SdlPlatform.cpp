@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
@@ -924,7 +926,7 @@ public:
         // SDL asks the window system before it blocks and again when woken.
         const bool pending = SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
         ++gWindowSystemLooks;
-        FLastPump = std::chrono::steady_clock::now();
+        FLastPump = GetClock().NowMs();
         FLookedEmpty = false;
         FAsked = true;
         return pending;
@@ -933,13 +935,13 @@ public:
 private:
     // SDL's pump also does work of its own (the quit of a Ctrl+C, devices
     // plugged in): a wait that shows the window system has nothing still
-    // lets a pump through this often.
-    static constexpr std::chrono::milliseconds kPumpAtLeastEvery{50};
+    // lets a pump through this often (in ms of the clock of Clock.h).
+    static constexpr int64_t kPumpAtLeastEvery = 50;
 
     void Pump() {
         SDL_PumpEvents();
         ++gWindowSystemLooks;
-        FLastPump = std::chrono::steady_clock::now();
+        FLastPump = GetClock().NowMs();
         FLookedEmpty = false;
     }
 
@@ -967,7 +969,7 @@ private:
     // still let SDL do its own work.
     bool WaitOnConnection(const TWindowConnection& connection, int timeoutMs) {
         FAsked = false;
-        if (std::chrono::steady_clock::now() - FLastPump >= kPumpAtLeastEvery) Pump();
+        if (GetClock().NowMs() - FLastPump >= kPumpAtLeastEvery) Pump();
         SDL_Event e;
         if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) == 1 ||
             SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) == 1)
@@ -989,7 +991,7 @@ private:
             [[maybe_unused]] const ssize_t got = read(wake, &count, sizeof count);
         }
         if (ready != 0) FLookedEmpty = false;
-        if (ready == 0 && std::chrono::steady_clock::now() - FLastPump < kPumpAtLeastEvery)
+        if (ready == 0 && GetClock().NowMs() - FLastPump < kPumpAtLeastEvery)
             FAsked = true;
         return ready > 0;
     }
@@ -1105,7 +1107,7 @@ private:
     TSdlDisplay& FDisplay;
     TKeyStateTable& FKeys;
     bool FAsked = false; // the window system was asked since the last empty poll
-    std::chrono::steady_clock::time_point FLastPump{};
+    int64_t FLastPump = std::numeric_limits<int64_t>::min() / 2; // long ago
     // The X library's queue was found empty, with the connection's next
     // request then, and nothing has touched it since.
     bool FLookedEmpty = false;

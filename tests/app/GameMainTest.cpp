@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -618,6 +620,31 @@ TEST(GameMainTest, CloseBlanksTheScreenAndFreesTheAudio) {
     EXPECT_EQ(before.PixelAt(0, 0), 0);
     EXPECT_EQ(last.PixelAt(160, 120), 0);
     EXPECT_EQ(game.AudioCallNames().back(), "SonveraFree");
+}
+
+// The threads of this process (/proc/self/task holds one entry a thread).
+size_t ThreadCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// The program starts loading the media libraries on a thread of its own;
+// when it ends, that thread has ended too (a process that ended while the
+// thread was inside a library's start-up would run the library's exit hooks
+// beside it), and so has every other thread it started.
+TEST(GameMainTest, TheProgramLeavesNoThreadOfItsOwnRunning) {
+    TGameHarness game;
+    game.WriteGame();
+    // A thread first, so that helper threads a runtime starts with the
+    // first thread (the thread sanitizer's) are counted before the game.
+    std::thread([] {}).join();
+    const size_t before = ThreadCount();
+    EXPECT_EQ(game.Run(1), 0);
+    EXPECT_EQ(ThreadCount(), before);
 }
 
 } // namespace

@@ -271,9 +271,11 @@ TEST_F(MP3PlayerTest, PlaysOnTheSoundDevice) {
     if (!AudioDevice()) GTEST_SKIP() << "no sound device";
     TMP3Player player;
     Start(player, ToneMp3("tone-440-0-short.mp3", 0.5, 440, 0));
+    // The end of the file reaches the main thread as a posted message; a
+    // minute is for a busy machine.
     const int64_t start = TSystemClock().NowMs();
-    while (!player.Looped && TSystemClock().NowMs() - start < 3000) {
-        TSystemClock().SleepMs(10);
+    while (!player.Looped && TSystemClock().NowMs() - start < 60000) {
+        MainQueue().WaitForPost(10);
         MainQueue().Serve();
     }
     EXPECT_TRUE(player.Looped);

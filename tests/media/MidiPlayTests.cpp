@@ -672,9 +672,10 @@ TEST(MidiPlayerThreads, TheTickThreadHandsSystemExclusiveToTheMainThread) {
     player->Open(path);
     out.Clear();
     player->Play();
+    // The note comes half a second in; a minute is for a busy machine.
     const auto start = std::chrono::steady_clock::now();
     bool note = false;
-    while (!note && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (!note && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         MainQueue().WaitForPost(5);
         MainQueue().Serve();
         for (const auto& r : out.Records()) note = note || IsNoteOn(r);
@@ -684,9 +685,14 @@ TEST(MidiPlayerThreads, TheTickThreadHandsSystemExclusiveToTheMainThread) {
     ASSERT_FALSE(records.empty());
     EXPECT_TRUE(records[0].IsLong());
     // Restart and destroy the player while its tick waits for the main
-    // thread to send the reset: destruction must not hang.
+    // thread to send the reset (the hand-over is the first message the
+    // restarted tick posts): destruction must not hang.
+    MainQueue().Serve();
     player->Play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    for (const auto posted = std::chrono::steady_clock::now();
+         !MainQueue().HasPending() && std::chrono::steady_clock::now() - posted < std::chrono::seconds(60);)
+        MainQueue().WaitForPost(1000);
+    EXPECT_TRUE(MainQueue().HasPending());
     player.reset();
     MainQueue().Serve(); // the hand-over message of the dead player does nothing
     MainQueue().Reset();

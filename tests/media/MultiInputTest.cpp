@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SdlPlatform.h"
 #include "support/TestPlatform.h"
+#include "support/TickCount.h"
 
 namespace kivo {
 namespace {
@@ -414,15 +415,39 @@ TEST(MultiInputJoystick, UnreadableAtStartIsNeverReadAgain) {
     EXPECT_EQ(input.Pressed.load(), 0u);
 }
 
+// The program's timers on threads of their own, each tick counted once it
+// has run.
+class TCountedThreadTimers : public ITimerService {
+public:
+    void GetPeriodRange(int& minMs, int& maxMs) override { FThreads.GetPeriodRange(minMs, maxMs); }
+    std::unique_ptr<IPeriodicTimer> StartPeriodic(int periodMs, std::function<void()> tick) override {
+        return FThreads.StartPeriodic(periodMs, [this, tick = std::move(tick)] {
+            tick();
+            Ticks.Tick();
+        });
+    }
+    std::unique_ptr<IPeriodicTimer> StartResting(int periodMs, std::function<bool()> tick) override {
+        return FThreads.StartResting(periodMs, [this, tick = std::move(tick)] {
+            const bool goOn = tick();
+            Ticks.Tick();
+            return goOn;
+        });
+    }
+    test::TTickCount Ticks;
+
+private:
+    TThreadTimerService FThreads;
+};
+
 TEST(MultiInputThreads, RealPollThreadFeedsTheMainThread) {
     TTestPlatform p;
-    TThreadTimerService threads;
+    TCountedThreadTimers threads;
     TServices services = p.Services;
     services.Timers = &threads;
     TMultiInput input(services);
     p.Keys.Press('Z');
-    // Wait (real time) until the poll thread has seen the key.
-    for (int i = 0; i < 500 && input.Current.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Until a poll on the timer's thread has seen the key.
+    ASSERT_TRUE(threads.Ticks.WaitUntil([&] { return input.Current.load() != 0; }));
     input.Update();
     EXPECT_TRUE(input.IsPressed(ibDecide));
     EXPECT_TRUE(input.IsTriggered(ibDecide));

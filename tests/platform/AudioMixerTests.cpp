@@ -315,7 +315,8 @@ TEST(Mixer, OpensTheDeviceOfTheAudioDriver) {
     EXPECT_TRUE(mixer.HasDevice());
     auto b = Constant(mixer, 1000, 441);
     b->Play(false);
-    for (int i = 0; i < 200 && b->GetStatus() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A hundredth of a second of sound; a minute is for a busy machine.
+    for (int i = 0; i < 6000 && b->GetStatus() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(b->GetStatus(), 0u); // the callback played it through
     mixer.CloseDevice();
     EXPECT_FALSE(mixer.HasDevice());

@@ -2,46 +2,70 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include "support/TickCount.h"
 
 namespace kivo {
 namespace {
 
+using test::kThreadPatience;
+using test::TTickCount;
+
+// The deadlines are absolute: the periods a slow tick took are made up with
+// ticks back to back, so that the ticks catch up with the periods passed;
+// and no tick comes before its period.
 TEST(MultimediaTimer, CatchesUpOnMissedTicksBackToBack) {
-    using clock = std::chrono::steady_clock;
-    std::atomic<int> ticks{0};
-    const auto start = clock::now();
+    TTickCount ticks;
+    std::atomic<long> early{0}, caughtUp{0};
+    TMultimediaTimer* self = nullptr;
+    std::mutex started;
+    std::unique_lock<std::mutex> starting(started);
     TMultimediaTimer timer(1, [&] {
+        { std::lock_guard<std::mutex> wait(started); } // until self is set
+        const int n = ticks.Tick();
+        const long passed = self->PeriodsPassed();
+        if (passed < n) ++early;
         // The first tick takes 60 periods; the later ones must make up for it.
-        if (ticks.fetch_add(1) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (n == 1) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        // Back to back, the ticks come within a few periods of the periods
+        // passed, far nearer than the 60 the first one took.
+        if (n > 1 && passed - n < 20) caughtUp = n;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    self = &timer;
+    starting.unlock();
+    // The ticks run until they have caught up once after the slow one (the
+    // 60 made up for at most, and more for the periods a busy machine kept
+    // the thread waiting).
+    for (int n = 2; caughtUp.load() == 0 && n < 5000; n += 10)
+        ASSERT_TRUE(ticks.WaitFor(n));
     timer.Stop();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
-    // Absolute deadlines: one tick per elapsed millisecond, give or take.
-    EXPECT_GE(ticks.load(), elapsed - 25);
-    EXPECT_LE(ticks.load(), elapsed + 1);
-    EXPECT_EQ(timer.TickCount(), ticks.load());
+    EXPECT_NE(caughtUp.load(), 0) << "the ticks never caught up";
+    EXPECT_EQ(early.load(), 0) << "a tick before its period";
+    EXPECT_EQ(timer.TickCount(), ticks.Count());
 }
 
 TEST(MultimediaTimer, StopsPromptlyAndSwallowsExceptions) {
-    std::atomic<int> ticks{0};
+    TTickCount ticks;
     {
-        TMultimediaTimer timer(1000, [&] { ++ticks; });
+        // A period no run reaches: a stop that waited for it would tick.
+        TMultimediaTimer timer(60000, [&] { ticks.Tick(); });
     }
-    EXPECT_EQ(ticks.load(), 0);
+    EXPECT_EQ(ticks.Count(), 0);
     TMultimediaTimer raising(1, [&] {
-        ++ticks;
+        ticks.Tick();
         throw std::runtime_error("tick");
     });
-    while (ticks.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ticks.WaitFor(3)) << "a tick that raises stopped the timer";
     raising.Stop();
-    const int after = ticks.load();
+    const int after = ticks.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ticks.load(), after);
+    EXPECT_EQ(ticks.Count(), after) << "no tick after the stop";
 }
 
 // A client that answers its next period is called then and not before,
@@ -55,18 +79,18 @@ TEST(MultimediaTimer, CallsAtTheAnsweredPeriodOrAfterAWake) {
         std::lock_guard<std::mutex> guard(lock);
         calls.push_back(n);
         called.notify_all();
-        return calls.size() == 1 ? 30L : 1000000L; // then far off: only a wake calls again
+        return calls.size() == 1 ? 30L : 100000000L; // then far off: only a wake calls again
     });
     auto waitFor = [&](size_t count) {
         std::unique_lock<std::mutex> guard(lock);
-        return called.wait_for(guard, std::chrono::seconds(10), [&] { return calls.size() >= count; });
+        return called.wait_for(guard, kThreadPatience, [&] { return calls.size() >= count; });
     };
     ASSERT_TRUE(waitFor(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const long before = timer.PeriodsPassed();
     {
         std::lock_guard<std::mutex> guard(lock);
-        ASSERT_EQ(calls.size(), 2u);
+        ASSERT_EQ(calls.size(), 2u) << "a call before the period answered";
         EXPECT_GE(calls[0], 1);
         EXPECT_GE(calls[1], 30) << "not before the period answered";
     }
@@ -74,7 +98,7 @@ TEST(MultimediaTimer, CallsAtTheAnsweredPeriodOrAfterAWake) {
     ASSERT_TRUE(waitFor(3));
     timer.Stop();
     EXPECT_GE(calls[2], before);
-    EXPECT_LT(calls[2], 1000000);
+    EXPECT_LT(calls[2], 100000000L);
     EXPECT_EQ(timer.TickCount(), static_cast<long>(calls.size()));
 }
 

@@ -110,6 +110,8 @@ TEST(PlayerModule, MediaLibrariesPreloadWhileADecoderOpens) {
     EXPECT_EQ(decoder.Read(samples.data(), 1000), 1000);
     PreloadMediaLibraries(); // a second call does nothing
     EXPECT_NO_THROW(LoadMediaLibraries());
+    FinishMediaPreload();
+    FinishMediaPreload(); // and so does a second wait
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/PeriodicTimer.h"
 #include "support/TestPlatform.h"
+#include "support/TickCount.h"
 
 namespace kivo {
 namespace {
@@ -240,43 +241,43 @@ TEST(MessageText, ShiftJisBecomesUtf8AndCarriageReturnsLineFeeds) {
 
 TEST(ThreadTimers, TickOnTheirOwnThreadUntilDestroyed) {
     TThreadTimerService service;
-    std::atomic<int> ticks{0};
+    test::TTickCount ticks;
     std::atomic<bool> otherThread{false};
     const auto main = std::this_thread::get_id();
     auto timer = service.StartPeriodic(2, [&] {
         if (std::this_thread::get_id() != main) otherThread = true;
-        ++ticks;
+        ticks.Tick();
     });
     ASSERT_NE(timer, nullptr);
-    for (int i = 0; i < 1000 && ticks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ticks.WaitFor(3));
     timer.reset();
-    const int stopped = ticks.load();
-    EXPECT_GE(stopped, 3);
+    const int stopped = ticks.Count();
     EXPECT_TRUE(otherThread.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ticks.load(), stopped) << "no tick after the timer is gone";
+    EXPECT_EQ(ticks.Count(), stopped) << "no tick after the timer is gone";
 }
 
 // A tick that says nothing would change lets its thread sleep until a wake;
 // a wake during that tick keeps it going.
 TEST(ThreadTimers, ARestingTimerSleepsUntilWokenAndAWakeDuringItsTickKeepsItGoing) {
     TThreadTimerService service;
-    std::atomic<int> ticks{0};
+    test::TTickCount ticks;
     std::atomic<int> restAfter{3};
-    IPeriodicTimer* self = nullptr;
+    std::atomic<IPeriodicTimer*> self{nullptr};
     std::atomic<bool> wakeInTick{false};
     auto timer = service.StartResting(1, [&] {
-        const int n = ++ticks;
-        if (wakeInTick.exchange(false)) self->Wake();
+        const int n = ticks.Tick();
+        if (wakeInTick.exchange(false)) self.load()->Wake();
         return n < restAfter.load();
     });
     ASSERT_NE(timer, nullptr);
     self = timer.get();
-    // The count once it has reached n and then stood still for a while.
+    // The count once it has reached n and then stood still for 40 periods
+    // (a timer that does not rest ticks on meanwhile).
     auto reach = [&](int n) {
-        for (int i = 0; i < 5000 && ticks.load() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(ticks.WaitFor(n)) << n;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        return ticks.load();
+        return ticks.Count();
     };
     EXPECT_EQ(reach(3), 3) << "it ticks until the tick says it may rest, then no more";
     restAfter = 6;
@@ -315,13 +316,12 @@ TEST(ManualTimers, RestUntilWokenAndCountAsRunning) {
 
 TEST(ThreadTimers, ATickThatRaisesDoesNotStopTheTimer) {
     TThreadTimerService service;
-    std::atomic<int> ticks{0};
+    test::TTickCount ticks;
     auto timer = service.StartPeriodic(1, [&] {
-        ++ticks;
+        ticks.Tick();
         throw Exception("tick");
     });
-    for (int i = 0; i < 1000 && ticks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(ticks.load(), 3);
+    EXPECT_TRUE(ticks.WaitFor(3));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Joystick.h"
@@ -163,22 +164,19 @@ TEST(SdlEvents, AMessagePostedFromAnotherThreadEndsTheWait) {
     while (events.Poll(e)) {
     }
     MainQueue().SetWaiting(true);
-    const auto start = std::chrono::steady_clock::now();
-    std::thread poster([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        MainQueue().Post([] {});
-    });
-    events.Wait(5000);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    std::thread poster([] { MainQueue().Post([] {}); });
+    // Only the post can end the wait before its time (which no slow machine
+    // reaches): the wait then tells that something came.
+    EXPECT_TRUE(events.Wait(60000));
     poster.join();
     MainQueue().SetWaiting(false);
     MainQueue().Reset();
-    EXPECT_LT(waited, std::chrono::milliseconds(2000));
     EXPECT_FALSE(events.Poll(e)) << "the wake-up is no event of the player's";
 }
 
 // Opens a 320 x 240 window on X and lets its first events (mapping,
-// exposure, focus) come and go.
+// exposure, focus) come and go: for half a second, and then until a wait of
+// a tenth of a second finds nothing (a busy X server may answer late).
 bool OpenSettledX11Window(IDisplay& display, const char* title) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     if (display.Open(title) != kDisplayOk || display.SetWindowed(320, 240) != kDisplayOk) return false;
@@ -187,8 +185,21 @@ bool OpenSettledX11Window(IDisplay& display, const char* title) {
         SdlServices().Events->Wait(20);
         Drain();
     }
+    for (int i = 0; i < 100 && SdlServices().Events->Wait(100); ++i)
+        Drain();
+    Drain();
     return true;
 }
+
+// The program's clock replaced by a virtual one for a test's lifetime.
+class TVirtualClockInUse {
+public:
+    TVirtualClockInUse() { SetClock(&Clock); }
+    ~TVirtualClockInUse() { SetClock(nullptr); }
+    TVirtualClockInUse(const TVirtualClockInUse&) = delete;
+    TVirtualClockInUse& operator=(const TVirtualClockInUse&) = delete;
+    TVirtualClock Clock{100000};
+};
 
 // The display's start failure says what took the window away, and names
 // only what is so: with no display named, that none is; with one named,
@@ -434,147 +445,148 @@ TEST(SdlEvents, X11WaitEndsForTheWindowSystemAndForPostsAndOtherwiseSleeps) {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
 
-    auto start = Clock::now();
-    EXPECT_FALSE(events.Wait(60));
-    EXPECT_GE(Clock::now() - start, milliseconds(50)) << "nothing came: the wait sleeps it out";
-    Drain();
+    // A wait that finds nothing sleeps its time out (one that something
+    // woke, a late event of the window's, is tried again).
+    bool slept = false;
+    for (int i = 0; i < 20 && !slept; ++i) {
+        const auto start = Clock::now();
+        if (!events.Wait(60)) {
+            slept = true;
+            EXPECT_GE(Clock::now() - start, milliseconds(50)) << "nothing came: the wait sleeps it out";
+        }
+        Drain();
+    }
+    EXPECT_TRUE(slept);
 
+    // Only what ends the wait before its time (which no slow machine
+    // reaches) makes it tell that something came.
     MainQueue().SetWaiting(true);
-    start = Clock::now();
-    std::thread poster([] {
-        std::this_thread::sleep_for(milliseconds(30));
-        MainQueue().Post([] {});
-    });
-    events.Wait(3000);
-    auto waited = Clock::now() - start;
+    std::thread poster([] { MainQueue().Post([] {}); });
+    EXPECT_TRUE(events.Wait(60000)) << "a posted message ends the wait";
     poster.join();
     MainQueue().SetWaiting(false);
     MainQueue().Reset();
-    EXPECT_LT(waited, milliseconds(1500)) << "a posted message ends the wait";
     EXPECT_TRUE(Drain().empty()) << "the wake-up is no event of the player's";
 
     // A new title changes a property of the window: the X server tells the
     // connection, and the wait ends.
     display.SetTitle("wait, changed");
-    start = Clock::now();
-    EXPECT_TRUE(events.Wait(3000));
-    EXPECT_LT(Clock::now() - start, milliseconds(1500));
+    EXPECT_TRUE(events.Wait(60000));
     Drain();
     display.Close();
 }
 
 // A wait on X that sleeps its time out with nothing queued anywhere shows
 // the window system has nothing: the poll after it does not pump, but a pump
-// still comes at least every 50 ms, and whenever a wait is woken.
+// still comes once 50 ms have passed since the last, and after every wait
+// that something woke. The X library is asked again before a wait only when
+// something may have changed for it: a pump, a woken wait, a request sent.
+//
+// The 50 ms are on the program's clock, a virtual one here that the test
+// moves, so that what the event source decides does not hang on how late
+// the test runs. The window system may still send something at any time (a
+// busy X server answers late): a wait that it woke is expected to pump.
 TEST(SdlEvents, X11WaitsThatFindNothingSpareThePumpButNotForLong) {
     const char* x = std::getenv("DISPLAY");
     if (!x || !*x) GTEST_SKIP() << "no X display";
     IDisplay& display = *SdlServices().Display;
     ASSERT_TRUE(OpenSettledX11Window(display, "pumps"));
     IEventSource& events = *SdlServices().Events;
-    using Clock = std::chrono::steady_clock;
-    using std::chrono::milliseconds;
+    TVirtualClockInUse virtualClock;
+    TVirtualClock& clock = virtualClock.Clock;
+
+    // What the event source did last, as the test expects it.
+    int64_t lastPump = 0;
+    bool lookedEmpty = false; // the X library had nothing, and nothing changed since
     // A batch pumps unless the wait before it stood for a pump; the next
     // batch then does.
-    auto pumpNow = [] {
+    auto pumpNow = [&] {
         const int64_t before = SdlWindowSystemLooks();
         Drain();
         if (SdlWindowSystemLooks() == before) Drain();
-        return Clock::now();
+        lastPump = clock.NowMs();
+        lookedEmpty = false;
+    };
+    struct TStep {
+        bool Woken;
+        int64_t Pumps, Checks;
+    };
+    // A wait (and the batch of polls after it when poll is set), checked
+    // against what the source has to do: a pump before the wait once 50 ms
+    // have passed since the last; a question to the X library unless it had
+    // nothing and nothing changed since; a pump in the batch after a woken
+    // wait, and only then.
+    int quietWaits = 0;
+    auto step = [&](int timeoutMs, bool poll, bool requestSent, const char* what) {
+        const int64_t looks = SdlWindowSystemLooks(), checks = SdlConnectionReadyChecks();
+        const bool woken = events.Wait(timeoutMs);
+        if (poll) Drain();
+        const TStep done{woken, SdlWindowSystemLooks() - looks, SdlConnectionReadyChecks() - checks};
+        const bool due = clock.NowMs() - lastPump >= 50;
+        EXPECT_EQ(done.Pumps, (due ? 1 : 0) + (woken && poll ? 1 : 0))
+            << what << " at " << clock.NowMs() - lastPump << " ms" << (woken ? ", woken" : "");
+        // (A woken wait may have ended before it asked: SDL had events queued.)
+        if (!woken) {
+            EXPECT_EQ(done.Checks, due || !lookedEmpty || requestSent ? 1 : 0)
+                << what << " at " << clock.NowMs() - lastPump << " ms";
+            ++quietWaits;
+        }
+        if (done.Pumps > 0) lastPump = clock.NowMs();
+        lookedEmpty = !woken;
+        return done;
     };
 
-    // Frames of 16 ms for a second: about one pump in four.
-    auto last = pumpNow();
-    int64_t looks = SdlWindowSystemLooks();
-    const int64_t first = looks;
-    int frames = 0;
-    auto longest = Clock::duration{};
-    for (const auto until = last + milliseconds(1000); Clock::now() < until; ++frames) {
-        events.Wait(16);
-        const auto before = Clock::now();
-        Drain();
-        if (SdlWindowSystemLooks() != looks) {
-            longest = std::max(longest, before - last);
-            last = before;
-            looks = SdlWindowSystemLooks();
-        }
-    }
-    EXPECT_GE(frames, 20);
-    EXPECT_LE(SdlWindowSystemLooks() - first, frames / 2) << frames << " frames";
-    EXPECT_LT(longest, milliseconds(150)) << "a pump at least every 50 ms, give or take a wait";
-
-    looks = SdlWindowSystemLooks();
+    // Frames of 16 ms: a pump every fourth frame.
     pumpNow();
-    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1);
-    EXPECT_FALSE(events.Wait(16));
-    Drain();
-    EXPECT_EQ(SdlWindowSystemLooks(), looks + 1) << "the wait found nothing: no pump";
-
-    // Woken by a posted message: the poll after it pumps.
-    MainQueue().SetWaiting(true);
-    std::thread poster([] {
-        std::this_thread::sleep_for(milliseconds(5));
-        MainQueue().Post([] {});
-    });
-    events.Wait(40);
-    poster.join();
-    MainQueue().SetWaiting(false);
-    MainQueue().Reset();
-    Drain();
-    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2) << "a woken wait is followed by a pump";
-
-    // Nothing comes: the first pump comes after 50 ms and not long after.
-    looks = SdlWindowSystemLooks();
-    const auto start = pumpNow();
-    while (SdlWindowSystemLooks() == looks + 1 && Clock::now() - start < milliseconds(1000)) {
-        events.Wait(16);
-        Drain();
+    for (int frame = 0; frame < 60; ++frame) {
+        clock.Advance(16);
+        step(16, true, false, "a frame");
     }
-    const auto gap = Clock::now() - start;
-    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2);
-    EXPECT_GE(gap, milliseconds(50));
-    EXPECT_LT(gap, milliseconds(150));
+    EXPECT_GE(quietWaits, 30) << "the window system kept sending";
 
-    // The X library is asked again before a wait only when something may
-    // have changed for it: a pump, a woken wait, a request sent.
-    pumpNow();
-    int64_t checks = SdlConnectionReadyChecks();
-    EXPECT_FALSE(events.Wait(5));
-    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 1) << "after a pump";
-    EXPECT_FALSE(events.Wait(5));
-    Drain();
-    EXPECT_FALSE(events.Wait(5));
-    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 1) << "nothing changed for it";
-    display.SetTitle("pumps, title");
-    events.Wait(5);
-    EXPECT_EQ(SdlConnectionReadyChecks(), checks + 2) << "after a request";
-    for (const auto until = Clock::now() + milliseconds(200); Clock::now() < until;) {
-        events.Wait(20);
-        Drain();
-    }
-
-    // Waits in a row with no poll between still pump every 50 ms: a Ctrl+C
-    // becomes SDL's quit there and ends the wait.
+    // Waits in a row with no poll between still pump: a Ctrl+C becomes SDL's
+    // quit there and ends the wait.
     struct sigaction interrupt {};
     sigaction(SIGINT, nullptr, &interrupt);
     if (interrupt.sa_handler != SIG_DFL && interrupt.sa_handler != SIG_IGN) {
+        pumpNow();
         raise(SIGINT);
-        bool woken = false;
-        for (const auto until = Clock::now() + milliseconds(1000); !woken && Clock::now() < until;)
-            woken = events.Wait(10);
-        EXPECT_TRUE(woken);
-        const std::vector<TPlatformEvent> quit = Drain();
-        ASSERT_EQ(quit.size(), 1u);
-        EXPECT_EQ(quit[0].Kind, TEventKind::CloseRequest);
+        bool quit = false;
+        for (int i = 0; i < 20 && !quit; ++i) {
+            clock.Advance(10);
+            if (step(10, false, false, "a wait with no poll after it").Woken) {
+                for (const TPlatformEvent& e : Drain())
+                    quit = quit || e.Kind == TEventKind::CloseRequest;
+                lastPump = clock.NowMs(); // the batch after a woken wait pumps
+                lookedEmpty = false;
+            }
+        }
+        EXPECT_TRUE(quit);
     }
 
+    // Woken by a posted message: the poll after it pumps.
+    pumpNow();
+    MainQueue().SetWaiting(true);
+    std::thread poster([] { MainQueue().Post([] {}); });
+    const bool posted = step(60000, true, false, "a wait for a post").Woken;
+    poster.join();
+    MainQueue().SetWaiting(false);
+    MainQueue().Reset();
+    EXPECT_TRUE(posted);
+
+    // A request sent has the X library asked again: with nothing queued and
+    // no pump due, the wait after it asks before anything else.
+    pumpNow();
+    for (int i = 0; i < 20 && !lookedEmpty; ++i)
+        step(5, true, false, "a wait after a pump");
+    ASSERT_TRUE(lookedEmpty);
+    display.SetTitle("pumps, title");
+    EXPECT_EQ(step(5, true, true, "a wait after a request").Checks, 1);
+
     // Woken by the connection (a new title comes back as a property change).
-    looks = SdlWindowSystemLooks();
     pumpNow();
     display.SetTitle("pumps, changed");
-    EXPECT_TRUE(events.Wait(3000));
-    Drain();
-    EXPECT_EQ(SdlWindowSystemLooks(), looks + 2);
+    EXPECT_TRUE(step(60000, true, true, "a wait for the property change").Woken);
     Drain();
     display.Close();
 }

@@ -1,11 +1,13 @@
 // One battle frame, the battle scene's tick and draw together, on the demo
 // game's field backdrop: four heroes against eight enemies, a battle
-// animation playing on every enemy and a damage popup over every battler.
+// animation playing on every enemy and a damage popup over every battler;
+// beside SDL's keyed blit of a full-screen picture.
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "DemoWorld.h"
+#include "SdlBlit.h"
 #include "app/QS_Battle.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_MonGroup.h"
@@ -109,6 +111,8 @@ void BM_BattleFrame(benchmark::State& state) {
         battle.Frame();
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+// The yardstick, in the same run.
+BENCHMARK(bench::BM_SdlKeyedBlit)->Name("BM_SdlKeyedBlit")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace kivo

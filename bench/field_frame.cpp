@@ -2,13 +2,16 @@
 // together (and each alone): a typical one (both tile layers, 50 wandering
 // events, the panorama under the cliff's sky, no weather); frames with 10 to
 // 5,000 wandering events on screen, or off screen on the meadow grown to
-// 500 x 500 tiles; and the heaviest frame a game can ask for (500 wandering
+// 500 x 500 tiles; the heaviest frame a game can ask for (500 wandering
 // events, 50 full-screen pictures, half of them translucent, some rotating
 // and some waving, the strongest sandstorm, a battle animation over the
-// map, a tint and a shake).
+// map, a tint and a shake), alone and with opaque pictures on top; and 500
+// events in the sandstorm under an opaque backdrop low or high in the
+// picture slots; beside SDL's keyed blit of a full-screen picture.
 #include <benchmark/benchmark.h>
 
 #include "DemoWorld.h"
+#include "SdlBlit.h"
 #include "app/QS_Field.h"
 #include "data/QD_Event.h"
 #include "data/QD_Map.h"
@@ -87,6 +90,8 @@ struct TField {
             tree.SaveToFile(folder + MapTreeFileName);
         }
         WriteRings(World.Folder.File("Picture/Screen.png"), 320, 240);
+        WriteRings(World.Folder.File("Picture/Half.png"), 160, 240);
+        WriteRings(World.Folder.File("Picture/Icon.png"), 48, 48);
         WriteRings(World.Folder.File("Battle/Burst.png"), 480, 96);
 
         World.StartDrawing();
@@ -128,6 +133,11 @@ struct TField {
         GameScreen->SetTint(120, 90, 80, 70, 0);
         GameScreen->Shake(5, 6, 2, 60);
     }
+    // A plain opaque picture (no transparent colour) at (x, y).
+    static void ShowOpaque(int32_t n, const char* name, double x, double y) {
+        GamePicture->ItemByNumber(n)->Show(name, x, y, false, 100, 0, 0, false, 100, 100, 100,
+                                           100, peNone, 0);
+    }
     void Frame(bool animate) {
         ++GameSystem->FrameCount;
         if (animate && !GameScreen->AnimationPlaying) GameScreen->ShowAnimation(1, 0, 0, true);
@@ -141,6 +151,9 @@ struct TField {
     TQyrMapTree tree;
     std::unique_ptr<TQyrFieldScene> field;
 };
+
+// The yardstick, in the same run.
+BENCHMARK(bench::BM_SdlKeyedBlit)->Name("BM_SdlKeyedBlit")->Unit(benchmark::kMicrosecond);
 
 void BM_FieldFrameTypical(benchmark::State& state) {
     TField field;
@@ -164,15 +177,53 @@ BENCHMARK(BM_FieldFrameMoving)
     ->ArgsProduct({{10, 100, 1000, 5000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// The frames that pictures make heavy are measured over the same stretch
+// of frames after the same start, whatever their speed, so that stackings
+// of the same frame compare alike.
+constexpr int32_t SettleFrames = 60;
+constexpr int32_t MeasuredFrames = 300;
+
+// The heaviest frame, and the same with more pictures on top of its fifty:
+// argument 0 none, 1 a 48 x 48 opaque picture, 2 two opaque pictures that
+// each cover half the screen.
 void BM_FieldFrameHeavy(benchmark::State& state) {
     TField field(500, TSpread::OnScreen);
     field.MakeHeavy();
-    for (int32_t n = 0; n < 60; ++n)
+    if (state.range(0) == 1) TField::ShowOpaque(51, "Icon", 60, 50);
+    if (state.range(0) == 2) {
+        TField::ShowOpaque(51, "Half", 80, 120);
+        TField::ShowOpaque(52, "Half", 240, 120);
+    }
+    for (int32_t n = 0; n < SettleFrames; ++n)
         field.Frame(true);
     for (auto _ : state)
         field.Frame(true);
 }
-BENCHMARK(BM_FieldFrameHeavy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FieldFrameHeavy)
+    ->ArgName("ontop")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(MeasuredFrames)
+    ->Unit(benchmark::kMicrosecond);
+
+// 500 wandering events and the strongest sandstorm under one full-screen
+// opaque backdrop in the picture slot of the argument.
+void BM_FieldFrameBackdrop(benchmark::State& state) {
+    TField field(500, TSpread::OnScreen);
+    GameScreen->SetWeather(wkSandstorm, 2);
+    TField::ShowOpaque(static_cast<int32_t>(state.range(0)), "Screen", 160, 120);
+    for (int32_t n = 0; n < SettleFrames; ++n)
+        field.Frame(false);
+    for (auto _ : state)
+        field.Frame(false);
+}
+BENCHMARK(BM_FieldFrameBackdrop)
+    ->ArgName("slot")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(MeasuredFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FieldDrawOnly(benchmark::State& state) {
     TField field;

@@ -43,6 +43,7 @@ struct TScene {
     TQyrgScreen Screen;
     TQyrgPicture Pictures;
     TNimbraBoard Board{320, 240};
+    TPictureCovers Covers;
 };
 
 void BM_HeavyFrame(benchmark::State& state) {
@@ -52,7 +53,8 @@ void BM_HeavyFrame(benchmark::State& state) {
         scene.Screen.Update();
         scene.Pictures.UpdateAll();
         scene.Screen.DrawWeather(scene.Board);
-        scene.Pictures.DrawAll(scene.Board);
+        scene.Pictures.FindCovers(scene.Board, scene.Covers);
+        scene.Pictures.DrawAll(scene.Board, scene.Covers);
         benchmark::DoNotOptimize(scene.Board.GetBits());
     }
 }
@@ -85,7 +87,8 @@ void BM_TwentyPictures(benchmark::State& state) {
     TScene scene;
     for (auto _ : state) {
         scene.Pictures.UpdateAll();
-        scene.Pictures.DrawAll(scene.Board);
+        scene.Pictures.FindCovers(scene.Board, scene.Covers);
+        scene.Pictures.DrawAll(scene.Board, scene.Covers);
         benchmark::DoNotOptimize(scene.Board.GetBits());
     }
 }

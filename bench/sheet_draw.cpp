@@ -1,43 +1,20 @@
 // The board's draws of a full-screen 320x240 sheet and the colour-table
 // rebuild, beside SDL2's own colour-keyed 8-to-16-bit blit of the same
 // picture, so the ratio is measured in one run.
-#include <random>
-
 #include <benchmark/benchmark.h>
 
+#include "SdlBlit.h"
 #include "media/NimbraSheet.h"
-#include "platform/SdlReferenceBlit.h"
 
 using namespace kivo;
 
 namespace {
 
-constexpr int kW = 320, kH = 240;
+constexpr int kW = bench::BlitWidth, kH = bench::BlitHeight;
 
-// A picture of random indices, about a quarter of them the key (index 0),
-// with a palette of random colours.
-struct TPicture {
-    TNimbraSheet Sheet;
-    std::vector<uint8_t> Palette = std::vector<uint8_t>(768);
-    TPicture() {
-        std::mt19937 random(5);
-        Sheet.SetSize(kW, kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint32_t r = random();
-                Sheet.ScanLine(y)[x] = (r & 3) == 0 ? 0 : static_cast<uint8_t>(1 + (r >> 8) % 255);
-            }
-        for (int i = 0; i < 256; ++i) {
-            for (int c = 0; c < 3; ++c) Palette[3 * i + c] = static_cast<uint8_t>(random());
-            Sheet.SetPaletteEntry(i, Palette[3 * i], Palette[3 * i + 1], Palette[3 * i + 2]);
-        }
-        Sheet.UpdateColorTable();
-    }
-};
-
-TPicture& Picture() {
-    static TPicture picture;
-    return picture;
+// The picture SDL's blit draws.
+bench::TRandomPicture& Picture() {
+    return bench::RandomPicture();
 }
 
 template <class Draw>
@@ -112,20 +89,9 @@ void BM_ColorTableRebuild(benchmark::State& state) {
     sheet.UpdateColorTable();
 }
 
-void BM_SdlKeyedBlit(benchmark::State& state) {
-    TPicture& picture = Picture();
-    TSdlReferenceBlit sdl(kW, kH, picture.Sheet.Pixels(), picture.Palette.data());
-    for (auto _ : state) {
-        sdl.Blit();
-        benchmark::DoNotOptimize(sdl.Target());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kW * kH);
-}
-
 } // namespace
 
-BENCHMARK(BM_SdlKeyedBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bench::BM_SdlKeyedBlit)->Name("BM_SdlKeyedBlit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyedDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpaqueDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpaqueDrawChanging)->Unit(benchmark::kMicrosecond);

@@ -175,10 +175,11 @@ void TQyrFieldScene::Draw() {
     TNimbraBoard& board = ScreenBoard();
     board.Clear();
     if (!MapEntered()) return;
-    // What a picture will cover with opaque pixels the map and the weather
-    // need not draw.
+    // What the pictures will cover with opaque pixels the map and the
+    // weather need not draw.
     const TShowAllAtEnd showAll(board);
-    const int32_t cover = GamePicture->HideCovered(board);
+    GamePicture->FindCovers(board, FCovers);
+    FCovers.HideUnderAll(board);
 
     FBelow.clear();
     FSame.clear();
@@ -302,7 +303,7 @@ void TQyrFieldScene::Draw() {
         airship->Draw(board);
 
     GameScreen->DrawWeather(board);
-    GamePicture->DrawAll(board, cover);
+    GamePicture->DrawAll(board, FCovers);
     GameScreen->DrawAnimation(board);
     if (MessageWindow) MessageWindow->Draw();
     DrawTimers(board);

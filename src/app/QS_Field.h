@@ -14,6 +14,7 @@
 
 #include "app/QS_Base.h"
 #include "game/FieldSceneLink.h"
+#include "game/QGD_Picture.h"
 
 namespace kivo {
 
@@ -85,6 +86,8 @@ private:
     std::vector<TQyrgCharacter*> FAbove;
     // The sort of a layer's characters in the order of CompareCharacters.
     std::vector<TSortKey> FSortKeys;
+    // What the pictures will cover with opaque pixels.
+    TPictureCovers FCovers;
 };
 
 extern TQyrFieldScene* FieldScene;

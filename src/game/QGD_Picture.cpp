@@ -431,21 +431,69 @@ void TQyrgPicture::UpdateAll() {
         ItemByNumber(n)->Update();
 }
 
-int32_t TQyrgPicture::HideCovered(TNimbraBoard& board) const {
-    // Whatever is drawn before that picture where it covers is drawn over.
-    std::vector<TColumnRun> runs;
-    for (int32_t n = SlotCount; n > 1; --n)
-        if (ItemByNumber(n)->OpaqueRuns(board, runs)) {
-            board.HideRuns(std::move(runs));
-            return n;
-        }
-    return 0;
+void TPictureCovers::HideUnderAll(TNimbraBoard& board) const {
+    if (FSlots.empty())
+        board.ShowAll();
+    else
+        board.HideRuns(Runs(0));
 }
 
-void TQyrgPicture::DrawAll(TNimbraBoard& board, int32_t cover) {
+void TQyrgPicture::FindCovers(const TNimbraBoard& board, TPictureCovers& covers) const {
+    const int64_t width = board.GetWidth();
+    const size_t height = static_cast<size_t>(board.GetHeight());
+    covers.FHeight = height;
+    covers.FSlots.clear();
+    covers.FRuns.clear();
+    // From the top down: what the covers so far cover, and how many of its
+    // rows are covered whole (then nothing lower can add to them).
+    std::vector<TColumnRun> covered(height), runs;
+    size_t whole = 0;
+    for (int32_t n = SlotCount; n >= 1 && whole < height; --n) {
+        if (!ItemByNumber(n)->OpaqueRuns(board, runs)) continue;
+        int64_t added = 0;
+        for (size_t row = 0; row < height; ++row) {
+            const TColumnRun r = runs[row];
+            TColumnRun& c = covered[row];
+            if (r.Right <= r.Left) continue;
+            const int64_t before = int64_t{c.Right} - c.Left;
+            if (before <= 0) {
+                c = r;
+            } else if (r.Left <= c.Right && c.Left <= r.Right) {
+                c = TColumnRun{std::min(c.Left, r.Left), std::max(c.Right, r.Right)};
+            } else if (int64_t{r.Right} - r.Left > before) {
+                c = r;
+            } else {
+                continue;
+            }
+            const int64_t after = int64_t{c.Right} - c.Left;
+            added += after - std::max<int64_t>(before, 0);
+            if (after >= width && std::max<int64_t>(before, 0) < width) ++whole;
+        }
+        if (added <= 0) continue;
+        covers.FSlots.push_back(n);
+        covers.FRuns.insert(covers.FRuns.end(), covered.begin(), covered.end());
+    }
+    // Lowest first.
+    std::reverse(covers.FSlots.begin(), covers.FSlots.end());
+    for (size_t i = 0, j = covers.FSlots.size(); i + 1 < j; ++i, --j)
+        std::swap_ranges(covers.FRuns.begin() + static_cast<ptrdiff_t>(i * height),
+                         covers.FRuns.begin() + static_cast<ptrdiff_t>((i + 1) * height),
+                         covers.FRuns.begin() + static_cast<ptrdiff_t>((j - 1) * height));
+}
+
+void TQyrgPicture::DrawAll(TNimbraBoard& board, const TPictureCovers& covers) {
     const TShowAllAtEnd showAll(board);
+    const std::vector<int32_t>& slots = covers.Slots();
+    size_t next = 0; // the lowest cover not yet drawn
+    covers.HideUnderAll(board);
     for (int32_t n = 1; n <= SlotCount; ++n) {
-        if (n == cover) board.ShowAll();
+        if (next < slots.size() && slots[next] == n) {
+            // From this cover on, what the covers above it cover.
+            if (++next < slots.size())
+                board.HideRuns(covers.Runs(next));
+            else
+                board.ShowAll();
+        }
         ItemByNumber(n)->Draw(board);
     }
 }

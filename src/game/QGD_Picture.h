@@ -12,7 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "data/Catalog.h"
 #include "media/NimbraSheet.h"
@@ -87,6 +89,32 @@ public:
     int32_t WavePhase = 0;
 };
 
+// What the pictures that surely cover pixels with opaque ones (plain
+// copies: no turn, zoom, wave or translucency) will cover, for what is drawn
+// under them. The covers are the pictures that add to what the covers above
+// them cover; each keeps one run a board row: what it and the covers above
+// it cover (where two runs of a row neither touch nor overlap, the longer).
+// Whatever is drawn under a cover may leave those pixels out: the cover and
+// those above it draw over them with colours of their own.
+class TPictureCovers {
+public:
+    // The covers' picture numbers, lowest first.
+    const std::vector<int32_t>& Slots() const { return FSlots; }
+    // What everything under cover i (by Slots) may leave out: one run a row.
+    std::span<const TColumnRun> Runs(size_t i) const {
+        return std::span<const TColumnRun>(FRuns).subspan(i * FHeight, FHeight);
+    }
+    // Hides from the board what everything drawn under all the pictures may
+    // leave out (TNimbraBoard::HideRuns); nothing without covers.
+    void HideUnderAll(TNimbraBoard& board) const;
+
+private:
+    friend class TQyrgPicture;
+    size_t FHeight = 0;
+    std::vector<int32_t> FSlots;
+    std::vector<TColumnRun> FRuns; // a block of FHeight runs a cover
+};
+
 class TQyrgPicture : public TCatalogOf<TQyrgPictureItem> {
 public:
     static constexpr int32_t SlotCount = 120;
@@ -101,15 +129,12 @@ public:
     // The slot 1..120; any other number fails the assertion.
     TQyrgPictureItem* ItemByNumber(int32_t n) const;
     void UpdateAll();
-    // Hides from the board (see TNimbraBoard::HideRuns) the pixels that the
-    // last picture that surely covers any with opaque pixels, drawn as the
-    // pictures stand now, will cover. Returns its number, 0 when none hides
-    // anything.
-    int32_t HideCovered(TNimbraBoard& board) const;
-    // Draws the pictures in order, showing all of the board again from the
-    // picture numbered cover on (the number HideCovered gave).
-    void DrawAll(TNimbraBoard& board, int32_t cover);
-    void DrawAll(TNimbraBoard& board) { DrawAll(board, HideCovered(board)); }
+    // The covers of the pictures as they stand now, drawn on board.
+    void FindCovers(const TNimbraBoard& board, TPictureCovers& covers) const;
+    // Draws the pictures in order; each picture leaves out what the covers
+    // above it cover (covers from FindCovers, as the pictures still stand),
+    // and all of the board is shown again at the end.
+    void DrawAll(TNimbraBoard& board, const TPictureCovers& covers);
     void EraseAll();
     // The map scrolled by n sixteenths of a pixel.
     void ShiftUp(int32_t n);

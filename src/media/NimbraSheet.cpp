@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -315,13 +316,13 @@ template <class Writer, class Indices>
 }
 
 // WriteSpan for a span starting at board column x, leaving out the hidden
-// run of its row (nullptr: none).
+// run of its row.
 template <class Writer, class Indices>
 inline void WriteShown(uint16_t* d, int64_t x, int64_t count, const Indices& src,
-                       const Writer& write, const TColumnRun* hidden) {
-    if (hidden && hidden->Right > hidden->Left) {
-        const int64_t a = std::clamp<int64_t>(hidden->Left - x, 0, count);
-        const int64_t b = std::clamp<int64_t>(hidden->Right - x, 0, count);
+                       const Writer& write, const TColumnRun& hidden) {
+    if (hidden.Right > hidden.Left) {
+        const int64_t a = std::clamp<int64_t>(hidden.Left - x, 0, count);
+        const int64_t b = std::clamp<int64_t>(hidden.Right - x, 0, count);
         if (b > a) {
             if (a > 0) WriteSpan(d, static_cast<int32_t>(a), src, write);
             if (count > b) WriteSpan(d + b, static_cast<int32_t>(count - b), src.From(b), write);
@@ -329,6 +330,22 @@ inline void WriteShown(uint16_t* d, int64_t x, int64_t count, const Indices& src
         }
     }
     WriteSpan(d, static_cast<int32_t>(count), src, write);
+}
+
+// Whether a hidden run leaves out all of the count columns from x on.
+inline bool Covers(const TColumnRun& hidden, int64_t x, int64_t count) {
+    return hidden.Left <= x && hidden.Right >= x + count;
+}
+
+// Calls fn with std::true_type when the board hides runs, else with
+// std::false_type: a draw tests once, and with nothing hidden writes its rows
+// with no look at the runs.
+template <class Fn>
+inline void WithHiding(bool hiding, Fn&& fn) {
+    if (hiding)
+        fn(std::true_type{});
+    else
+        fn(std::false_type{});
 }
 
 // ---- clipping -----------------------------------------------------------
@@ -991,9 +1008,11 @@ void TNimbraBoard::StretchBoard(const TRect& destRect, const TNimbraBoard& sourc
     }
 }
 
-void TNimbraBoard::HideRuns(std::vector<TColumnRun> runs) {
-    FHidden = std::move(runs);
-    if (FHidden.size() != static_cast<size_t>(FHeight)) FHidden.clear();
+void TNimbraBoard::HideRuns(std::span<const TColumnRun> runs) {
+    if (runs.size() == static_cast<size_t>(FHeight))
+        FHidden.assign(runs.begin(), runs.end());
+    else
+        FHidden.clear();
 }
 
 void TNimbraBoard::TakeBrightness(TNimbraSheet& sheet) const {
@@ -1132,7 +1151,7 @@ void TNimbraBoard::Draw(int32_t x, int32_t y, TNimbraSheet& sheet, const TRect& 
             return;
         }
         for (int32_t j = 0; j < a.Height; ++j, s += srcPitch, d += dstPitch)
-            WriteShown(d, a.DstX, a.Width, TRowIndices{s}, write, Hidden(a.DstY + j));
+            WriteShown(d, a.DstX, a.Width, TRowIndices{s}, write, FHidden[a.DstY + j]);
     });
 }
 
@@ -1159,19 +1178,27 @@ void TNimbraBoard::StretchDraw(const TRect& destRect, TNimbraSheet& sheet, const
         FPixels.data() + static_cast<size_t>(plan.Y0) * dstPitch + static_cast<size_t>(plan.X0);
     MarkRows(plan.Y0, plan.Y0 + static_cast<int32_t>(plan.Rows.size()));
     WithWriter(sheet, [&](const auto& write) {
-        int32_t shown = -1;
-        uint16_t* d = first;
-        for (size_t j = 0; j < plan.Rows.size(); ++j, d += dstPitch) {
-            const int32_t row = plan.Rows[j];
-            if (row != shown) {
-                const uint8_t* s = pixels + static_cast<size_t>(row) * srcPitch;
-                for (size_t i = 0; i < count; ++i)
-                    line[i] = s[cols[i]];
-                shown = row;
+        WithHiding(!FHidden.empty(), [&](auto hiding) {
+            int32_t shown = -1;
+            uint16_t* d = first;
+            for (size_t j = 0; j < plan.Rows.size(); ++j, d += dstPitch) {
+                if constexpr (hiding)
+                    if (Covers(FHidden[plan.Y0 + j], plan.X0, static_cast<int64_t>(count)))
+                        continue;
+                const int32_t row = plan.Rows[j];
+                if (row != shown) {
+                    const uint8_t* s = pixels + static_cast<size_t>(row) * srcPitch;
+                    for (size_t i = 0; i < count; ++i)
+                        line[i] = s[cols[i]];
+                    shown = row;
+                }
+                if constexpr (hiding)
+                    WriteShown(d, plan.X0, static_cast<int64_t>(count), TRowIndices{line}, write,
+                               FHidden[plan.Y0 + j]);
+                else
+                    WriteSpan(d, static_cast<int32_t>(count), TRowIndices{line}, write);
             }
-            WriteShown(d, plan.X0, static_cast<int64_t>(count), TRowIndices{line}, write,
-                       Hidden(plan.Y0 + static_cast<int64_t>(j)));
-        }
+        });
     });
 }
 
@@ -1227,33 +1254,50 @@ void TNimbraBoard::DrawRotate(int32_t x, int32_t y, TNimbraSheet& sheet, const T
     const int64_t colLo = int64_t(areaL) << 16, colHi = int64_t(areaL + areaW) << 16;
     const int64_t rowLo = int64_t(areaT) << 16, rowHi = int64_t(areaT + areaH) << 16;
     WithWriter(sheet, [&](const auto& write) {
-        for (int64_t row = top; row < bottom; ++row) {
-            const double ly = double(row) - y;
-            const int64_t u0 = SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0);
-            const int64_t v0 = SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0);
-            uint16_t* d = ScanLine(static_cast<int32_t>(row)) + left;
-            const TColumnRun* hidden = Hidden(row);
-            int64_t first = 0, last = count;
-            if (RotatedSpan(u0, du, count, colLo, colHi, first, last) &&
-                RotatedSpan(v0, dv, count, rowLo, rowHi, first, last)) {
-                // No wrap in this row: the samples inside the source are one run.
-                if (last > first)
-                    WriteShown(
-                        d + first, left + first, last - first,
-                        TRotatedIndices{pixels, pitch, u0 + first * du, v0 + first * dv, du, dv},
-                        write, hidden);
-                continue;
+        WithHiding(!FHidden.empty(), [&](auto hiding) {
+            for (int64_t row = top; row < bottom; ++row) {
+                if constexpr (hiding)
+                    if (Covers(FHidden[static_cast<size_t>(row)], left, count)) continue;
+                const double ly = double(row) - y;
+                const int64_t u0 =
+                    SaturateToInt64(((lx * c + ly * s) / z + ox + srcRect.Left) * 65536.0);
+                const int64_t v0 =
+                    SaturateToInt64(((-lx * s + ly * c) / z + oy + srcRect.Top) * 65536.0);
+                uint16_t* d = ScanLine(static_cast<int32_t>(row)) + left;
+                int64_t first = 0, last = count;
+                if (RotatedSpan(u0, du, count, colLo, colHi, first, last) &&
+                    RotatedSpan(v0, dv, count, rowLo, rowHi, first, last)) {
+                    // No wrap in this row: the samples inside the source are one run.
+                    if (last > first) {
+                        const TRotatedIndices src{
+                            pixels, pitch, u0 + first * du, v0 + first * dv, du, dv};
+                        if constexpr (hiding)
+                            WriteShown(d + first, left + first, last - first, src, write,
+                                       FHidden[static_cast<size_t>(row)]);
+                        else
+                            WriteSpan(d + first, static_cast<int32_t>(last - first), src, write);
+                    }
+                    continue;
+                }
+                uint32_t u = static_cast<uint32_t>(u0), v = static_cast<uint32_t>(v0);
+                const uint32_t stepU = static_cast<uint32_t>(du), stepV = static_cast<uint32_t>(dv);
+                if constexpr (hiding) {
+                    const TColumnRun& hidden = FHidden[static_cast<size_t>(row)];
+                    const int64_t hideFirst = hidden.Left - left, hideLast = hidden.Right - left;
+                    for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
+                        const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
+                        if (su < areaW && sv < areaH && (k < hideFirst || k >= hideLast))
+                            write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
+                    }
+                } else {
+                    for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
+                        const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
+                        if (su < areaW && sv < areaH)
+                            write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
+                    }
+                }
             }
-            uint32_t u = static_cast<uint32_t>(u0), v = static_cast<uint32_t>(v0);
-            const uint32_t stepU = static_cast<uint32_t>(du), stepV = static_cast<uint32_t>(dv);
-            const int64_t hideFirst = hidden ? hidden->Left - left : 0;
-            const int64_t hideLast = hidden ? hidden->Right - left : 0;
-            for (int64_t k = 0; k < count; ++k, u += stepU, v += stepV) {
-                const uint32_t su = (u >> 16) - areaL, sv = (v >> 16) - areaT;
-                if (su < areaW && sv < areaH && (k < hideFirst || k >= hideLast))
-                    write(d[k], pixels[(sv + areaT) * pitch + su + areaL]);
-            }
-        }
+        });
     });
 }
 
@@ -1322,29 +1366,43 @@ void TNimbraBoard::DrawWave(int32_t x, int32_t y, TNimbraSheet& sheet, const TRe
     const uint8_t* pixels = std::as_const(sheet).Pixels();
     const size_t pitch = static_cast<size_t>(sheet.Width());
     WithWriter(sheet, [&](const auto& write) {
-        for (int64_t dyRow = yFirst; dyRow < yLast; ++dyRow) {
-            const int64_t j = dyRow - dy;
-            const int64_t row = sy + std::min(sh - 1, MulDiv(srcH, dyRow - t0, spanY) - (sy - srcRect.Top));
-            if (row < sy || row >= rowHi) continue;
-            if (shown && sheet.Transparent && (row < shown->Top || row >= shown->Bottom)) continue;
-            const int32_t a = static_cast<int32_t>((MulDiv(j * 256, sh, dh) / period + phase) & 255);
-            const int64_t shift = TruncToInt(Sin256(a) * amplitude * zoom);
-            int64_t first = std::max<int64_t>(0, -l0 - shift);
-            int64_t last = std::min<int64_t>(destW, FWidth - l0 - shift);
-            if (last <= first) continue;
-            if (!oneTable) fillColumns(first, last);
-            first = std::max(first, validFirst);
-            last = std::min(last, validLast);
-            if (last <= first) continue;
-            const int64_t x0 = l0 + shift + first;
-            uint16_t* d = ScanLine(static_cast<int32_t>(dyRow)) + x0;
-            const uint8_t* line = pixels + static_cast<size_t>(row) * pitch;
-            const int32_t* cols = columns.data() + (first - columnsFirst);
-            if (straight)
-                WriteShown(d, x0, last - first, TRowIndices{line + cols[0]}, write, Hidden(dyRow));
-            else
-                WriteShown(d, x0, last - first, TMappedIndices{line, cols}, write, Hidden(dyRow));
-        }
+        WithHiding(!FHidden.empty(), [&](auto hiding) {
+            for (int64_t dyRow = yFirst; dyRow < yLast; ++dyRow) {
+                const int64_t j = dyRow - dy;
+                const int64_t row =
+                    sy + std::min(sh - 1, MulDiv(srcH, dyRow - t0, spanY) - (sy - srcRect.Top));
+                if (row < sy || row >= rowHi) continue;
+                if (shown && sheet.Transparent && (row < shown->Top || row >= shown->Bottom))
+                    continue;
+                const int32_t a =
+                    static_cast<int32_t>((MulDiv(j * 256, sh, dh) / period + phase) & 255);
+                const int64_t shift = TruncToInt(Sin256(a) * amplitude * zoom);
+                int64_t first = std::max<int64_t>(0, -l0 - shift);
+                int64_t last = std::min<int64_t>(destW, FWidth - l0 - shift);
+                if (last <= first) continue;
+                if (!oneTable) fillColumns(first, last);
+                first = std::max(first, validFirst);
+                last = std::min(last, validLast);
+                if (last <= first) continue;
+                const int64_t x0 = l0 + shift + first;
+                uint16_t* d = ScanLine(static_cast<int32_t>(dyRow)) + x0;
+                const uint8_t* line = pixels + static_cast<size_t>(row) * pitch;
+                const int32_t* cols = columns.data() + (first - columnsFirst);
+                if constexpr (hiding) {
+                    const TColumnRun& hidden = FHidden[static_cast<size_t>(dyRow)];
+                    if (straight)
+                        WriteShown(d, x0, last - first, TRowIndices{line + cols[0]}, write, hidden);
+                    else
+                        WriteShown(d, x0, last - first, TMappedIndices{line, cols}, write, hidden);
+                } else if (straight) {
+                    WriteSpan(d, static_cast<int32_t>(last - first), TRowIndices{line + cols[0]},
+                              write);
+                } else {
+                    WriteSpan(d, static_cast<int32_t>(last - first), TMappedIndices{line, cols},
+                              write);
+                }
+            }
+        });
     });
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -281,7 +282,7 @@ public:
     // come will cover with opaque pixels: until ShowAll, Draw, StretchDraw,
     // DrawZoom, DrawRotate and DrawWave leave those pixels as they are, and
     // draw every other pixel as before. Any other size of runs shows all.
-    void HideRuns(std::vector<TColumnRun> runs);
+    void HideRuns(std::span<const TColumnRun> runs);
     void ShowAll() { FHidden.clear(); }
 
 private:
@@ -297,12 +298,8 @@ private:
     uint64_t FWrites = 0;
     uint64_t FAllRowsWritten = 0;
     std::vector<uint64_t> FRowWrites;
+    // One run a row while anything is hidden, else empty.
     std::vector<TColumnRun> FHidden;
-
-    // The hidden run of row y, or nullptr when every pixel is drawn.
-    const TColumnRun* Hidden(int64_t y) const {
-        return FHidden.empty() ? nullptr : &FHidden[static_cast<size_t>(y)];
-    }
 
     static uint64_t NewBoardIdentity();
 };

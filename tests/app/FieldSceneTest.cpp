@@ -507,11 +507,11 @@ TEST(FieldScene, DrawOrderPutsTheHeroOverAnEventOnItsRowAndDrawsBeforeTheFirstUp
     EXPECT_FALSE(std::all_of(early.begin(), early.end(), [](uint16_t p) { return p == 0; }));
 }
 
-// Pictures over the map, one of them opaque with holes: the board shows
-// what the map drawn whole and each picture drawn over it in turn show,
-// though the map and the pictures under the opaque one leave out what it
-// covers.
-TEST(FieldScene, WhatAnOpaquePictureCoversIsDrawnOverAsEverythingUnderIt) {
+// Pictures over the map, two of them opaque (picture 1 plain, picture 5
+// with holes): the board shows what the map drawn whole and each picture
+// drawn over it in turn show, though the map and the pictures under the
+// opaque ones leave out what those cover.
+TEST(FieldScene, WhatOpaquePicturesCoverIsDrawnOverAsEverythingUnderThem) {
     TSceneScenario s;
     {
         TBitmap bmp;
@@ -527,9 +527,11 @@ TEST(FieldScene, WhatAnOpaquePictureCoversIsDrawnOverAsEverythingUnderIt) {
     }
     s.Press(NewGamePress, vkReturn);
     std::vector<uint16_t> shown, expected;
-    int32_t cover = -1;
+    std::vector<int32_t> covers;
     s.Game.At(FieldLit + 10, [&] {
         TQyrgPicture& pictures = *GamePicture;
+        pictures.ItemByNumber(1)->Show("Cover", 140, 100, false, 100, 0, 0, false, 100, 100, 100,
+                                       100, peNone, 0);
         pictures.ItemByNumber(2)->Show("Cover", 150, 110, false, 100, 30, 60, true, 100, 100, 100,
                                        100, peWaver, 4);
         pictures.ItemByNumber(3)->Show("Cover", 170, 120, false, 100, 0, 0, false, 80, 100, 120,
@@ -539,8 +541,9 @@ TEST(FieldScene, WhatAnOpaquePictureCoversIsDrawnOverAsEverythingUnderIt) {
                                        peNone, 0);
         pictures.ItemByNumber(9)->Show("Cover", 185, 100, false, 100, 40, 20, true, 100, 100, 100,
                                        100, peNone, 0);
-        TNimbraBoard probe(320, 240);
-        cover = pictures.HideCovered(probe);
+        TPictureCovers found;
+        pictures.FindCovers(ScreenBoard(), found);
+        covers = found.Slots();
         FieldScene->Draw();
         shown = PixelsOf(ScreenBoard());
         // The map alone, then each picture in turn, nothing left out.
@@ -553,7 +556,7 @@ TEST(FieldScene, WhatAnOpaquePictureCoversIsDrawnOverAsEverythingUnderIt) {
         expected = PixelsOf(ScreenBoard());
     });
     s.Game.Run(FieldLit + 12);
-    EXPECT_EQ(cover, 5);
+    EXPECT_EQ(covers, (std::vector<int32_t>{1, 5}));
     ASSERT_FALSE(shown.empty());
     if (shown != expected) SavePng(expected, "field_covered_expected");
     EXPECT_TRUE(shown == expected);

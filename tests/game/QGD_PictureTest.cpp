@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,12 +64,19 @@ protected:
     }
     // The 4 x 4 square as drawn on the board at top-left (x, y).
     uint16_t At(int x, int y) const { return Board.ScanLine(y)[x]; }
+    // The pictures drawn as the field draws them, leaving out what their
+    // covers cover.
+    void DrawPictures() {
+        Pictures.FindCovers(Board, Covers);
+        Pictures.DrawAll(Board, Covers);
+    }
 
     test::TScratchGameFolder Scratch;
     TQyrgScreen Screen;
     test::TScopedGlobal<TQyrgScreen> ScreenGlobal{GameScreen, &Screen};
     TQyrgPicture Pictures;
     TNimbraBoard Board{320, 240};
+    TPictureCovers Covers;
 };
 
 // ---- moves ----
@@ -204,7 +213,7 @@ TEST_F(PictureTest, MissingOrBrokenImageLeavesTheSlotEmpty) {
         EXPECT_EQ(p.Name, name);
         Board.Clear();
         Pictures.UpdateAll();
-        Pictures.DrawAll(Board);
+        DrawPictures();
         EXPECT_EQ(test::BoardCrc(Board), test::BoardCrc(TNimbraBoard(320, 240))) << name;
     }
 }
@@ -216,7 +225,7 @@ TEST_F(PictureTest, EraseRemovesTheImageAndKeepsTheValues) {
     EXPECT_TRUE(Item(3).Name.empty());
     EXPECT_FALSE(Item(3).HasImage());
     EXPECT_EQ(Item(3).X, 40);
-    Pictures.DrawAll(Board);
+    DrawPictures();
     EXPECT_EQ(test::BoardCrc(Board), test::BoardCrc(TNimbraBoard(320, 240)));
 }
 
@@ -242,7 +251,7 @@ TEST_F(PictureTest, ShiftsMoveOnlyMapFixedPictures) {
 
 TEST_F(PictureTest, PlainPictureIsDrawnWholeAroundItsCentre) {
     ShowSquare(1, 50, 60);
-    Pictures.DrawAll(Board);
+    DrawPictures();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(At(48 + x, 58 + y), x == 0 && y == 0 ? Green : (y < 2 ? Red : Blue));
@@ -253,7 +262,7 @@ TEST_F(PictureTest, PlainPictureIsDrawnWholeAroundItsCentre) {
 TEST_F(PictureTest, TransparentColourSplitsTheHalvesAndTheirTransparencies) {
     TQyrgPictureItem& p = Item(1);
     p.Show("Square", 50, 60, false, 100, 50, 0, true, 100, 100, 100, 100, 0, 0);
-    Pictures.DrawAll(Board);
+    DrawPictures();
     // Upper half at opacity 128 (127.5 to even): red (31 x 129) >> 8 = 15.
     const uint16_t halfRed = 15 << 11;
     EXPECT_EQ(At(48, 58), 0); // index 0 skipped
@@ -266,7 +275,7 @@ TEST_F(PictureTest, TransparentColourSplitsTheHalvesAndTheirTransparencies) {
     // bottom one shows nothing.
     Board.Clear();
     p.Show("Square", 50, 60, false, 100, 50, 100, false, 100, 100, 100, 100, 0, 0);
-    Pictures.DrawAll(Board);
+    DrawPictures();
     EXPECT_EQ(At(48, 60), 15); // blue (31 x 129) >> 8
     EXPECT_EQ(At(48, 58), (63 * 129 >> 8) << 5);
 }
@@ -275,13 +284,13 @@ TEST_F(PictureTest, ToneAndScreenFlashApplyButNotTheScreenTint) {
     TQyrgPictureItem& p = Item(1);
     p.Show("Square", 50, 60, false, 100, 0, 0, false, 100, 100, 0, 100, 0, 0);
     Screen.SetTint(0, 0, 0, 100, 0);
-    Pictures.DrawAll(Board);
+    DrawPictures();
     EXPECT_EQ(At(49, 58), Red);
     EXPECT_EQ(At(49, 61), 0); // blue toned away
     Screen.Flash(0, 31, 0, 32, 10, 0);
     Screen.ShakeX = 3;
     Board.Clear();
-    Pictures.DrawAll(Board);
+    DrawPictures();
     // Level 32 is the flash colour itself: green 2 x 31 on the 6-bit channel.
     EXPECT_EQ(At(49 + 3, 58), 62 << 5);
     EXPECT_EQ(At(49 + 3, 61), 62 << 5);
@@ -292,7 +301,7 @@ TEST_F(PictureTest, HigherNumbersAreDrawnOnTop) {
     ShowSquare(120, 50, 60);
     TQyrgPictureItem& under = ShowSquare(1, 50, 60);
     under.Tone = {100, 100, 0, 100}; // its blue half toned to black
-    Pictures.DrawAll(Board);
+    DrawPictures();
     EXPECT_EQ(At(49, 61), Blue);
 }
 
@@ -314,7 +323,7 @@ TEST_F(PictureEffectTest, RotationTurnsAboutTheCentre) {
     p.Move(100, 80, 300, 0, 0, 100, 100, 100, 100, peRotation, 64, 0);
     p.Update();
     EXPECT_EQ(p.Angle, 64);
-    Pictures.DrawAll(Board);
+    DrawPictures();
     Direct().DrawRotate(100, 80, Sheet, Sheet.GetBoundsRect(), 2, 2, 64, 3.0);
     EXPECT_TRUE(BoardMatches(Board, test::BoardCrc(Expected), "picture_rotated"));
     // A quarter turn clockwise: the red top is now on the right.
@@ -325,7 +334,7 @@ TEST_F(PictureEffectTest, RotationTurnsAboutTheCentre) {
 TEST_F(PictureEffectTest, NegativeAngleKeepsItsSign) {
     TQyrgPictureItem& p = ShowSquare(1, 100, 80, false, peRotation, -300);
     p.Update();
-    Pictures.DrawAll(Board);
+    DrawPictures();
     Direct().DrawRotate(100, 80, Sheet, Sheet.GetBoundsRect(), 2, 2, -300 % 256, 1.0);
     EXPECT_TRUE(BoardMatches(Board, test::BoardCrc(Expected), "picture_negative_angle"));
 }
@@ -335,7 +344,7 @@ TEST_F(PictureEffectTest, WaverShiftsRowsAlongTheSine) {
     p.Move(100, 80, 400, 0, 0, 100, 100, 100, 100, peWaver, 3, 0);
     p.Update();
     p.Update();
-    Pictures.DrawAll(Board);
+    DrawPictures();
     Direct().DrawWave(100, 80, Sheet, Sheet.GetBoundsRect(), 2, 2, 12, 32, 16, 4.0);
     EXPECT_TRUE(BoardMatches(Board, test::BoardCrc(Expected), "picture_waver"));
 }
@@ -358,7 +367,7 @@ TEST_F(PictureEffectTest, TransparentColourHalvesDrawAsBothSheetsWhole) {
         p.Update();
         p.Update();
         Board.Clear();
-        Pictures.DrawAll(Board);
+        DrawPictures();
         Expected.Clear();
         const int32_t x = RoundHalfEven(p.X), y = RoundHalfEven(p.Y), a = RoundHalfEven(p.Angle) % 256;
         for (TNimbraSheet* sheet : {&p.Upper, &p.Lower}) {
@@ -409,15 +418,94 @@ TEST_F(PictureTest, OpaqueRunsAreTheLongestRunsWithoutTheTransparentColour) {
     EXPECT_FALSE(p.OpaqueRuns(Board, runs));
 }
 
-// Pictures under one that covers the screen with opaque pixels leave out
-// what it covers: the board shows what each picture drawn in turn shows, for
-// stacks of random pictures (full screen and small, off every edge, with and
-// without the transparent colour, translucent, turned, zoomed, waving), the
+// A plain picture of one colour (index 1) in folder Picture.
+void SavePlain(const std::string& path, int w, int h) {
+    TBitmap bmp;
+    bmp.SetSize(w, h);
+    std::vector<TPaletteEntry> pal(256);
+    pal[1] = TPaletteEntry{255, 255, 0, 0};
+    bmp.SetPalette(pal.data(), 256);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp.ScanLine(y)[x] = 1;
+    bmp.SaveToFile(path);
+}
+
+// The covers are the opaque pictures, in any slot, that add to what those
+// above them cover; each keeps what it and those above it cover, a row's
+// runs joined where they touch or overlap, else the longer kept.
+TEST_F(PictureTest, CoversArePlainOpaquePicturesThatAddToThoseAboveThem) {
+    SavePlain(Scratch.File("Picture/Whole.bmp"), 320, 240);
+    SavePlain(Scratch.File("Picture/Half.bmp"), 160, 240);
+    SavePlain(Scratch.File("Picture/Band.bmp"), 100, 20);
+    struct TShown {
+        int Slot;
+        const char* Name;
+        double X, Y;
+        double Transparency;
+    };
+    struct TCase {
+        const char* What;
+        std::vector<TShown> Shown;
+        std::vector<int32_t> Slots;
+        // A row's run for what is drawn under each cover, at rows 0, 10,
+        // 100 and 239.
+        std::vector<std::array<TColumnRun, 4>> Runs;
+    };
+    constexpr TColumnRun whole{0, 320}, none{};
+    const TCase cases[] = {
+        {"a backdrop in slot 1", {{1, "Whole", 160, 120, 0}}, {1}, {{whole, whole, whole, whole}}},
+        {"a translucent backdrop", {{1, "Whole", 160, 120, 10}}, {}, {}},
+        {"a backdrop off the screen", {{7, "Whole", 160, 400, 0}}, {}, {}},
+        {"a small picture over a backdrop",
+         {{1, "Whole", 160, 120, 0}, {120, "Band", 50, 10, 0}},
+         {1, 120},
+         {{whole, whole, whole, whole}, {TColumnRun{0, 100}, TColumnRun{0, 100}, none, none}}},
+        {"a picture under the same one adds nothing",
+         {{3, "Band", 50, 10, 0}, {4, "Band", 50, 10, 0}},
+         {4},
+         {{TColumnRun{0, 100}, TColumnRun{0, 100}, none, none}}},
+        {"two halves side by side",
+         {{2, "Half", 80, 120, 0}, {5, "Half", 240, 120, 0}},
+         {2, 5},
+         {{whole, whole, whole, whole},
+          {TColumnRun{160, 320}, TColumnRun{160, 320}, TColumnRun{160, 320}, TColumnRun{160, 320}}}},
+        {"apart, the longer run of a row",
+         {{2, "Half", 80, 120, 0}, {5, "Band", 250, 5, 0}},
+         {2, 5},
+         {{TColumnRun{0, 160}, TColumnRun{0, 160}, TColumnRun{0, 160}, TColumnRun{0, 160}},
+          {TColumnRun{200, 300}, TColumnRun{200, 300}, none, none}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Pictures.EraseAll();
+        for (const TShown& p : c.Shown)
+            Item(p.Slot).Show(p.Name, p.X, p.Y, false, 100, p.Transparency, 0, false, 100, 100,
+                              100, 100, peNone, 0);
+        Pictures.FindCovers(Board, Covers);
+        ASSERT_EQ(Covers.Slots(), c.Slots);
+        for (size_t i = 0; i < c.Slots.size(); ++i) {
+            const std::span<const TColumnRun> runs = Covers.Runs(i);
+            ASSERT_EQ(runs.size(), 240u);
+            const int rows[] = {0, 10, 100, 239};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(runs[rows[k]].Left, c.Runs[i][k].Left) << i << " row " << rows[k];
+                EXPECT_EQ(runs[rows[k]].Right, c.Runs[i][k].Right) << i << " row " << rows[k];
+            }
+        }
+    }
+}
+
+// Pictures under opaque ones leave out what those cover: the board shows
+// what each picture drawn in turn shows, for stacks of random pictures (full
+// screen and small, off every edge, with and without the transparent
+// colour, translucent, turned, zoomed, waving, in any slot from 1 on), the
 // screen shaken.
-TEST_F(PictureEffectTest, PicturesUnderAnOpaqueOneDrawAsEachInTurn) {
+TEST_F(PictureEffectTest, PicturesUnderOpaqueOnesDrawAsEachInTurn) {
     std::mt19937 random(40);
     auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-    for (const auto& [name, w, h] : {std::tuple{"Wide", 320, 240}, std::tuple{"Small", 57, 43}}) {
+    for (const auto& [name, w, h] : {std::tuple{"Wide", 320, 240}, std::tuple{"Small", 57, 43},
+                                     std::tuple{"Half", 170, 240}}) {
         TBitmap bmp;
         bmp.SetSize(w, h);
         std::vector<TPaletteEntry> pal(256);
@@ -429,39 +517,39 @@ TEST_F(PictureEffectTest, PicturesUnderAnOpaqueOneDrawAsEachInTurn) {
                 bmp.ScanLine(y)[x] = below(300) == 0 ? 0 : static_cast<uint8_t>(random());
         bmp.SaveToFile(Scratch.File(std::string("Picture/") + name + ".bmp"));
     }
+    const char* names[] = {"Wide", "Wide", "Half", "Small"};
     const int32_t effects[] = {peNone, peNone, peNone, peRotation, peWaver};
-    int covering = 0;
-    for (int round = 0; round < 30; ++round) {
+    int covered = 0, several = 0, first = 0;
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         Pictures.EraseAll();
         Screen.ShakeX = below(11) - 5;
         Screen.ShakeY = below(7) - 3;
-        for (int n = 1 + below(3); n <= 120; n += 1 + below(30)) {
-            const bool wide = below(4) != 0;
+        for (int n = 1 + below(2); n <= 120; n += 1 + below(30)) {
+            const char* name = names[below(4)];
             const int32_t effect = effects[below(5)];
             const bool opaque = below(2) == 0;
-            Item(n).Show(wide ? "Wide" : "Small", 160 + below(41) - 20, 120 + below(31) - 15, false,
-                         below(4) == 0 ? 80 + below(50) : 100, opaque ? 0 : below(100),
-                         opaque ? 0 : below(100), below(3) != 0, 100, 100, 100, 100, effect,
-                         effect == peNone ? 0 : 1 + below(8));
+            Item(n).Show(name, (name[0] == 'H' ? 80 + 160 * below(2) : 160) + below(41) - 20,
+                         120 + below(31) - 15, false, below(4) == 0 ? 80 + below(50) : 100,
+                         opaque ? 0 : below(100), opaque ? 0 : below(100), below(3) != 0, 100, 100,
+                         100, 100, effect, effect == peNone ? 0 : 1 + below(8));
             for (int k = below(3); k > 0; --k)
                 Item(n).Update();
         }
         for (int i = 0; i < 320 * 240; ++i)
             Board.GetBits()[i] = Expected.GetBits()[i] =
                 static_cast<uint16_t>(i * 2654435761u >> 16);
-        std::vector<TColumnRun> runs;
-        for (int n = 2; n <= TQyrgPicture::SlotCount; ++n)
-            if (Item(n).OpaqueRuns(Board, runs)) {
-                ++covering;
-                break;
-            }
-        Pictures.DrawAll(Board);
+        DrawPictures();
+        covered += !Covers.Slots().empty();
+        several += Covers.Slots().size() > 1;
+        first += !Covers.Slots().empty() && Covers.Slots()[0] == 1;
         for (int n = 1; n <= TQyrgPicture::SlotCount; ++n)
             Item(n).Draw(Expected);
         ASSERT_EQ(test::BoardCrc(Board), test::BoardCrc(Expected));
     }
-    EXPECT_GT(covering, 15);
+    EXPECT_GT(covered, 20);
+    EXPECT_GT(several, 5);
+    EXPECT_GT(first, 3);
 }
 
 // ---- the record ----

@@ -54,6 +54,20 @@ enum TChunkKind : uint8_t {
 // A heap block of a ckDynBlock field; an empty vector is "no block".
 using TDynBlock = std::vector<uint8_t>;
 
+// Runs a record's reading and then `settle`, which brings what the reading
+// wrote in place into a state every getter can take; `settle` runs also when
+// the reading breaks off, before its failure goes on.
+template <class TRead, class TSettle>
+void ReadSettled(TRead&& read, TSettle&& settle) {
+    try {
+        read();
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
+}
+
 class TCatalog;
 class TCatalogBaseItem;
 

@@ -302,13 +302,7 @@ void TQyrgCharacter::LoadFromStream(TStream& stream) {
         // route keeps the one it runs with.
         SavedFrequency = Frequency;
     };
-    try {
-        TCatalogItem::LoadFromStream(stream);
-    } catch (...) {
-        settle();
-        throw;
-    }
-    settle();
+    ReadSettled([&] { TCatalogItem::LoadFromStream(stream); }, settle);
 }
 
 // ---- questions ----

@@ -123,13 +123,7 @@ void TQyrgEventItem::Clear() {
 
 void TQyrgEventItem::LoadFromStream(TStream& stream) {
     FReading = 1;
-    try {
-        TQyrgCharacter::LoadFromStream(stream);
-    } catch (...) {
-        FReading = 0;
-        throw;
-    }
-    FReading = 0;
+    ReadSettled([&] { TQyrgCharacter::LoadFromStream(stream); }, [this] { FReading = 0; });
     LookUpMapEvent();
     OwnRouteIndex = std::max(OwnRouteIndex, 0);
     RefreshPage();

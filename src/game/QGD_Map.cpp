@@ -158,13 +158,7 @@ void TQyrgMap::LoadFromStream(TStream& stream) {
                 UpperSubst[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
         }
     };
-    try {
-        TCatalogBaseItem::LoadFromStream(stream);
-    } catch (...) {
-        settle();
-        throw;
-    }
-    settle();
+    ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); }, settle);
     // Before any map was entered (map 0) there is no tile set to apply.
     if (!CurrentMap || CurrentMap->ID == 0) return;
     SetupPanorama();

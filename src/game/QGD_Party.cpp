@@ -196,13 +196,7 @@ void TQyrgParty::LoadFromStream(TStream& stream) {
         SavedSpeed = std::clamp(SavedSpeed, 1, 6);
         if (PanSpeed <= 0) PanSpeed = 16;
     };
-    try {
-        TQyrgCharacter::LoadFromStream(stream);
-    } catch (...) {
-        settle();
-        throw;
-    }
-    settle();
+    ReadSettled([&] { TQyrgCharacter::LoadFromStream(stream); }, settle);
     // Entering the saved map resets the pan; the saved one is kept. A party
     // on map 0 stands on no map: the save is broken.
     const int32_t px = PanX, py = PanY, tx = PanTargetX, ty = PanTargetY;

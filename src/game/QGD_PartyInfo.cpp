@@ -162,13 +162,7 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     // The inherited reading begins with Clear; the blocks read replace the
     // initial party and the empty inventory. A record that breaks off still
     // leaves a party within its bounds.
-    try {
-        TCatalogBaseItem::LoadFromStream(stream);
-    } catch (...) {
-        TakeReadBlocks();
-        throw;
-    }
-    TakeReadBlocks();
+    ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); }, [this] { TakeReadBlocks(); });
     for (int32_t slot = 0; slot < MaxMembers; slot++)
         LoadFace(slot);
     // The walking party's graphic follows the leader.

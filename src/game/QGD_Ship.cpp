@@ -85,13 +85,7 @@ void TQyrgShip::LoadFromStream(TStream& stream) {
         Ascent = std::clamp(Ascent, 0, 256);
         Descent = std::clamp(Descent, 0, 256);
     };
-    try {
-        TQyrgCharacter::LoadFromStream(stream);
-    } catch (...) {
-        settle();
-        throw;
-    }
-    settle();
+    ReadSettled([&] { TQyrgCharacter::LoadFromStream(stream); }, settle);
     RefreshGraphic();
 }
 

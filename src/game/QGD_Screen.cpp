@@ -169,11 +169,14 @@ void TQyrgScreen::Clear() {
 }
 
 void TQyrgScreen::LoadFromStream(TStream& stream) {
-    TCatalogBaseItem::LoadFromStream(stream);
-    WeatherStrength = Clamp(WeatherStrength, 0, 2);
-    // A saved shake offset keeps the bound of one worked out here.
-    ShakeX = static_cast<int32_t>(std::clamp<int64_t>(ShakeX, -ShakeLimit, ShakeLimit));
-    ShakeY = static_cast<int32_t>(std::clamp<int64_t>(ShakeY, -ShakeLimit, ShakeLimit));
+    // A saved shake offset keeps the bound of one worked out here, also in a
+    // record that breaks off.
+    const auto settle = [this] {
+        WeatherStrength = Clamp(WeatherStrength, 0, 2);
+        ShakeX = static_cast<int32_t>(std::clamp<int64_t>(ShakeX, -ShakeLimit, ShakeLimit));
+        ShakeY = static_cast<int32_t>(std::clamp<int64_t>(ShakeY, -ShakeLimit, ShakeLimit));
+    };
+    ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); }, settle);
     ApplyWeatherColours();
 }
 

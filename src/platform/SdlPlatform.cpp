@@ -1170,10 +1170,13 @@ private:
                 using namespace std::chrono_literals;
                 FStarted = true;
                 try {
-                    for (int tries = 0; tries < 500 && !FDone.load(); ++tries) {
+                    // As long as the box is asked for: on a busy machine
+                    // it may show late (after the first five seconds, the
+                    // display is asked less often).
+                    for (int tries = 0; !FDone.load(); ++tries) {
                         if (const auto shown = FindX11Window(caption, own))
                             if (FocusX11Window(shown->Id)) return;
-                        std::this_thread::sleep_for(10ms);
+                        std::this_thread::sleep_for(tries < 500 ? 10ms : 100ms);
                     }
                 } catch (...) {
                     // The box still closes with a click.

@@ -600,25 +600,36 @@ TEST_F(ScreenTest, StrengthFromASaveIsKeptInRange) {
 }
 
 // A saved shake offset beyond a million pixels either way is taken as one a
-// million pixels off, as a shake worked out here stops there.
+// million pixels off, as a shake worked out here stops there; also when the
+// record breaks off after the offsets.
 TEST_F(ScreenTest, ShakeOffsetsFromASaveStayWithinAMillionPixels) {
     constexpr int32_t Limit = 1 << 20;
-    for (const int32_t offset : {INT32_MAX, INT32_MIN, Limit + 1, -5}) {
-        TMemoryStream s;
-        for (const int32_t code : {33, 34}) {
-            TMemoryStream value;
-            WriteBerInt(value, offset);
-            WriteBerInt(s, code);
-            WriteBerInt(s, static_cast<int32_t>(value.Size()));
-            s.WriteBuffer(value.Memory(), value.Size());
+    for (const bool whole : {true, false})
+        for (const int32_t offset : {INT32_MAX, INT32_MIN, Limit + 1, -5}) {
+            TMemoryStream s;
+            for (const int32_t code : {33, 34}) {
+                TMemoryStream value;
+                WriteBerInt(value, offset);
+                WriteBerInt(s, code);
+                WriteBerInt(s, static_cast<int32_t>(value.Size()));
+                s.WriteBuffer(value.Memory(), value.Size());
+            }
+            if (whole) {
+                s.WriteByte(0);
+            } else {
+                // The frames' chunk says 4 bytes, and the record ends.
+                WriteBerInt(s, 35);
+                WriteBerInt(s, 4);
+            }
+            s.SetPosition(0);
+            if (whole)
+                Screen.LoadFromStream(s);
+            else
+                EXPECT_ANY_THROW(Screen.LoadFromStream(s));
+            const int32_t expected = std::clamp(offset, -Limit, Limit);
+            EXPECT_EQ(Screen.ShakeX, expected) << offset << (whole ? "" : ", cut");
+            EXPECT_EQ(Screen.ShakeY, expected) << offset << (whole ? "" : ", cut");
         }
-        s.WriteByte(0);
-        s.SetPosition(0);
-        Screen.LoadFromStream(s);
-        const int32_t expected = std::clamp(offset, -Limit, Limit);
-        EXPECT_EQ(Screen.ShakeX, expected) << offset;
-        EXPECT_EQ(Screen.ShakeY, expected) << offset;
-    }
 }
 
 } // namespace

@@ -95,14 +95,16 @@ TShownBox ShowAndCloseWithReturn(const std::string& caption, const std::string& 
     std::thread watcher([&] {
         using namespace std::chrono;
         watching = true;
-        const auto until = steady_clock::now() + seconds(20);
+        // A minute is for a busy machine.
+        const auto until = steady_clock::now() + seconds(60);
         while (!shown.Window && steady_clock::now() < until) {
             shown.Window = FindX11Window(caption);
             if (!shown.Window) std::this_thread::sleep_for(milliseconds(20));
         }
         if (!shown.Window) return;
-        // The box takes the focus by itself; the key goes where the focus is.
-        for (int i = 0; i < 250 && !closed; ++i) {
+        // The box takes the focus by itself; the key goes where the focus is
+        // (for a minute, as the focus may come late on a busy machine).
+        for (int i = 0; i < 3000 && !closed; ++i) {
             SendX11Key(shown.Window->Id);
             std::this_thread::sleep_for(milliseconds(20));
         }

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <grp.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -622,12 +624,24 @@ TEST(GameMainTest, CloseBlanksTheScreenAndFreesTheAudio) {
     EXPECT_EQ(game.AudioCallNames().back(), "SonveraFree");
 }
 
-// The threads of this process (/proc/self/task holds one entry a thread).
+// The threads of this process that still run in it: /proc/self/task holds
+// one entry a thread, but a thread that has been joined can stay listed for
+// a moment while the kernel ends it. By then it has let go of the process's
+// memory, so its stat line gives a virtual size of 0 (the 23rd field).
 size_t ThreadCount() {
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue; // ended meanwhile
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string field;
+        unsigned long long vsize = 0;
+        for (int n = 3; n <= 23 && fields >> field; ++n)
+            if (n == 23) vsize = std::stoull(field);
+        if (vsize != 0) ++count;
     }
     return count;
 }

@@ -1,6 +1,7 @@
 #include "game/QGD_PartyInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "data/DataBaseObj.h"
@@ -514,9 +515,11 @@ int32_t TQyrgPartyInfo::FatiguePercent() const {
     if (sMax <= 0) sMax = 1;
     const double share =
         (static_cast<double>(h) / hMax * 2 + static_cast<double>(s) / sMax) * 100 / 3;
-    const int32_t result = 100 - static_cast<int32_t>(share);
+    // Checked before it becomes an integer: members whose points lie far
+    // outside their maximum give a share no integer holds.
+    const double result = 100 - std::trunc(share);
     Assert(result >= 0 && result <= 100, FatigueCheckModule, FatigueCheckLine);
-    return result;
+    return static_cast<int32_t>(result);
 }
 
 } // namespace kivo

@@ -466,6 +466,21 @@ TEST_F(PartyInfoTest, AveragesAndFatigue) {
     EXPECT_EQ(Party->FatiguePercent(), 0);
 }
 
+// Points far outside their maximum (a member record that broke off before
+// its limits were applied) fail the range check, at any size.
+TEST_F(PartyInfoTest, FatigueOutsideItsRangeFailsTheCheck) {
+    TQyrgPlayerItem& a = *Party->Member(0);
+    TQyrgPlayerItem& b = *Party->Member(1);
+    // Maximum HP 1 each: the share of INT_MAX points is far past any integer.
+    a.ParamModifiers[prMaxHP] = b.ParamModifiers[prMaxHP] = INT_MIN;
+    for (int32_t hp : {INT_MAX, INT_MIN, 1000}) {
+        a.HP = hp;
+        EXPECT_TRUE(test::RaisesMessage([&] { (void)Party->FatiguePercent(); },
+                                        "Assertion failure (QGD_PartyInfo, line 810)"))
+            << hp;
+    }
+}
+
 TEST_F(PartyInfoTest, CountersAndTheReset) {
     Party->CountBattle();
     Party->CountBattle();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <string>
 
 #include "app/GameWindows.h"
@@ -352,10 +353,9 @@ int GameProgram(int argc, const char* const* argv, const TGameMainOptions& optio
     if (!IsFullPackage() && GetRuntimePackagePath().empty()) {
         Services().MessageBoxes->ShowError(PackageMissingCaption, PackageMissingText);
         // Standard error also says where the package was looked for.
-        std::string looked = "  " + DescribePackageLookup() + "\n";
-        for (size_t at = looked.find('\n'); at + 1 < looked.size(); at = looked.find('\n', at + 1))
-            looked.insert(at + 1, "  ");
-        std::fwrite(looked.data(), 1, looked.size(), stderr);
+        std::istringstream lines(DescribePackageLookup());
+        for (std::string line; std::getline(lines, line);)
+            std::fprintf(stderr, "  %s\n", line.c_str());
         std::fflush(stderr);
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_System.h"
@@ -197,16 +198,12 @@ void TQyrgSystem::LoadFromStream(TStream& stream) {
     // whatever byte it breaks off at, no count passes its block.
     FRead = {};
     FReadingRecord = true;
-    try {
-        TCatalogBaseItem::LoadFromStream(stream);
-    } catch (...) {
-        FRead = {};
-        FReadingRecord = false;
-        throw;
-    }
-    FReadingRecord = false;
-    TReadArrays read = std::move(FRead);
-    FRead = {};
+    TReadArrays read;
+    ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); },
+                [&] {
+                    FReadingRecord = false;
+                    read = std::exchange(FRead, {});
+                });
     // Every save holds each array in a block of exactly its count: a count
     // that its block does not match (a count of 2^31 over a few bytes) makes
     // the record broken, and nothing is sized by the count.

@@ -19,6 +19,7 @@
 #include "media/HelperUtils.h"
 #include "media/NimbraSheet.h"
 #include "platform/Exceptions.h"
+#include "platform/Geometry.h"
 #include "platform/Random.h"
 
 namespace kivo {
@@ -39,11 +40,6 @@ constexpr int32_t PopupShownWidth = 48;
 // so an empty range gives hi.
 int32_t ClampWide(int64_t value, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::min(std::max(value, lo), hi));
-}
-
-int32_t ToInt32(int64_t value) {
-    return ClampWide(value, std::numeric_limits<int32_t>::min(),
-                     std::numeric_limits<int32_t>::max());
 }
 
 int32_t ConditionCount() {
@@ -229,7 +225,7 @@ void TQyrgUnitItem::UpdateFlashAndShake() {
         TruncToInt(Sin256(static_cast<int32_t>(angle & 255u)) * (2.0 * ShakeStrength + 1));
     const int64_t e = int64_t{ShakeStrength} * ShakeSpeed / 4;
     const int64_t x = ShakeOffsetX;
-    ShakeOffsetX = ToInt32(std::max(x - e - 1, std::min(x + e + 1, t)));
+    ShakeOffsetX = SaturateToInt32(std::max(x - e - 1, std::min(x + e + 1, t)));
     ShakeOffsetY = 0;
     ShakeFrames--;
 }
@@ -380,7 +376,7 @@ int32_t TQyrgUnitItem::ChangeBattleParam(int32_t parameter, int32_t amount) {
 }
 
 int32_t TQyrgUnitItem::ChangeBattleParamNeg(int32_t parameter, int32_t amount) {
-    return -ChangeBattleParam(parameter, ToInt32(-static_cast<int64_t>(amount)));
+    return -ChangeBattleParam(parameter, SaturateToInt32(-static_cast<int64_t>(amount)));
 }
 
 int32_t TQyrgUnitItem::GetBattleModifier(int32_t parameter) const {
@@ -677,11 +673,11 @@ int32_t ApplyAttributeRates(const std::vector<int32_t>& attributes, const TQyrgU
         }
     }
     const int64_t v = value;
-    if (anyPhysical && !anyMagical) return ToInt32(v * physical / 100);
-    if (anyMagical && !anyPhysical) return ToInt32(v * magical / 100);
+    if (anyPhysical && !anyMagical) return SaturateToInt32(v * physical / 100);
+    if (anyMagical && !anyPhysical) return SaturateToInt32(v * magical / 100);
     if (!anyPhysical) return value;
-    if (physical >= 0 && magical >= 0) return ToInt32(MulSaturated(v * physical / 100, magical) / 100);
-    return ToInt32(v * std::min(physical, magical) / 100);
+    if (physical >= 0 && magical >= 0) return SaturateToInt32(MulSaturated(v * physical / 100, magical) / 100);
+    return SaturateToInt32(v * std::min(physical, magical) / 100);
 }
 
 namespace {
@@ -717,9 +713,9 @@ int32_t TQyrgUnitItem::AttackDamage(const TQyrgUnitItem& target) const {
     std::vector<int32_t> attributes;
     for (int32_t id = 1; id <= AttributeCount(); id++)
         if (AttackHasAttribute(id)) attributes.push_back(id);
-    int32_t value = ApplyAttributeRates(attributes, target, ToInt32(d));
+    int32_t value = ApplyAttributeRates(attributes, target, SaturateToInt32(d));
     if (target.IsActor() && RowApplies(target.Row, 1))
-        value = ToInt32(static_cast<int64_t>(value) * 75 / 100);
+        value = SaturateToInt32(static_cast<int64_t>(value) * 75 / 100);
     return value;
 }
 
@@ -733,23 +729,23 @@ int32_t TQyrgUnitItem::SkillDamage(int32_t skillID, const TQyrgUnitItem& target)
         v -= static_cast<int64_t>(target.GetSpirit()) * skill.SpiritRate / 80;
     }
     v = std::max<int64_t>(v, 0);
-    int64_t value = ApplyAttributeRates(SkillAttributes(skill), target, ToInt32(v));
+    int64_t value = ApplyAttributeRates(SkillAttributes(skill), target, SaturateToInt32(v));
     if (value > 0 && skill.Variance > 0) {
         const int64_t h = std::max<int64_t>(1, value * skill.Variance / 10);
         const int64_t r =
-            Random(ToInt32(std::min<int64_t>(h + 1, std::numeric_limits<int32_t>::max())));
+            Random(SaturateToInt32(std::min<int64_t>(h + 1, std::numeric_limits<int32_t>::max())));
         value = value + r - h / 2;
     }
-    return ToInt32(value);
+    return SaturateToInt32(value);
 }
 
 int32_t TQyrgUnitItem::SkillSPCost(int32_t skillID) const {
     const TQyrSkillItem& skill = *DbSkill->ItemByID(skillID);
     if (skill.SPCostPercent != 0) {
-        const int32_t cost = ToInt32(static_cast<int64_t>(GetMaxSP()) * skill.SPPercent / 100);
+        const int32_t cost = SaturateToInt32(static_cast<int64_t>(GetMaxSP()) * skill.SPPercent / 100);
         return HalvesSPCost() ? cost / 2 : cost;
     }
-    if (HalvesSPCost()) return ToInt32((static_cast<int64_t>(skill.SPCost) + 1) / 2);
+    if (HalvesSPCost()) return SaturateToInt32((static_cast<int64_t>(skill.SPCost) + 1) / 2);
     return skill.SPCost;
 }
 

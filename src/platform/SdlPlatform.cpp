@@ -1197,7 +1197,6 @@ private:
         std::thread FThread;
     };
 
-
     TSdlDisplay& FDisplay;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer (Debug) build, compiles the
-# Release build and runs every test (of the Debug build).
-#   ./test.sh            everything, the fuzz targets' short runs included
+# Release build, runs each of its benchmark programs briefly, and runs every
+# test (of the Debug build).
+#   ./test.sh            everything, the benchmark and fuzz runs included
 #   ./test.sh -R Catalog only the tests whose names match (arguments go to ctest)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -13,13 +14,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # The Release build compiles every target too (tests and benchmarks); its
-# binaries are not run here.
+# tests are not run here.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=ON -DKIVO_BUILD_BENCH=ON >/dev/null
 cmake --build build/release -j"$(nproc)"
 
-# The fuzz targets, each a few seconds on its seed corpus (a clang build of
-# its own in build/fuzz); only for the whole run, not for a subset.
+# Only for the whole run, not for a subset: every benchmark program once, for
+# a minimal time (a few seconds in all; a program that fails stops the run),
+# and the fuzz targets, each a few seconds on its seed corpus (a clang build
+# of its own in build/fuzz).
 if [[ $# -eq 0 ]]; then
+    ./bench/run-all.sh build/release
     ./tests/fuzz/run.sh 6
 fi
 

@@ -1130,7 +1130,7 @@ public:
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         // Lines that fit the screen: a box is as wide as its longest line.
-        const std::string t = WrapMessageText(MessageTextForDisplay(text));
+        const std::string t = MessageBoxText(text, fileName);
         if (!SdlHasVisibleDisplay()) return;
         // Return and Escape close the box as its button does.
         SDL_MessageBoxButtonData button{};

@@ -276,6 +276,34 @@ TEST(GameMainTest, WithoutADisplayTheProgramFailsLoudly) {
     EXPECT_EQ(text.find("XDG_RUNTIME_DIR"), std::string::npos) << text;
 }
 
+// A game in a folder whose name has an accent, with its map tree missing:
+// the program's own error report names the file as the file system has it,
+// in the text and on the file line (no box shows with no display to see).
+TEST(GameMainTest, AFolderWithAnAccentIsReportedAsItIs) {
+    TGameHarness game;
+    const std::string folder = game.Folder.Path() + "Jeux de Jos\xC3\xA9/Aventure/";
+    game.Folder.Write("Jeux de Jos\xC3\xA9/Aventure/KIVO_RT.ini",
+                      std::string("[KIVO_RT]\nFullPackageFlag=1\n"));
+    const std::string errors = game.Folder.File("stderr.txt");
+    const int code = InChild([&] {
+        SetServices(nullptr);
+        SetClock(nullptr);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!freopen(errors.c_str(), "w", stderr)) return 99;
+        Application().Reset();
+        const std::string exe = folder + "kivo_player";
+        const char* argv[] = {exe.c_str(), "", "", "Window"};
+        return GameProgram(4, argv);
+    });
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(errors);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(code, 1) << text;
+    const std::string file = folder + "KIVO_RT.qmt";
+    EXPECT_NE(text.find("Cannot open file \"" + file + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  file: " + file + "\n"), std::string::npos) << text;
+}
+
 // ---------------------------------------------------------------- creation order
 
 TEST(GameMainTest, ObjectsAreCreatedInOrder) {

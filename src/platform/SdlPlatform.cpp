@@ -132,7 +132,8 @@ std::string gWaylandLeftOut;
 enum class TDriverList { dlAsSdlChooses, dlListed, dlNoneLeft };
 TDriverList LeaveOutWayland() {
     gWaylandLeftOut.clear();
-    const std::string asked = EnvironmentText("SDL_VIDEODRIVER");
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string asked = hint ? hint : "";
     std::vector<std::string> drivers;
     if (asked.empty()) {
         for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)

@@ -34,8 +34,8 @@ private:
 };
 
 // Writes an error to standard error as one report: "caption: text" (the text
-// alone without a caption), and the file it concerns on a line of its own
-// when there is one.
+// alone without a caption) as MessageTextForDisplay gives it, and the file it
+// concerns, as it is, on a line of its own when there is one.
 void ReportError(const std::string& caption, const std::string& text,
                  const std::string& fileName = {});
 

@@ -1,8 +1,10 @@
 #include "platform/MessageBox.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
-#include <iconv.h>
+#include "platform/FileNames.h"
 
 namespace kivo {
 
@@ -14,8 +16,9 @@ void TRecordingMessageBoxes::ShowError(const std::string& caption, const std::st
 
 void ReportError(const std::string& caption, const std::string& text, const std::string& fileName) {
     std::string report = caption.empty() ? std::string() : MessageTextForDisplay(caption) + ": ";
-    report += MessageTextForDisplay(text) + "\n";
-    if (!fileName.empty()) report += "  file: " + MessageTextForDisplay(fileName) + "\n";
+    report += MessageTextForDisplay(text, fileName) + "\n";
+    // The file's name is the file system's own text: it goes out as it is.
+    if (!fileName.empty()) report += "  file: " + fileName + "\n";
     std::fwrite(report.data(), 1, report.size(), stderr);
     std::fflush(stderr);
 }
@@ -46,6 +49,16 @@ char32_t CodePointAt(const std::string& text, size_t i, size_t& length) {
     return c;
 }
 
+// Marks that combine with the character before them (accents written
+// apart, the voicing marks of kana, variation selectors, the zero-width
+// joiner): they take no column and stay with that character.
+bool Combines(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || c == 0x200D || (c >= 0x20D0 && c <= 0x20FF) ||
+           c == 0x3099 || c == 0x309A || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xFE20 && c <= 0xFE2F);
+}
+
 // Full-width characters (the wide ranges of East Asian scripts and the
 // full-width forms) take two columns.
 size_t Columns(char32_t c) {
@@ -67,6 +80,9 @@ void WrapLine(const std::string& line, size_t columns, std::string& out) {
         while (i < line.size()) {
             size_t length = 1;
             const size_t width = Columns(CodePointAt(line, i, length));
+            // The marks that follow belong to the character.
+            for (size_t markLength = 1; i + length < line.size(); length += markLength)
+                if (!Combines(CodePointAt(line, i + length, markLength))) break;
             if (used + width > columns && i > start) {
                 fits = false;
                 if (line[i] == ' ') lastSpace = i;
@@ -113,24 +129,75 @@ std::string WrapMessageText(const std::string& text, size_t columns) {
     return out;
 }
 
-std::string MessageTextForDisplay(const std::string& text) {
-    std::string converted = text;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        std::string out(text.size() * 3 + 4, '\0');
-        char* in = const_cast<char*>(text.data());
-        size_t inLeft = text.size();
-        char* dst = out.data();
-        size_t outLeft = out.size();
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
-            out.resize(out.size() - outLeft);
-            converted = out;
+namespace {
+
+// Whether the bytes are UTF-8: shortest forms only, no surrogates, nothing
+// past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const size_t length = b < 0x80                 ? 1
+                              : b >= 0xC2 && b <= 0xDF ? 2
+                              : b >= 0xE0 && b <= 0xEF ? 3
+                              : b >= 0xF0 && b <= 0xF4 ? 4
+                                                       : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t c = b & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
         }
-        iconv_close(cd);
+        if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+            (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += length;
     }
-    for (char& c : converted)
-        if (c == '\r') c = '\n';
-    return converted;
+    return true;
+}
+
+// A byte below 0x40 (a control, a space, a digit, the punctuation of paths
+// and sentences) is ASCII in UTF-8 and never half of a Shift-JIS character.
+// The runs of other bytes between them are words: a word that is UTF-8
+// already (a folder's name, a system message) stays, any other is the
+// game's Shift-JIS and is converted; one that converts neither way stays.
+void AppendWordsForDisplay(std::string_view text, std::string& out) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x40) {
+            out += text[i] == '\r' ? '\n' : text[i];
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x40)
+            ++end;
+        const std::string_view word = text.substr(i, end - i);
+        const std::optional<std::string> converted =
+            IsUtf8(word) ? std::nullopt : ShiftJisToUtf8(word);
+        out += converted ? std::string_view(*converted) : word;
+        i = end;
+    }
+}
+
+} // namespace
+
+std::string MessageTextForDisplay(const std::string& text, const std::string& fileName) {
+    std::string out;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t at = fileName.empty() ? std::string::npos : text.find(fileName, from);
+        AppendWordsForDisplay(std::string_view(text).substr(
+                                  from, at == std::string::npos ? std::string::npos : at - from),
+                              out);
+        if (at == std::string::npos) break;
+        out += fileName;
+        from = at + fileName.size();
+    }
+    return out;
+}
+
+std::string MessageBoxText(const std::string& text, const std::string& fileName) {
+    return WrapMessageText(MessageTextForDisplay(text, fileName));
 }
 
 } // namespace kivo

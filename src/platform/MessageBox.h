@@ -11,9 +11,10 @@ namespace kivo {
 class IMessageBoxes {
 public:
     virtual ~IMessageBoxes() = default;
-    // Shows an error box (texts are Shift-JIS bytes) and returns when it is
-    // closed. fileName, when given, is the file the error concerns: the box
-    // shows only the text, the report on standard error adds the file.
+    // Shows an error box and returns when it is closed. The texts are the
+    // game's Shift-JIS, UTF-8 where they hold names from the file system.
+    // fileName, when given, is the file the error concerns: the box shows
+    // only the text, the report on standard error adds the file.
     virtual void ShowError(const std::string& caption, const std::string& text,
                            const std::string& fileName = {}) = 0;
 };
@@ -33,26 +34,33 @@ private:
 };
 
 // Writes an error to standard error as one report: "caption: text" (the text
-// alone without a caption), and the file it concerns on a line of its own
-// when there is one.
+// alone without a caption) as MessageTextForDisplay gives it, and the file it
+// concerns, as it is, on a line of its own when there is one.
 void ReportError(const std::string& caption, const std::string& text,
                  const std::string& fileName = {});
 
 // The widest line of a box, in columns: a character takes one, a full-width
-// one two. A box is as wide as its longest line and a little margin; in the
-// fonts that X offers boxes (about 12 points, up to 10 pixels a column at
-// 100 dpi) 60 columns keep it within 640 pixels, the width of the player's
-// zoomed window, and so on any screen the window fits.
+// one two, a mark that combines with the one before it none. A box is as wide as its longest line
+// and a little margin; in the fonts that X offers boxes (about 12 points, up to 10 pixels a column
+// at 100 dpi) 60 columns keep it within 640 pixels, the width of the player's zoomed window, and so
+// on any screen the window fits.
 inline constexpr size_t BoxLineColumns = 60;
 
 // UTF-8 text broken into lines of at most columns columns. A longer line
 // breaks after the last folder separator '/' that leaves it at least half
 // full, else at its last space (which goes), else inside the word; line
-// feeds already there stay. A character is never split.
+// feeds already there stay. A character is never split, nor parted from
+// the marks that combine with it.
 std::string WrapMessageText(const std::string& text, size_t columns = BoxLineColumns);
 
-// The text as a person should read it: Shift-JIS turned into UTF-8 (bytes that
-// do not convert are kept) and carriage returns into line feeds.
-std::string MessageTextForDisplay(const std::string& text);
+// The text as a person should read it, in UTF-8: the game's Shift-JIS is
+// converted, text that is UTF-8 already (the names of files and folders,
+// the system's own messages) stays, and so do bytes that convert neither
+// way; carriage returns become line feeds. Where the text holds fileName,
+// the name stays exactly as it is: it is the file system's own text.
+std::string MessageTextForDisplay(const std::string& text, const std::string& fileName = {});
+
+// The text of an error box: the text for display, broken into its lines.
+std::string MessageBoxText(const std::string& text, const std::string& fileName = {});
 
 } // namespace kivo

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,19 +53,32 @@ bool DriverShowsNothing(const char* driver) {
     return false;
 }
 
-// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
-bool DriverAskedFor(const char* driver) {
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (!asked) return false;
-    const std::string list = asked;
+// The drivers of a comma-separated list, as they are named.
+std::vector<std::string> DriverList(const std::string& list) {
+    std::vector<std::string> drivers;
     size_t from = 0;
     while (from <= list.size()) {
         size_t comma = list.find(',', from);
         if (comma == std::string::npos) comma = list.size();
-        if (SDL_strcasecmp(list.substr(from, comma - from).c_str(), driver) == 0) return true;
+        if (comma > from) drivers.push_back(list.substr(from, comma - from));
         from = comma + 1;
     }
-    return false;
+    return drivers;
+}
+
+std::string EnvironmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names the driver.
+bool DriverAskedFor(const char* driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked) return false;
+    const std::vector<std::string> drivers = DriverList(asked);
+    return std::any_of(drivers.begin(), drivers.end(), [driver](const std::string& d) {
+        return SDL_strcasecmp(d.c_str(), driver) == 0;
+    });
 }
 
 // Wakes the main thread's own wait on the window system's connection.
@@ -83,22 +97,70 @@ void WakeEventWait() {
 }
 TSdlCapture gLastCapture;
 
-// With neither SDL_VIDEODRIVER nor WAYLAND_DISPLAY set, SDL's video is
-// asked for its drivers without Wayland's: nothing names a Wayland display,
-// and its probe would print a line of the Wayland library's own. False when
-// SDL chooses as it would.
-bool LeaveOutWayland() {
-    if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) return false;
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) return false;
-    std::string drivers;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (!name || SDL_strcasecmp(name, "wayland") == 0) continue;
-        if (!drivers.empty()) drivers += ',';
-        drivers += name;
+// Why the Wayland library cannot reach the display that WAYLAND_DISPLAY
+// names (wayland-0 when it is not set), where that shows before trying; its
+// probe would say so in a line of its own. Empty when it may be reached.
+std::string WaylandUnreachable() {
+    if (!EnvironmentText("WAYLAND_SOCKET").empty()) return {};
+    const std::string named = EnvironmentText("WAYLAND_DISPLAY");
+    const std::string name = named.empty() ? "wayland-0" : named;
+    std::string path = name;
+    if (name[0] != '/') {
+        const std::string runtime = EnvironmentText("XDG_RUNTIME_DIR");
+        if (runtime.empty())
+            return "XDG_RUNTIME_DIR is not set, so the display's socket cannot be found";
+        if (runtime[0] != '/')
+            return "XDG_RUNTIME_DIR=" + runtime +
+                   " is no absolute path, so the display's socket cannot be found";
+        path = runtime + (runtime.back() == '/' ? "" : "/") + name;
     }
-    if (drivers.empty()) return false;
-    return SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()) == SDL_TRUE;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "no socket " + path + ": " + std::strerror(errno);
+    if (!S_ISSOCK(st.st_mode)) return path + " is no socket";
+    return {};
+}
+
+// Main thread: why the last start of SDL's video left Wayland out, when it
+// did because its display cannot be reached.
+std::string gWaylandLeftOut;
+
+// SDL's video is asked for its drivers without Wayland's when nothing names
+// a Wayland display (neither SDL_VIDEODRIVER nor WAYLAND_DISPLAY) or when
+// its display cannot be reached: its probe would print a line of the
+// Wayland library's own. The list then stands for SDL_VIDEODRIVER, and the
+// reason is kept.
+enum class TDriverList { dlAsSdlChooses, dlListed, dlNoneLeft };
+TDriverList LeaveOutWayland() {
+    gWaylandLeftOut.clear();
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string asked = hint ? hint : "";
+    std::vector<std::string> drivers;
+    if (asked.empty()) {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            if (const char* name = SDL_GetVideoDriver(i)) drivers.push_back(name);
+    } else {
+        drivers = DriverList(asked);
+    }
+    const auto wayland = [](const std::string& d) {
+        return SDL_strcasecmp(d.c_str(), "wayland") == 0;
+    };
+    if (std::none_of(drivers.begin(), drivers.end(), wayland)) return TDriverList::dlAsSdlChooses;
+    if (asked.empty() && EnvironmentText("WAYLAND_DISPLAY").empty()) {
+        // Nothing names a Wayland display: left out without a word.
+    } else if (std::string why = WaylandUnreachable(); !why.empty()) {
+        gWaylandLeftOut = std::move(why);
+    } else {
+        return TDriverList::dlAsSdlChooses;
+    }
+    std::erase_if(drivers, wayland);
+    if (drivers.empty()) return TDriverList::dlNoneLeft;
+    std::string list;
+    for (const std::string& d : drivers)
+        list += (list.empty() ? "" : ",") + d;
+    return SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, list.c_str(), SDL_HINT_OVERRIDE) ==
+                   SDL_TRUE
+               ? TDriverList::dlListed
+               : TDriverList::dlAsSdlChooses;
 }
 
 bool InitSubSystem(Uint32 flags) {
@@ -106,9 +168,14 @@ bool InitSubSystem(Uint32 flags) {
     if ((flags & SDL_INIT_VIDEO) == 0 || SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return SDL_InitSubSystem(flags) == 0;
     // The list serves this start only: afterwards no driver counts as asked for.
-    const bool listed = LeaveOutWayland();
+    const TDriverList list = LeaveOutWayland();
+    if (list == TDriverList::dlNoneLeft) {
+        // Not tried: the reason is Wayland's alone.
+        SDL_ClearError();
+        return false;
+    }
     const bool started = SDL_InitSubSystem(flags) == 0;
-    if (listed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (list == TDriverList::dlListed) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     return started;
 }
 
@@ -144,8 +211,12 @@ public:
             }, previous{};
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGPIPE, &ignore, &previous);
-            const bool started = InitSubSystem(SDL_INIT_VIDEO);
-            const int result = started ? kDisplayOk : Fail();
+            bool started = InitSubSystem(SDL_INIT_VIDEO);
+            int result = kDisplayOk;
+            if (!started) {
+                result = ResultOfSdlFailure();
+                started = result != kDisplayOutOfMemory && StartsAsAsked();
+            }
             const bool shows = started && ShowsAWindow();
             sigaction(SIGPIPE, &previous, nullptr);
             if (!started) return result;
@@ -657,16 +728,36 @@ private:
     bool ShowsAWindow() {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || !DriverShowsNothing(driver) || DriverAskedFor(driver)) return true;
-        const std::string fallback = driver;
+        TDisplayStart start = DisplayStartAsSet();
+        start.Fallback = driver;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        const char* x = std::getenv("DISPLAY");
-        std::string reason;
-        if (x && *x && StartX11(reason)) return true;
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const char* asked = std::getenv("SDL_VIDEODRIVER");
-        FError = NoDisplayMessage(fallback, x ? x : "", reason, wayland ? wayland : "",
-                                  asked ? asked : "");
+        if (!start.XDisplay.empty() && StartX11(start.X11Reason)) return true;
+        FError = NoDisplayMessage(start);
         return false;
+    }
+
+    // SDL's video did not start on the drivers SDL_VIDEODRIVER asks for.
+    // When they include x11 and DISPLAY names a display, x11 is tried again
+    // (the display may be resetting); else the failure says what was asked
+    // for and why it did not start.
+    bool StartsAsAsked() {
+        TDisplayStart start = DisplayStartAsSet();
+        start.SdlReason = SDL_GetError();
+        if (DriverAskedFor("x11") && !start.XDisplay.empty() && StartX11(start.X11Reason))
+            return true;
+        FError = NoDisplayMessage(start);
+        return false;
+    }
+
+    // What the environment asks of the display's start, and why Wayland was
+    // left out of it.
+    static TDisplayStart DisplayStartAsSet() {
+        TDisplayStart start;
+        start.VideoDriver = EnvironmentText("SDL_VIDEODRIVER");
+        start.XDisplay = EnvironmentText("DISPLAY");
+        start.WaylandDisplay = EnvironmentText("WAYLAND_DISPLAY");
+        start.WaylandReason = gWaylandLeftOut;
+        return start;
     }
 
     // SDL's video on its x11 driver, tried a few times with growing pauses
@@ -1130,7 +1221,7 @@ public:
         ReportError(caption, text, fileName);
         const std::string c = MessageTextForDisplay(caption);
         // Lines that fit the screen: a box is as wide as its longest line.
-        const std::string t = WrapMessageText(MessageTextForDisplay(text));
+        const std::string t = MessageBoxText(text, fileName);
         if (!SdlHasVisibleDisplay()) return;
         // Return and Escape close the box as its button does.
         SDL_MessageBoxButtonData button{};
@@ -1217,20 +1308,56 @@ struct TSdlPlatform {
 
 } // namespace
 
-std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
-                             const std::string& x11Reason, const std::string& waylandDisplay,
-                             const std::string& videoDriver) {
+std::string NoDisplayMessage(const TDisplayStart& start) {
+    const auto bracketed = [](const std::string& reason) {
+        return reason.empty() ? std::string() : " (" + reason + ")";
+    };
+    const auto joined = [](const std::vector<std::string>& parts, const char* between) {
+        std::string text;
+        for (const std::string& part : parts)
+            text += (text.empty() ? "" : between) + part;
+        return text;
+    };
     std::string said = "no display: ";
-    if (!xDisplay.empty())
-        said += "SDL's x11 video driver does not start on DISPLAY=" + xDisplay + " (" +
-                (x11Reason.empty() ? std::string("no reason given") : x11Reason) +
-                "), and the video driver \"" + driver + "\" it falls back to shows nothing";
-    else if (!waylandDisplay.empty())
-        said += "SDL's video does not start on WAYLAND_DISPLAY=" + waylandDisplay +
-                ", and the video driver \"" + driver + "\" it falls back to shows nothing";
+    if (start.Fallback.empty()) {
+        // SDL's video did not start at all.
+        if (start.VideoDriver.empty())
+            return said + "SDL's video does not start" + bracketed(start.SdlReason);
+        const std::vector<std::string> drivers = DriverList(start.VideoDriver);
+        said += "SDL_VIDEODRIVER=" + start.VideoDriver + " asks for SDL's " +
+                (drivers.size() == 1
+                     ? drivers[0] + " video driver, which does not start"
+                     : "video drivers " + joined(drivers, ", ") + ", which do not start");
+        std::vector<std::string> with, reasons;
+        for (const std::string& d : drivers) {
+            if (SDL_strcasecmp(d.c_str(), "x11") == 0) {
+                with.push_back(start.XDisplay.empty() ? "DISPLAY not set"
+                                                      : "DISPLAY=" + start.XDisplay);
+                if (!start.X11Reason.empty()) reasons.push_back(start.X11Reason);
+            } else if (SDL_strcasecmp(d.c_str(), "wayland") == 0) {
+                with.push_back(start.WaylandDisplay.empty()
+                                   ? "WAYLAND_DISPLAY not set"
+                                   : "WAYLAND_DISPLAY=" + start.WaylandDisplay);
+                if (!start.WaylandReason.empty()) reasons.push_back(start.WaylandReason);
+            }
+        }
+        // SDL's own words, unless x11's tried again tell more.
+        if (!start.SdlReason.empty() && start.X11Reason.empty()) reasons.push_back(start.SdlReason);
+        if (!with.empty()) said += " with " + joined(with, " and ");
+        return said + bracketed(joined(reasons, "; "));
+    }
+    if (!start.XDisplay.empty())
+        said += "SDL's x11 video driver does not start on DISPLAY=" + start.XDisplay + " (" +
+                (start.X11Reason.empty() ? std::string("no reason given") : start.X11Reason) +
+                "), and the video driver \"" + start.Fallback + "\" it falls back to shows nothing";
+    else if (!start.WaylandDisplay.empty())
+        said += "SDL's video does not start on WAYLAND_DISPLAY=" + start.WaylandDisplay +
+                bracketed(start.WaylandReason) + ", and the video driver \"" + start.Fallback +
+                "\" it falls back to shows nothing";
     else
-        said += "DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a window on";
-    if (!videoDriver.empty()) said += " (SDL_VIDEODRIVER=" + videoDriver + ")";
+        said +=
+            "DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a window on";
+    if (!start.VideoDriver.empty()) said += " (SDL_VIDEODRIVER=" + start.VideoDriver + ")";
     return said;
 }
 

@@ -12,14 +12,27 @@ namespace kivo {
 // that draws somewhere a person can see).
 bool SdlHasVisibleDisplay();
 
-// Why the display does not open when SDL fell back to a video driver that
-// shows nothing (driver): with DISPLAY naming an X display (xDisplay), SDL's
-// own reason why its x11 driver did not start there; else the Wayland
-// display that did not take the window; else that no display is named at
-// all. SDL_VIDEODRIVER (videoDriver) is named only when it is set.
-std::string NoDisplayMessage(const std::string& driver, const std::string& xDisplay,
-                             const std::string& x11Reason, const std::string& waylandDisplay = {},
-                             const std::string& videoDriver = {});
+// What the display's start was given and found, when it opened no window.
+struct TDisplayStart {
+    // SDL_VIDEODRIVER, DISPLAY and WAYLAND_DISPLAY as they are set (empty
+    // when not).
+    std::string VideoDriver, XDisplay, WaylandDisplay;
+    // SDL's reason why its x11 driver did not start on XDisplay; why the
+    // Wayland display cannot be reached (Wayland was then left out).
+    std::string X11Reason, WaylandReason;
+    // The driver that shows nothing SDL fell back to; empty when SDL's video
+    // did not start at all, with SDL's error then.
+    std::string Fallback, SdlReason;
+};
+
+// Why the display does not open. When SDL fell back to a driver that shows
+// nothing: with DISPLAY naming an X display, SDL's own reason why its x11
+// driver did not start there; else the Wayland display that did not take
+// the window, and why when that is known; else that no display is named at
+// all; SDL_VIDEODRIVER is named only when it is set. When SDL's video did
+// not start at all: what SDL_VIDEODRIVER asks for, the displays those
+// drivers need as they are set, and why they did not start.
+std::string NoDisplayMessage(const TDisplayStart& start);
 
 // What the SDL window showed at a present: the whole output, 0xRRGGBB pixels.
 struct TSdlCapture {

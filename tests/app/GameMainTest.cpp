@@ -247,33 +247,80 @@ TEST(GameMainTest, ReadOnlyGameFolder) {
     EXPECT_EQ(code, 0) << "the executable's folder was not taken as read-only";
 }
 
+// Without a display the program fails with its own lines only, which say
+// what was asked for and why it did not start: with no display named at
+// all, with the x11 driver asked for and no X display, and with a Wayland
+// display that is not there (no library's line comes first).
 TEST(GameMainTest, WithoutADisplayTheProgramFailsLoudly) {
+    struct TCase {
+        const char *Name, *Value; // set, or unset when Value is null
+        std::string Said;
+    };
+    const TCase cases[] = {
+        {"SDL_VIDEODRIVER", nullptr,
+         "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a "
+         "window on"},
+        {"SDL_VIDEODRIVER", "x11",
+         "no display: SDL_VIDEODRIVER=x11 asks for SDL's x11 video driver, which does not start "
+         "with DISPLAY not set (x11 not available)"},
+        {"WAYLAND_DISPLAY", "kivo-none",
+         "no display: SDL's video does not start on WAYLAND_DISPLAY=kivo-none (XDG_RUNTIME_DIR is "
+         "not set, so the display's socket cannot be found), and the video driver \"offscreen\" "
+         "it falls back to shows nothing"},
+    };
+    for (const TCase& c : cases) {
+        TGameHarness game;
+        game.WriteGame();
+        const std::string errors = game.Folder.File("stderr.txt");
+        const int code = InChild([&] {
+            // The program's own services, with no display to show a window on.
+            SetServices(nullptr);
+            SetClock(nullptr);
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                     "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"})
+                unsetenv(name);
+            if (c.Value) setenv(c.Name, c.Value, 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (!freopen(errors.c_str(), "w", stderr)) return 99;
+            Application().Reset();
+            const std::string exe = game.ExecutablePath();
+            const char* argv[] = {exe.c_str(), "", "", "Window"};
+            return GameProgram(4, argv);
+        });
+        const std::vector<uint8_t> bytes = test::ReadFileBytes(errors);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(code, 1) << text;
+        // Only the player's own lines.
+        EXPECT_EQ(text, "DirectDraw Error\n(" + c.Said + ")\n") << c.Name;
+    }
+}
+
+// A game in a folder whose name has an accent, with its map tree missing:
+// the program's own error report names the file as the file system has it,
+// in the text and on the file line (no box shows with no display to see).
+TEST(GameMainTest, AFolderWithAnAccentIsReportedAsItIs) {
     TGameHarness game;
-    game.WriteGame();
+    const std::string folder = game.Folder.Path() + "Jeux de Jos\xC3\xA9/Aventure/";
+    game.Folder.Write("Jeux de Jos\xC3\xA9/Aventure/KIVO_RT.ini",
+                      std::string("[KIVO_RT]\nFullPackageFlag=1\n"));
     const std::string errors = game.Folder.File("stderr.txt");
     const int code = InChild([&] {
-        // The program's own services, with no display to show a window on.
         SetServices(nullptr);
         SetClock(nullptr);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (!freopen(errors.c_str(), "w", stderr)) return 99;
         Application().Reset();
-        const std::string exe = game.ExecutablePath();
+        const std::string exe = folder + "kivo_player";
         const char* argv[] = {exe.c_str(), "", "", "Window"};
         return GameProgram(4, argv);
     });
     const std::vector<uint8_t> bytes = test::ReadFileBytes(errors);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(code, 1) << text;
-    EXPECT_NE(text.find("DirectDraw Error\n(no display: DISPLAY and WAYLAND_DISPLAY are not set, "
-                        "so there is no screen to open a window on)"),
-              std::string::npos)
-        << text;
-    // Only the player's own lines: no library's comes first.
-    EXPECT_EQ(text.find("XDG_RUNTIME_DIR"), std::string::npos) << text;
+    const std::string file = folder + "KIVO_RT.qmt";
+    EXPECT_NE(text.find("Cannot open file \"" + file + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  file: " + file + "\n"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------- creation order

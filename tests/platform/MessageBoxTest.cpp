@@ -83,6 +83,83 @@ TEST(MessageBoxText, NothingIsLostInTheWrapping) {
     EXPECT_EQ(a, b);
 }
 
+// Accents written apart (NFD, as some file systems keep names) and the
+// voicing mark of a kana stay with their character at a break.
+TEST(MessageBoxText, AMarkStaysWithItsCharacter) {
+    const std::string e = "e\xCC\x81";                 // e and a combining acute
+    const std::string ga = "\xE3\x82\xAB\xE3\x82\x99"; // ka and the voicing mark
+    EXPECT_EQ(WrapMessageText(e + e + e, 2), e + e + "\n" + e);
+    EXPECT_EQ(WrapMessageText(ga + ga + ga, 4), ga + ga + "\n" + ga);
+    EXPECT_EQ(WrapMessageText("Jos" + e + "/Aventure", 5), "Jos" + e + "/\nAvent\nure");
+    EXPECT_EQ(WrapMessageText("Jos" + e + "x", 4), "Jos" + e + "\nx");
+}
+
+// What a box and standard error show: the game's Shift-JIS becomes UTF-8,
+// text that is UTF-8 already (names from the file system, the system's own
+// words) stays, and the file the error concerns stays exactly as it is.
+TEST(MessageBoxText, FileSystemTextStaysAndGameTextIsConverted) {
+    struct TCase {
+        const char* What;
+        std::string Text, FileName, Shown;
+    };
+    const std::string jose = "/home/someone/Jeux de Jos\xC3\xA9/Aventure";
+    const std::string test = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"; // test, katakana
+    const std::string testSjis = "\x83\x65\x83\x58\x83\x67";
+    const std::string boken = "\xE5\x86\x92\xE9\x99\xBA"; // adventure, kanji
+    const std::string bokenSjis = "\x96\x60\x8C\xAF";
+    const TCase cases[] = {
+        {"ASCII", "Stream read error", "", "Stream read error"},
+        {"Latin accents",
+         "Cannot open file \"" + jose + "/KIVO_RT.qdb\". No such file or directory", "",
+         "Cannot open file \"" + jose + "/KIVO_RT.qdb\". No such file or directory"},
+        {"Cyrillic",
+         "Cannot create folder \"/home/someone/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission "
+         "denied",
+         "",
+         "Cannot create folder \"/home/someone/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission "
+         "denied"},
+        {"Japanese in UTF-8", "/home/someone/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0/" + boken, "",
+         "/home/someone/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0/" + boken},
+        {"Shift-JIS game text", testSjis + "\r(" + bokenSjis + ")", "", test + "\n(" + boken + ")"},
+        {"half-width kana of the game", "\xC3\xBD\xC4", "", "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84"},
+        {"a path and game text",
+         "Cannot open file \"Picture\\" + testSjis + "\" in \"" + jose + "\"", "",
+         "Cannot open file \"Picture\\" + test + "\" in \"" + jose + "\""},
+        {"the file concerned stays as it is, though it would convert",
+         "The game could not be loaded: the save file \"/home/Jos\xE9"
+         "e/Save01.qsd\" is "
+         "damaged (" +
+             testSjis + ")",
+         "/home/Jos\xE9"
+         "e/Save01.qsd",
+         "The game could not be loaded: the save file \"/home/Jos\xE9"
+         "e/Save01.qsd\" is "
+         "damaged (" +
+             test + ")"},
+        {"a broken byte is kept", std::string("\x83", 1), "", std::string("\x83", 1)},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(MessageTextForDisplay(c.Text, c.FileName), c.Shown) << c.What;
+}
+
+// A failure in the game folder "Jeux de José/Aventure": standard error and
+// the box show the path as it is, the file line too.
+TEST(MessageBoxText, AFolderWithAccentsReachesStandardErrorAndTheBoxAsItIs) {
+    const std::string folder = "/home/someone/Jeux de Jos\xC3\xA9/Aventure";
+    const std::string file = folder + "/KIVO_RT.qdb";
+    const std::string text = "Cannot open file \"" + file + "\". No such file or directory";
+    ::testing::internal::CaptureStderr();
+    ReportError("Aventure", text, file);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Aventure: " + text + "\n  file: " + file + "\n");
+    const std::string box = MessageBoxText(text, file);
+    EXPECT_NE(box.find("Jeux de Jos\xC3\xA9/"), std::string::npos) << box;
+    std::string joined;
+    for (char c : box)
+        if (c != '\n') joined += c;
+    EXPECT_EQ(joined, text) << "the box's lines break only at the path's separators: " << box;
+}
+
 // A box of SDL's on the X display without a window manager: where it
 // showed, and whether Return at the keyboard closed it.
 struct TShownBox {

@@ -204,33 +204,76 @@ public:
 // The display's start failure says what took the window away, and names
 // only what is so: with no display named, that none is; with one named,
 // SDL's own reason why it did not start there; SDL_VIDEODRIVER only when it
-// is set.
+// is set. When SDL's video does not start at all on the drivers that
+// SDL_VIDEODRIVER asks for, the failure names them, the displays they need
+// as they are set, and why they did not start.
 TEST(SdlDisplay, TheNoDisplayMessageNamesWhatTookTheWindowAway) {
+    using TField = std::pair<std::string TDisplayStart::*, std::string>;
     struct TCase {
-        const char *Driver, *XDisplay, *Reason, *Wayland, *Asked;
+        std::vector<TField> Start;
         const char* Message;
     };
+    const auto VideoDriver = &TDisplayStart::VideoDriver, XDisplay = &TDisplayStart::XDisplay,
+               WaylandDisplay = &TDisplayStart::WaylandDisplay,
+               X11Reason = &TDisplayStart::X11Reason,
+               WaylandReason = &TDisplayStart::WaylandReason, Fallback = &TDisplayStart::Fallback,
+               SdlReason = &TDisplayStart::SdlReason;
+    const char* const noRuntime =
+        "XDG_RUNTIME_DIR is not set, so the display's socket cannot be found";
     const TCase cases[] = {
-        {"offscreen", "", "", "", "",
+        {{{Fallback, "offscreen"}},
          "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a "
          "window on"},
-        {"offscreen", ":99", "x11 not available: Connection reset by peer", "", "",
+        {{{XDisplay, ":99"},
+          {X11Reason, "x11 not available: Connection reset by peer"},
+          {Fallback, "offscreen"}},
          "no display: SDL's x11 video driver does not start on DISPLAY=:99 (x11 not available: "
          "Connection reset by peer), and the video driver \"offscreen\" it falls back to shows "
          "nothing"},
-        {"dummy", ":5", "", "", "",
+        {{{XDisplay, ":5"}, {Fallback, "dummy"}},
          "no display: SDL's x11 video driver does not start on DISPLAY=:5 (no reason given), and "
          "the video driver \"dummy\" it falls back to shows nothing"},
-        {"offscreen", "", "", "wayland-1", "",
+        {{{WaylandDisplay, "wayland-1"}, {Fallback, "offscreen"}},
          "no display: SDL's video does not start on WAYLAND_DISPLAY=wayland-1, and the video "
          "driver \"offscreen\" it falls back to shows nothing"},
-        {"evdev", "", "", "", "kmsdrm,evdev",
+        {{{WaylandDisplay, "wayland-1"}, {WaylandReason, noRuntime}, {Fallback, "offscreen"}},
+         "no display: SDL's video does not start on WAYLAND_DISPLAY=wayland-1 (XDG_RUNTIME_DIR is "
+         "not set, so the display's socket cannot be found), and the video driver \"offscreen\" "
+         "it falls back to shows nothing"},
+        {{{VideoDriver, "kmsdrm,evdev"}, {Fallback, "evdev"}},
          "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no screen to open a "
          "window on (SDL_VIDEODRIVER=kmsdrm,evdev)"},
+        {{{VideoDriver, "x11"}, {SdlReason, "x11 not available"}},
+         "no display: SDL_VIDEODRIVER=x11 asks for SDL's x11 video driver, which does not start "
+         "with DISPLAY not set (x11 not available)"},
+        {{{VideoDriver, "x11"},
+          {XDisplay, ":9973"},
+          {X11Reason, "x11 not available: Connection refused"},
+          {SdlReason, "x11 not available"}},
+         "no display: SDL_VIDEODRIVER=x11 asks for SDL's x11 video driver, which does not start "
+         "with DISPLAY=:9973 (x11 not available: Connection refused)"},
+        {{{VideoDriver, "wayland"}, {WaylandDisplay, "wayland-77"}, {WaylandReason, noRuntime}},
+         "no display: SDL_VIDEODRIVER=wayland asks for SDL's wayland video driver, which does not "
+         "start with WAYLAND_DISPLAY=wayland-77 (XDG_RUNTIME_DIR is not set, so the display's "
+         "socket cannot be found)"},
+        {{{VideoDriver, "wayland,x11"},
+          {WaylandDisplay, "wayland-77"},
+          {WaylandReason, noRuntime},
+          {SdlReason, "x11 not available"}},
+         "no display: SDL_VIDEODRIVER=wayland,x11 asks for SDL's video drivers wayland, x11, which "
+         "do not start with WAYLAND_DISPLAY=wayland-77 and DISPLAY not set (XDG_RUNTIME_DIR is "
+         "not set, so the display's socket cannot be found; x11 not available)"},
+        {{{VideoDriver, "kmsdrm"}, {SdlReason, "kmsdrm not available"}},
+         "no display: SDL_VIDEODRIVER=kmsdrm asks for SDL's kmsdrm video driver, which does not "
+         "start (kmsdrm not available)"},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(NoDisplayMessage(c.Driver, c.XDisplay, c.Reason, c.Wayland, c.Asked), c.Message)
-            << c.XDisplay << c.Wayland << c.Asked;
+    for (const TCase& c : cases) {
+        TDisplayStart start;
+        for (const auto& [field, value] : c.Start)
+            start.*field = value;
+        EXPECT_EQ(NoDisplayMessage(start), c.Message)
+            << start.VideoDriver << " " << start.XDisplay << " " << start.WaylandDisplay;
+    }
 }
 
 // The display opened in a fresh process of this test program (SDL's video
@@ -241,16 +284,13 @@ struct TOpened {
     std::string Said;
     std::string Printed;  // what the process wrote to standard error
 };
-// display empty: with DISPLAY unset too.
-TOpened OpenInAFreshProcess(const std::string& display, const std::string& authority = "") {
+// environment: the arguments of env(1) that set the child's environment.
+TOpened OpenInAFreshProcessWith(const std::string& environment) {
     test::TScratchFolder folder;
     const std::string said = folder.File("said.txt");
     const std::string printed = folder.File("printed.txt");
-    std::string command = "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ";
-    command += display.empty() ? std::string("-u DISPLAY ") : "DISPLAY=" + display + " ";
-    command += "ASAN_OPTIONS=detect_leaks=0 ";
+    std::string command = "env " + environment + " ASAN_OPTIONS=detect_leaks=0 ";
     command += "KIVO_TEST_OPEN_DISPLAY=" + said + " ";
-    if (!authority.empty()) command += "XAUTHORITY=" + authority + " ";
     command += "/proc/" + std::to_string(getpid()) +
                "/exe --gtest_filter=SdlDisplay.OpensTheDisplayItIsGiven >/dev/null 2>" + printed;
     TOpened opened;
@@ -260,6 +300,13 @@ TOpened OpenInAFreshProcess(const std::string& display, const std::string& autho
     std::ifstream err(printed);
     opened.Printed.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return opened;
+}
+// display empty: with DISPLAY unset too.
+TOpened OpenInAFreshProcess(const std::string& display, const std::string& authority = "") {
+    std::string environment = "-u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ";
+    environment += display.empty() ? std::string("-u DISPLAY") : "DISPLAY=" + display;
+    if (!authority.empty()) environment += " XAUTHORITY=" + authority;
+    return OpenInAFreshProcessWith(environment);
 }
 
 // The child of the tests that open a display in a fresh process (skipped on
@@ -281,6 +328,44 @@ TEST(SdlDisplay, NoDisplayNamedSaysSoAndNothingElse) {
     EXPECT_EQ(opened.Said, "no display: DISPLAY and WAYLAND_DISPLAY are not set, so there is no "
                            "screen to open a window on");
     EXPECT_EQ(opened.Printed, "");
+}
+
+// A driver or a display asked for that is not there: the failure says what
+// was asked for and why it did not start, and it is the only word of it (no
+// library prints a line of its own).
+TEST(SdlDisplay, WhatWasAskedForAndIsNotThereIsNamedAndNothingElse) {
+    test::TScratchFolder runtime;
+    const std::string noRuntime = "XDG_RUNTIME_DIR is not set, so the display's socket cannot be "
+                                  "found";
+    struct TCase {
+        std::string Environment, Said;
+    };
+    const TCase cases[] = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
+         "no display: SDL_VIDEODRIVER=x11 asks for SDL's x11 video driver, which does not start "
+         "with DISPLAY not set (x11 not available)"},
+        {"-u DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=kivo-none",
+         "no display: SDL's video does not start on WAYLAND_DISPLAY=kivo-none (" + noRuntime +
+             "), and the video driver \"offscreen\" it falls back to shows nothing"},
+        {"-u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime.Path() +
+             " WAYLAND_DISPLAY=kivo-none",
+         "no display: SDL's video does not start on WAYLAND_DISPLAY=kivo-none (no socket " +
+             runtime.Path() +
+             "kivo-none: No such file or directory), and the video driver \"offscreen\" it falls "
+             "back to shows nothing"},
+        {"-u DISPLAY -u XDG_RUNTIME_DIR SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=kivo-none",
+         "no display: SDL_VIDEODRIVER=wayland asks for SDL's wayland video driver, which does not "
+         "start with WAYLAND_DISPLAY=kivo-none (" + noRuntime + ")"},
+    };
+    std::vector<TCase> all(std::begin(cases), std::end(cases));
+    // With an X display as well, the window opens there without a word.
+    if (const char* x = std::getenv("DISPLAY"); x && *x)
+        all.push_back({"-u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=kivo-none", "ok"});
+    for (const TCase& c : all) {
+        const TOpened opened = OpenInAFreshProcessWith("-u WAYLAND_SOCKET " + c.Environment);
+        EXPECT_EQ(opened.Said, c.Said) << c.Environment;
+        EXPECT_EQ(opened.Printed, "") << c.Environment;
+    }
 }
 
 // An X display that nobody serves: SDL falls back to a driver that shows

@@ -561,5 +561,44 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
     setenv("HOME", oldHome.c_str(), 1);
 }
 
+// With a game folder that cannot be written to, a save made under the home
+// folder while there was no documents folder stays listed and loads once a
+// documents folder appears.
+TEST(SaveFileScene, ASaveMadeBeforeADocumentsFolderAppearedStaysListed) {
+    test::TScratchFolder scratch;
+    const std::string home = scratch.MakeFolder("home") + "/";
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    const auto readOnly = [] {
+        GameSaveData->ExeReadOnly = true;
+        GameSaveData->FolderName = "Quest";
+    };
+    {
+        TSaveRun s;
+        s.Game.OnShown = readOnly;
+        s.Game.At(10, [] { EnterTheShrine(); });
+        s.Press(TitleOpen + 22, vkReturn);
+        s.Game.Run(TitleOpen + 62);
+    }
+    EXPECT_TRUE(FileExists(home + "Quest/Save01.qsd"));
+    scratch.MakeFolder("home/Documents");
+    TLoadRun s;
+    s.Game.OnShown = readOnly;
+    TListState list;
+    s.Game.At(ListReady, [&] { list = ListNow(); });
+    s.Press(ListReady + 2, vkReturn);
+    int scene = -1;
+    s.Game.At(ListReady + 100, [&] { scene = GameSystem->Scene; });
+    s.Game.Run(ListReady + 102);
+    setenv("HOME", oldHome.c_str(), 1);
+    EXPECT_EQ(list.Scene, scSaveFile);
+    EXPECT_GT(list.Times[0], 0.0);
+    EXPECT_EQ(scene, scField);
+    EXPECT_TRUE(s.Game.Boxes().empty());
+}
+
 } // namespace
 } // namespace kivo

@@ -6,6 +6,7 @@
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Item.h"
+#include "data/QD_Player.h"
 #include "data/QD_Skill.h"
 #include "data/QD_System.h"
 #include "game/QGD_Event.h"
@@ -44,6 +45,19 @@ TDynBlock WordsToBlock(const std::vector<uint16_t>& words) {
 
 uint16_t WordAt(const TDynBlock& block, size_t index) {
     return static_cast<uint16_t>(block[2 * index] | (block[2 * index + 1] << 8));
+}
+
+// Whether the database holds the actor. A save keeps a row for every actor
+// the game had when it was made, so its rows may name actors that a later
+// version of the game dropped.
+bool InDatabase(int32_t actorID) {
+    return DbPlayer && DbPlayer->FindItem(actorID);
+}
+
+// Raises the actor table's error for an actor that the rows or the database
+// lack.
+void RequireActor(int32_t actorID) {
+    static_cast<void>(GamePlayer->ItemByID(actorID)->DbActor());
 }
 
 } // namespace
@@ -164,10 +178,20 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     // initial party and the empty inventory. A record that breaks off still
     // leaves a party within its bounds.
     ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); }, [this] { TakeReadBlocks(); });
+    // A member whose actor the database no longer has (the game changed
+    // since the save) can be neither shown nor saved, even where a script
+    // gave it graphics of its own: it leaves the party, and the load fails
+    // once the rest of the party is in place.
+    const auto gone = std::find_if(MemberIDs.begin(), MemberIDs.end(),
+                                   [](uint16_t id) { return !InDatabase(id); });
+    const int32_t goneID = gone == MemberIDs.end() ? 0 : *gone;
+    std::erase_if(MemberIDs, [](uint16_t id) { return !InDatabase(id); });
+    MemberCount = static_cast<int32_t>(MemberIDs.size());
     for (int32_t slot = 0; slot < MaxMembers; slot++)
         LoadFace(slot);
     // The walking party's graphic follows the leader.
     if (GameParty) GameParty->RefreshGraphic();
+    if (goneID != 0) RequireActor(goneID);
 }
 
 void TQyrgPartyInfo::TakeReadBlocks() {
@@ -247,9 +271,9 @@ bool TQyrgPartyInfo::HasMember(int32_t actorID) const {
 
 void TQyrgPartyInfo::AddMember(int32_t actorID) {
     if (MemberCount >= MaxMembers || HasMember(actorID)) return;
-    // An actor that does not exist raises the actor table's error here,
-    // before the party changes.
-    GamePlayer->ItemByID(actorID);
+    // An actor that does not exist, also one that only a save's rows still
+    // hold, raises the actor table's error here, before the party changes.
+    RequireActor(actorID);
     MemberIDs.push_back(static_cast<uint16_t>(actorID));
     MemberCount = static_cast<int32_t>(MemberIDs.size());
     LoadFace(MemberCount - 1);

@@ -36,7 +36,9 @@ public:
     // empty inventory, gold 0, timers and counters 0.
     void Clear() override;
     // Clear, the saved record (made to hold the invariants), then the faces
-    // of slots 0..3.
+    // of slots 0..3. A saved member that the database does not hold (a game
+    // changed since the save) leaves the party, and the read then raises the
+    // actor table's error.
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
 
@@ -44,6 +46,8 @@ public:
     // The actor of a party slot; none outside 0..MemberCount-1.
     TQyrgPlayerItem* Member(int32_t slot) const;
     bool HasMember(int32_t actorID) const;
+    // Raises the actor table's error, the party unchanged, for an actor that
+    // GamePlayer or the database does not hold.
     void AddMember(int32_t actorID);
     void RemoveMember(int32_t actorID);
     TNimbraSheet& FaceSheet(int32_t slot);

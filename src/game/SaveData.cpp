@@ -213,8 +213,18 @@ void CheckRestoredInterpreters() {
         GameCommonEvent->ItemByIndex(i)->Interpreter->CheckFrames();
 }
 
-int32_t ClampSlot(int32_t slot) {
-    return Clamp(slot, 1, SaveSlotCount);
+// The file name of a slot, clamped to 1..15.
+std::string SlotName(int32_t slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Save%.2d.qsd",
+                  static_cast<int>(Clamp(slot, 1, SaveSlotCount)));
+    return name;
+}
+
+bool HoldsSaves(const std::string& folder) {
+    for (int32_t slot = 1; slot <= SaveSlotCount; ++slot)
+        if (FileExists(folder + SlotName(slot))) return true;
+    return false;
 }
 
 } // namespace
@@ -331,8 +341,15 @@ void TQyrgSaveData::NewGame() {
 }
 
 std::string TQyrgSaveData::SaveFolder() const {
-    if (ExeReadOnly) return AddTrailingBackslash(GetMyDocumentsDir() + FolderName);
-    return GameFolder;
+    if (!ExeReadOnly) return GameFolder;
+    // The documents folder can appear after saves were made in the home
+    // folder in its stead (or stop being usable after saves were made in
+    // it): the folder that already holds saves of the game stays theirs.
+    for (const std::string& base : {GetNamedDocumentsFolder(), GetHomeFolder()}) {
+        const std::string folder = AddTrailingBackslash(base + FolderName);
+        if (folder != AddTrailingBackslash(GameFolder) && HoldsSaves(folder)) return folder;
+    }
+    return AddTrailingBackslash(GetMyDocumentsDir() + FolderName);
 }
 
 std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
@@ -341,9 +358,7 @@ std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
         const int why = errno;
         throw EFCreateError("Cannot create folder \"" + folder + "\". " + std::strerror(why));
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "Save%.2d.qsd", static_cast<int>(ClampSlot(slot)));
-    return folder + name;
+    return folder + SlotName(slot);
 }
 
 void TQyrgSaveData::SaveSlot(int32_t slot) {

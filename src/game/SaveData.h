@@ -77,7 +77,10 @@ public:
 
     // The folder of the slot files with its trailing '/': the game folder,
     // or, when ExeReadOnly, the folder named FolderName inside the user's
-    // documents (the desktop when there is none). Does not create it.
+    // documents folder (GetMyDocumentsDir: the home folder when there is no
+    // documents folder). A folder of that name in the documents folder or
+    // in the home folder that already holds a slot file is kept, so saves
+    // stay listed when a documents folder appears. Does not create it.
     std::string SaveFolder() const;
     // The full path of the slot's file (the slot clamped to 1..15); creates
     // the save folder when it is missing (EFCreateError when it cannot).

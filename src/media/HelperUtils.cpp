@@ -21,9 +21,9 @@ std::string GetTempDir() { return AddTrailingBackslash(GetTempFolder()); }
 std::string GetSpecialFolderDir(int CSIDL) {
     switch (CSIDL) {
     case CSIDL_PERSONAL:
-        return AddTrailingBackslash(GetDocumentsFolder());
+        return AddTrailingBackslash(GetDocumentsOrHomeFolder());
     case CSIDL_DESKTOP:
-        return AddTrailingBackslash(GetDesktopFolder());
+        return AddTrailingBackslash(GetDesktopOrHomeFolder());
     default:
         throw Exception("Special folder " + std::to_string(CSIDL) + " is not known.");
     }

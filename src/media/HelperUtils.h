@@ -24,7 +24,8 @@ std::string GetTempDir();
 // The special folder's path with a trailing delimiter; raises Exception when
 // it cannot be found or the CSIDL is not one of the above.
 std::string GetSpecialFolderDir(int CSIDL);
-// The user's documents folder; when that cannot be found, the desktop.
+// The user's documents folder, else the home folder (GetDocumentsOrHomeFolder);
+// when not even the home folder is there, the desktop folder.
 std::string GetMyDocumentsDir();
 
 constexpr int Clamp(int Value, int Min, int Max) {

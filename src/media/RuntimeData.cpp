@@ -53,15 +53,13 @@ void SetRuntimePackagePath(const std::string& Path) {
 }
 
 std::string DescribePackageLookup() {
-    // A value that cannot be in the store tells a missing entry from an empty one.
-    const std::string absent(1, '\0');
-    const std::string value =
-        TRegistryIniFile(PackageRegistryKey).ReadString("", PackagePathValue, absent);
+    const std::optional<std::string> value =
+        TRegistryIniFile(PackageRegistryKey).ReadValue("", PackagePathValue);
     std::string said = "looked for the package folder in " + std::string(PackagePathValue) +
                        " of [" + PackageRegistryKey + "] in " + TRegistryIniFile::StoreFileName();
-    said += value == absent ? std::string(" (not set)")
-            : value.empty() ? std::string(" (empty)")
-                            : " (\"" + value + "\")";
+    said += !value           ? std::string(" (not set)")
+            : value->empty() ? std::string(" (empty)")
+                             : " (\"" + *value + "\")";
     const std::string exeDir = GetExeDir();
     said += "\nlooked for a folder named CMN in " + exeDir;
     said += FindGameFile(exeDir, "CMN", TFileKind::fkFolder) ? " (there)" : " (none)";

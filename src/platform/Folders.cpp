@@ -79,24 +79,38 @@ std::string UserDir(const char* name) {
     return "";
 }
 
-// The user's folder of the user-dirs entry variable, as the XDG user
-// directories give it: the folder named in the environment or the user-dirs
-// file, else ~/fallback; when that folder is not there or cannot be written
-// to, the home folder. Raises Exception, naming the folders tried and why,
-// when the home folder is not there either.
-std::string UserFolder(const char* variable, const char* fallback, const char* what) {
-    std::string path = UserDir(variable);
-    if (path.empty()) path = GetHomeFolder() + fallback;
-    if (IsFolderWritable(path)) return WithDelim(path);
-    const int tried = DirectoryExists(path) ? EACCES : ENOENT;
-    const std::string home = GetHomeFolder();
+// The folder the user-dirs entry variable names: in the environment or the
+// user-dirs file, else ~/fallback; whether or not it is there.
+std::string NamedUserFolder(const char* variable, const char* fallback) {
+    const std::string path = UserDir(variable);
+    return WithDelim(path.empty() ? GetHomeFolder() + fallback : path);
+}
+
+// 0 when the path names a folder (links followed), else the error why not.
+int NotAFolderBecause(const std::string& path) {
     struct stat st {};
-    int why = ENOTDIR;
-    if (stat(home.c_str(), &st) != 0)
-        why = errno;
-    else if (S_ISDIR(st.st_mode))
-        return home;
-    throw Exception(std::string("The ") + what + " folder cannot be found: \"" + WithDelim(path) +
+    if (stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// 0 when the user may create and change files in the folder, else the error
+// why not.
+int FolderUnusableBecause(const std::string& path) {
+    if (const int why = NotAFolderBecause(path)) return why;
+    return access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The named user folder (NamedUserFolder) when it can be used, else the home
+// folder. Raises Exception, naming the folders tried and why each failed,
+// when the home folder is not there either.
+std::string UserFolderOrHome(const char* variable, const char* fallback, const char* what) {
+    const std::string path = NamedUserFolder(variable, fallback);
+    const int tried = FolderUnusableBecause(path);
+    if (tried == 0) return path;
+    const std::string home = GetHomeFolder();
+    const int why = NotAFolderBecause(home);
+    if (why == 0) return home;
+    throw Exception(std::string("The ") + what + " folder cannot be found: \"" + path +
                     "\" cannot be used (" + std::strerror(tried) + "), nor can the home folder \"" +
                     home + "\" (" + std::strerror(why) + ").");
 }
@@ -140,8 +154,17 @@ std::string GetConfigFolder() {
     return WithDelim(IsAbsolute(config) ? config : GetHomeFolder() + ".config");
 }
 
-std::string GetDocumentsFolder() { return UserFolder("XDG_DOCUMENTS_DIR", "Documents", "documents"); }
-std::string GetDesktopFolder() { return UserFolder("XDG_DESKTOP_DIR", "Desktop", "desktop"); }
+std::string GetNamedDocumentsFolder() {
+    return NamedUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+}
+
+std::string GetDocumentsOrHomeFolder() {
+    return UserFolderOrHome("XDG_DOCUMENTS_DIR", "Documents", "documents");
+}
+
+std::string GetDesktopOrHomeFolder() {
+    return UserFolderOrHome("XDG_DESKTOP_DIR", "Desktop", "desktop");
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -149,12 +172,11 @@ bool FileExists(const std::string& path) {
 }
 
 bool DirectoryExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return NotAFolderBecause(path) == 0;
 }
 
 bool IsFolderWritable(const std::string& path) {
-    return DirectoryExists(path) && access(path.c_str(), W_OK | X_OK) == 0;
+    return FolderUnusableBecause(path) == 0;
 }
 
 bool ForceDirectories(const std::string& path) {

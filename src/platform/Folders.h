@@ -30,15 +30,18 @@ std::string GetTempFolder();
 std::string GetHomeFolder();
 // $XDG_CONFIG_HOME when absolute, else ~/.config; with a trailing '/'.
 std::string GetConfigFolder();
-// The user's documents and desktop folders with a trailing '/', as the XDG
-// user directories give them: the environment variable XDG_DOCUMENTS_DIR /
-// XDG_DESKTOP_DIR, else the entry of the user-dirs file (user-dirs.dirs in
-// the configuration folder), else ~/Documents / ~/Desktop; when that folder
-// is not there or cannot be written to, the home folder. Raise Exception,
-// naming the folders tried and why they failed, when the home folder is not
-// there either.
-std::string GetDocumentsFolder();
-std::string GetDesktopFolder();
+// The user's documents folder as the XDG user directories name it, with a
+// trailing '/', whether or not it is there: the environment variable
+// XDG_DOCUMENTS_DIR, else the entry of the user-dirs file (user-dirs.dirs in
+// the configuration folder), else ~/Documents.
+std::string GetNamedDocumentsFolder();
+// The user's documents / desktop folder as named like that (XDG_DESKTOP_DIR,
+// else ~/Desktop for the desktop) when it is there and can be written to;
+// else the home folder, which is what most users without a desktop session
+// get. Raise Exception, naming the folders tried and why they failed, when
+// the home folder is not there either.
+std::string GetDocumentsOrHomeFolder();
+std::string GetDesktopOrHomeFolder();
 
 bool FileExists(const std::string& path);       // a regular file (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)

@@ -129,10 +129,16 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
     return true;
 }
 
+std::optional<std::string> TIniFile::ReadValue(const std::string& section,
+                                               const std::string& ident) const {
+    TLookup r = Find(ReadLines(FFileName), section, ident);
+    if (r.KeyLine < 0) return std::nullopt;
+    return std::move(r.Value);
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const {
-    const TLookup r = Find(ReadLines(FFileName), section, ident);
-    return r.KeyLine >= 0 ? r.Value : defaultValue;
+    return ReadValue(section, ident).value_or(defaultValue);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t defaultValue) const {

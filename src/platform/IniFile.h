@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kivo {
@@ -21,6 +22,9 @@ public:
 
     const std::string& FileName() const { return FFileName; }
 
+    // The key's value; none when the section or the key is missing.
+    std::optional<std::string> ReadValue(const std::string& Section,
+                                         const std::string& Ident) const;
     std::string ReadString(const std::string& Section, const std::string& Ident,
                            const std::string& Default) const;
     int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const;

@@ -11,6 +11,11 @@ std::string TRegistryIniFile::SectionName(const std::string& section) const {
     return section.empty() ? FKey : FKey + "\\" + section;
 }
 
+std::optional<std::string> TRegistryIniFile::ReadValue(const std::string& section,
+                                                       const std::string& ident) const {
+    return TIniFile(StoreFileName()).ReadValue(SectionName(section), ident);
+}
+
 std::string TRegistryIniFile::ReadString(const std::string& section, const std::string& ident,
                                          const std::string& defaultValue) const {
     return TIniFile(StoreFileName()).ReadString(SectionName(section), ident, defaultValue);

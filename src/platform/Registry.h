@@ -6,6 +6,7 @@
 // section "Key\S". Every read reads the file anew.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kivo {
@@ -16,7 +17,10 @@ public:
 
     const std::string& Key() const { return FKey; }
 
-    // Section "" is the key itself.
+    // Section "" is the key itself. ReadValue gives none when the store does
+    // not hold the value.
+    std::optional<std::string> ReadValue(const std::string& Section,
+                                         const std::string& Ident) const;
     std::string ReadString(const std::string& Section, const std::string& Ident,
                            const std::string& Default) const;
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);

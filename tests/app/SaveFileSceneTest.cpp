@@ -16,12 +16,15 @@
 #include "app/SceneScenario.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_CmnEvent.h"
+#include "data/QD_Player.h"
 #include "demo/DemoGame.h"
 #include "demo/ScriptBuilder.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
 #include "game/QGD_Party.h"
+#include "game/QGD_PartyInfo.h"
+#include "game/QGD_Player.h"
 #include "game/QGD_Scripter.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
@@ -278,6 +281,43 @@ void LeaveTheMaps() {
     GameParty->MapID = 0;
 }
 
+// The party led by an actor that the game then drops (see DropTheNewActor),
+// with the database's face and sprite or with its own, set by a script.
+void LeadWithANewActor(bool ownGraphics) {
+    EnterTheShrine();
+    const int32_t id = DbPlayer->Count() + 1;
+    DbPlayer->SetItemCount(id);
+    TQyrPlayerItem& actor = *DbPlayer->ItemByID(id);
+    actor.Name = "Newcomer";
+    if (!ownGraphics) {
+        actor.FaceName = "Faces";
+        actor.CharsetName = "Heroes";
+    }
+    GamePlayer->Reset();
+    if (ownGraphics) {
+        GamePlayer->ItemByID(id)->SetFace("Faces", 3);
+        GamePlayer->ItemByID(id)->SetCharset("Heroes", 5, false);
+    }
+    const int32_t follower = GamePartyInfo->Member(0)->ID;
+    while (GamePartyInfo->MemberCount > 0)
+        GamePartyInfo->RemoveMember(GamePartyInfo->Member(0)->ID);
+    GamePartyInfo->AddMember(id);
+    GamePartyInfo->AddMember(follower);
+}
+
+void LeadWithANewActorsOwnGraphics() {
+    LeadWithANewActor(true);
+}
+
+void LeadWithANewActorsDatabaseGraphics() {
+    LeadWithANewActor(false);
+}
+
+// The game is updated after the save: its last actor is gone.
+void DropTheNewActor() {
+    DbPlayer->SetItemCount(DbPlayer->Count() - 1);
+}
+
 struct TBrokenRun {
     const char* Name;
     // Run at the title: puts what cannot be loaded into the game state.
@@ -286,6 +326,8 @@ struct TBrokenRun {
     // and the file it names, in the game folder.
     const char* Reason;
     const char* File;
+    // Run after the save, before it is loaded: changes the game under it.
+    void (*AfterSave)() = nullptr;
 };
 
 void PrintTo(const TBrokenRun& run, std::ostream* out) {
@@ -304,6 +346,7 @@ TEST_P(BrokenLoadTest, GoesBackToTheTitleWithTheReason) {
         run.Break();
         GameSystem->SetVariable(3, 33);
         GameSaveData->SaveSlot(6);
+        if (run.AfterSave) run.AfterSave();
         GameSaveData->ResetAll();
     });
     s.Press(ListReady, vkReturn);
@@ -335,7 +378,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "A running event script in the save has no end line.", "Save06.qsd"},
         TBrokenRun{"map_missing", LoseTheMap, "Cannot open file \"", "Map0099.qmu"},
         TBrokenRun{"party_on_map_0", LeaveTheMaps,
-                   "Event script referenced a map that does not exist.", "Save06.qsd"}),
+                   "Event script referenced a map that does not exist.", "Save06.qsd"},
+        TBrokenRun{"leader_gone_with_its_own_graphics", LeadWithANewActorsOwnGraphics,
+                   "Event script referenced a hero that does not exist.", "Save06.qsd",
+                   DropTheNewActor},
+        TBrokenRun{"leader_gone_with_the_databases_graphics", LeadWithANewActorsDatabaseGraphics,
+                   "Event script referenced a hero that does not exist.", "Save06.qsd",
+                   DropTheNewActor}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SaveFileScene, LoadingAnEmptySlotBuzzes) {
@@ -510,6 +559,45 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
         }
     }
     setenv("HOME", oldHome.c_str(), 1);
+}
+
+// With a game folder that cannot be written to, a save made under the home
+// folder while there was no documents folder stays listed and loads once a
+// documents folder appears.
+TEST(SaveFileScene, ASaveMadeBeforeADocumentsFolderAppearedStaysListed) {
+    test::TScratchFolder scratch;
+    const std::string home = scratch.MakeFolder("home") + "/";
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    const auto readOnly = [] {
+        GameSaveData->ExeReadOnly = true;
+        GameSaveData->FolderName = "Quest";
+    };
+    {
+        TSaveRun s;
+        s.Game.OnShown = readOnly;
+        s.Game.At(10, [] { EnterTheShrine(); });
+        s.Press(TitleOpen + 22, vkReturn);
+        s.Game.Run(TitleOpen + 62);
+    }
+    EXPECT_TRUE(FileExists(home + "Quest/Save01.qsd"));
+    scratch.MakeFolder("home/Documents");
+    TLoadRun s;
+    s.Game.OnShown = readOnly;
+    TListState list;
+    s.Game.At(ListReady, [&] { list = ListNow(); });
+    s.Press(ListReady + 2, vkReturn);
+    int scene = -1;
+    s.Game.At(ListReady + 100, [&] { scene = GameSystem->Scene; });
+    s.Game.Run(ListReady + 102);
+    setenv("HOME", oldHome.c_str(), 1);
+    EXPECT_EQ(list.Scene, scSaveFile);
+    EXPECT_GT(list.Times[0], 0.0);
+    EXPECT_EQ(scene, scField);
+    EXPECT_TRUE(s.Game.Boxes().empty());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // What the save data's readers need around them, made once a process: what
 // the main form creates before the save data (the map tree, the map in play,
-// map 0 until one is entered, and the database with tile set 1), then the
-// save data itself; and in the game folder a plain map of that tile set
-// for a saved party to stand on, with the number of the demo's shrine
-// (where the seed made in its cutscene stands).
+// map 0 until one is entered, and the database with tile set 1 and actors 1
+// to 4), then the save data itself; and in the game folder a plain map of
+// that tile set for a saved party to stand on, with the number of the demo's
+// shrine (where the seed made in its cutscene stands).
 #pragma once
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/QD_Player.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
 #include "support/WholeState.h"
@@ -31,6 +32,9 @@ inline void MakeSaveWorld() {
         CurrentMap = &map;
         static TQyrDataBase database;
         DbChipSet->FindOrAddItem(1);
+        // Actors for a saved party: a member the database does not hold
+        // fails the load.
+        DbPlayer->SetItemCount(4);
         {
             TQyrMap plain(SaveWorldMapID);
             plain.Clear();

@@ -202,7 +202,10 @@ TEST_F(PartyInfoTest, AddingAndRemovingMembers) {
 }
 
 TEST_F(PartyInfoTest, AnActorThatDoesNotExistLeavesThePartyAlone) {
-    for (int32_t id : {9, 0, -1})
+    // Actor 6 has a row, as a save of an older version of the game leaves
+    // it, and a face of its own, but the database does not hold it.
+    GamePlayer->FindOrAddItem(6)->FaceNameOverride = "Faces";
+    for (int32_t id : {9, 0, -1, 6})
         EXPECT_TRUE(test::RaisesMessage([&] { Party->AddMember(id); },
                                         "Event script referenced a hero that does not exist."))
             << id;
@@ -613,6 +616,17 @@ TEST_F(PartyInfoTest, ARecordOutsideTheInvariantsIsBroughtBack) {
     EXPECT_EQ(Members(), (std::vector<int32_t>{4}));
     EXPECT_EQ(Inventory(), (Entries{{6, 4}}));
     EXPECT_EQ(Party->EntryUses, (std::vector<uint8_t>{0}));
+}
+
+// A saved member that the database no longer holds fails the read, after
+// the rest of the party is in place without it.
+TEST_F(PartyInfoTest, ASavedMemberTheDatabaseLacksFailsTheRead) {
+    GamePlayer->FindOrAddItem(6)->FaceNameOverride = "Faces";
+    EXPECT_TRUE(test::RaisesMessage(
+        [&] { test::LoadBytes(*Party, Hex("01 01 02  02 04 06 00 03 00  00")); },
+        "Event script referenced a hero that does not exist."));
+    EXPECT_EQ(Members(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(FaceIn(0), 4);
 }
 
 // ---- the message pool ----

@@ -19,6 +19,8 @@
 #include "media/RuntimeData.h"
 #include "platform/DateTime.h"
 #include "support/Bytes.h"
+#include "support/ExpectMessage.h"
+#include "support/GeneratedSheets.h"
 #include "support/MapBuilder.h"
 #include "support/RecordBytes.h"
 #include "support/ScratchFolder.h"
@@ -167,6 +169,50 @@ TEST_F(PartySaveTest, ThePartyAndTheActorsComeBackFromAFile) {
     EXPECT_EQ(GameSaveHeader->LeaderName, "Hero1");
     EXPECT_EQ(GameSaveHeader->LeaderLevel, 3);
     EXPECT_EQ(GameSaveHeader->LeaderHP, 31);
+}
+
+// A save made while the database had a fifth actor, loaded after the game
+// dropped it: a party that holds that actor is refused at load, whether a
+// script had given it a face and a sprite of its own (so that nothing of
+// the load asks the database for it) or not. Nothing half-read goes on.
+TEST_F(PartySaveTest, AMemberTheDatabaseNoLongerHasIsRefusedAtLoad) {
+    struct TCase {
+        const char* What;
+        bool Leader;      // the gone actor leads, else it follows actor 2
+        bool OwnGraphics; // face and sprite set by a script
+    };
+    const TCase cases[] = {
+        {"leader with its own graphics", true, true},
+        {"leader with the database's graphics", true, false},
+        {"second member with its own graphics", false, true},
+    };
+    TQyrMap file(1), inPlay(0);
+    test::WritePartyMap(file, Folder.Path());
+    CurrentMap = &inPlay;
+    Folder.Write("FaceSet/Own.xyz", test::IndexedXyzFile(test::PatternImage(192, 96)));
+    for (const TCase& c : cases) {
+        DbPlayer->SetItemCount(5);
+        DbPlayer->ItemByID(5)->Name = "Gone";
+        Data->ResetAll();
+        GameParty->MapID = 1;
+        GamePlayer->FindOrAddItem(5)->Clear();
+        if (c.OwnGraphics) {
+            GamePlayer->ItemByID(5)->SetFace("Own", 1);
+            GamePlayer->ItemByID(5)->SetCharset("Walker", 2, false);
+        }
+        if (c.Leader) {
+            GamePartyInfo->RemoveMember(2);
+            GamePartyInfo->RemoveMember(1);
+        }
+        GamePartyInfo->AddMember(5);
+        Data->SaveToFile(Folder.Path() + "Save03.qsd");
+        DbPlayer->SetItemCount(4);
+        EXPECT_TRUE(test::RaisesMessage([&] { Data->LoadSlot(3); },
+                                        "Event script referenced a hero that does not exist."))
+            << c.What;
+        // The header of the slot still reads: the slot is listed.
+        EXPECT_TRUE(Data->LoadSlotHeader(3)) << c.What;
+    }
 }
 
 } // namespace

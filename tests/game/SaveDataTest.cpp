@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/DataBaseObj.h"
 #include "data/LoadBudget.h"
@@ -380,6 +383,58 @@ TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
     EXPECT_FALSE(FileExists(Slot(3)));
     EXPECT_TRUE(Data->LoadSlotHeader(3));
     unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// With the game folder read-only, a folder named like the game that already
+// holds saves stays the save folder: saves made in the home folder while
+// there was no documents folder stay listed and loadable once one appears.
+TEST_F(SaveDataTest, ReadOnlyGameFolderKeepsTheFolderThatHoldsItsSaves) {
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Saved; // folders under the home folder holding Save02.qsd
+        bool Documents;                 // ~/Documents exists
+        bool GameInHome;                // the game folder is ~/Quest
+        const char* Expected;           // the save folder under the home folder
+    };
+    const TCase cases[] = {
+        {"no documents folder", {}, false, false, "Quest/"},
+        {"a documents folder", {}, true, false, "Documents/Quest/"},
+        {"saves made before the documents folder appeared", {"Quest/"}, true, false, "Quest/"},
+        {"saves in the documents folder only", {"Documents/Quest/"}, true, false,
+         "Documents/Quest/"},
+        {"saves in both", {"Quest/", "Documents/Quest/"}, true, false, "Documents/Quest/"},
+        {"saves in the game folder, which is in the home folder", {"Quest/"}, true, true,
+         "Documents/Quest/"},
+    };
+    PartyOnAMap();
+    const char* savedHome = std::getenv("HOME");
+    const std::string oldHome = savedHome ? savedHome : "";
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    Data->ExeReadOnly = true;
+    Data->FolderName = "Quest";
+    int n = 0;
+    for (const TCase& c : cases) {
+        const std::string home = Folder.MakeFolder("home" + std::to_string(++n)) + "/";
+        setenv("HOME", home.c_str(), 1);
+        for (const std::string& folder : c.Saved) {
+            Folder.MakeFolder("home" + std::to_string(n) + "/" + folder);
+            Data->SaveToFile(home + folder + "Save02.qsd");
+        }
+        if (c.Documents) Folder.MakeFolder("home" + std::to_string(n) + "/Documents");
+        if (c.GameInHome) GameFolder = home + "Quest/";
+        EXPECT_EQ(Data->SlotFileName(2), home + c.Expected + "Save02.qsd") << c.What;
+        const bool held = std::find(c.Saved.begin(), c.Saved.end(), c.Expected) != c.Saved.end();
+        EXPECT_EQ(Data->LoadSlotHeader(2), held) << c.What;
+        if (held) {
+            EXPECT_TRUE(Data->LoadSlot(2)) << c.What;
+        }
+        // A new save joins the others.
+        Data->SaveSlot(5);
+        EXPECT_TRUE(FileExists(home + c.Expected + "Save05.qsd")) << c.What;
+        GameFolder = Folder.Path();
+    }
+    setenv("HOME", oldHome.c_str(), 1);
 }
 
 // The save folder cannot be made (a file stands where it would be): the

@@ -58,10 +58,10 @@ TEST(Folders, DocumentsFromTheUserDirs) {
     EXPECT_EQ(GetConfigFolder(), home + "/.config/");
 
     // Nothing exists yet: the home folder serves.
-    EXPECT_EQ(GetDocumentsFolder(), home + "/");
-    EXPECT_EQ(GetDesktopFolder(), home + "/");
+    EXPECT_EQ(GetDocumentsOrHomeFolder(), home + "/");
+    EXPECT_EQ(GetDesktopOrHomeFolder(), home + "/");
     folder.MakeFolder("home/Documents");
-    EXPECT_EQ(GetDocumentsFolder(), home + "/Documents/");
+    EXPECT_EQ(GetDocumentsOrHomeFolder(), home + "/Documents/");
 
     // The user-dirs file names other folders; one that is not there gives
     // way to the home folder, not to ~/Desktop.
@@ -70,21 +70,31 @@ TEST(Folders, DocumentsFromTheUserDirs) {
     folder.Write("home/.config/user-dirs.dirs",
                  "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                  "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
-    EXPECT_EQ(GetDocumentsFolder(), home + "/Papiere/");
-    EXPECT_EQ(GetDesktopFolder(), home + "/");
+    EXPECT_EQ(GetDocumentsOrHomeFolder(), home + "/Papiere/");
+    EXPECT_EQ(GetDesktopOrHomeFolder(), home + "/");
     folder.MakeFolder("home/Schreibtisch");
-    EXPECT_EQ(GetDesktopFolder(), home + "/Schreibtisch/");
+    EXPECT_EQ(GetDesktopOrHomeFolder(), home + "/Schreibtisch/");
 
     // The environment comes first.
     const std::string elsewhere = folder.MakeFolder("elsewhere");
     setenv("XDG_DOCUMENTS_DIR", elsewhere.c_str(), 1);
-    EXPECT_EQ(GetDocumentsFolder(), elsewhere + "/");
-    // A documents folder that cannot be written to is passed over too.
-    if (geteuid() != 0) {
-        ASSERT_EQ(chmod(elsewhere.c_str(), 0555), 0);
-        EXPECT_EQ(GetDocumentsFolder(), home + "/");
-        chmod(elsewhere.c_str(), 0755);
+    EXPECT_EQ(GetDocumentsOrHomeFolder(), elsewhere + "/");
+    EXPECT_EQ(GetNamedDocumentsFolder(), elsewhere + "/");
+    // A documents folder that cannot be used is passed over too, also one
+    // that not even the superuser could make; the name stays as it is.
+    const std::string file = folder.Write("a-file", "x");
+    const std::string readOnly = folder.MakeFolder("read-only");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
+    // The superuser may write into any folder: the rights deny only others.
+    const bool denied = access(readOnly.c_str(), W_OK) != 0;
+    for (const std::string& unusable :
+         {folder.Path() + "missing", file, file + "/under-a-file", readOnly}) {
+        if (unusable == readOnly && !denied) continue;
+        setenv("XDG_DOCUMENTS_DIR", unusable.c_str(), 1);
+        EXPECT_EQ(GetDocumentsOrHomeFolder(), home + "/") << unusable;
+        EXPECT_EQ(GetNamedDocumentsFolder(), unusable + "/") << unusable;
     }
+    chmod(readOnly.c_str(), 0755);
 
     setenv("XDG_CONFIG_HOME", "/etc/xdg-test", 1);
     EXPECT_EQ(GetConfigFolder(), "/etc/xdg-test/");
@@ -111,6 +121,14 @@ TEST(Folders, NoHomeFolderNamesTheFoldersTried) {
                                               "missing/\" cannot be used (No such file or "
                                               "directory), nor can the home folder \"" + file +
                                               "/\" (Not a directory)."},
+        // The reason is the system's own for each folder.
+        {home, file, "The documents folder cannot be found: \"" + file +
+                         "/\" cannot be used (Not a directory), nor can the home folder \"" + home +
+                         "/\" (No such file or directory)."},
+        {home, file + "/Documents", "The documents folder cannot be found: \"" + file +
+                                        "/Documents/\" cannot be used (Not a directory), nor can "
+                                        "the home folder \"" + home +
+                                        "/\" (No such file or directory)."},
     };
     for (const TCase& c : cases) {
         setenv("HOME", c.Home.c_str(), 1);
@@ -119,7 +137,7 @@ TEST(Folders, NoHomeFolderNamesTheFoldersTried) {
         else
             setenv("XDG_DOCUMENTS_DIR", c.Documents.c_str(), 1);
         try {
-            const std::string found = GetDocumentsFolder();
+            const std::string found = GetDocumentsOrHomeFolder();
             EXPECT_EQ(c.Message, "") << "found " << found;
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, c.Message);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "support/ScratchFolder.h"
 
@@ -34,6 +36,19 @@ TEST(IniFile, SectionsAndKeysMatchWithoutCase) {
     EXPECT_TRUE(ini.SectionExists("other"));
     EXPECT_TRUE(ini.ValueExists("kivo_rt", "hex"));
     EXPECT_FALSE(ini.ValueExists("nothing", "hex"));
+}
+
+// A value that is there, however empty, reads as one; a missing key or
+// section as none.
+TEST(IniFile, ReadValueTellsAnEmptyValueFromAMissingOne) {
+    test::TScratchFolder folder;
+    const TIniFile ini(folder.Write("a.ini", "[A]\nEmpty=\nQuoted=\"\"\nPath=/games/CMN\n"));
+    EXPECT_EQ(ini.ReadValue("a", "empty"), std::optional<std::string>(""));
+    EXPECT_EQ(ini.ReadValue("A", "Quoted"), std::optional<std::string>(""));
+    EXPECT_EQ(ini.ReadValue("A", "Path"), std::optional<std::string>("/games/CMN"));
+    EXPECT_EQ(ini.ReadValue("A", "Missing"), std::nullopt);
+    EXPECT_EQ(ini.ReadValue("B", "Path"), std::nullopt);
+    EXPECT_EQ(TIniFile(folder.Path() + "none.ini").ReadValue("A", "Path"), std::nullopt);
 }
 
 TEST(IniFile, IntegersAndBooleans) {

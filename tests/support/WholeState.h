@@ -12,6 +12,7 @@
 
 #include "data/QD_EventScript.h"
 #include "data/QD_Map.h"
+#include "data/QD_Player.h"
 #include "game/QGD_CmnEvent.h"
 #include "game/QGD_Event.h"
 #include "game/QGD_Map.h"
@@ -128,6 +129,11 @@ inline void ReadParty(TWholeState& state) {
             const TQyrgPlayerItem* member = p.Member(slot);
             return member ? member->ID : 0;
         });
+    // The menu, the save's header and the battle read every member's
+    // database actor.
+    for (int32_t slot = 0; slot < p.MemberCount; ++slot)
+        Check(state, DbPlayer && DbPlayer->FindItem(p.MemberIDs[static_cast<size_t>(slot)]),
+              "a member is a database actor");
     for (int32_t entry = -1; entry <= p.EntryCount; ++entry) {
         const int32_t id = p.ItemIDAt(entry);
         state.Sum += Sum(id, p.ItemCountAt(entry), p.ItemCount(id));

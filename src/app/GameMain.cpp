@@ -333,7 +333,7 @@ void TFormQyrGameMain::NimbraDrawMain() {
     ResetGame();
     while (!IsBattleTest || GameSystem->Scene == scBattle) {
         const uint8_t old = GameSystem->Scene;
-        GameSystem->FrameCount = SaturateToInt32(int64_t{GameSystem->FrameCount} + 1);
+        IncSaturated(GameSystem->FrameCount);
         GameInput->Update();
         if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
         if (GameSystem->Scene != old) continue;

@@ -27,6 +27,7 @@
 #include "game/QGD_System.h"
 #include "media/GR_ChipSet.h"
 #include "media/GR_System.h"
+#include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/Sonvera.h"
@@ -58,11 +59,6 @@ struct TCell {
 
 int32_t FloorDiv(int32_t v, int32_t d) {
     return v >= 0 ? v / d : static_cast<int32_t>(-((-int64_t{v} + d - 1) / d));
-}
-
-int32_t PositiveMod(int32_t v, int32_t d) {
-    const int32_t r = v % d;
-    return r < 0 ? r + d : r;
 }
 
 // A map is entered: the map file is loaded and the run-time map knows its

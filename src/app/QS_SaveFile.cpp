@@ -184,7 +184,7 @@ void TQyrSaveFileScene::SaveChosen() {
     const int32_t lastSlot = GameSystem->LastSaveSlot;
     const int32_t saves = GameSystem->SavesMade;
     GameSystem->LastSaveSlot = SelectedSlot;
-    GameSystem->SavesMade = SaturateToInt32(int64_t{GameSystem->SavesMade} + 1);
+    IncSaturated(GameSystem->SavesMade);
     try {
         GameSaveData->SaveSlot(SelectedSlot);
     } catch (const EAbort&) {

@@ -13,6 +13,7 @@
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_System.h"
+#include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 
@@ -478,7 +479,7 @@ void TQyrShopScene::DrawParty(int32_t item) {
     TQyrCharSetGraphic* sheets = CharSheets();
     if (!sheets) return;
     TNimbraBoard& screen = ScreenBoard();
-    const int32_t walking = (GameSystem->FrameCount / 12) % 4;
+    const int32_t walking = PositiveMod(GameSystem->FrameCount / 12, 4);
     const TQyrItemItem* entry = item != 0 ? &ItemOf(item) : nullptr;
     for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i) {
         TQyrgPlayerItem* member = GamePartyInfo->Member(i);
@@ -497,7 +498,7 @@ void TQyrShopScene::DrawParty(int32_t item) {
         if (entry && takes && entry->Type >= itWeapon && entry->Type <= itAccessory)
             if (TQyrSystemGraphic* graphic = GameSystem->Graphic.get())
                 graphic->DrawMarker(screen, 208 + 32 * i, 60, MarkKind(*member, item),
-                                    (GameSystem->FrameCount / 8) % 4);
+                                    PositiveMod(GameSystem->FrameCount / 8, 4));
     }
     sheets->Gray = 0;
 }

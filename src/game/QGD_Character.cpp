@@ -659,7 +659,7 @@ void TQyrgCharacter::Update() {
     else if (ForcedActive ||
              (!Started && (!(GameScripter && GameScripter->IsRunning()) ||
                            (GameSystem && GameSystem->MoveDuringEvents))))
-        StopCount = SaturateToInt32(int64_t{StopCount} + 1);
+        IncSaturated(StopCount);
     else if (StopCount == 0)
         StopCount = 1;
     UpdateAnimation();
@@ -673,14 +673,14 @@ void TQyrgCharacter::UpdateAnimation() {
     case caFixedNormal:
         if (!Jumping &&
             !(StopCount > 0 && (Pattern == 1 || Pattern == 3) && AnimCount >= stepPeriod - 1))
-            AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
+            IncSaturated(AnimCount);
         break;
     case caStepping:
     case caFixedStepping:
-        if (!Jumping) AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
+        if (!Jumping) IncSaturated(AnimCount);
         break;
     case caSpin:
-        AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
+        IncSaturated(AnimCount);
         break;
     default:
         break;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/Catalog.h"
+#include "media/HelperUtils.h"
 #include "media/NimbraSheet.h"
-#include "platform/Geometry.h"
 
 namespace kivo {
 
@@ -81,14 +81,14 @@ public:
     int32_t Timer2Seconds() const { return Timer2Frames / 60; }
 
     // ---- counters ----
-    void CountBattle() { BattleCount = SaturateToInt32(int64_t{BattleCount} + 1); }
-    void CountVictory() { VictoryCount = SaturateToInt32(int64_t{VictoryCount} + 1); }
-    void CountDefeat() { DefeatCount = SaturateToInt32(int64_t{DefeatCount} + 1); }
-    void CountEscape() { EscapeCount = SaturateToInt32(int64_t{EscapeCount} + 1); }
+    void CountBattle() { IncSaturated(BattleCount); }
+    void CountVictory() { IncSaturated(VictoryCount); }
+    void CountDefeat() { IncSaturated(DefeatCount); }
+    void CountEscape() { IncSaturated(EscapeCount); }
     void ResetTurns() { BattleTurn = 0; }
-    void CountTurn() { BattleTurn = SaturateToInt32(int64_t{BattleTurn} + 1); }
+    void CountTurn() { IncSaturated(BattleTurn); }
     bool TurnMatches(int32_t interval, int32_t firstTurn) const;
-    void CountStep() { StepCount = SaturateToInt32(int64_t{StepCount} + 1); }
+    void CountStep() { IncSaturated(StepCount); }
 
     // ---- party averages ----
     int32_t AverageAgility() const;

@@ -336,12 +336,13 @@ bool TQyrgPictureItem::OpaqueRuns(const TNimbraBoard& board, std::vector<TColumn
             run = TColumnRun{static_cast<int32_t>(first), static_cast<int32_t>(last)};
             continue;
         }
-        // The longest run without the transparent colour.
-        const uint8_t* line = sheet.ScanLine(sourceRow) - left;
+        // The longest run without the transparent colour; board column i
+        // shows the row's pixel i - left.
+        const uint8_t* line = sheet.ScanLine(sourceRow);
         for (int64_t i = first; i < last;) {
             const uint8_t* hole = static_cast<const uint8_t*>(
-                std::memchr(line + i, 0, static_cast<size_t>(last - i)));
-            const int64_t end = hole ? hole - line : last;
+                std::memchr(line + (i - left), 0, static_cast<size_t>(last - i)));
+            const int64_t end = hole ? left + (hole - line) : last;
             if (end - i > int64_t{run.Right} - run.Left)
                 run = TColumnRun{static_cast<int32_t>(i), static_cast<int32_t>(end)};
             i = end + 1;

@@ -13,7 +13,7 @@
 #include "game/QGD_System.h"
 #include "media/GR_CharSet.h"
 #include "media/GR_System.h"
-#include "platform/Geometry.h"
+#include "media/HelperUtils.h"
 
 namespace kivo {
 
@@ -182,7 +182,7 @@ void TQyrgShip::UpdateAnimation() {
         AnimCount = 0;
         return;
     }
-    AnimCount = SaturateToInt32(int64_t{AnimCount} + 1);
+    IncSaturated(AnimCount);
     if ((StopCount == 0 && AnimCount > 11) || (StopCount > 0 && AnimCount > 15)) {
         Pattern = (Pattern + 1) % 4;
         AnimCount = 0;

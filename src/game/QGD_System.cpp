@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_System.h"
@@ -82,7 +81,7 @@ TQyrgSystem::TQyrgSystem() : Graphic(std::make_unique<TQyrSystemGraphic>()) {
 
 TQyrgSystem::~TQyrgSystem() = default;
 
-void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
+void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool /*reading*/) {
     if (code >= 111 && code <= 110 + TransitionSlots) {
         data.Define(ckBlock, &TransitionOverrides[static_cast<size_t>(code - 111)], 1);
         return;
@@ -102,21 +101,12 @@ void TQyrgSystem::DefineChunk(int32_t code, TCatalogVarData& data, bool reading)
     case 21: data.DefineString(&SystemGraphicOverride, true); break;
     case 22: data.DefineInteger(&WallpaperModeOverride, 0); break;
     case 23: data.DefineInteger(&FontIndexOverride, 0); break;
-    // A record being read puts the counts and the blocks aside (FRead).
-    case 31: data.DefineInteger(reading ? &FRead.SwitchCount : &SwitchCount, 0); break;
-    case 32:
-        if (reading)
-            data.Define(&FRead.Switches);
-        else
-            data.Define(&Switches, SwitchCount > 0 ? SwitchCount : 0);
-        break;
-    case 33: data.DefineInteger(reading ? &FRead.VariableCount : &VariableCount, 0); break;
+    case 31: data.DefineInteger(&SwitchCount, 0); break;
+    case 32: data.Define(&Switches, SwitchCount > 0 ? SwitchCount : 0); break;
+    case 33: data.DefineInteger(&VariableCount, 0); break;
     case 34:
-        if (reading)
-            data.Define(&FRead.Variables);
-        else
-            data.Define(&Variables, static_cast<int32_t>(std::clamp<int64_t>(
-                                        int64_t{VariableCount} * 4, 0, INT32_MAX)));
+        data.Define(&Variables, static_cast<int32_t>(
+                                    std::clamp<int64_t>(int64_t{VariableCount} * 4, 0, INT32_MAX)));
         break;
     case 41: data.DefineInteger(&MessageTransparent, 0); break;
     case 42: data.DefineInteger(&MessagePosition, 2); break;
@@ -194,27 +184,26 @@ void TQyrgSystem::Clear() {
 }
 
 void TQyrgSystem::LoadFromStream(TStream& stream) {
-    // The arrays stay as Clear left them (none) while the record is read:
-    // whatever byte it breaks off at, no count passes its block.
-    FRead = {};
+    // Every save holds each array in a block of exactly its count. A count
+    // that its block does not match (a count of 2^31 over a few bytes, or a
+    // record that breaks off between a count and its block) leaves both
+    // arrays empty, and a whole record with one is broken; nothing is sized
+    // by the count.
+    bool matched = true;
     FReadingRecord = true;
-    TReadArrays read;
     ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); },
                 [&] {
                     FReadingRecord = false;
-                    read = std::exchange(FRead, {});
+                    matched = SwitchCount >= 0 &&
+                              static_cast<size_t>(SwitchCount) == Switches.size() &&
+                              VariableCount >= 0 &&
+                              static_cast<size_t>(VariableCount) * 4 == Variables.size();
+                    if (matched) return;
+                    SwitchCount = VariableCount = 0;
+                    TDynBlock().swap(Switches);
+                    TDynBlock().swap(Variables);
                 });
-    // Every save holds each array in a block of exactly its count: a count
-    // that its block does not match (a count of 2^31 over a few bytes) makes
-    // the record broken, and nothing is sized by the count.
-    if (read.SwitchCount < 0 || static_cast<size_t>(read.SwitchCount) != read.Switches.size() ||
-        read.VariableCount < 0 ||
-        static_cast<size_t>(read.VariableCount) * 4 != read.Variables.size())
-        throw EReadError();
-    Switches.swap(read.Switches);
-    SwitchCount = read.SwitchCount;
-    Variables.swap(read.Variables);
-    VariableCount = read.VariableCount;
+    if (!matched) throw EReadError();
     // Numbers above the highest kept are dropped.
     SetSwitchCount(SwitchCount);
     SetVariableCount(VariableCount);

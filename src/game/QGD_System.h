@@ -58,10 +58,10 @@ public:
     void Clear() override;
     // Reads the record (Clear first, without loading the graphics or
     // preloading the menu sounds), then loads the graphics and the face.
-    // The switches and variables take the record's only once it is whole:
-    // until then, and when it breaks off, there are none. A count that its
-    // block does not match raises the read error; numbers above
-    // MaxSwitchID / MaxVariableID are dropped.
+    // A switch or variable count that its block does not match leaves both
+    // arrays empty, also when the record breaks off, and raises the read
+    // error in a whole record; numbers above MaxSwitchID / MaxVariableID are
+    // dropped.
     void LoadFromStream(TStream& stream) override;
 
     // Switches and variables, numbered from 1: a number below 1 or above the
@@ -218,16 +218,8 @@ public:
 
 private:
     void LoadSystemGraphics();
-
-    // The counts and blocks of a record being read, put in place once the
-    // record is whole and each count matches its block.
-    struct TReadArrays {
-        int32_t SwitchCount = 0;
-        TDynBlock Switches;
-        int32_t VariableCount = 0;
-        TDynBlock Variables;
-    };
-    TReadArrays FRead;
+    // True while a record is read (Clear then leaves the graphics and the
+    // menu sounds to the end of the read).
     bool FReadingRecord = false;
 };
 

@@ -5,6 +5,7 @@
 #include "data/QD_ChipSet.h"
 #include "data/QD_TileKind.h"
 #include "media/GR_CharSet.h"
+#include "media/HelperUtils.h"
 
 namespace kivo {
 
@@ -139,11 +140,6 @@ TPoint UpperChipOrigin(int32_t n) {
 }
 
 uint8_t Quarter(int32_t pixels) { return static_cast<uint8_t>(pixels / 8); }
-
-int32_t PositiveMod(int32_t a, int32_t n) {
-    const int32_t r = a % n;
-    return r < 0 ? r + n : r;
-}
 
 } // namespace
 

@@ -52,6 +52,15 @@ constexpr int64_t MulSaturated(int64_t a, int64_t b) {
     return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min()
                               : std::numeric_limits<int64_t>::max();
 }
+// Counts value up by one; the largest number stays as it is.
+constexpr void IncSaturated(int32_t& value) {
+    if (value < std::numeric_limits<int32_t>::max()) ++value;
+}
+// a mod n from 0 to n - 1, also for a negative a (n > 0).
+constexpr int32_t PositiveMod(int32_t a, int32_t n) {
+    const int32_t r = a % n;
+    return r < 0 ? r + n : r;
+}
 // The divisor of one easing step, value += (target - value) / divisor, with
 // framesLeft frames to go: framesLeft + 1, and 1 for no frames or fewer.
 constexpr double EaseDivisor(int32_t framesLeft) {

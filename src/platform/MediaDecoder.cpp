@@ -326,6 +326,13 @@ void FinishMediaPreload() {
         preload.Thread->join();
 }
 
+TMediaPreload MediaPreloadState() {
+    TPreload& preload = Preload();
+    std::lock_guard<std::mutex> guard(preload.Lock);
+    if (!preload.Thread || preload.Owner != getpid()) return TMediaPreload::NotStarted;
+    return preload.Thread->joinable() ? TMediaPreload::Started : TMediaPreload::Finished;
+}
+
 // ---------------------------------------------------------------- audio
 
 struct TAudioDecoder::TImpl {

@@ -62,6 +62,11 @@ void PreloadMediaLibraries();
 // that ends while the thread is still inside that start-up runs those hooks
 // beside it (a library's per-thread data is then never freed).
 void FinishMediaPreload();
+// What became of the thread of PreloadMediaLibraries in this process: none
+// started (also in a child forked since), started and not yet waited for
+// (it may have done its work), or waited for by FinishMediaPreload.
+enum class TMediaPreload { NotStarted, Started, Finished };
+TMediaPreload MediaPreloadState();
 
 // Decodes the first audio stream of a file (MP3 music or a movie's sound).
 class TAudioDecoder {

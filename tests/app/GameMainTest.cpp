@@ -1,12 +1,11 @@
 #include "app/GameMain.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <grp.h>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -36,9 +35,11 @@
 #include "media/RuntimeData.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
+#include "platform/MediaDecoder.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "support/Harness.h"
+#include "support/TickCount.h"
 
 namespace kivo {
 namespace {
@@ -671,32 +672,33 @@ TEST(GameMainTest, CloseBlanksTheScreenAndFreesTheAudio) {
     EXPECT_EQ(game.AudioCallNames().back(), "SonveraFree");
 }
 
-// The threads of this process that still run in it: /proc/self/task holds
-// one entry a thread, but a thread that has been joined can stay listed for
-// a moment while the kernel ends it. By then it has let go of the process's
-// memory, so its stat line gives a virtual size of 0 (the 23rd field).
+// The threads of this process (/proc/self/task holds one entry a thread).
 size_t ThreadCount() {
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue; // ended meanwhile
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 1));
-        std::string field;
-        unsigned long long vsize = 0;
-        for (int n = 3; n <= 23 && fields >> field; ++n)
-            if (n == 23) vsize = std::stoull(field);
-        if (vsize != 0) ++count;
+        (void)entry;
+        ++count;
     }
     return count;
 }
 
+// The thread count once it has fallen to count, or as it stands when the
+// patience runs out first: a thread that has been joined can stay listed
+// for a moment while the kernel ends it.
+size_t ThreadCountFallenTo(size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + test::kThreadPatience;
+    size_t now = ThreadCount();
+    while (now > count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        now = ThreadCount();
+    }
+    return now;
+}
+
 // The program starts loading the media libraries on a thread of its own;
-// when it ends, that thread has ended too (a process that ended while the
-// thread was inside a library's start-up would run the library's exit hooks
-// beside it), and so has every other thread it started.
+// when it ends, it has waited for that thread (a process that ended while
+// the thread was inside a library's start-up would run the library's exit
+// hooks beside it), and every other thread it started has ended too.
 TEST(GameMainTest, TheProgramLeavesNoThreadOfItsOwnRunning) {
     TGameHarness game;
     game.WriteGame();
@@ -705,7 +707,9 @@ TEST(GameMainTest, TheProgramLeavesNoThreadOfItsOwnRunning) {
     std::thread([] {}).join();
     const size_t before = ThreadCount();
     EXPECT_EQ(game.Run(1), 0);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(MediaPreloadState() == TMediaPreload::Finished)
+        << "the program ended without waiting for the media preload's thread";
+    EXPECT_EQ(ThreadCountFallenTo(before), before);
 }
 
 } // namespace

@@ -384,12 +384,12 @@ TEST(ShopScene, AnEmptyShopBesideAFaceRefusesTheEmptyRowAndGreetsAgain) {
 }
 
 // The members as the party panel shows them for an item: the sprite of
-// each (walking or grey and standing) and the mark, drawn with the sheet
-// cache and the system graphic at the panel's places.
+// each (walking in the given pattern, or grey and standing) and the mark in
+// the given frame, drawn with the sheet cache and the system graphic at the
+// panel's places.
 void DrawPartyByHand(TNimbraBoard& board, const std::vector<bool>& takes,
-                     const std::vector<int>& marks) {
+                     const std::vector<int>& marks, int walking, int markFrame) {
     auto* sheets = dynamic_cast<TQyrCharSetGraphic*>(CurrentMap->CharSetGraphic());
-    const int walking = (GameSystem->FrameCount / 12) % 4;
     for (int i = 0; i < static_cast<int>(takes.size()); ++i) {
         TQyrgPlayerItem& member = *GamePartyInfo->Member(i);
         const int index = sheets->IndexOf(member.GetCharsetName());
@@ -399,7 +399,7 @@ void DrawPartyByHand(TNimbraBoard& board, const std::vector<bool>& takes,
                          takes[static_cast<size_t>(i)] ? walking : 1, 0);
         if (marks[static_cast<size_t>(i)] >= 0)
             GameSystem->Graphic->DrawMarker(board, 208 + 32 * i, 60, marks[static_cast<size_t>(i)],
-                                            (GameSystem->FrameCount / 8) % 4);
+                                            markFrame);
     }
     sheets->Gray = 0;
 }
@@ -420,14 +420,19 @@ TEST(ShopScene, MarksWhoCanTakeAnItemAndWhoGetsStronger) {
         const char* Name;
         std::vector<bool> Takes;
         std::vector<int> Marks;
+        // The frame count, and the walking pattern (its div 12 mod 4) and
+        // the mark's frame (its div 8 mod 4) that it shows.
+        int32_t FrameCount, Walking, MarkFrame;
     };
     // The herb fits everybody, without marks. The sword: Ari's axe is better
     // (weaker), Bren with two weapons holds it beside the axe (stronger),
     // Cela may not hold it. The buckler: stronger for Ari, not for
-    // two-weapon Bren, worn by Cela.
-    const std::vector<TCase> cases = {{0, "shop_party_herb", {true, true, true}, {-1, -1, -1}},
-                                      {1, "shop_party_sword", {true, true, false}, {2, 0, -1}},
-                                      {1, "shop_party_buckler", {true, false, true}, {0, -1, 3}}};
+    // two-weapon Bren, worn by Cela; a negative count (as a save can hold
+    // one) walks and blinks in the same cycle.
+    const std::vector<TCase> cases = {
+        {0, "shop_party_herb", {true, true, true}, {-1, -1, -1}, 40, 3, 1},
+        {1, "shop_party_sword", {true, true, false}, {2, 0, -1}, 17, 1, 2},
+        {1, "shop_party_buckler", {true, false, true}, {0, -1, 3}, -24, 2, 1}};
     std::vector<std::vector<int>> kinds(cases.size());
     std::vector<bool> looks(cases.size(), false);
     std::vector<bool> unchanged(cases.size(), false);
@@ -444,9 +449,11 @@ TEST(ShopScene, MarksWhoCanTakeAnItemAndWhoGetsStronger) {
                                        ? TQyrShopScene::MarkKind(member, item)
                                        : -1);
             }
+            GameSystem->FrameCount = cases[c].FrameCount;
             TNimbraBoard& board = ScreenBoard();
             board.Clear();
-            DrawPartyByHand(board, cases[c].Takes, cases[c].Marks);
+            DrawPartyByHand(board, cases[c].Takes, cases[c].Marks, cases[c].Walking,
+                            cases[c].MarkFrame);
             const uint32_t expected = test::BoardCrc(board);
             std::vector<std::array<uint16_t, 5>> worn;
             for (int i = 0; i < 3; ++i)

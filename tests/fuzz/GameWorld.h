@@ -29,6 +29,7 @@
 #include "game/MessagePool.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
+#include "media/HelperUtils.h"
 #include "media/MultiInput.h"
 #include "media/NimbraDraw.h"
 #include "media/RuntimeData.h"
@@ -206,7 +207,7 @@ public:
         Refusable([&] {
             for (;;) {
                 const uint8_t old = GameSystem->Scene;
-                GameSystem->FrameCount = SaturateToInt32(int64_t{GameSystem->FrameCount} + 1);
+                IncSaturated(GameSystem->FrameCount);
                 GameInput->Update();
                 if (TQyrScene* scene = SceneOf(GameSystem->Scene)) scene->Update();
                 if (GameSystem->Scene == scTitle || (stop && stop())) break;

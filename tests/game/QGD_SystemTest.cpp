@@ -187,6 +187,7 @@ TEST_F(GameSystemTest, SavedRecordReadsBack) {
 
 // A record whose switch or variable count its block does not match is broken:
 // it raises the read error and leaves both arrays empty, whatever the count.
+// So does a record that breaks off between a count and its block.
 TEST_F(GameSystemTest, CountsThatTheirBlocksDoNotMatchBreakTheRecord) {
     struct TCase {
         int32_t Switches;
@@ -194,6 +195,8 @@ TEST_F(GameSystemTest, CountsThatTheirBlocksDoNotMatchBreakTheRecord) {
         int32_t Variables;
         int32_t VariableBytes;
         bool Broken;
+        // The bytes of the record that are read; 0: all of them.
+        int64_t Kept = 0;
     };
     const TCase cases[] = {
         {3, 3, 2, 8, false},           {0, 0, 0, 0, false},
@@ -201,6 +204,7 @@ TEST_F(GameSystemTest, CountsThatTheirBlocksDoNotMatchBreakTheRecord) {
         {0, 0, 3, 16, true},           {0, 0, 1, 0, true},
         {0x7FFFFFFF, 4, 0, 0, true},   {0, 0, 0x7FFFFFFF, 8, true},
         {-1, 0, 0, 0, true},           {0, 0, 0x40000001, 4, true},
+        {3, 3, 0, 0, true, 3}, // the switch count and nothing more
     };
     for (const TCase& c : cases) {
         TMemoryStream stream;
@@ -215,6 +219,7 @@ TEST_F(GameSystemTest, CountsThatTheirBlocksDoNotMatchBreakTheRecord) {
         WriteBerInt(stream, c.VariableBytes);
         for (int32_t i = 0; i < c.VariableBytes; ++i) stream.WriteByte(i % 4 == 0 ? 9 : 0);
         stream.WriteByte(0);
+        if (c.Kept > 0) stream.SetSize(c.Kept);
         stream.SetPosition(0);
         TQyrgSystem loaded;
         if (!c.Broken) {
@@ -226,9 +231,11 @@ TEST_F(GameSystemTest, CountsThatTheirBlocksDoNotMatchBreakTheRecord) {
             }
             continue;
         }
-        EXPECT_THROW(loaded.LoadFromStream(stream), EReadError) << c.Switches << " " << c.Variables;
-        EXPECT_EQ(loaded.SwitchCount, 0);
-        EXPECT_EQ(loaded.VariableCount, 0);
+        EXPECT_THROW(loaded.LoadFromStream(stream), EReadError)
+            << c.Switches << " " << c.Variables << " " << c.Kept;
+        // No getter reads past a block.
+        ASSERT_EQ(loaded.SwitchCount, 0) << c.Switches << " " << c.Kept;
+        ASSERT_EQ(loaded.VariableCount, 0) << c.Variables << " " << c.Kept;
         EXPECT_TRUE(loaded.Switches.empty());
         EXPECT_EQ(loaded.GetSwitch(2), 0);
         EXPECT_EQ(loaded.GetVariable(1), 0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "media/HelperUtils.h"
 #include "platform/Exceptions.h"
@@ -178,6 +179,24 @@ TEST(HelperUtils, SafeDivisionOfAnyNumbers) {
     EXPECT_EQ(EaseDivisor(0), 1.0);
     EXPECT_EQ(EaseDivisor(Min), 1.0);
     EXPECT_EQ(EaseDivisor(Max), 2147483648.0);
+}
+
+// A count steps up to the largest number and stays there; a remainder of a
+// negative number goes on the cycle of the positive ones.
+TEST(HelperUtils, SaturatedStepAndPositiveRemainder) {
+    constexpr int32_t Min = INT32_MIN, Max = INT32_MAX;
+    for (const auto& [before, after] :
+         {std::pair{Min, Min + 1}, {-1, 0}, {41, 42}, {Max - 1, Max}, {Max, Max}}) {
+        int32_t count = before;
+        IncSaturated(count);
+        EXPECT_EQ(count, after) << before;
+    }
+    const struct {
+        int32_t A, N, Remainder;
+    } cases[] = {{9, 4, 1},   {-1, 4, 3},  {-4, 4, 0},  {-9, 4, 3},
+                 {Min, 4, 0}, {Min, 3, 1}, {Max, 4, 3}, {5, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PositiveMod(c.A, c.N), c.Remainder) << c.A << " mod " << c.N;
 }
 
 TEST(HelperUtils, Folders) {

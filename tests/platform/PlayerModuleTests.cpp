@@ -104,6 +104,7 @@ TEST(PlayerModule, MediaLibrariesPreloadWhileADecoderOpens) {
     const std::string mp3 = test::ToneMp3("module-preload.mp3", 0.5, 440, 440);
     CheckMediaLibraries(); // the module is there
     PreloadMediaLibraries();
+    EXPECT_TRUE(MediaPreloadState() != TMediaPreload::NotStarted);
     TAudioDecoder decoder;
     decoder.Open(mp3, 22050);
     std::vector<int16_t> samples(2 * 1000);
@@ -111,6 +112,7 @@ TEST(PlayerModule, MediaLibrariesPreloadWhileADecoderOpens) {
     PreloadMediaLibraries(); // a second call does nothing
     EXPECT_NO_THROW(LoadMediaLibraries());
     FinishMediaPreload();
+    EXPECT_TRUE(MediaPreloadState() == TMediaPreload::Finished);
     FinishMediaPreload(); // and so does a second wait
 }
 

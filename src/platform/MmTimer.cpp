@@ -31,9 +31,10 @@ TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<void()> tick)
     Start();
 }
 
-TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<long(long)> periods, std::function<void()> release)
-    : FPeriodMs(periodMs < 1 ? 1 : periodMs), FPeriods(std::move(periods)), FRelease(std::move(release)),
-      FStart(std::chrono::steady_clock::now()) {
+TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<long(long)> periods,
+                                   std::function<void()> release)
+    : FPeriodMs(periodMs < 1 ? 1 : periodMs), FPeriods(std::move(periods)),
+      FRelease(std::move(release)), FStart(std::chrono::steady_clock::now()) {
     Start();
 }
 

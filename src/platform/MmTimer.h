@@ -34,7 +34,8 @@ public:
     // A client whose periods may wait for another thread gives release: a
     // stop calls it, on the stopping thread, before it waits for a running
     // call, so that the call stops waiting.
-    TMultimediaTimer(int periodMs, std::function<long(long)> periods, std::function<void()> release = {});
+    TMultimediaTimer(int periodMs, std::function<long(long)> periods,
+                     std::function<void()> release = {});
     // Stops the timer and waits for a running tick to finish.
     ~TMultimediaTimer();
     TMultimediaTimer(const TMultimediaTimer&) = delete;

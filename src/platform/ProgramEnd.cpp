@@ -33,7 +33,9 @@ TEndStops& EndStops() {
     return *stops;
 }
 
-void RunAtExit() { RunProgramEndStops(); }
+void RunAtExit() {
+    RunProgramEndStops();
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ void TakeBackProgramEndStop(const void* owner) {
     TEndStops& stops = EndStops();
     std::unique_lock<std::mutex> guard(stops.Lock);
     stops.Finished.wait(guard, [&] { return stops.Running != owner; });
-    std::erase_if(stops.Entries, [&](const TEndStops::TEntry& entry) { return entry.Owner == owner; });
+    std::erase_if(stops.Entries,
+                  [&](const TEndStops::TEntry& entry) { return entry.Owner == owner; });
 }
 
 void RunProgramEndStops() {

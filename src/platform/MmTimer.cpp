@@ -43,13 +43,8 @@ TMultimediaTimer::~TMultimediaTimer() {
 }
 
 void TMultimediaTimer::Start() {
-    StopAtProgramEnd(this, [this] { Halt(); });
-    try {
-        FThread = std::thread([this] { Run(); });
-    } catch (...) {
-        TakeBackProgramEndStop(this);
-        throw;
-    }
+    FThread = StartStoppedAtProgramEnd(
+        this, [this] { Halt(); }, [this] { Run(); });
 }
 
 void TMultimediaTimer::Stop() {

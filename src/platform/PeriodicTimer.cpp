@@ -12,13 +12,8 @@ namespace {
 class TThreadTimer : public IPeriodicTimer {
 public:
     TThreadTimer(int periodMs, std::function<bool()> tick) : FPeriod(periodMs), FTick(std::move(tick)) {
-        StopAtProgramEnd(this, [this] { Halt(); });
-        try {
-            FThread = std::thread([this] { Run(); });
-        } catch (...) {
-            TakeBackProgramEndStop(this);
-            throw;
-        }
+        FThread = StartStoppedAtProgramEnd(
+            this, [this] { Halt(); }, [this] { Run(); });
     }
     ~TThreadTimer() override {
         TakeBackProgramEndStop(this);

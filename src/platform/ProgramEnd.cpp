@@ -50,6 +50,17 @@ void StopAtProgramEnd(const void* owner, std::function<void()> stop) {
     stops.Entries.push_back({owner, getpid(), std::move(stop)});
 }
 
+std::thread StartStoppedAtProgramEnd(const void* owner, std::function<void()> stop,
+                                     std::function<void()> run) {
+    StopAtProgramEnd(owner, std::move(stop));
+    try {
+        return std::thread(std::move(run));
+    } catch (...) {
+        TakeBackProgramEndStop(owner);
+        throw;
+    }
+}
+
 void TakeBackProgramEndStop(const void* owner) {
     TEndStops& stops = EndStops();
     std::unique_lock<std::mutex> guard(stops.Lock);

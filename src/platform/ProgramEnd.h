@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 namespace kivo {
 
@@ -21,6 +22,10 @@ void StopAtProgramEnd(const void* owner, std::function<void()> stop);
 // running right now (the program is ending), waits until it has finished.
 // Not on the thread the stop waits for.
 void TakeBackProgramEndStop(const void* owner);
+// Starts run on a new thread of owner's, with stop registered as above
+// (before the thread starts; taken back when it cannot start).
+std::thread StartStoppedAtProgramEnd(const void* owner, std::function<void()> stop,
+                                     std::function<void()> run);
 // Runs every registered stop of this process and forgets it (the program's
 // end calls this; a forked child runs none of its parent's).
 void RunProgramEndStops();

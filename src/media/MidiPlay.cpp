@@ -117,17 +117,27 @@ TMidiPlayer::TMidiPlayer(IMidiOut* out, bool startTimer)
     FPeriodOrigin = Now();
     // The timer thread sleeps through the periods that have nothing to do.
     FTimerDriven = startTimer;
+    // A stop of the timer (the program's end stops it too) first ends a
+    // tick's wait for the main thread, which no longer serves its queue then.
     if (startTimer)
-        FTimer = std::make_unique<TMultimediaTimer>(FTimerPeriod, [this](long n) { return RunPeriodsUpTo(n); });
+        FTimer = std::make_unique<TMultimediaTimer>(
+            FTimerPeriod, [this](long n) { return RunPeriodsUpTo(n); }, [this] { Release(); });
+}
+
+void TMidiPlayer::Release() {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FDestroying = true;
+    }
+    FWake.notify_all();
 }
 
 TMidiPlayer::~TMidiPlayer() {
     {
         std::lock_guard<std::mutex> guard(FLock);
         StopLocked();
-        FDestroying = true;
     }
-    FWake.notify_all();
+    Release();
     FTimer.reset(); // waits for a running tick, which no longer waits for us
     FAlive.reset();
     FOut->Reset();

@@ -8,7 +8,8 @@
 // The timer thread and the main thread share the player's whole state; one
 // lock guards it. A tick that waits for the main thread to send a
 // system-exclusive message gives the lock up while it waits, and gives up
-// waiting when the music is stopped or the player destroyed.
+// waiting when the music is stopped, the player destroyed or the program
+// ends (which stops the timer thread: platform/ProgramEnd.h).
 #pragma once
 
 #include <climits>
@@ -149,6 +150,8 @@ public:
 private:
     struct TTrack;
     void StopLocked();
+    // No tick waits for the main thread any more, nor ticks again.
+    void Release();
     void Merge(std::vector<TTrack>& tracks);
     void ReadEvent(TTrack& track);
     void ComputeTickLength();

@@ -107,8 +107,11 @@ void TMainQueue::Reset() {
 }
 
 TMainQueue& MainQueue() {
-    static TMainQueue instance;
-    return instance;
+    // Never destroyed: a thread the program does not own (the sound device's
+    // audio thread) may post while the process ends, after every static
+    // object's destructor.
+    static TMainQueue* const instance = new TMainQueue;
+    return *instance;
 }
 
 } // namespace kivo

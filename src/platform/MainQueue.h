@@ -62,6 +62,8 @@ private:
     std::atomic<void (*)()> FWaker{nullptr};
 };
 
+// The program's one queue; it lasts until the process is gone, so a post
+// is safe at any time.
 TMainQueue& MainQueue();
 
 } // namespace kivo

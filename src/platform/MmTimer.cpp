@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/ProgramEnd.h"
+
 namespace kivo {
 
 namespace {
@@ -26,26 +28,44 @@ std::function<long(long)> EveryPeriod(std::function<void()> tick, std::atomic<lo
 TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<void()> tick)
     : FPeriodMs(periodMs < 1 ? 1 : periodMs), FPeriods(EveryPeriod(std::move(tick), FTicks)),
       FCountsItself(true), FStart(std::chrono::steady_clock::now()) {
-    FThread = std::thread([this] { Run(); });
+    Start();
 }
 
-TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<long(long)> periods)
+TMultimediaTimer::TMultimediaTimer(int periodMs, std::function<long(long)> periods,
+                                   std::function<void()> release)
     : FPeriodMs(periodMs < 1 ? 1 : periodMs), FPeriods(std::move(periods)),
-      FStart(std::chrono::steady_clock::now()) {
-    FThread = std::thread([this] { Run(); });
+      FRelease(std::move(release)), FStart(std::chrono::steady_clock::now()) {
+    Start();
 }
 
 TMultimediaTimer::~TMultimediaTimer() {
     Stop();
 }
 
+void TMultimediaTimer::Start() {
+    FThread = StartStoppedAtProgramEnd(
+        this, [this] { Halt(); }, [this] { Run(); });
+}
+
 void TMultimediaTimer::Stop() {
+    if (!OnTimerThread()) TakeBackProgramEndStop(this);
+    Halt();
+}
+
+void TMultimediaTimer::Halt() {
     {
         std::lock_guard<std::mutex> guard(FLock);
         FStopping = true;
     }
     FWake.notify_all();
-    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+    if (OnTimerThread()) return;
+    if (FRelease) FRelease();
+    if (FThread.joinable()) FThread.join();
+}
+
+bool TMultimediaTimer::OnTimerThread() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FThreadId == std::this_thread::get_id();
 }
 
 void TMultimediaTimer::Wake() {
@@ -64,6 +84,10 @@ long TMultimediaTimer::PeriodsPassed() const {
 void TMultimediaTimer::Run() {
     const auto period = std::chrono::milliseconds(FPeriodMs);
     long next = 1;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FThreadId = std::this_thread::get_id();
+    }
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(FLock);

@@ -7,6 +7,9 @@
 // itself: it is called with the number of periods passed since the start
 // and answers the period it wants to be called at next; the thread sleeps
 // until then, or until Wake.
+//
+// The timer's thread ends at the latest when the program ends
+// (platform/ProgramEnd.h).
 #pragma once
 
 #include <atomic>
@@ -28,12 +31,17 @@ public:
     TMultimediaTimer(int periodMs, std::function<void()> tick);
     // Calls periods(n) at period n, n the periods passed since the start,
     // until the period it answers (at least n + 1), or earlier after a Wake.
-    TMultimediaTimer(int periodMs, std::function<long(long)> periods);
+    // A client whose periods may wait for another thread gives release: a
+    // stop calls it, on the stopping thread, before it waits for a running
+    // call, so that the call stops waiting.
+    TMultimediaTimer(int periodMs, std::function<long(long)> periods,
+                     std::function<void()> release = {});
     // Stops the timer and waits for a running tick to finish.
     ~TMultimediaTimer();
     TMultimediaTimer(const TMultimediaTimer&) = delete;
     TMultimediaTimer& operator=(const TMultimediaTimer&) = delete;
 
+    // On the timer's own thread, only asks the thread to end.
     void Stop();
     // Has the thread call at the next period, whatever was answered.
     void Wake();
@@ -43,16 +51,22 @@ public:
     long TickCount() const { return FTicks.load(); }
 
 private:
+    void Start();
+    // Ends the thread (the program's end calls it too).
+    void Halt();
+    bool OnTimerThread();
     void Run();
     std::atomic<long> FTicks{0};
     const int FPeriodMs;
     std::function<long(long)> FPeriods;
+    std::function<void()> FRelease;
     const bool FCountsItself = false; // a tick a period: the ticks count themselves
     std::chrono::steady_clock::time_point FStart;
     std::mutex FLock;
     std::condition_variable FWake;
     bool FStopping = false;
     bool FWoken = false;
+    std::thread::id FThreadId; // set by the thread before its first tick
     std::thread FThread;
 };
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/ProgramEnd.h"
+
 namespace kivo {
 
 namespace {
@@ -10,15 +12,12 @@ namespace {
 class TThreadTimer : public IPeriodicTimer {
 public:
     TThreadTimer(int periodMs, std::function<bool()> tick) : FPeriod(periodMs), FTick(std::move(tick)) {
-        FThread = std::thread([this] { Run(); });
+        FThread = StartStoppedAtProgramEnd(
+            this, [this] { Halt(); }, [this] { Run(); });
     }
     ~TThreadTimer() override {
-        {
-            std::lock_guard<std::mutex> guard(FLock);
-            FStop = true;
-        }
-        FWake.notify_all();
-        FThread.join();
+        TakeBackProgramEndStop(this);
+        Halt();
     }
 
     void Wake() override {
@@ -32,11 +31,25 @@ public:
     }
 
 private:
+    // Ends the thread (the program's end calls it too); on the thread
+    // itself, when the program ends from a tick, only asks it to.
+    void Halt() {
+        bool own;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FStop = true;
+            own = FThreadId == std::this_thread::get_id();
+        }
+        FWake.notify_all();
+        if (!own && FThread.joinable()) FThread.join();
+    }
+
     void Run() {
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::milliseconds(FPeriod);
         auto next = clock::now() + period;
         std::unique_lock<std::mutex> guard(FLock);
+        FThreadId = std::this_thread::get_id();
         while (!FStop) {
             if (FWake.wait_until(guard, next, [this] { return FStop; })) break;
             FWoken = false;
@@ -70,6 +83,7 @@ private:
     bool FStop = false;
     bool FWoken = false;   // since the tick began
     bool FResting = false; // asleep until woken
+    std::thread::id FThreadId; // set by the thread before its first tick
     std::thread FThread;
 };
 

@@ -1,5 +1,7 @@
 // Periodic timers that tick on a thread of their own (the input poll). The
 // program's timers run on real time; a test's timers tick when it says so.
+// A timer's thread ends at the latest when the program ends
+// (platform/ProgramEnd.h).
 #pragma once
 
 #include <condition_variable>

@@ -287,7 +287,10 @@ private:
     }
 };
 
-// The world of this process, made at the first call.
+// The world of this process, made at the first call and never destroyed:
+// the process's end leaves it as it is, and the threads of its audio (the
+// MIDI tick) are stopped at the program's end before anything they use goes
+// (platform/ProgramEnd.h).
 inline TGameWorld& GameWorld() {
     static TGameWorld* world = new TGameWorld();
     return *world;

@@ -67,8 +67,12 @@ struct TSavedGame {
     TQyrMap InPlay{0};
 };
 
-std::unique_ptr<TSavedGame> SmallGame() { return std::make_unique<TSavedGame>(5000, 0, 0); }
-std::unique_ptr<TSavedGame> LargeGame() { return std::make_unique<TSavedGame>(50000, 5000, 120); }
+std::unique_ptr<TSavedGame> SmallGame() {
+    return std::make_unique<TSavedGame>(5000, 0, 0);
+}
+std::unique_ptr<TSavedGame> LargeGame() {
+    return std::make_unique<TSavedGame>(50000, 5000, 120);
+}
 
 void SaveImage(benchmark::State& state, const TSavedGame& game) {
     int64_t size = 0;
@@ -91,10 +95,14 @@ void LoadImage(benchmark::State& state, const TSavedGame& game) {
     state.SetBytesProcessed(state.iterations() * image.Size());
 }
 
-void BM_SaveImage(benchmark::State& state) { SaveImage(state, *SmallGame()); }
+void BM_SaveImage(benchmark::State& state) {
+    SaveImage(state, *SmallGame());
+}
 BENCHMARK(BM_SaveImage);
 
-void BM_LoadImage(benchmark::State& state) { LoadImage(state, *SmallGame()); }
+void BM_LoadImage(benchmark::State& state) {
+    LoadImage(state, *SmallGame());
+}
 BENCHMARK(BM_LoadImage);
 
 void BM_SaveSlotFile(benchmark::State& state) {
@@ -114,10 +122,14 @@ void BM_HeaderScanOfFifteenSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderScanOfFifteenSlots);
 
-void BM_SaveImageLarge(benchmark::State& state) { SaveImage(state, *LargeGame()); }
+void BM_SaveImageLarge(benchmark::State& state) {
+    SaveImage(state, *LargeGame());
+}
 BENCHMARK(BM_SaveImageLarge);
 
-void BM_LoadImageLarge(benchmark::State& state) { LoadImage(state, *LargeGame()); }
+void BM_LoadImageLarge(benchmark::State& state) {
+    LoadImage(state, *LargeGame());
+}
 BENCHMARK(BM_LoadImageLarge);
 
 void BM_SaveSlotFileLarge(benchmark::State& state) {
@@ -143,7 +155,8 @@ void BM_DurableWriteLarge(benchmark::State& state) {
     for (auto _ : state) {
         const int file = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         Check(file >= 0, "open");
-        Check(write(file, image.Memory(), static_cast<size_t>(image.Size())) == image.Size(), "write");
+        Check(write(file, image.Memory(), static_cast<size_t>(image.Size())) == image.Size(),
+              "write");
         Check(fsync(file) == 0, "fsync");
         Check(close(file) == 0, "close");
         Check(std::rename(temp.c_str(), slot.c_str()) == 0, "rename");

@@ -434,25 +434,20 @@ private:
 void SaveChunk(TCatalogBaseItem& record, int32_t code, TCatalogVarData& data, TChunkWriter& out) {
     data.Kind = ckNone;
     record.DefineChunk(code, data, false);
-    switch (data.Kind) {
-    case ckNone:
-        return;
-    case ckInteger:
+    // Most codes are integers and flags left at their default: they are
+    // tested first.
+    const TChunkKind kind = data.Kind;
+    if (kind == ckInteger) {
         if (*static_cast<int32_t*>(data.Address) == data.IntDefault) return;
-        break;
-    case ckBoolean:
+    } else if (kind == ckBoolean) {
         if (*static_cast<uint8_t*>(data.Address) == data.ByteDefault) return;
-        break;
-    case ckDouble: {
+    } else if (kind == ckNone) {
+        return;
+    } else if (kind == ckDouble) {
         const double v = *static_cast<double*>(data.Address);
         if (!(v < data.FloatDefault || v > data.FloatDefault)) return;
-        break;
-    }
-    case ckString:
+    } else if (kind == ckString) {
         if (data.SkipEmpty && static_cast<std::string*>(data.Address)->empty()) return;
-        break;
-    default:
-        break;
     }
     out.Int(code);
     switch (data.Kind) {

@@ -95,6 +95,11 @@ void LoadImage(benchmark::State& state, const TSavedGame& game) {
     state.SetBytesProcessed(state.iterations() * image.Size());
 }
 
+void SaveSlotFile(benchmark::State& state, const TSavedGame& game) {
+    for (auto _ : state)
+        game.Data->SaveSlot(1);
+}
+
 void BM_SaveImage(benchmark::State& state) {
     SaveImage(state, *SmallGame());
 }
@@ -106,9 +111,7 @@ void BM_LoadImage(benchmark::State& state) {
 BENCHMARK(BM_LoadImage);
 
 void BM_SaveSlotFile(benchmark::State& state) {
-    const auto game = SmallGame();
-    for (auto _ : state)
-        game->Data->SaveSlot(1);
+    SaveSlotFile(state, *SmallGame());
 }
 BENCHMARK(BM_SaveSlotFile)->UseRealTime();
 
@@ -133,9 +136,7 @@ void BM_LoadImageLarge(benchmark::State& state) {
 BENCHMARK(BM_LoadImageLarge);
 
 void BM_SaveSlotFileLarge(benchmark::State& state) {
-    const auto game = LargeGame();
-    for (auto _ : state)
-        game->Data->SaveSlot(1);
+    SaveSlotFile(state, *LargeGame());
 }
 BENCHMARK(BM_SaveSlotFileLarge)->UseRealTime();
 

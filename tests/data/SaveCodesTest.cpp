@@ -51,12 +51,7 @@ TYPED_TEST_SUITE(SaveCodes, TRecordClasses);
 
 TYPED_TEST(SaveCodes, AListHoldsEveryCodeARecordOfTheClassDescribes) {
     TQyrDataBase database; // the rows trim their arrays against its tables
-    const auto faults = test::SaveCodeFaults([]() -> std::unique_ptr<TCatalogBaseItem> {
-        if constexpr (std::is_constructible_v<TypeParam, int32_t>)
-            return std::make_unique<TypeParam>(1);
-        else
-            return std::make_unique<TypeParam>();
-    });
+    const auto faults = test::SaveCodeFaultsOf<TypeParam>();
     EXPECT_TRUE(faults.empty()) << test::JoinFaults(faults);
 }
 

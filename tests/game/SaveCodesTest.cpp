@@ -23,7 +23,6 @@
 #include "game/QGD_Teleport.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
-#include "platform/Bitmap.h"
 #include "support/MapBuilder.h"
 #include "support/SaveCodes.h"
 #include "support/ScratchGameFolder.h"
@@ -36,12 +35,8 @@ protected:
     SaveCodes() {
         // The system graphic and the face a filled system record names
         // load with it.
-        TBitmap skin;
-        skin.SetSize(160, 80);
-        skin.SaveToFile(Folder.File("System/S28.bmp"));
-        TBitmap faces;
-        faces.SetSize(192, 96);
-        faces.SaveToFile(Folder.File("FaceSet/S58.bmp"));
+        Folder.WriteBlankImage("System/S28.bmp", 160, 80);
+        Folder.WriteBlankImage("FaceSet/S58.bmp", 192, 96);
         // The party on a map with the events the filled frames name.
         test::WritePartyMap(MapFile, Folder.Path(), 4);
         CurrentMap = &InPlay;
@@ -65,12 +60,7 @@ using TGameRecordClasses =
 TYPED_TEST_SUITE(SaveCodes, TGameRecordClasses);
 
 TYPED_TEST(SaveCodes, AListHoldsEveryCodeARecordOfTheClassDescribes) {
-    const auto faults = test::SaveCodeFaults([]() -> std::unique_ptr<TCatalogBaseItem> {
-        if constexpr (std::is_constructible_v<TypeParam, int32_t>)
-            return std::make_unique<TypeParam>(1);
-        else
-            return std::make_unique<TypeParam>();
-    });
+    const auto faults = test::SaveCodeFaultsOf<TypeParam>();
     EXPECT_TRUE(faults.empty()) << test::JoinFaults(faults);
 }
 

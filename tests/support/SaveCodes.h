@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -114,6 +115,16 @@ SaveCodeFaults(const std::function<std::unique_ptr<TCatalogBaseItem>()>& make) {
     states.Add("filled", *filled);
     states.Add("loaded", *loaded);
     return states.Faults();
+}
+
+// The same for records of class T, made with row ID 1 when T is a row.
+template <class T> std::vector<std::string> SaveCodeFaultsOf() {
+    return SaveCodeFaults([]() -> std::unique_ptr<TCatalogBaseItem> {
+        if constexpr (std::is_constructible_v<T, int32_t>)
+            return std::make_unique<T>(1);
+        else
+            return std::make_unique<T>();
+    });
 }
 
 inline std::string JoinFaults(const std::vector<std::string>& faults) {

@@ -367,8 +367,10 @@ public:
         FBuffer[FUsed] = static_cast<uint8_t>(n);
         FUsed += n + 1;
     }
+    // A negative count fails as the stream's own write does.
     void Bytes(const void* bytes, int64_t count) {
-        if (count <= 0) return;
+        if (count < 0) throw EWriteError();
+        if (count == 0) return;
         if (count <= Small) {
             Room(static_cast<int>(count));
             std::memcpy(FBuffer + FUsed, bytes, static_cast<size_t>(count));

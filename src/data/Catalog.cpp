@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "data/ChunkReader.h"
 #include "data/StreamUtils.h"
@@ -296,69 +298,207 @@ void TCatalogBaseItem::LoadFromStream(TStream& stream) {
     }
 }
 
-void TCatalogBaseItem::SaveToStream(TStream& stream) {
+std::vector<int32_t> SaveChunkCodes(TCatalogBaseItem& record) {
+    std::vector<int32_t> codes;
     TCatalogVarData data;
-    TMemoryStream scratch;
     for (int32_t code = 1; code <= 999; ++code) {
         data.Kind = ckNone;
-        DefineChunk(code, data, false);
-        switch (data.Kind) {
-        case ckNone:
+        data.StateDependent = false;
+        record.DefineChunk(code, data, false);
+        if (data.Kind != ckNone || data.StateDependent) codes.push_back(code);
+    }
+    return codes;
+}
+
+namespace {
+
+// The codes a save asks each record class for, found by the first save of
+// the class on this thread. The lists are never changed once made, and a
+// table keeps them in place as it grows.
+thread_local std::unordered_map<const std::type_info*, const std::vector<int32_t>> gSaveCodes;
+
+const std::vector<int32_t>& SaveCodesOf(TCatalogBaseItem& record) {
+    const std::type_info* type = &typeid(record);
+    const auto found = gSaveCodes.find(type);
+    if (found != gSaveCodes.end()) return found->second;
+    return gSaveCodes.emplace(type, SaveChunkCodes(record)).first->second;
+}
+
+#ifndef NDEBUG
+// The class describes no code outside its list in this state either.
+void CheckSaveCodes(TCatalogBaseItem& record, const std::vector<int32_t>& codes) {
+    TCatalogVarData data;
+    auto listed = codes.begin();
+    for (int32_t code = 1; code <= 999; ++code) {
+        if (listed != codes.end() && *listed == code) {
+            ++listed;
             continue;
-        case ckInteger:
-            if (*static_cast<int32_t*>(data.Address) == data.IntDefault) continue;
-            break;
-        case ckBoolean:
-            if (*static_cast<uint8_t*>(data.Address) == data.ByteDefault) continue;
-            break;
-        case ckDouble: {
-            const double v = *static_cast<double*>(data.Address);
-            if (!(v < data.FloatDefault || v > data.FloatDefault)) continue;
-            break;
         }
-        case ckString:
-            if (data.SkipEmpty && static_cast<std::string*>(data.Address)->empty()) continue;
-            break;
-        default:
-            break;
+        data.Kind = ckNone;
+        data.StateDependent = false;
+        record.DefineChunk(code, data, false);
+        assert(data.Kind == ckNone && !data.StateDependent);
+    }
+}
+#endif
+
+// Writes the chunks of one record: the small pieces gather in a buffer and
+// go to the stream in runs. A nested table or record is written straight
+// into a memory stream after its code, with room for a length of one byte,
+// and its bytes move up when its length takes more; into any other stream
+// it goes through a scratch stream of its own.
+class TChunkWriter {
+public:
+    explicit TChunkWriter(TStream& stream)
+        : FStream(stream),
+          FMemory(typeid(stream) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&stream)
+                                                          : nullptr) {}
+    TChunkWriter(const TChunkWriter&) = delete;
+    TChunkWriter& operator=(const TChunkWriter&) = delete;
+
+    void Int(int32_t value) {
+        Room(5);
+        FUsed += PutBerInt(FBuffer + FUsed, value);
+    }
+    // The integer with its size byte before it.
+    void IntWithSize(int32_t value) {
+        Room(6);
+        const int n = PutBerInt(FBuffer + FUsed + 1, value);
+        FBuffer[FUsed] = static_cast<uint8_t>(n);
+        FUsed += n + 1;
+    }
+    // A negative count fails as the stream's own write does.
+    void Bytes(const void* bytes, int64_t count) {
+        if (count < 0) throw EWriteError();
+        if (count == 0) return;
+        if (count <= Small) {
+            Room(static_cast<int>(count));
+            std::memcpy(FBuffer + FUsed, bytes, static_cast<size_t>(count));
+            FUsed += static_cast<int>(count);
+            return;
         }
-        WriteBerInt(stream, code);
-        switch (data.Kind) {
-        case ckInteger:
-            WriteBerInt(stream, *static_cast<int32_t*>(data.Address), true);
-            break;
-        case ckBlock:
-        case ckBoolean:
-        case ckDouble:
-            WriteBerInt(stream, data.Size);
-            stream.WriteBuffer(data.Address, data.Size);
-            break;
-        case ckDynBlock: {
-            const int32_t size = data.Size > 0 ? data.Size : 0;
-            WriteBerInt(stream, size);
-            const int64_t have = std::min<int64_t>(size, static_cast<int64_t>(data.DynBlock->size()));
-            if (have > 0) stream.WriteBuffer(data.DynBlock->data(), have);
-            for (int64_t i = have; i < size; ++i) stream.WriteByte(0);
-            break;
-        }
-        case ckString:
-            WriteBerString(stream, *static_cast<std::string*>(data.Address));
-            break;
-        case ckTable:
-        case ckRecord:
-            scratch.Clear();
-            if (data.Kind == ckTable)
-                data.Table->SaveToStream(scratch);
-            else
-                data.Record->SaveToStream(scratch);
-            WriteBerInt(stream, static_cast<int32_t>(scratch.GetSize()));
-            scratch.SaveToStream(stream);
-            break;
-        case ckNone:
-            break;
+        Flush();
+        FStream.WriteBuffer(bytes, count);
+    }
+    void Zeros(int64_t count) {
+        for (; count > 0; --count) {
+            Room(1);
+            FBuffer[FUsed++] = 0;
         }
     }
-    stream.WriteByte(0);
+    // The length and the bytes of a nested table or record.
+    template <class TNested>
+    void Nested(TNested& nested) {
+        Flush();
+        if (!FMemory) {
+            TMemoryStream scratch;
+            nested.SaveToStream(scratch);
+            Int(static_cast<int32_t>(scratch.GetSize()));
+            Flush();
+            scratch.SaveToStream(FStream);
+            return;
+        }
+        const int64_t at = FMemory->MemoryPosition();
+        FMemory->WriteByte(0);
+        nested.SaveToStream(*FMemory);
+        const int64_t end = FMemory->MemoryPosition();
+        uint8_t length[5];
+        const int n = PutBerInt(length, static_cast<int32_t>(end - at - 1));
+        if (n > 1) {
+            std::memset(length + n, 0, sizeof length - static_cast<size_t>(n));
+            FMemory->WriteBuffer(length, n - 1); // room for the longer length
+            std::memmove(FMemory->Memory() + at + n, FMemory->Memory() + at + 1,
+                         static_cast<size_t>(end - at - 1));
+        }
+        std::memcpy(FMemory->Memory() + at, length, static_cast<size_t>(n));
+    }
+    void Flush() {
+        if (FUsed > 0) FStream.WriteBuffer(FBuffer, FUsed);
+        FUsed = 0;
+    }
+
+private:
+    // Pieces up to this size are gathered; longer ones go at once.
+    static constexpr int Small = 32;
+
+    void Room(int count) {
+        if (FUsed + count > static_cast<int>(sizeof FBuffer)) Flush();
+    }
+
+    TStream& FStream;
+    TMemoryStream* FMemory;
+    uint8_t FBuffer[256];
+    int FUsed = 0;
+};
+
+// Writes the chunk of one code as the record describes it, unless the
+// record leaves the code out.
+void SaveChunk(TCatalogBaseItem& record, int32_t code, TCatalogVarData& data, TChunkWriter& out) {
+    data.Kind = ckNone;
+    record.DefineChunk(code, data, false);
+    // Most codes are integers and flags left at their default: they are
+    // tested first.
+    const TChunkKind kind = data.Kind;
+    if (kind == ckInteger) {
+        if (*static_cast<int32_t*>(data.Address) == data.IntDefault) return;
+    } else if (kind == ckBoolean) {
+        if (*static_cast<uint8_t*>(data.Address) == data.ByteDefault) return;
+    } else if (kind == ckNone) {
+        return;
+    } else if (kind == ckDouble) {
+        const double v = *static_cast<double*>(data.Address);
+        if (!(v < data.FloatDefault || v > data.FloatDefault)) return;
+    } else if (kind == ckString) {
+        if (data.SkipEmpty && static_cast<std::string*>(data.Address)->empty()) return;
+    }
+    out.Int(code);
+    switch (data.Kind) {
+    case ckInteger:
+        out.IntWithSize(*static_cast<int32_t*>(data.Address));
+        break;
+    case ckBlock:
+    case ckBoolean:
+    case ckDouble:
+        out.Int(data.Size);
+        out.Bytes(data.Address, data.Size);
+        break;
+    case ckDynBlock: {
+        const int32_t size = data.Size > 0 ? data.Size : 0;
+        out.Int(size);
+        const int64_t have = std::min<int64_t>(size, static_cast<int64_t>(data.DynBlock->size()));
+        out.Bytes(data.DynBlock->data(), have);
+        out.Zeros(size - have);
+        break;
+    }
+    case ckString: {
+        const std::string& text = *static_cast<std::string*>(data.Address);
+        out.Int(static_cast<int32_t>(text.size()));
+        out.Bytes(text.data(), static_cast<int64_t>(text.size()));
+        break;
+    }
+    case ckTable:
+        out.Nested(*data.Table);
+        break;
+    case ckRecord:
+        out.Nested(*data.Record);
+        break;
+    case ckNone:
+        break;
+    }
+}
+
+} // namespace
+
+void TCatalogBaseItem::SaveToStream(TStream& stream) {
+    const std::vector<int32_t>& codes = SaveCodesOf(*this);
+#ifndef NDEBUG
+    CheckSaveCodes(*this, codes);
+#endif
+    TCatalogVarData data;
+    TChunkWriter out(stream);
+    for (const int32_t code : codes) SaveChunk(*this, code, data, out);
+    out.Int(0);
+    out.Flush();
 }
 
 bool TCatalogBaseItem::PasteFromClipboard(uint32_t format) {

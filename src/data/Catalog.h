@@ -11,6 +11,10 @@
 //    table through CreateCatalogItem<Row> (the virtual constructor);
 //  - nested tables and records are members (or owned pointers) of the record
 //    and are described with Define(&table) / Define(&record);
+//  - a save asks a record only for the codes its class described (or marked)
+//    in the first record of the class it saved: a code that DefineChunk
+//    describes while saving in some states only calls data.DependsOnState()
+//    for that code in every state;
 //  - work that must happen once per real save (counting saves) is skipped
 //    while IsCatalogCopying() is true, so Assign never changes its source;
 //  - a row class whose DefineChunk, while reading, describes every code the
@@ -87,6 +91,13 @@ public:
     uint8_t ByteDefault = 0;
     double FloatDefault = 0.0;
     uint8_t SkipEmpty = 0;
+    // Set by DependsOnState; the caller clears it with Kind.
+    bool StateDependent = false;
+
+    // Marks a code the class describes in some of its states only (a block
+    // written only once it differs from its reset): a save asks for it every
+    // time, whether the record it first asked described it or not.
+    void DependsOnState() { StateDependent = true; }
 
     // A fixed block of size bytes inside the object (ckBlock).
     void Define(TChunkKind kind, void* address, int32_t size);
@@ -168,6 +179,12 @@ inline void TCatalogVarData::DefineString(std::string* address, bool skipEmpty) 
 
 // True while Assign copies a record through its stream form.
 bool IsCatalogCopying();
+
+// The codes a save of the record asks its DefineChunk for, in ascending
+// order: those it describes while saving, and those it marks as depending on
+// its state. A save asks for no other code; it finds them once for each
+// record class (on each thread) through this walk of every code.
+std::vector<int32_t> SaveChunkCodes(TCatalogBaseItem& record);
 
 class TCatalogItem;
 

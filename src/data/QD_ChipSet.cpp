@@ -41,13 +41,17 @@ void TQyrChipSetItem::DefineChunk(int32_t code, TCatalogVarData& data, bool read
     switch (code) {
     case 1: data.DefineString(&Name, true); break;
     case 2: data.DefineString(&Graphic, true); break;
+    // The blocks are written only once they differ from their reset.
     case 3:
+        data.DependsOnState();
         if (reading || TerrainChanged()) data.Define(ckBlock, Terrain.data(), LowerChips * 2);
         break;
     case 4:
+        data.DependsOnState();
         if (reading || LowerPassChanged()) data.Define(ckBlock, LowerPass.data(), LowerChips);
         break;
     case 5:
+        data.DependsOnState();
         if (reading || UpperPassChanged()) data.Define(ckBlock, UpperPass.data(), UpperChips);
         break;
     case 11: data.DefineInteger(&AnimationType, 0); break;

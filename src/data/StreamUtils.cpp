@@ -21,14 +21,13 @@ int BerIntSize(int32_t value) {
 }
 
 void WriteBerInt(TStream& stream, int32_t value, bool withSize) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const int n = BerIntSize(value);
     uint8_t bytes[6];
-    int len = 0;
-    if (withSize) bytes[len++] = static_cast<uint8_t>(n);
-    for (int k = n - 1; k >= 1; --k) bytes[len++] = static_cast<uint8_t>(((v >> (7 * k)) & 0x7F) | 0x80);
-    bytes[len++] = static_cast<uint8_t>(v & 0x7F);
-    stream.WriteBuffer(bytes, len);
+    const int n = PutBerInt(bytes + 1, value);
+    bytes[0] = static_cast<uint8_t>(n);
+    if (withSize)
+        stream.WriteBuffer(bytes, n + 1);
+    else
+        stream.WriteBuffer(bytes + 1, n);
 }
 
 void CheckLength(TStream& stream, int64_t length) {

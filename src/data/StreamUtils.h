@@ -21,6 +21,20 @@ void WriteBerInt(TStream& stream, int32_t value, bool withSize = false);
 // Number of bytes WriteBerInt writes for value (without the size byte).
 int BerIntSize(int32_t value);
 
+// Puts the bytes WriteBerInt writes for value (without the size byte) at
+// out, which has room for 5; returns their number.
+inline int PutBerInt(uint8_t* out, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    if (v < 0x80) {
+        out[0] = static_cast<uint8_t>(v);
+        return 1;
+    }
+    const int n = BerIntSize(value);
+    for (int k = n - 1; k >= 1; --k) *out++ = static_cast<uint8_t>(((v >> (7 * k)) & 0x7F) | 0x80);
+    *out = static_cast<uint8_t>(v & 0x7F);
+    return n;
+}
+
 // A string: its byte count as a variable-length integer, then the bytes.
 // A negative count, or one that runs past the end, raises EReadError before
 // anything is allocated.

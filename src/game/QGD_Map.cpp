@@ -86,6 +86,7 @@ void TQyrgMap::DefineChunk(int32_t code, TCatalogVarData& data, bool reading) {
     case 11:
         // A stored list is read only into the map file it was saved on;
         // otherwise the events stay as Setup made them.
+        data.DependsOnState();
         if (Events.ItemClass && (!reading || TQyrgEvent::RestoreAllowed())) data.Define(&Events);
         break;
     case 21:

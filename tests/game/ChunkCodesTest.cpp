@@ -9,7 +9,6 @@
 #include "data/DataBaseObj.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
-#include "platform/Bitmap.h"
 #include "support/ChunkTable.h"
 #include "support/ScratchGameFolder.h"
 
@@ -29,12 +28,8 @@ TEST(ChunkCodes, gSystem) {
     TQyrDataBase database; // the game state falls back on the database's system record
     // The system graphic and the face the record names are loaded with it.
     test::TScratchGameFolder folder;
-    TBitmap skin;
-    skin.SetSize(160, 80);
-    skin.SaveToFile(folder.File("System/s21.bmp"));
-    TBitmap faces;
-    faces.SetSize(192, 96);
-    faces.SaveToFile(folder.File("FaceSet/s51.bmp"));
+    folder.WriteBlankImage("System/s21.bmp", 160, 80);
+    folder.WriteBlankImage("FaceSet/s51.bmp", 192, 96);
     ExpectChunkTable<T>({
         ByteRow<T>(1, 2, &T::Scene),
         IntRow<T>(11, 11007, &T::FrameCount),

@@ -68,7 +68,9 @@ void FillFields(TCatalogBaseItem& record, int32_t salt, int32_t depth) {
         const int32_t v = salt + code;
         switch (data.Kind) {
         case ckInteger:
-            *static_cast<int32_t*>(data.Address) = data.IntDefault + 1 + v % 3;
+            // Past the largest default the value goes on from the smallest.
+            *static_cast<int32_t*>(data.Address) = static_cast<int32_t>(
+                static_cast<uint32_t>(data.IntDefault) + 1u + static_cast<uint32_t>(v % 3));
             break;
         case ckBoolean:
             *static_cast<uint8_t*>(data.Address) = data.ByteDefault ? 0 : 1;

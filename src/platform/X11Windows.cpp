@@ -217,12 +217,11 @@ bool ReturnX11Focus(unsigned long from, unsigned long before, unsigned long fall
     int revert = 0;
     Xlib().GetInputFocus(*x, &focus, &revert);
     if (focus != from && focus != None && focus != PointerRoot) return false;
-    Window to = 0;
+    Window to = PointerRoot;
     if (before != from && before > X11PointerRoot && Shown(*x, before))
         to = before;
     else if (fallback && Shown(*x, fallback))
         to = fallback;
-    if (!to) return false;
     Xlib().SetInputFocus(*x, to, RevertToPointerRoot, CurrentTime);
     return true;
 }

@@ -37,9 +37,9 @@ unsigned long X11InputFocus();
 bool FocusX11Window(unsigned long id);
 // Once the window from that was given the focus has gone or is going: the
 // focus goes back to the window before, which had it until then, or, when
-// that is no window shown, to the window fallback. Only while the focus is
-// where from left it (on from, on nothing or on the pointer); a window that
-// took it since keeps it. True when it was given.
+// that is no window shown, to the window fallback, or else to the pointer.
+// Only while the focus is where from left it (on from, on nothing or on the
+// pointer); a window that took it since keeps it. True when it was given.
 bool ReturnX11Focus(unsigned long from, unsigned long before, unsigned long fallback);
 
 enum class TX11Key { Return, Escape, Up, Down };

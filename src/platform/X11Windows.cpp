@@ -86,10 +86,13 @@ bool Named(Display* display, Window window, const std::string& name) {
     return same;
 }
 
-// The window that window names in WM_TRANSIENT_FOR; 0 for none.
+// The window that window names in WM_TRANSIENT_FOR; 0 for none. SDL names
+// the root window for a window of its own when no window manager runs:
+// that belongs to no window either.
 Window OwnerOf(Display* display, Window window) {
     Window owner = 0;
-    return Xlib().GetTransientForHint(display, window, &owner) ? owner : 0;
+    if (!Xlib().GetTransientForHint(display, window, &owner)) return 0;
+    return owner == DefaultRootWindow(display) ? 0 : owner;
 }
 
 // The windows of the tree under window, to the depth where a window

@@ -163,31 +163,50 @@ private:
 constexpr int kNewGame = 0, kContinue = 1;
 
 // What a player at the screen sees of the game, written by the main thread.
+// The title's window and the load list count once their state has lasted
+// into a frame after the one it came in: the fade that brought it has
+// ended, and with it the drop of the presses made before.
 struct TSeen {
     std::atomic<int> Scene{-1};
     std::atomic<int> Brightness{-1};
-    // The title's command under its cursor while its window is open and
-    // its fade done, or -1.
+    // The title's command under its cursor while its window is open, or -1.
     std::atomic<int> TitleCommand{-1};
-    // The slot under the load list's cursor while the list stands shown, or -1.
+    // The slot under the load list's cursor while the list stands, or -1.
     std::atomic<int> ListSlot{-1};
     // A button is held, as the game latched it for the frame.
     std::atomic<bool> Held{false};
 
     void Look() {
+        const int64_t frame = GameDraw ? GameDraw->FrameWaits : 0;
         Scene = GameSystem ? GameSystem->Scene : -1;
         Brightness = GameDraw && GameDraw->Board() ? GameDraw->Board()->Brightness : -1;
         const bool bright = Brightness == 100;
-        TitleCommand = bright && Scene == scTitle && TitleScene && TitleScene->Started &&
-                               TitleScene->Window.IsOpen()
-                           ? TitleScene->Window.Cursor
-                           : -1;
-        ListSlot = bright && Scene == scSaveFile && SaveFileScene && SaveFileScene->Started &&
-                           SaveFileScene->ScrollOffset == 0
-                       ? SaveFileScene->SelectedSlot
-                       : -1;
+        TitleCommand = FTitle.Settle(bright && Scene == scTitle && TitleScene &&
+                                             TitleScene->Started && TitleScene->Window.IsOpen()
+                                         ? TitleScene->Window.Cursor
+                                         : -1,
+                                     frame);
+        ListSlot = FList.Settle(bright && Scene == scSaveFile && SaveFileScene &&
+                                        SaveFileScene->Started && SaveFileScene->ScrollOffset == 0
+                                    ? SaveFileScene->SelectedSlot
+                                    : -1,
+                                frame);
         Held = GameInput && GameInput->Pressed.load() != 0;
     }
+
+private:
+    struct TSettled {
+        int Value = -1;
+        int64_t Since = 0;
+        int Settle(int value, int64_t frame) {
+            if (value != Value) {
+                Value = value;
+                Since = frame;
+            }
+            return frame > Since ? value : -1;
+        }
+    };
+    TSettled FTitle, FList;
 };
 
 // The real player on X with no window manager, pressed only through the

@@ -186,9 +186,9 @@ TEST(MessageBox, X11BoxOfALongGameFolderFitsAndReturnClosesIt) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // Titles of this process alone: other programs on the display may show
     // boxes of their own.
-    const std::string own = " " + std::to_string(getpid());
-    const std::string windowTitle = "The player's window" + own;
-    const std::string caption = "A box of a long game folder" + own;
+    const std::string own = std::to_string(getpid());
+    const std::string windowTitle = std::string("The player's window ") + own;
+    const std::string caption = std::string("A box of a long game folder ") + own;
     const std::string texts[] = {LongFolderFailure, std::string(150, 'W')};
     for (const bool withWindow : {true, false}) {
         IDisplay& display = *SdlServices().Display;

@@ -1248,7 +1248,9 @@ private:
     // goes. So once the box shows, it is given the focus, that Return closes
     // it; when it has closed, the focus goes back to where it was, the
     // player's window, which is then active again and the game goes on.
-    // A window manager does both itself.
+    // A window manager does both itself; once the box has closed, it is
+    // asked to make the player's window the active one, as it may have let
+    // the focus fall to nobody.
     class TBoxFocus {
     public:
         TBoxFocus(const std::string& caption, SDL_Window* owner) {
@@ -1256,7 +1258,11 @@ private:
             const char* driver = SDL_GetCurrentVideoDriver();
             const char* x = std::getenv("DISPLAY");
             const bool onX = driver ? SDL_strcasecmp(driver, "x11") == 0 : x && *x;
-            if (!onX || X11HasWindowManager()) return;
+            if (!onX) return;
+            if (X11HasWindowManager()) {
+                FActivate = owner;
+                return;
+            }
             FOwner = SdlX11WindowId(owner);
             FBefore = X11InputFocus();
             // The box of the player's window is the window that belongs to
@@ -1291,6 +1297,7 @@ private:
                 std::this_thread::yield();
         }
         ~TBoxFocus() {
+            if (FActivate) SDL_RaiseWindow(FActivate);
             FDone = true;
             if (!FThread.joinable()) return;
             FThread.join();
@@ -1304,6 +1311,8 @@ private:
         // Written by the thread, read after it has been joined.
         unsigned long FBox = 0;
         unsigned long FOwner = 0, FBefore = 0;
+        // Under a window manager: the window to ask it to activate.
+        SDL_Window* FActivate = nullptr;
         std::thread FThread;
     };
 

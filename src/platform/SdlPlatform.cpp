@@ -1242,9 +1242,15 @@ public:
     }
 
 private:
-    // On X with no window manager the keyboard goes to the window under the
-    // pointer, which the box need not be: once the box shows, it is given
-    // the focus, so that Return closes it.
+    // On X with no window manager nobody gives a new window the keyboard:
+    // it stays with the player's window (SDL gives it the focus when it
+    // shows it), and goes to the window under the pointer once that window
+    // goes. So once the box shows, it is given the focus, that Return closes
+    // it; when it has closed, the focus goes back to where it was, the
+    // player's window, which is then active again and the game goes on.
+    // A window manager does both itself; once the box has closed, it is
+    // asked to make the player's window the active one, as it may have let
+    // the focus fall to nobody.
     class TBoxFocus {
     public:
         TBoxFocus(const std::string& caption, SDL_Window* owner) {
@@ -1252,12 +1258,22 @@ private:
             const char* driver = SDL_GetCurrentVideoDriver();
             const char* x = std::getenv("DISPLAY");
             const bool onX = driver ? SDL_strcasecmp(driver, "x11") == 0 : x && *x;
-            if (!onX || X11HasWindowManager()) return;
-            const unsigned long own = SdlX11WindowId(owner);
-            // SDL forks the process that shows the box. Until then this
-            // thread allocates nothing outside the X calls, which a fork
-            // waits for: it has started before the box is asked for.
-            FThread = std::thread([this, caption, own] {
+            if (!onX) return;
+            if (X11HasWindowManager()) {
+                FActivate = owner;
+                return;
+            }
+            FOwner = SdlX11WindowId(owner);
+            FBefore = X11InputFocus();
+            // The box of the player's window is the window that belongs to
+            // it; one with no owner (before the player's window exists) is
+            // the new window of its caption.
+            std::vector<unsigned long> earlier;
+            if (!FOwner) earlier = ShownX11Windows();
+            // SDL forks the process that shows the box. This thread's X
+            // calls hold a lock that the fork waits for; the thread has
+            // started before the box is asked for.
+            FThread = std::thread([this, caption, earlier = std::move(earlier)] {
                 using namespace std::chrono_literals;
                 FStarted = true;
                 try {
@@ -1265,8 +1281,12 @@ private:
                     // it may show late (after the first five seconds, the
                     // display is asked less often).
                     for (int tries = 0; !FDone.load(); ++tries) {
-                        if (const auto shown = FindX11Window(caption, own))
-                            if (FocusX11Window(shown->Id)) return;
+                        const auto shown =
+                            FOwner ? FindX11WindowOf(FOwner) : FindX11Window(caption, earlier);
+                        if (shown && FocusX11Window(shown->Id)) {
+                            FBox = shown->Id;
+                            return;
+                        }
                         std::this_thread::sleep_for(tries < 500 ? 10ms : 100ms);
                     }
                 } catch (...) {
@@ -1277,14 +1297,22 @@ private:
                 std::this_thread::yield();
         }
         ~TBoxFocus() {
+            if (FActivate) SDL_RaiseWindow(FActivate);
             FDone = true;
-            if (FThread.joinable()) FThread.join();
+            if (!FThread.joinable()) return;
+            FThread.join();
+            if (FBox) ReturnX11Focus(FBox, FBefore, FOwner);
         }
         TBoxFocus(const TBoxFocus&) = delete;
         TBoxFocus& operator=(const TBoxFocus&) = delete;
 
     private:
         std::atomic<bool> FDone{false}, FStarted{false};
+        // Written by the thread, read after it has been joined.
+        unsigned long FBox = 0;
+        unsigned long FOwner = 0, FBefore = 0;
+        // Under a window manager: the window to ask it to activate.
+        SDL_Window* FActivate = nullptr;
         std::thread FThread;
     };
 

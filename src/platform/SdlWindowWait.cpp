@@ -2,35 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
+
+#include "platform/X11Library.h"
 
 namespace kivo {
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
-
-// The X library SDL loaded for its window, looked up without loading it.
-struct TXlib {
-    int (*EventsQueued)(Display*, int) = nullptr;
-    int (*Flush)(Display*) = nullptr;
-    unsigned long (*NextRequestNumber)(Display*) = nullptr;
-    TXlib() {
-        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib) return;
-        EventsQueued = reinterpret_cast<int (*)(Display*, int)>(dlsym(lib, "XEventsQueued"));
-        Flush = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XFlush"));
-        NextRequestNumber =
-            reinterpret_cast<unsigned long (*)(Display*)>(dlsym(lib, "XNextRequest"));
-    }
-};
-
-const TXlib& Xlib() {
-    static const TXlib xlib;
-    return xlib;
-}
-
-} // namespace
-#endif
 
 TWindowConnection SdlWindowConnection(SDL_Window* window) {
     TWindowConnection c;
@@ -41,7 +16,7 @@ TWindowConnection SdlWindowConnection(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
         return c;
-    if (!Xlib().EventsQueued || !Xlib().Flush) return c;
+    if (!X11Library().Loaded) return c;
     c.Fd = ConnectionNumber(info.info.x11.display);
     c.Display = info.info.x11.display;
 #else
@@ -76,8 +51,8 @@ bool SdlConnectionReadyToWait(const TWindowConnection& connection) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (connection.Fd < 0) return false;
     auto* display = static_cast<Display*>(connection.Display);
-    Xlib().Flush(display);
-    return Xlib().EventsQueued(display, QueuedAlready) == 0;
+    X11Library().Flush(display);
+    return X11Library().EventsQueued(display, QueuedAlready) == 0;
 #else
     (void)connection;
     return false;
@@ -86,8 +61,8 @@ bool SdlConnectionReadyToWait(const TWindowConnection& connection) {
 
 unsigned long SdlConnectionNextRequest(const TWindowConnection& connection) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (connection.Fd < 0 || !Xlib().NextRequestNumber) return 0;
-    return Xlib().NextRequestNumber(static_cast<Display*>(connection.Display));
+    if (connection.Fd < 0) return 0;
+    return X11Library().NextRequestNumber(static_cast<Display*>(connection.Display));
 #else
     (void)connection;
     return 0;

@@ -1,69 +1,23 @@
 #include "platform/X11Windows.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "platform/X11Library.h"
 
 namespace kivo {
 
 namespace {
 
-// The X library, loaded once; every function stays null when it is missing.
-struct TXlib {
-    Display* (*OpenDisplay)(const char*) = nullptr;
-    int (*CloseDisplay)(Display*) = nullptr;
-    int (*QueryTree)(Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
-    Status (*GetWMName)(Display*, Window, XTextProperty*) = nullptr;
-    Status (*GetWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
-    Bool (*TranslateCoordinates)(Display*, Window, Window, int, int, int*, int*,
-                                 Window*) = nullptr;
-    int (*Free)(void*) = nullptr;
-    Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
-    int (*GetWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                             unsigned long*, unsigned long*, unsigned char**) = nullptr;
-    int (*SetInputFocus)(Display*, Window, int, Time) = nullptr;
-    Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
-    KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
-    int (*Sync)(Display*, Bool) = nullptr;
-    XErrorHandler (*SetErrorHandler)(XErrorHandler) = nullptr;
-
-    TXlib() {
-        void* lib = dlopen("libX11.so.6", RTLD_NOW);
-        if (!lib) return;
-        Load(lib, OpenDisplay, "XOpenDisplay");
-        Load(lib, CloseDisplay, "XCloseDisplay");
-        Load(lib, QueryTree, "XQueryTree");
-        Load(lib, GetWMName, "XGetWMName");
-        Load(lib, GetWindowAttributes, "XGetWindowAttributes");
-        Load(lib, TranslateCoordinates, "XTranslateCoordinates");
-        Load(lib, Free, "XFree");
-        Load(lib, InternAtom, "XInternAtom");
-        Load(lib, GetWindowProperty, "XGetWindowProperty");
-        Load(lib, SetInputFocus, "XSetInputFocus");
-        Load(lib, SendEvent, "XSendEvent");
-        Load(lib, KeysymToKeycode, "XKeysymToKeycode");
-        Load(lib, Sync, "XSync");
-        Load(lib, SetErrorHandler, "XSetErrorHandler");
-        if (!OpenDisplay || !CloseDisplay || !QueryTree || !GetWMName || !GetWindowAttributes ||
-            !TranslateCoordinates || !Free || !InternAtom || !GetWindowProperty ||
-            !SetInputFocus || !SendEvent || !KeysymToKeycode || !Sync || !SetErrorHandler)
-            OpenDisplay = nullptr;
-    }
-    template <typename F>
-    static void Load(void* lib, F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(lib, name));
-    }
-};
-
-const TXlib& Xlib() {
-    static const TXlib xlib;
-    return xlib;
+const TX11Library& Xlib() {
+    return X11Library();
 }
 
 // The connection of one call, one at a time. A window that goes away
@@ -93,7 +47,7 @@ void HoldConnectionsAcrossFork() {
 class TConnection {
 public:
     TConnection() : FLock((HoldConnectionsAcrossFork(), gConnectionLock)) {
-        if (!Xlib().OpenDisplay) return;
+        if (!Xlib().Loaded) return;
         FDisplay = Xlib().OpenDisplay(nullptr);
         if (!FDisplay) return;
         gQuiet = FDisplay;
@@ -102,7 +56,9 @@ public:
     ~TConnection() {
         if (!FDisplay) return;
         Xlib().Sync(FDisplay, False);
-        Xlib().SetErrorHandler(gPrevious);
+        // A handler set meanwhile by another stays.
+        const XErrorHandler current = Xlib().SetErrorHandler(gPrevious);
+        if (current != IgnoreOwnErrors) Xlib().SetErrorHandler(current);
         gQuiet = nullptr;
         Xlib().CloseDisplay(FDisplay);
     }
@@ -116,6 +72,12 @@ private:
     Display* FDisplay = nullptr;
 };
 
+bool Shown(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return Xlib().GetWindowAttributes(display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
 bool Named(Display* display, Window window, const std::string& name) {
     XTextProperty text{};
     if (!Xlib().GetWMName(display, window, &text) || !text.value) return false;
@@ -124,31 +86,42 @@ bool Named(Display* display, Window window, const std::string& name) {
     return same;
 }
 
-Window Find(Display* display, Window window, const std::string& name, Window except,
-            int depth) {
-    XWindowAttributes attributes{};
-    if (window != except && Named(display, window, name) &&
-        Xlib().GetWindowAttributes(display, window, &attributes) &&
-        attributes.map_state == IsViewable)
-        return window;
-    if (depth >= 3) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!Xlib().QueryTree(display, window, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = count; i-- > 0 && !found;)
-        found = Find(display, children[i], name, except, depth + 1);
-    if (children) Xlib().Free(children);
-    return found;
+// The window that window names in WM_TRANSIENT_FOR; 0 for none. SDL names
+// the root window for a window of its own when no window manager runs:
+// that belongs to no window either.
+Window OwnerOf(Display* display, Window window) {
+    Window owner = 0;
+    if (!Xlib().GetTransientForHint(display, window, &owner)) return 0;
+    return owner == DefaultRootWindow(display) ? 0 : owner;
 }
 
-} // namespace
+// The windows of the tree under window, to the depth where a window
+// manager's frames hold the windows of the programs, the topmost first.
+template <typename Visit>
+bool Walk(Display* display, Window window, int depth, const Visit& visit) {
+    if (visit(window)) return true;
+    if (depth >= 3) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!Xlib().QueryTree(display, window, &root, &parent, &children, &count)) return false;
+    bool stop = false;
+    for (unsigned int i = count; i-- > 0 && !stop;)
+        stop = Walk(display, children[i], depth + 1, visit);
+    if (children) Xlib().Free(children);
+    return stop;
+}
 
-std::optional<TX11Window> FindX11Window(const std::string& name, unsigned long except) {
+// The first shown window that match accepts, with its place on the screen.
+template <typename Match> std::optional<TX11Window> Find(const Match& match) {
     TConnection x;
     if (!x) return std::nullopt;
     const Window root = DefaultRootWindow(*x);
-    const Window found = Find(*x, root, name, except, 0);
+    Window found = 0;
+    Walk(*x, root, 0, [&](Window w) {
+        if (w == root || !match(*x, w) || !Shown(*x, w)) return false;
+        found = w;
+        return true;
+    });
     XWindowAttributes attributes{};
     if (!found || !Xlib().GetWindowAttributes(*x, found, &attributes)) return std::nullopt;
     TX11Window window;
@@ -160,49 +133,131 @@ std::optional<TX11Window> FindX11Window(const std::string& name, unsigned long e
     return window;
 }
 
+KeySym KeySymOf(TX11Key key) {
+    switch (key) {
+    case TX11Key::Escape:
+        return XK_Escape;
+    case TX11Key::Up:
+        return XK_Up;
+    case TX11Key::Down:
+        return XK_Down;
+    case TX11Key::Return:
+        break;
+    }
+    return XK_Return;
+}
+
+} // namespace
+
+std::vector<unsigned long> ShownX11Windows() {
+    std::vector<unsigned long> shown;
+    TConnection x;
+    if (!x) return shown;
+    Walk(*x, DefaultRootWindow(*x), 0, [&](Window w) {
+        if (Shown(*x, w)) shown.push_back(w);
+        return false;
+    });
+    return shown;
+}
+
+std::optional<TX11Window> FindX11WindowOf(unsigned long owner) {
+    if (!owner) return std::nullopt;
+    return Find([owner](Display* display, Window w) { return OwnerOf(display, w) == owner; });
+}
+
+std::optional<TX11Window> FindX11Window(const std::string& name,
+                                        const std::vector<unsigned long>& skip) {
+    return Find([&](Display* display, Window w) {
+        for (unsigned long s : skip)
+            if (s == w) return false;
+        return Named(display, w, name) && !OwnerOf(display, w);
+    });
+}
+
 bool X11HasWindowManager() {
     TConnection x;
     if (!x) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
+    // The window a window manager names on the root window, and which names
+    // itself: the property of one that has gone may still stand on the root.
     const Atom check = Xlib().InternAtom(*x, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool has = Xlib().GetWindowProperty(*x, DefaultRootWindow(*x), check, 0, 1, False,
-                                              XA_WINDOW, &type, &format, &items, &after,
-                                              &data) == Success &&
-                     items > 0;
-    if (data) Xlib().Free(data);
-    return has;
+    const auto named = [&](Window on) -> Window {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window w = 0;
+        if (Xlib().GetWindowProperty(*x, on, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                     &after, &data) == Success &&
+            data && items > 0 && format == 32)
+            w = *reinterpret_cast<Window*>(data);
+        if (data) Xlib().Free(data);
+        return w;
+    };
+    const Window wm = named(DefaultRootWindow(*x));
+    return wm != 0 && named(wm) == wm;
+}
+
+unsigned long X11InputFocus() {
+    TConnection x;
+    if (!x) return 0;
+    Window focus = 0;
+    int revert = 0;
+    Xlib().GetInputFocus(*x, &focus, &revert);
+    return focus == PointerRoot ? X11PointerRoot : focus;
 }
 
 bool FocusX11Window(unsigned long id) {
     TConnection x;
-    if (!x) return false;
-    XWindowAttributes attributes{};
-    if (!Xlib().GetWindowAttributes(*x, id, &attributes) || attributes.map_state != IsViewable)
-        return false;
+    if (!x || !Shown(*x, id)) return false;
     Xlib().SetInputFocus(*x, id, RevertToPointerRoot, CurrentTime);
     return true;
 }
 
-bool SendX11Key(unsigned long id, bool escape, bool toWindow) {
+bool ReturnX11Focus(unsigned long from, unsigned long before, unsigned long fallback) {
     TConnection x;
     if (!x) return false;
-    XKeyEvent key{};
-    key.display = *x;
-    key.window = id;
-    key.root = DefaultRootWindow(*x);
-    key.same_screen = True;
-    key.keycode = Xlib().KeysymToKeycode(*x, escape ? XK_Escape : XK_Return);
-    key.type = KeyPress;
-    const Window to = toWindow ? id : InputFocus;
-    bool sent =
-        Xlib().SendEvent(*x, to, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
-    key.type = KeyRelease;
-    sent = Xlib().SendEvent(*x, to, True, KeyReleaseMask,
-                            reinterpret_cast<XEvent*>(&key)) &&
-           sent;
+    Window focus = 0;
+    int revert = 0;
+    Xlib().GetInputFocus(*x, &focus, &revert);
+    if (focus != from && focus != None && focus != PointerRoot) return false;
+    Window to = PointerRoot;
+    if (before != from && before > X11PointerRoot && Shown(*x, before))
+        to = before;
+    else if (fallback && Shown(*x, fallback))
+        to = fallback;
+    Xlib().SetInputFocus(*x, to, RevertToPointerRoot, CurrentTime);
+    return true;
+}
+
+bool SendX11Key(unsigned long id, TX11Key key, TX11Stroke stroke) {
+    TConnection x;
+    if (!x) return false;
+    // Each event a time of its own, a few milliseconds past the one before:
+    // a release and a press of one key at about one time read as the key's
+    // auto-repeat.
+    static std::atomic<Time> last{0};
+    const auto now = static_cast<Time>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+    XKeyEvent event{};
+    event.display = *x;
+    event.window = id;
+    event.root = DefaultRootWindow(*x);
+    event.same_screen = True;
+    event.keycode = Xlib().KeysymToKeycode(*x, KeySymOf(key));
+    bool sent = true;
+    const auto send = [&](int type, long mask) {
+        Time t = last.load();
+        Time next = 0;
+        do
+            next = std::max(now, t + 5);
+        while (!last.compare_exchange_weak(t, next));
+        event.type = type;
+        event.time = next;
+        sent = Xlib().SendEvent(*x, id, True, mask, reinterpret_cast<XEvent*>(&event)) && sent;
+    };
+    if (stroke != TX11Stroke::Release) send(KeyPress, KeyPressMask);
+    if (stroke != TX11Stroke::Press) send(KeyRelease, KeyReleaseMask);
     return sent;
 }
 

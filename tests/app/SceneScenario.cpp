@@ -66,6 +66,11 @@ int64_t TSceneScenario::FirstFrame(const std::function<bool(const TFrame&)>& mat
 
 void TSceneScenario::WriteSave(int slot, double time, const std::string& leader,
                                const std::vector<uint8_t>& trailer) {
+    WriteSaveHeaderFile(Game.Folder.Path(), slot, time, leader, trailer);
+}
+
+void WriteSaveHeaderFile(const std::string& folder, int slot, double time,
+                         const std::string& leader, const std::vector<uint8_t>& trailer) {
     TQyrgSaveHeader header;
     header.Time = time;
     header.LeaderName = leader;
@@ -83,7 +88,7 @@ void TSceneScenario::WriteSave(int slot, double time, const std::string& leader,
     if (!trailer.empty()) file.WriteBuffer(trailer.data(), static_cast<int64_t>(trailer.size()));
     char name[16];
     std::snprintf(name, sizeof name, "Save%.2d.qsd", slot);
-    WriteFileBytes(Game.Folder.Path() + name, file.Bytes());
+    WriteFileBytes(folder + name, file.Bytes());
 }
 
 bool TSceneScenario::Played(const std::string& call, const std::string& fileEnd) const {

@@ -45,7 +45,8 @@ public:
     // The first probed frame at or after from whose state matches.
     int64_t FirstFrame(const std::function<bool(const TFrame&)>& match, int64_t from = 0) const;
 
-    // A save file of the given header time and leader in the game folder.
+    // A save file of the given header time and leader in the game folder
+    // (WriteSaveHeaderFile).
     void WriteSave(int slot, double time, const std::string& leader,
                    const std::vector<uint8_t>& trailer = {});
 
@@ -58,6 +59,11 @@ public:
     TGameHarness Game;
     std::vector<TFrame> Frames;
 };
+
+// A save file in folder (ending with '/') of the slot, holding the header
+// of the given time and leader (which the save list shows) and then trailer.
+void WriteSaveHeaderFile(const std::string& folder, int slot, double time,
+                         const std::string& leader, const std::vector<uint8_t>& trailer = {});
 
 // The window as shown, its cursor hidden, against a plain window of the
 // same rectangle with the texts drawn by hand, each on a cleared screen

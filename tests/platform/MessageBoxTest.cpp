@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <sstream>
-#include <thread>
 
+#include "platform/Display.h"
+#include "platform/Events.h"
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/X11Windows.h"
+#include "support/X11Box.h"
 
 namespace kivo {
 namespace {
@@ -160,64 +160,70 @@ TEST(MessageBoxText, AFolderWithAccentsReachesStandardErrorAndTheBoxAsItIs) {
     EXPECT_EQ(joined, text) << "the box's lines break only at the path's separators: " << box;
 }
 
-// A box of SDL's on the X display without a window manager: where it
-// showed, and whether Return at the keyboard closed it.
-struct TShownBox {
-    std::optional<TX11Window> Window;
-    bool ClosedByReturn = true;
-};
-TShownBox ShowAndCloseWithReturn(const std::string& caption, const std::string& text) {
-    TShownBox shown;
-    std::atomic<bool> closed{false}, watching{false}, closedByReturn{true};
-    std::thread watcher([&] {
-        using namespace std::chrono;
-        watching = true;
-        // A minute is for a busy machine.
-        const auto until = steady_clock::now() + seconds(60);
-        while (!shown.Window && steady_clock::now() < until) {
-            shown.Window = FindX11Window(caption);
-            if (!shown.Window) std::this_thread::sleep_for(milliseconds(20));
-        }
-        if (!shown.Window) return;
-        // The box takes the focus by itself; the key goes where the focus is
-        // (for a minute, as the focus may come late on a busy machine).
-        for (int i = 0; i < 3000 && !closed; ++i) {
-            SendX11Key(shown.Window->Id);
-            std::this_thread::sleep_for(milliseconds(20));
-        }
-        // Not closed that way: closed at the box itself, so the test ends.
-        while (!closed) {
-            closedByReturn = false;
-            SendX11Key(shown.Window->Id, false, true);
-            std::this_thread::sleep_for(milliseconds(100));
-        }
-    });
-    // SDL forks the process that shows the box: the watcher has started by then.
-    while (!watching)
-        std::this_thread::yield();
-    SdlServices().MessageBoxes->ShowError(caption, text);
-    closed = true;
-    watcher.join();
-    shown.ClosedByReturn = closedByReturn;
-    return shown;
+// Who had the keyboard once events settled: the window lost the focus when
+// SDL's last word on it was that.
+bool FocusLostBySettledEvents() {
+    bool lost = false;
+    TPlatformEvent e;
+    // Until a wait of a third of a second finds nothing (SDL tells of a
+    // focus change a fifth of a second after it came).
+    for (int i = 0; i < 100 && SdlServices().Events->Wait(330); ++i)
+        while (SdlServices().Events->Poll(e))
+            if (e.Kind == TEventKind::FocusGained || e.Kind == TEventKind::FocusLost)
+                lost = e.Kind == TEventKind::FocusLost;
+    return lost;
 }
 
 // The box of a failure in a game folder with an ordinary long name, and one
-// whose every line is as long as lines get, in the widest letter: each stays
-// within the 640 pixels of the player's zoomed window, and Return closes it.
+// whose every line is as long as lines get, in the widest letter, shown on
+// X with no window manager for the player's window and before there is
+// one: each stays within the 640 pixels of the player's zoomed window, it
+// has the keyboard, so that Return closes it, and once it has closed the
+// player's window has the keyboard again and stays active.
 TEST(MessageBox, X11BoxOfALongGameFolderFitsAndReturnClosesIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     if (X11HasWindowManager()) GTEST_SKIP() << "a window manager places and focuses the box";
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Titles of this process alone: other programs on the display may show
+    // boxes of their own.
+    const std::string own = std::to_string(getpid());
+    const std::string windowTitle = std::string("The player's window ") + own;
+    const std::string caption = std::string("A box of a long game folder ") + own;
     const std::string texts[] = {LongFolderFailure, std::string(150, 'W')};
-    for (const std::string& text : texts) {
-        const TShownBox shown = ShowAndCloseWithReturn("A box of a long game folder", text);
-        ASSERT_TRUE(shown.Window) << "the box never showed";
-        EXPECT_TRUE(shown.ClosedByReturn) << "Return at the keyboard did not reach the box";
-        EXPECT_LE(shown.Window->Width, 640) << text;
-        EXPECT_GT(shown.Window->Height, 0);
-        std::printf("box of %zu characters: %d x %d pixels\n", text.size(), shown.Window->Width,
-                    shown.Window->Height);
+    for (const bool withWindow : {true, false}) {
+        IDisplay& display = *SdlServices().Display;
+        unsigned long window = 0;
+        if (withWindow) {
+            ASSERT_EQ(display.Open(windowTitle), kDisplayOk);
+            ASSERT_EQ(display.SetWindowed(320, 240), kDisplayOk);
+            const auto found = FindX11Window(windowTitle);
+            ASSERT_TRUE(found) << "the player's window is not on the screen";
+            window = found->Id;
+            FocusLostBySettledEvents();
+        }
+        for (const std::string& text : texts) {
+            const std::string what =
+                (withWindow ? "the window's box: " : "no window's box: ") + text;
+            test::TX11BoxCloser closer(window, caption);
+            SdlServices().MessageBoxes->ShowError(caption, text);
+            closer.Stop();
+            const test::TX11BoxOutcome shown = closer.Outcome();
+            ASSERT_TRUE(shown.Box) << "the box never showed; " << what;
+            ASSERT_TRUE(shown.Focused) << "the box did not get the keyboard; " << what;
+            ASSERT_TRUE(shown.ClosedByReturn) << "Return did not close the box; " << what;
+            EXPECT_LE(shown.Box->Width, 640) << what;
+            EXPECT_GT(shown.Box->Height, 0) << what;
+            if (withWindow) {
+                EXPECT_EQ(X11InputFocus(), window) << "the keyboard stayed away; " << what;
+                EXPECT_FALSE(FocusLostBySettledEvents()) << "the window stayed inactive; " << what;
+            } else {
+                EXPECT_NE(X11InputFocus(), shown.Box->Id) << what;
+            }
+            std::printf("%s box of %zu characters: %d x %d pixels\n",
+                        withWindow ? "window's" : "lone", text.size(), shown.Box->Width,
+                        shown.Box->Height);
+        }
+        display.Close();
     }
 }
 

@@ -343,16 +343,11 @@ void CheckSaveCodes(TCatalogBaseItem& record, const std::vector<int32_t>& codes)
 #endif
 
 // Writes the chunks of one record: the small pieces gather in a buffer and
-// go to the stream in runs. A nested table or record is written straight
-// into a memory stream after its code, with room for a length of one byte,
-// and its bytes move up when its length takes more; into any other stream
-// it goes through a scratch stream of its own.
+// go to the stream in runs; a nested table or record is written with its
+// length in front (WriteSized).
 class TChunkWriter {
 public:
-    explicit TChunkWriter(TStream& stream)
-        : FStream(stream),
-          FMemory(typeid(stream) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&stream)
-                                                          : nullptr) {}
+    explicit TChunkWriter(TStream& stream) : FStream(stream) {}
     TChunkWriter(const TChunkWriter&) = delete;
     TChunkWriter& operator=(const TChunkWriter&) = delete;
 
@@ -390,27 +385,7 @@ public:
     template <class TNested>
     void Nested(TNested& nested) {
         Flush();
-        if (!FMemory) {
-            TMemoryStream scratch;
-            nested.SaveToStream(scratch);
-            Int(static_cast<int32_t>(scratch.GetSize()));
-            Flush();
-            scratch.SaveToStream(FStream);
-            return;
-        }
-        const int64_t at = FMemory->MemoryPosition();
-        FMemory->WriteByte(0);
-        nested.SaveToStream(*FMemory);
-        const int64_t end = FMemory->MemoryPosition();
-        uint8_t length[5];
-        const int n = PutBerInt(length, static_cast<int32_t>(end - at - 1));
-        if (n > 1) {
-            std::memset(length + n, 0, sizeof length - static_cast<size_t>(n));
-            FMemory->WriteBuffer(length, n - 1); // room for the longer length
-            std::memmove(FMemory->Memory() + at + n, FMemory->Memory() + at + 1,
-                         static_cast<size_t>(end - at - 1));
-        }
-        std::memcpy(FMemory->Memory() + at, length, static_cast<size_t>(n));
+        WriteSized(FStream, [&](TStream& stream) { nested.SaveToStream(stream); });
     }
     void Flush() {
         if (FUsed > 0) FStream.WriteBuffer(FBuffer, FUsed);
@@ -426,7 +401,6 @@ private:
     }
 
     TStream& FStream;
-    TMemoryStream* FMemory;
     uint8_t FBuffer[256];
     int FUsed = 0;
 };

@@ -1,5 +1,7 @@
 #include "data/StreamUtils.h"
 
+#include <cstring>
+
 namespace kivo {
 
 int32_t ReadBerInt(TStream& stream) {
@@ -28,6 +30,25 @@ void WriteBerInt(TStream& stream, int32_t value, bool withSize) {
         stream.WriteBuffer(bytes, n + 1);
     else
         stream.WriteBuffer(bytes + 1, n);
+}
+
+int64_t BeginSized(TMemoryStream& stream) {
+    const int64_t at = stream.MemoryPosition();
+    stream.WriteByte(0);
+    return at;
+}
+
+void EndSized(TMemoryStream& stream, int64_t at) {
+    const int64_t end = stream.MemoryPosition();
+    uint8_t count[5];
+    const int n = PutBerInt(count, static_cast<int32_t>(end - at - 1));
+    if (n > 1) {
+        std::memset(count + n, 0, sizeof count - static_cast<size_t>(n));
+        stream.WriteBuffer(count, n - 1); // room for the longer count
+        std::memmove(stream.Memory() + at + n, stream.Memory() + at + 1,
+                     static_cast<size_t>(end - at - 1));
+    }
+    std::memcpy(stream.Memory() + at, count, static_cast<size_t>(n));
 }
 
 void CheckLength(TStream& stream, int64_t length) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "platform/Stream.h"
 
@@ -40,6 +41,27 @@ inline int PutBerInt(uint8_t* out, int32_t value) {
 // anything is allocated.
 std::string ReadBerString(TStream& stream);
 void WriteBerString(TStream& stream, const std::string& text);
+
+// Writes what save(stream) writes after its byte count as a variable-length
+// integer. Into a memory stream the bytes go in place: a byte is kept for
+// the count, and they move up when the count takes more. Any other stream
+// gets them through a scratch stream.
+int64_t BeginSized(TMemoryStream& stream);
+void EndSized(TMemoryStream& stream, int64_t at);
+template <class TSave>
+void WriteSized(TStream& stream, TSave&& save) {
+    if (typeid(stream) == typeid(TMemoryStream)) {
+        auto& memory = static_cast<TMemoryStream&>(stream);
+        const int64_t at = BeginSized(memory);
+        save(memory);
+        EndSized(memory, at);
+        return;
+    }
+    TMemoryStream scratch;
+    save(scratch);
+    WriteBerInt(stream, static_cast<int32_t>(scratch.GetSize()));
+    scratch.SaveToStream(stream);
+}
 
 // Raises EReadError unless length bytes are left in the stream from its
 // position. Used before anything is allocated or sought for a stored length.

@@ -405,13 +405,9 @@ void TQyrgSaveData::LoadFromFile(const std::string& fileName) {
 
 void TQyrgSaveData::SaveToStream(TStream& stream) {
     WriteSignature(stream, SaveDataSignature);
-    TMemoryStream scratch;
     for (const TSavedObject& object : SavedObjects()) {
         WriteBerInt(stream, object.Code);
-        scratch.Clear();
-        object.Save(scratch);
-        WriteBerInt(stream, static_cast<int32_t>(scratch.Size()));
-        stream.WriteBuffer(scratch.Memory(), scratch.Size());
+        WriteSized(stream, [&](TStream& into) { object.Save(into); });
     }
 }
 

@@ -1,6 +1,7 @@
 // The chunked record format: integers, strings, records, tables, clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -110,6 +111,35 @@ TEST(BerInt, SizeByteAndOverlongForms) {
     EXPECT_EQ(ReadBerInt(six), 5);
     TMemoryStream cut(Hex("81 80"));
     EXPECT_THROW(ReadBerInt(cut), EReadError);
+}
+
+// A memory stream of another class: a sized write goes through a scratch.
+class TOtherMemoryStream : public TMemoryStream {};
+
+TEST(BerInt, SizedBytesInPlaceAndThroughAScratchAreTheSame) {
+    for (const int32_t count : {0, 1, 127, 128, 16383, 16384, 2097152}) {
+        SCOPED_TRACE(count);
+        Bytes payload(static_cast<size_t>(count));
+        for (size_t k = 0; k < payload.size(); ++k) payload[k] = static_cast<uint8_t>(k * 7 + 1);
+        Bytes expected = Hex("A1 B2");
+        const Bytes length = Written([&](TStream& s) { WriteBerInt(s, count); });
+        expected.insert(expected.end(), length.begin(), length.end());
+        expected.insert(expected.end(), payload.begin(), payload.end());
+        const auto write = [&](TMemoryStream& stream) {
+            stream.WriteBuffer(expected.data(), 2);
+            WriteSized(stream, [&](TStream& into) {
+                for (int32_t at = 0; at < count; at += 1000)
+                    into.WriteBuffer(payload.data() + at, std::min(1000, count - at));
+            });
+            EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+        };
+        TMemoryStream memory;
+        write(memory);
+        EXPECT_TRUE(memory.Bytes() == expected);
+        TOtherMemoryStream other;
+        write(other);
+        EXPECT_TRUE(other.Bytes() == expected);
+    }
 }
 
 TEST(BerString, RoundTripAndLimits) {

@@ -81,12 +81,18 @@ int32_t TMemoryStream::Read(void* buffer, int32_t count) {
     return static_cast<int32_t>(n);
 }
 
+// The bytes past the end are appended rather than filled and then copied
+// over; a position past the end leaves zeros up to it.
 int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
     if (count <= 0) return 0;
-    const int64_t end = FPosition + count;
-    if (end > GetSize()) FData.resize(static_cast<size_t>(end));
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
-    FPosition = end;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const auto at = static_cast<size_t>(FPosition);
+    const auto n = static_cast<size_t>(count);
+    if (at > FData.size()) FData.resize(at);
+    const size_t over = std::min(n, FData.size() - at);
+    if (over > 0) std::memcpy(FData.data() + at, bytes, over);
+    if (over < n) FData.insert(FData.end(), bytes + over, bytes + n);
+    FPosition += count;
     return count;
 }
 

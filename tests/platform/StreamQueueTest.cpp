@@ -42,6 +42,14 @@ TEST(Stream, MemoryWriteSeekAndCopy) {
     c.CopyFrom(a, 2);
     EXPECT_EQ(std::string(c.Bytes().begin(), c.Bytes().end()), "lo");
     EXPECT_THROW(c.CopyFrom(a, 1), EReadError);
+    // A write across the end overwrites and appends; one past the end
+    // leaves zeros before it.
+    a.SetPosition(4);
+    a.WriteBuffer("OW", 2);
+    a.SetPosition(8);
+    a.WriteBuffer("!", 1);
+    EXPECT_EQ(a.GetPosition(), 9);
+    EXPECT_EQ(std::string(a.Bytes().begin(), a.Bytes().end()), std::string("hELlOW\0\0!", 9));
 }
 
 TEST(Stream, FileRoundTripAndOpenErrors) {

@@ -40,10 +40,11 @@ void ReportError(const std::string& caption, const std::string& text,
                  const std::string& fileName = {});
 
 // The widest line of a box, in columns: a character takes one, a full-width
-// one two, a mark that combines with the one before it none. A box is as wide as its longest line
-// and a little margin; in the fonts that X offers boxes (about 12 points, up to 10 pixels a column
-// at 100 dpi) 60 columns keep it within 640 pixels, the width of the player's zoomed window, and so
-// on any screen the window fits.
+// one two, a mark that combines with the one before it none. A box is as
+// wide as its longest line and a little margin; in the fonts that X offers
+// boxes (about 12 points, up to 10 pixels a column at 100 dpi) 60 columns
+// keep it within 640 pixels, the width of the player's zoomed window, and
+// so on any screen the window fits.
 inline constexpr size_t BoxLineColumns = 60;
 
 // UTF-8 text broken into lines of at most columns columns. A longer line

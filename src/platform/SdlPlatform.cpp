@@ -66,6 +66,14 @@ std::vector<std::string> DriverList(const std::string& list) {
     return drivers;
 }
 
+// The parts one after another, with between between each two.
+std::string Joined(const std::vector<std::string>& parts, const char* between) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : between) + part;
+    return text;
+}
+
 std::string EnvironmentText(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -154,13 +162,10 @@ TDriverList LeaveOutWayland() {
     }
     std::erase_if(drivers, wayland);
     if (drivers.empty()) return TDriverList::dlNoneLeft;
-    std::string list;
-    for (const std::string& d : drivers)
-        list += (list.empty() ? "" : ",") + d;
-    return SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, list.c_str(), SDL_HINT_OVERRIDE) ==
-                   SDL_TRUE
-               ? TDriverList::dlListed
-               : TDriverList::dlAsSdlChooses;
+    const std::string list = Joined(drivers, ",");
+    if (SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, list.c_str(), SDL_HINT_OVERRIDE) != SDL_TRUE)
+        return TDriverList::dlAsSdlChooses;
+    return TDriverList::dlListed;
 }
 
 bool InitSubSystem(Uint32 flags) {
@@ -1340,12 +1345,6 @@ std::string NoDisplayMessage(const TDisplayStart& start) {
     const auto bracketed = [](const std::string& reason) {
         return reason.empty() ? std::string() : " (" + reason + ")";
     };
-    const auto joined = [](const std::vector<std::string>& parts, const char* between) {
-        std::string text;
-        for (const std::string& part : parts)
-            text += (text.empty() ? "" : between) + part;
-        return text;
-    };
     std::string said = "no display: ";
     if (start.Fallback.empty()) {
         // SDL's video did not start at all.
@@ -1355,7 +1354,7 @@ std::string NoDisplayMessage(const TDisplayStart& start) {
         said += "SDL_VIDEODRIVER=" + start.VideoDriver + " asks for SDL's " +
                 (drivers.size() == 1
                      ? drivers[0] + " video driver, which does not start"
-                     : "video drivers " + joined(drivers, ", ") + ", which do not start");
+                     : "video drivers " + Joined(drivers, ", ") + ", which do not start");
         std::vector<std::string> with, reasons;
         for (const std::string& d : drivers) {
             if (SDL_strcasecmp(d.c_str(), "x11") == 0) {
@@ -1371,8 +1370,8 @@ std::string NoDisplayMessage(const TDisplayStart& start) {
         }
         // SDL's own words, unless x11's tried again tell more.
         if (!start.SdlReason.empty() && start.X11Reason.empty()) reasons.push_back(start.SdlReason);
-        if (!with.empty()) said += " with " + joined(with, " and ");
-        return said + bracketed(joined(reasons, "; "));
+        if (!with.empty()) said += " with " + Joined(with, " and ");
+        return said + bracketed(Joined(reasons, "; "));
     }
     if (!start.XDisplay.empty())
         said += "SDL's x11 video driver does not start on DISPLAY=" + start.XDisplay + " (" +

@@ -16,10 +16,6 @@ namespace kivo {
 
 namespace {
 
-const TX11Library& Xlib() {
-    return X11Library();
-}
-
 // The connection of one call, one at a time. A window that goes away
 // between two requests is an error of the X protocol, which on this
 // connection is not fatal; the errors of other connections go on to the
@@ -47,20 +43,20 @@ void HoldConnectionsAcrossFork() {
 class TConnection {
 public:
     TConnection() : FLock((HoldConnectionsAcrossFork(), gConnectionLock)) {
-        if (!Xlib().Loaded) return;
-        FDisplay = Xlib().OpenDisplay(nullptr);
+        if (!X11Library().Loaded) return;
+        FDisplay = X11Library().OpenDisplay(nullptr);
         if (!FDisplay) return;
         gQuiet = FDisplay;
-        gPrevious = Xlib().SetErrorHandler(IgnoreOwnErrors);
+        gPrevious = X11Library().SetErrorHandler(IgnoreOwnErrors);
     }
     ~TConnection() {
         if (!FDisplay) return;
-        Xlib().Sync(FDisplay, False);
+        X11Library().Sync(FDisplay, False);
         // A handler set meanwhile by another stays.
-        const XErrorHandler current = Xlib().SetErrorHandler(gPrevious);
-        if (current != IgnoreOwnErrors) Xlib().SetErrorHandler(current);
+        const XErrorHandler current = X11Library().SetErrorHandler(gPrevious);
+        if (current != IgnoreOwnErrors) X11Library().SetErrorHandler(current);
         gQuiet = nullptr;
-        Xlib().CloseDisplay(FDisplay);
+        X11Library().CloseDisplay(FDisplay);
     }
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
@@ -74,15 +70,15 @@ private:
 
 bool Shown(Display* display, Window window) {
     XWindowAttributes attributes{};
-    return Xlib().GetWindowAttributes(display, window, &attributes) &&
+    return X11Library().GetWindowAttributes(display, window, &attributes) &&
            attributes.map_state == IsViewable;
 }
 
 bool Named(Display* display, Window window, const std::string& name) {
     XTextProperty text{};
-    if (!Xlib().GetWMName(display, window, &text) || !text.value) return false;
+    if (!X11Library().GetWMName(display, window, &text) || !text.value) return false;
     const bool same = std::string(reinterpret_cast<const char*>(text.value), text.nitems) == name;
-    Xlib().Free(text.value);
+    X11Library().Free(text.value);
     return same;
 }
 
@@ -91,7 +87,7 @@ bool Named(Display* display, Window window, const std::string& name) {
 // that belongs to no window either.
 Window OwnerOf(Display* display, Window window) {
     Window owner = 0;
-    if (!Xlib().GetTransientForHint(display, window, &owner)) return 0;
+    if (!X11Library().GetTransientForHint(display, window, &owner)) return 0;
     return owner == DefaultRootWindow(display) ? 0 : owner;
 }
 
@@ -103,11 +99,11 @@ bool Walk(Display* display, Window window, int depth, const Visit& visit) {
     if (depth >= 3) return false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!Xlib().QueryTree(display, window, &root, &parent, &children, &count)) return false;
+    if (!X11Library().QueryTree(display, window, &root, &parent, &children, &count)) return false;
     bool stop = false;
     for (unsigned int i = count; i-- > 0 && !stop;)
         stop = Walk(display, children[i], depth + 1, visit);
-    if (children) Xlib().Free(children);
+    if (children) X11Library().Free(children);
     return stop;
 }
 
@@ -123,13 +119,13 @@ template <typename Match> std::optional<TX11Window> Find(const Match& match) {
         return true;
     });
     XWindowAttributes attributes{};
-    if (!found || !Xlib().GetWindowAttributes(*x, found, &attributes)) return std::nullopt;
+    if (!found || !X11Library().GetWindowAttributes(*x, found, &attributes)) return std::nullopt;
     TX11Window window;
     window.Id = found;
     window.Width = attributes.width;
     window.Height = attributes.height;
     Window child = 0;
-    Xlib().TranslateCoordinates(*x, found, root, 0, 0, &window.X, &window.Y, &child);
+    X11Library().TranslateCoordinates(*x, found, root, 0, 0, &window.X, &window.Y, &child);
     return window;
 }
 
@@ -179,18 +175,18 @@ bool X11HasWindowManager() {
     if (!x) return false;
     // The window a window manager names on the root window, and which names
     // itself: the property of one that has gone may still stand on the root.
-    const Atom check = Xlib().InternAtom(*x, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom check = X11Library().InternAtom(*x, "_NET_SUPPORTING_WM_CHECK", False);
     const auto named = [&](Window on) -> Window {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         Window w = 0;
-        if (Xlib().GetWindowProperty(*x, on, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                                     &after, &data) == Success &&
+        if (X11Library().GetWindowProperty(*x, on, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                           &items, &after, &data) == Success &&
             data && items > 0 && format == 32)
             w = *reinterpret_cast<Window*>(data);
-        if (data) Xlib().Free(data);
+        if (data) X11Library().Free(data);
         return w;
     };
     const Window wm = named(DefaultRootWindow(*x));
@@ -202,14 +198,14 @@ unsigned long X11InputFocus() {
     if (!x) return 0;
     Window focus = 0;
     int revert = 0;
-    Xlib().GetInputFocus(*x, &focus, &revert);
+    X11Library().GetInputFocus(*x, &focus, &revert);
     return focus == PointerRoot ? X11PointerRoot : focus;
 }
 
 bool FocusX11Window(unsigned long id) {
     TConnection x;
     if (!x || !Shown(*x, id)) return false;
-    Xlib().SetInputFocus(*x, id, RevertToPointerRoot, CurrentTime);
+    X11Library().SetInputFocus(*x, id, RevertToPointerRoot, CurrentTime);
     return true;
 }
 
@@ -218,14 +214,14 @@ bool ReturnX11Focus(unsigned long from, unsigned long before, unsigned long fall
     if (!x) return false;
     Window focus = 0;
     int revert = 0;
-    Xlib().GetInputFocus(*x, &focus, &revert);
+    X11Library().GetInputFocus(*x, &focus, &revert);
     if (focus != from && focus != None && focus != PointerRoot) return false;
     Window to = PointerRoot;
     if (before != from && before > X11PointerRoot && Shown(*x, before))
         to = before;
     else if (fallback && Shown(*x, fallback))
         to = fallback;
-    Xlib().SetInputFocus(*x, to, RevertToPointerRoot, CurrentTime);
+    X11Library().SetInputFocus(*x, to, RevertToPointerRoot, CurrentTime);
     return true;
 }
 
@@ -244,7 +240,7 @@ bool SendX11Key(unsigned long id, TX11Key key, TX11Stroke stroke) {
     event.window = id;
     event.root = DefaultRootWindow(*x);
     event.same_screen = True;
-    event.keycode = Xlib().KeysymToKeycode(*x, KeySymOf(key));
+    event.keycode = X11Library().KeysymToKeycode(*x, KeySymOf(key));
     bool sent = true;
     const auto send = [&](int type, long mask) {
         Time t = last.load();
@@ -254,7 +250,8 @@ bool SendX11Key(unsigned long id, TX11Key key, TX11Stroke stroke) {
         while (!last.compare_exchange_weak(t, next));
         event.type = type;
         event.time = next;
-        sent = Xlib().SendEvent(*x, id, True, mask, reinterpret_cast<XEvent*>(&event)) && sent;
+        sent =
+            X11Library().SendEvent(*x, id, True, mask, reinterpret_cast<XEvent*>(&event)) && sent;
     };
     if (stroke != TX11Stroke::Release) send(KeyPress, KeyPressMask);
     if (stroke != TX11Stroke::Press) send(KeyRelease, KeyReleaseMask);

@@ -342,14 +342,30 @@ void TQyrgSaveData::NewGame() {
 
 std::string TQyrgSaveData::SaveFolder() const {
     if (!ExeReadOnly) return GameFolder;
+    // A game unpacked into the very folder its saves would go to
+    // (~/Documents/<game>, or ~/<game> with no documents folder) cannot
+    // save into itself: it is read-only. Its own folder never counts.
+    const auto notTheGame = [this](const std::string& base) {
+        const std::string folder = AddTrailingBackslash(base + FolderName);
+        return SameFolder(folder, GameFolder) ? std::string() : folder;
+    };
     // The documents folder can appear after saves were made in the home
     // folder in its stead (or stop being usable after saves were made in
     // it): the folder that already holds saves of the game stays theirs.
     for (const std::string& base : {GetNamedDocumentsFolder(), GetHomeFolder()}) {
-        const std::string folder = AddTrailingBackslash(base + FolderName);
-        if (folder != AddTrailingBackslash(GameFolder) && HoldsSaves(folder)) return folder;
+        const std::string folder = notTheGame(base);
+        if (!folder.empty() && HoldsSaves(folder)) return folder;
     }
-    return AddTrailingBackslash(GetMyDocumentsDir() + FolderName);
+    // Else the documents folder (the home folder when there is none), then
+    // the home folder, the documents and the desktop folder as named (made
+    // when missing). Only when each of them is the game folder does the
+    // game folder stay, and a save tells why it fails.
+    for (const std::string& base : {GetMyDocumentsDir(), GetHomeFolder(),
+                                    GetNamedDocumentsFolder(), GetNamedDesktopFolder()}) {
+        const std::string folder = notTheGame(base);
+        if (!folder.empty()) return folder;
+    }
+    return GameFolder;
 }
 
 std::string TQyrgSaveData::SlotFileName(int32_t slot) const {

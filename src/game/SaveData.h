@@ -80,7 +80,9 @@ public:
     // documents folder (GetMyDocumentsDir: the home folder when there is no
     // documents folder). A folder of that name in the documents folder or
     // in the home folder that already holds a slot file is kept, so saves
-    // stay listed when a documents folder appears. Does not create it.
+    // stay listed when a documents folder appears. The game folder itself is
+    // never taken: where it is that folder, the next of the home, documents
+    // and desktop folders serves. Does not create it.
     std::string SaveFolder() const;
     // The full path of the slot's file (the slot clamped to 1..15); creates
     // the save folder when it is missing (EFCreateError when it cannot).

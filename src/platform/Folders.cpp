@@ -158,6 +158,10 @@ std::string GetNamedDocumentsFolder() {
     return NamedUserFolder("XDG_DOCUMENTS_DIR", "Documents");
 }
 
+std::string GetNamedDesktopFolder() {
+    return NamedUserFolder("XDG_DESKTOP_DIR", "Desktop");
+}
+
 std::string GetDocumentsOrHomeFolder() {
     return UserFolderOrHome("XDG_DOCUMENTS_DIR", "Documents", "documents");
 }
@@ -173,6 +177,14 @@ bool FileExists(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) {
     return NotAFolderBecause(path) == 0;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+        S_ISDIR(sb.st_mode))
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return WithDelim(a) == WithDelim(b);
 }
 
 bool IsFolderWritable(const std::string& path) {

@@ -35,6 +35,9 @@ std::string GetConfigFolder();
 // XDG_DOCUMENTS_DIR, else the entry of the user-dirs file (user-dirs.dirs in
 // the configuration folder), else ~/Documents.
 std::string GetNamedDocumentsFolder();
+// The same for the desktop folder: XDG_DESKTOP_DIR, else the user-dirs
+// entry, else ~/Desktop.
+std::string GetNamedDesktopFolder();
 // The user's documents / desktop folder as named like that (XDG_DESKTOP_DIR,
 // else ~/Desktop for the desktop) when it is there and can be written to;
 // else the home folder, which is what most users without a desktop session
@@ -45,6 +48,9 @@ std::string GetDesktopOrHomeFolder();
 
 bool FileExists(const std::string& path);       // a regular file (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)
+// True when both paths name one folder: the same folder on disk when both
+// exist (links followed), else the same path but for trailing '/'.
+bool SameFolder(const std::string& a, const std::string& b);
 // True when the user may create and change files in the folder.
 bool IsFolderWritable(const std::string& path);
 // Creates the folder and its missing parents; false on failure.

@@ -388,22 +388,29 @@ TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
 // With the game folder read-only, a folder named like the game that already
 // holds saves stays the save folder: saves made in the home folder while
 // there was no documents folder stay listed and loadable once one appears.
+// The game folder itself is never the save folder, even where it stands in
+// the place the save folder would have.
 TEST_F(SaveDataTest, ReadOnlyGameFolderKeepsTheFolderThatHoldsItsSaves) {
     struct TCase {
         const char* What;
         std::vector<std::string> Saved; // folders under the home folder holding Save02.qsd
         bool Documents;                 // ~/Documents exists
-        bool GameInHome;                // the game folder is ~/Quest
+        const char* Game;               // the game folder under the home folder, if there
         const char* Expected;           // the save folder under the home folder
     };
     const TCase cases[] = {
-        {"no documents folder", {}, false, false, "Quest/"},
-        {"a documents folder", {}, true, false, "Documents/Quest/"},
-        {"saves made before the documents folder appeared", {"Quest/"}, true, false, "Quest/"},
-        {"saves in the documents folder only", {"Documents/Quest/"}, true, false,
+        {"no documents folder", {}, false, nullptr, "Quest/"},
+        {"a documents folder", {}, true, nullptr, "Documents/Quest/"},
+        {"saves made before the documents folder appeared", {"Quest/"}, true, nullptr, "Quest/"},
+        {"saves in the documents folder only", {"Documents/Quest/"}, true, nullptr,
          "Documents/Quest/"},
-        {"saves in both", {"Quest/", "Documents/Quest/"}, true, false, "Documents/Quest/"},
-        {"saves in the game folder, which is in the home folder", {"Quest/"}, true, true,
+        {"saves in both", {"Quest/", "Documents/Quest/"}, true, nullptr, "Documents/Quest/"},
+        {"saves in the game folder, which is in the home folder", {"Quest/"}, true, "Quest/",
+         "Documents/Quest/"},
+        {"the game folder is the documents folder's", {}, true, "Documents/Quest/", "Quest/"},
+        {"the game folder is the documents folder's and holds saves", {"Documents/Quest/"}, true,
+         "Documents/Quest/", "Quest/"},
+        {"the game folder is the home folder's, no documents folder", {}, false, "Quest/",
          "Documents/Quest/"},
     };
     PartyOnAMap();
@@ -422,16 +429,21 @@ TEST_F(SaveDataTest, ReadOnlyGameFolderKeepsTheFolderThatHoldsItsSaves) {
             Data->SaveToFile(home + folder + "Save02.qsd");
         }
         if (c.Documents) Folder.MakeFolder("home" + std::to_string(n) + "/Documents");
-        if (c.GameInHome) GameFolder = home + "Quest/";
+        if (c.Game) {
+            GameFolder = AddTrailingBackslash(
+                Folder.MakeFolder("home" + std::to_string(n) + "/" + c.Game));
+            test::WritePartyMap(MapFile, GameFolder);
+        }
         EXPECT_EQ(Data->SlotFileName(2), home + c.Expected + "Save02.qsd") << c.What;
         const bool held = std::find(c.Saved.begin(), c.Saved.end(), c.Expected) != c.Saved.end();
         EXPECT_EQ(Data->LoadSlotHeader(2), held) << c.What;
         if (held) {
             EXPECT_TRUE(Data->LoadSlot(2)) << c.What;
         }
-        // A new save joins the others.
+        // A new save joins the others, and loads.
         Data->SaveSlot(5);
         EXPECT_TRUE(FileExists(home + c.Expected + "Save05.qsd")) << c.What;
+        EXPECT_TRUE(Data->LoadSlot(5)) << c.What;
         GameFolder = Folder.Path();
     }
     setenv("HOME", oldHome.c_str(), 1);

@@ -176,17 +176,21 @@ void TQyrgPartyInfo::LoadFromStream(TStream& stream) {
     FUseBlock.clear();
     // The inherited reading begins with Clear; the blocks read replace the
     // initial party and the empty inventory. A record that breaks off still
-    // leaves a party within its bounds.
-    ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); }, [this] { TakeReadBlocks(); });
+    // leaves a party within its bounds, of database actors only.
     // A member whose actor the database no longer has (the game changed
-    // since the save) can be neither shown nor saved, even where a script
-    // gave it graphics of its own: it leaves the party, and the load fails
-    // once the rest of the party is in place.
-    const auto gone = std::find_if(MemberIDs.begin(), MemberIDs.end(),
-                                   [](uint16_t id) { return !InDatabase(id); });
-    const int32_t goneID = gone == MemberIDs.end() ? 0 : *gone;
-    std::erase_if(MemberIDs, [](uint16_t id) { return !InDatabase(id); });
-    MemberCount = static_cast<int32_t>(MemberIDs.size());
+    // since the save; a save's rows keep such actors) can be neither shown
+    // nor saved, even where a script gave it graphics of its own: it leaves
+    // the party, and the load fails once the rest of the party is in place.
+    int32_t goneID = 0;
+    const auto settle = [&] {
+        TakeReadBlocks();
+        const auto gone = std::find_if(MemberIDs.begin(), MemberIDs.end(),
+                                       [](uint16_t id) { return !InDatabase(id); });
+        goneID = gone == MemberIDs.end() ? 0 : *gone;
+        std::erase_if(MemberIDs, [](uint16_t id) { return !InDatabase(id); });
+        MemberCount = static_cast<int32_t>(MemberIDs.size());
+    };
+    ReadSettled([&] { TCatalogBaseItem::LoadFromStream(stream); }, settle);
     for (int32_t slot = 0; slot < MaxMembers; slot++)
         LoadFace(slot);
     // The walking party's graphic follows the leader.

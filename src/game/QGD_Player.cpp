@@ -1203,6 +1203,11 @@ TQyrgPlayer::~TQyrgPlayer() = default;
 
 void TQyrgPlayer::Reset() {
     const int32_t n = DbPlayer ? DbPlayer->Count() : 0;
+    // A load may have added rows of actors the game no longer has: a reset
+    // leaves exactly one row per database actor.
+    std::erase_if(Items, [n](const std::unique_ptr<TCatalogItem>& row) {
+        return row->ID < 1 || row->ID > n;
+    });
     for (int32_t id = 1; id <= n; ++id)
         FindOrAddItem(id)->Clear();
 }

@@ -414,7 +414,7 @@ public:
     TQyrgPlayer();
     ~TQyrgPlayer() override;
 
-    // One cleared row for every database actor ID 1..count.
+    // One cleared row for every database actor ID 1..count, and no other.
     void Reset();
     // The table reading, then a cleared row for every database actor the
     // save lacked.

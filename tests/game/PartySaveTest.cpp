@@ -215,5 +215,74 @@ TEST_F(PartySaveTest, AMemberTheDatabaseNoLongerHasIsRefusedAtLoad) {
     }
 }
 
+// A save made while the database had a fifth actor keeps a row for it, and
+// a load of it keeps that row. Whatever the load did, the reset that follows
+// (the title's, a new game's, the one after a failed load) leaves exactly
+// one cleared row per database actor, so a new game's saves hold no other.
+TEST_F(PartySaveTest, AResetAfterALoadLeavesOneRowPerDatabaseActor) {
+    TQyrMap file(1), inPlay(0);
+    test::WritePartyMap(file, Folder.Path());
+    CurrentMap = &inPlay;
+    for (const bool loads : {true, false}) {
+        DbPlayer->SetItemCount(5);
+        Data->ResetAll();
+        GameParty->MapID = 1;
+        GamePlayer->ItemByID(5)->SetName("Fifth");
+        if (!loads) GamePartyInfo->AddMember(5);
+        Data->SaveToFile(Folder.Path() + "Save04.qsd");
+        DbPlayer->SetItemCount(4);
+        Data->ResetAll();
+        if (loads) {
+            ASSERT_TRUE(Data->LoadSlot(4));
+            EXPECT_EQ(GamePlayer->ItemByID(5)->GetName(), "Fifth");
+        } else {
+            EXPECT_ANY_THROW(Data->LoadSlot(4));
+        }
+        Data->ResetAll();
+        ASSERT_EQ(GamePlayer->Count(), 4) << loads;
+        for (int32_t k = 0; k < 4; k++)
+            EXPECT_EQ(GamePlayer->ItemByIndex(k)->ID, k + 1) << loads;
+        EXPECT_EQ(GamePlayer->FindItem(5), nullptr) << loads;
+        // A new game's save writes the four rows only.
+        TQyrgPlayer rows;
+        test::LoadBytes(rows, Records(Image())[8].second);
+        EXPECT_EQ(rows.Count(), 4) << loads;
+    }
+}
+
+// A damaged save whose actor rows hold a fifth actor the database no longer
+// has, and whose party record names actor 1 and that actor and then breaks
+// off: the failed load leaves no member that the database lacks.
+TEST_F(PartySaveTest, ABrokenPartyRecordKeepsNoMemberTheDatabaseLacks) {
+    TQyrMap file(1), inPlay(0);
+    test::WritePartyMap(file, Folder.Path());
+    CurrentMap = &inPlay;
+    DbPlayer->SetItemCount(5);
+    Data->ResetAll();
+    GameParty->MapID = 1;
+    GamePartyInfo->RemoveMember(2);
+    GamePartyInfo->AddMember(5);
+    TMemoryStream image;
+    WriteBerString(image, "QyrSaveData");
+    for (auto [code, payload] : Records(Image())) {
+        if (code == 109) {
+            // The member count and the members (01 01 02, 02 04 01 00 05 00),
+            // then a chunk code with nothing after it.
+            ASSERT_EQ(test::ToHex(Bytes(payload.begin(), payload.begin() + 9)),
+                      "01 01 02 02 04 01 00 05 00");
+            payload.resize(10);
+        }
+        WriteBerInt(image, code);
+        WriteBerInt(image, static_cast<int32_t>(payload.size()));
+        image.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+    }
+    image.SaveToFile(Folder.Path() + "Save06.qsd");
+    DbPlayer->SetItemCount(4);
+    EXPECT_THROW(Data->LoadSlot(6), EReadError);
+    EXPECT_FALSE(GamePartyInfo->HasMember(5));
+    ASSERT_EQ(GamePartyInfo->MemberCount, 1);
+    EXPECT_EQ(GamePartyInfo->Member(0)->ID, 1);
+}
+
 } // namespace
 } // namespace kivo

@@ -8,6 +8,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Vocabulary.h"
 #include "game/QGD_Event.h"
+#include "game/QGD_Map.h"
 #include "game/QGD_System.h"
 #include "game/SaveData.h"
 #include "media/GR_System.h"
@@ -218,8 +219,15 @@ void TQyrSaveFileScene::LoadChosen() {
     bool loaded = false;
     std::string failure, fileName;
     try {
-        loaded = GameSaveData->LoadSlot(SelectedSlot);
-        if (!loaded) failure = "The save file is gone.";
+        if (!GameSaveData->LoadSlot(SelectedSlot)) {
+            failure = "The save file is gone.";
+        } else {
+            // A save without its party record loads as a reset state, with
+            // the party on no map: there is no game to go on with.
+            ConcerningFile(GameSaveData->SlotFileName(SelectedSlot),
+                           [] { GameMap->RequireEntered(); });
+            loaded = true;
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const ENimbraDrawReset&) {

@@ -333,6 +333,10 @@ void TQyrgMap::ReplaceTile(int32_t layer, int32_t from, int32_t to) {
 
 // ---- entering a map ----
 
+void TQyrgMap::RequireEntered() const {
+    if (!CurrentMap || CurrentMap->ID == 0) MissingMap();
+}
+
 void TQyrgMap::Setup(bool reset) {
     if (reset) Clear();
     const int32_t m = Party ? Party->MapID : 0;

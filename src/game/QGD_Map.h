@@ -117,6 +117,9 @@ public:
     // "Event script referenced a map that does not exist." for map 0 or
     // when the map knows no party.
     void Setup(bool reset);
+    // Raises the same error as Setup when no map is entered (CurrentMap
+    // holds map 0): a load that set no party up leaves the party nowhere.
+    void RequireEntered() const;
 
     bool IsValidPosition(int32_t x, int32_t y) const;
     int32_t WrapX(int32_t x) const;

@@ -17,6 +17,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_CmnEvent.h"
 #include "data/QD_Player.h"
+#include "data/StreamUtils.h"
 #include "demo/DemoGame.h"
 #include "demo/ScriptBuilder.h"
 #include "game/QGD_CmnEvent.h"
@@ -237,6 +238,7 @@ TEST(SaveFileScene, BrokenSlotsShowEmptyAndABrokenLoadGoesBackToTheTitle) {
         started = TitleScene->Started;
     });
     s.Game.Run(ListReady + 152);
+    ASSERT_EQ(list.Times.size(), 15u);
     EXPECT_EQ(list.Times[1], 0.0);
     EXPECT_EQ(list.Times[2], 0.0);
     EXPECT_EQ(list.Times[3], 500.0);
@@ -318,6 +320,19 @@ void DropTheNewActor() {
     DbPlayer->SetItemCount(DbPlayer->Count() - 1);
 }
 
+// The slot keeps its header only, as a save of another tool could: the
+// list shows it, and a load sets no party up.
+void KeepOnlyTheHeader() {
+    const std::string name = GameSaveData->SlotFileName(6);
+    TMemoryStream file;
+    file.LoadFromFile(name);
+    ReadBerString(file);
+    ASSERT_EQ(ReadBerInt(file), 100);
+    const int32_t size = ReadBerInt(file);
+    file.SetSize(file.GetPosition() + size);
+    file.SaveToFile(name);
+}
+
 struct TBrokenRun {
     const char* Name;
     // Run at the title: puts what cannot be loaded into the game state.
@@ -379,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBrokenRun{"map_missing", LoseTheMap, "Cannot open file \"", "Map0099.qmu"},
         TBrokenRun{"party_on_map_0", LeaveTheMaps,
                    "Event script referenced a map that does not exist.", "Save06.qsd"},
+        TBrokenRun{"header_only", EnterTheShrine,
+                   "Event script referenced a map that does not exist.", "Save06.qsd",
+                   KeepOnlyTheHeader},
         TBrokenRun{"leader_gone_with_its_own_graphics", LeadWithANewActorsOwnGraphics,
                    "Event script referenced a hero that does not exist.", "Save06.qsd",
                    DropTheNewActor},
@@ -594,7 +612,8 @@ TEST(SaveFileScene, ASaveMadeBeforeADocumentsFolderAppearedStaysListed) {
     s.Game.At(ListReady + 100, [&] { scene = GameSystem->Scene; });
     s.Game.Run(ListReady + 102);
     setenv("HOME", oldHome.c_str(), 1);
-    EXPECT_EQ(list.Scene, scSaveFile);
+    ASSERT_EQ(list.Scene, scSaveFile);
+    ASSERT_FALSE(list.Times.empty());
     EXPECT_GT(list.Times[0], 0.0);
     EXPECT_EQ(scene, scField);
     EXPECT_TRUE(s.Game.Boxes().empty());

@@ -15,6 +15,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/QD_Player.h"
+#include "game/QGD_Player.h"
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
 #include "support/WholeState.h"
@@ -56,6 +57,17 @@ inline void MakeSaveWorld() {
 // sanitizer report does.
 inline void ReadWholeState() {
     if (!kivo::test::ReadWholeState().Faults.empty()) std::abort();
+}
+
+// A game reset after a load, whatever the load did: exactly one actor row
+// per database actor, and a party of database actors.
+inline void ResetAfterTheLoad() {
+    GameSaveData->ResetAll();
+    bool fits = GamePlayer->Count() == DbPlayer->Count();
+    for (int32_t k = 0; fits && k < GamePlayer->Count(); ++k)
+        fits = GamePlayer->GetItem(k)->ID == k + 1;
+    if (!fits) std::abort();
+    ReadWholeState();
 }
 
 } // namespace kivo::fuzz

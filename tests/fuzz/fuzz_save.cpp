@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         kivo::fuzz::ReadWholeState();
     }
-    kivo::GameSaveData->ResetAll();
+    kivo::fuzz::ResetAfterTheLoad();
     return 0;
 }

@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivo::GameSaveData->ResetAll();
     kivo::fuzz::Refusable([&] { kivo::GameSaveData->LoadFromStream(slot); });
     kivo::fuzz::ReadWholeState();
-    kivo::GameSaveData->ResetAll();
+    kivo::fuzz::ResetAfterTheLoad();
     return 0;
 }

@@ -219,7 +219,10 @@ void TQyrSaveFileScene::LoadChosen() {
     std::string failure, fileName;
     try {
         loaded = GameSaveData->LoadSlot(SelectedSlot);
-        if (!loaded) failure = "The save file is gone.";
+        if (!loaded) {
+            failure = "The save file is gone.";
+            fileName = GameSaveData->SlotFileName(SelectedSlot);
+        }
     } catch (const EAbort&) {
         throw;
     } catch (const ENimbraDrawReset&) {

@@ -219,13 +219,14 @@ void TQyrSaveFileScene::LoadChosen() {
     bool loaded = false;
     std::string failure, fileName;
     try {
+        const std::string slotFile = GameSaveData->SlotFileName(SelectedSlot);
         if (!GameSaveData->LoadSlot(SelectedSlot)) {
             failure = "The save file is gone.";
+            fileName = slotFile;
         } else {
             // A save without its party record loads as a reset state, with
             // the party on no map: there is no game to go on with.
-            ConcerningFile(GameSaveData->SlotFileName(SelectedSlot),
-                           [] { GameMap->RequireEntered(); });
+            ConcerningFile(slotFile, [] { GameMap->RequireEntered(); });
             loaded = true;
         }
     } catch (const EAbort&) {

@@ -24,9 +24,7 @@ int32_t AutoDistance(int32_t s) {
 
 std::string FindImage(const std::string& name, std::string_view folder) {
     std::string path;
-    if (!FindResourceFile(name, folder, ImageExts, path))
-        throw EFOpenError("Cannot open file \"" + std::string(folder) + "\\" + name +
-                          "\". No such image in the game folder or the package");
+    if (!FindResourceFile(name, folder, ImageExts, path)) throw NoSuchImageError(name, folder);
     return path;
 }
 

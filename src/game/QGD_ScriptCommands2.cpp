@@ -581,9 +581,13 @@ void PlayMovie(Scripter&, Frame&, const Line& line) {
     try {
         std::string file;
         // A movie found nowhere is handed on as no file, which fails like a
-        // missing one: its bare name is never opened.
-        if (!FindResourceFile(line.Text, "Movie", MovieExts, file)) file.clear();
-        if (GameDraw) GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
+        // missing one: its bare name is never opened. The failure concerns
+        // the movie's file, or the files looked for.
+        const bool found = FindResourceFile(line.Text, "Movie", MovieExts, file);
+        if (!found) file.clear();
+        ConcerningFile(found ? file : ResourceFilesLookedFor(line.Text, "Movie", MovieExts), [&] {
+            if (GameDraw) GameDraw->PlayMovie(file, x, y, P(line, 3), P(line, 4));
+        });
         if (GameInput) GameInput->Update();
     } catch (...) {
         restore();

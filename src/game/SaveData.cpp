@@ -372,7 +372,9 @@ std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
     const std::string folder = SaveFolder();
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) {
         const int why = errno;
-        throw EFCreateError("Cannot create folder \"" + folder + "\". " + std::strerror(why));
+        EFCreateError error("Cannot create folder \"" + folder + "\". " + std::strerror(why));
+        error.FileName = folder;
+        throw error;
     }
     return folder + SlotName(slot);
 }

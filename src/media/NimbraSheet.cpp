@@ -805,10 +805,7 @@ void TNimbraSheet::LoadFromResourceFile(const std::string& name, std::string_vie
         LoadFromFileAt(path, origin, raiseErrors);
         return;
     }
-    ClearAndLoad(raiseErrors, [&] {
-        throw EFOpenError("Cannot open file \"" + std::string(folder) + "\\" + name +
-                          "\". No such image in the game folder or the package");
-    });
+    ClearAndLoad(raiseErrors, [&] { throw NoSuchImageError(name, folder); });
 }
 
 void TNimbraSheet::LoadFromResourceName(const TResourceTable& module, const std::string& name,

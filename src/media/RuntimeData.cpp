@@ -15,10 +15,15 @@ std::string GameFolder;
 
 namespace {
 
+// Whether resources are looked up under base: an absolute folder.
+bool IsSearched(const std::string& base) {
+    return !base.empty() && base[0] == PathDelim;
+}
+
 // Folder\Name.E under base for the first extension E that names a file.
 bool FindIn(const std::string& base, const std::string& name, std::string_view folder,
             std::span<const std::string_view> exts, std::string& path) {
-    if (base.empty() || base[0] != PathDelim) return false;
+    if (!IsSearched(base)) return false;
     for (std::string_view ext : exts) {
         const std::string game = std::string(folder) + "\\" + name + "." + std::string(ext);
         if (auto found = FindGameFile(base, game, TFileKind::fkFile)) {
@@ -82,6 +87,27 @@ bool FindResourceFile(const std::string& Name, std::string_view Folder,
     }
     Path = Name;
     return false;
+}
+
+std::string ResourceFilesLookedFor(const std::string& Name, std::string_view Folder,
+                                   std::span<const std::string_view> Exts) {
+    if (!IsSafeGameName(Name)) return {};
+    std::string exts;
+    for (std::string_view ext : Exts)
+        exts += (exts.empty() ? "" : ",") + std::string(ext);
+    const std::string file =
+        GameNameAsNativePath(std::string(Folder) + "\\" + Name) + ".{" + exts + "}";
+    std::string files;
+    for (const std::string& base : {GameFolder, GetRuntimePackagePath()})
+        if (IsSearched(base)) files += (files.empty() ? "" : " or ") + base + file;
+    return files;
+}
+
+EFOpenError NoSuchImageError(const std::string& Name, std::string_view Folder) {
+    EFOpenError error("Cannot open file \"" + std::string(Folder) + "\\" + Name +
+                      "\". No such image in the game folder or the package");
+    error.FileName = ResourceFilesLookedFor(Name, Folder, ImageExts);
+    return error;
 }
 
 bool IsRiffFile(const std::string& Path) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Exceptions.h"
+
 namespace kivo {
 
 inline constexpr std::array<std::string_view, 3> ImageExts{"bmp", "png", "xyz"};
@@ -48,6 +50,17 @@ bool IsFullPackage();
 // is empty or not absolute is not searched.
 bool FindResourceFile(const std::string& Name, std::string_view Folder,
                       std::span<const std::string_view> Exts, std::string& Path);
+// What FindResourceFile looks for, for a person to check where it found
+// nothing: Folder/Name.{Ext,...} (native, as GameNameAsNativePath gives it)
+// in the game folder and then in the package folder, each that it searches,
+// joined by " or "; empty when it searches nowhere (an empty or unsafe Name,
+// no folder to search).
+std::string ResourceFilesLookedFor(const std::string& Name, std::string_view Folder,
+                                   std::span<const std::string_view> Exts);
+// The failure of an image that FindResourceFile finds nowhere: "Cannot open
+// file "Folder\Name". No such image in the game folder or the package",
+// concerning the files it looked for (ResourceFilesLookedFor).
+EFOpenError NoSuchImageError(const std::string& Name, std::string_view Folder);
 
 // True when the file (a native path) begins with "RIFF"; false when it does
 // not or cannot be read.

@@ -178,6 +178,15 @@ bool IsSafeGameName(std::string_view name) {
     return !parts.empty() && std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
 }
 
+std::string GameNameAsNativePath(std::string_view name) {
+    std::string path;
+    for (const std::string& part : SplitGameName(name)) {
+        if (!path.empty()) path += '/';
+        path += ShiftJisToUtf8(part).value_or(part);
+    }
+    return path;
+}
+
 std::optional<std::string> FindGameFile(const std::string& base, std::string_view name, TFileKind kind) {
     if (base.empty() || !IsSafeGameName(name)) return std::nullopt;
     std::string path = base;

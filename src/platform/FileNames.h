@@ -31,6 +31,12 @@ std::optional<std::string> FindGameFile(const std::string& Base, std::string_vie
 // True when Name is relative and has no ".." component.
 bool IsSafeGameName(std::string_view Name);
 
+// Name (a game name) as a native relative path, the way the file system
+// holds a file of that name for a person to read: its components, split as
+// FindGameFile splits them, joined by '/', each in its UTF-8 form when it
+// converts and as its bytes when it does not.
+std::string GameNameAsNativePath(std::string_view Name);
+
 // Shift-JIS (code page 932) to UTF-8; nothing when the bytes are not valid
 // Shift-JIS. ASCII comes back unchanged.
 std::optional<std::string> ShiftJisToUtf8(std::string_view Text);

@@ -101,8 +101,8 @@ int FolderUnusableBecause(const std::string& path) {
 }
 
 // The named user folder (NamedUserFolder) when it can be used, else the home
-// folder. Raises Exception, naming the folders tried and why each failed,
-// when the home folder is not there either.
+// folder. Raises Exception, naming the folders tried and why each failed and
+// concerning the named folder, when the home folder is not there either.
 std::string UserFolderOrHome(const char* variable, const char* fallback, const char* what) {
     const std::string path = NamedUserFolder(variable, fallback);
     const int tried = FolderUnusableBecause(path);
@@ -110,9 +110,11 @@ std::string UserFolderOrHome(const char* variable, const char* fallback, const c
     const std::string home = GetHomeFolder();
     const int why = NotAFolderBecause(home);
     if (why == 0) return home;
-    throw Exception(std::string("The ") + what + " folder cannot be found: \"" + path +
+    Exception error(std::string("The ") + what + " folder cannot be found: \"" + path +
                     "\" cannot be used (" + std::strerror(tried) + "), nor can the home folder \"" +
                     home + "\" (" + std::strerror(why) + ").");
+    error.FileName = path;
+    throw error;
 }
 
 } // namespace

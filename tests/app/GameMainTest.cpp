@@ -625,19 +625,35 @@ TEST(GameMainTest, AnErrorShowsItsBoxAndEndsTheProgram) {
     EXPECT_EQ(title.UpdateFrames.size(), 1u);
 }
 
+// A game file that is broken is named beside its box; a picture found
+// nowhere names the files looked for, in the game folder and, when one is
+// registered, in the package (a game of the full package needs none).
 TEST(GameMainTest, ABrokenDataFileIsNamedBesideItsBox) {
     struct TCase {
-        const char* File;
-        std::string Bytes;
+        const char* File;  // in the game folder (and the package)
+        std::string Bytes; // written into File, unless empty
+        bool Package;
     };
-    for (const TCase& c :
-         {TCase{"KIVO_RT.qdb", "broken"}, TCase{"KIVO_RT.qmt", std::string(3, '\xFF')}}) {
+    const TCase cases[] = {
+        {"KIVO_RT.qdb", "broken", false},
+        {"KIVO_RT.qmt", std::string(3, '\xFF'), false},
+        {"Title/Title.png", "broken", false},
+        {"Title/Title.{bmp,png,xyz}", "", false},
+        {"Title/Title.{bmp,png,xyz}", "", true},
+    };
+    for (const TCase& c : cases) {
         TGameHarness game;
-        game.WriteGame();
-        game.Folder.Write(c.File, c.Bytes);
-        EXPECT_NE(game.Run(10), 0) << c.File;
+        game.WriteGame([] { DbSystem->TitleGraphic = "Title"; });
+        if (!c.Bytes.empty()) game.Folder.Write(c.File, c.Bytes);
+        std::string named = game.Folder.Path() + c.File;
+        if (c.Package) {
+            const std::string package = game.Folder.MakeFolder("Shared") + "/";
+            SetRuntimePackagePath(package);
+            named += " or " + package + c.File;
+        }
+        EXPECT_NE(game.Run(200), 0) << c.File;
         ASSERT_EQ(game.Boxes().size(), 1u) << c.File;
-        EXPECT_EQ(game.Boxes()[0].FileName, game.Folder.Path() + c.File);
+        EXPECT_EQ(game.Boxes()[0].FileName, named);
         EXPECT_EQ(game.Boxes()[0].Text.find(c.File), std::string::npos)
             << "the box keeps its own text";
     }

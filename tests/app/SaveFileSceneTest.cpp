@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -405,6 +406,18 @@ INSTANTIATE_TEST_SUITE_P(
                    DropTheNewActor}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A save listed but gone when it is chosen: the box says so and names the
+// slot's file.
+TEST(SaveFileScene, ASaveGoneSinceItWasListedIsNamedInTheBox) {
+    TLoadRun s;
+    s.WriteSave(1, 100.0, "Ari");
+    s.Game.At(ListReady, [&] { std::remove((s.Game.Folder.Path() + "Save01.qsd").c_str()); });
+    s.Press(ListReady + 2, vkReturn);
+    s.Game.Run(ListReady + 152);
+    EXPECT_TRUE(
+        ShowedOneBox(s, "The game could not be loaded: The save file is gone.", "Save01.qsd"));
+}
+
 TEST(SaveFileScene, LoadingAnEmptySlotBuzzes) {
     TLoadRun s;
     s.WriteSave(2, 100.0, "Ari");
@@ -527,6 +540,7 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
         const char* HomeFile;  // a file made in the home folder, if any
         const char* Saved;     // where the save lands, in the scratch folder
         std::string Box;       // the start of the box's text, with "@" for the scratch folder
+        const char* Named = nullptr; // the folder the box concerns, in the scratch folder
     };
     const TCase cases[] = {
         {"no documents folder", "home", nullptr, "home/Quest/Save01.qsd", ""},
@@ -534,9 +548,11 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
         {"no home folder", "gone", nullptr, nullptr,
          "The game could not be saved: The documents folder cannot be found: \"@gone/Documents/\" "
          "cannot be used (No such file or directory), nor can the home folder \"@gone/\" (No such "
-         "file or directory)."},
+         "file or directory).",
+         "gone/Documents/"},
         {"a file where the save folder goes", "home3", "Quest", nullptr,
-         "The game could not be saved: Cannot create folder \"@home3/Quest/\". File exists"},
+         "The game could not be saved: Cannot create folder \"@home3/Quest/\". File exists",
+         "home3/Quest/"},
     };
     const char* savedHome = std::getenv("HOME");
     const std::string oldHome = savedHome ? savedHome : "";
@@ -574,6 +590,7 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
                 expected.replace(at, 1, scratch.Path());
             ASSERT_EQ(boxes.size(), 1u) << c.What;
             EXPECT_EQ(boxes[0].Text.substr(0, expected.size()), expected) << c.What;
+            EXPECT_EQ(boxes[0].FileName, scratch.Path() + c.Named) << c.What;
         }
     }
     setenv("HOME", oldHome.c_str(), 1);

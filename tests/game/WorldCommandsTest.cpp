@@ -3,6 +3,7 @@
 // and the conditional branch over its condition kinds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -588,20 +589,30 @@ TEST_F(WorldCommandsTest, AMovieFoundNowhereFailsLikeAMissingFile) {
     Folder.Write("Movie/Junk.avi", std::string(5000, 'j'));
     struct TRestore {
         std::filesystem::path Cwd = std::filesystem::current_path();
+        bool HadConfig = std::getenv("XDG_CONFIG_HOME") != nullptr;
+        std::string Config = HadConfig ? std::getenv("XDG_CONFIG_HOME") : "";
         ~TRestore() {
             std::filesystem::current_path(Cwd);
             GameDraw = nullptr;
+            if (HadConfig)
+                setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
         }
     } restore;
     std::filesystem::current_path(Folder.Path());
     GameDraw = &draw;
+    // A settings store of the test's own, which registers no package: the
+    // failure concerns the movie's file, or the files looked for.
+    setenv("XDG_CONFIG_HOME", Folder.File("config").c_str(), 1);
     const struct {
         const char* Name;
-        std::string Raised;
+        std::string Raised, Concerned;
     } cases[] = {
-        {"Clip", "<no error>"},
-        {"Missing", "DirectShow Error\r(VFW_E_NOT_FOUND)"},
-        {"Junk", "DirectShow Error\r(VFW_E_INVALID_FILE_FORMAT)"},
+        {"Clip", "<no error>", ""},
+        {"Missing", "DirectShow Error\r(VFW_E_NOT_FOUND)",
+         Folder.Path() + "Movie/Missing.{avi,mpg}"},
+        {"Junk", "DirectShow Error\r(VFW_E_INVALID_FILE_FORMAT)", Folder.Path() + "Movie/Junk.avi"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -610,7 +621,7 @@ TEST_F(WorldCommandsTest, AMovieFoundNowhereFailsLikeAMissingFile) {
         GameScripter->Start(
             0,
             MakeScript({{ecPlayMovie, 0, {0, 0, 0, 160, 120}, c.Name}, {kLog, 0, {1}}, {ecEnd}}));
-        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, c.Raised));
+        EXPECT_TRUE(test::RaisesMessage([this] { FieldFrame(); }, c.Raised, c.Concerned));
         const bool played = c.Raised == "<no error>";
         EXPECT_EQ(Logged(), played ? std::vector<int32_t>{1} : std::vector<int32_t>{});
         EXPECT_EQ(Platform.Display.Recorder.PresentCount > presents, played);

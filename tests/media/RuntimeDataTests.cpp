@@ -91,6 +91,44 @@ TEST_F(ResourceLookup, NamesFoundNowhereComeBackUnchanged) {
     ASSERT_EQ(chdir("/"), 0);
 }
 
+// An image found nowhere fails with its own words, concerning the files
+// looked for: in the game folder and in the package, where each is searched,
+// with the name as the file system holds it.
+TEST_F(ResourceLookup, AnImageFoundNowhereNamesTheFilesLookedFor) {
+    struct TCase {
+        const char* What;
+        std::string Name, Folder, PackagePath;
+        bool InAGameFolder;
+        std::string Named;
+    };
+    const std::string hero = *Utf8ToShiftJis("主人公");
+    const std::string front = *Utf8ToShiftJis("表"); // its second byte is a backslash
+    const TCase cases[] = {
+        {"no package", "Title", "Title", "", true, Game + "Title/Title.{bmp,png,xyz}"},
+        {"a package", "Title", "Title", Package, true,
+         Game + "Title/Title.{bmp,png,xyz} or " + Package + "Title/Title.{bmp,png,xyz}"},
+        {"a package that is no absolute path", "Title", "Title", "relative/package", true,
+         Game + "Title/Title.{bmp,png,xyz}"},
+        {"a Shift-JIS name, in UTF-8", hero, "CharSet", "", true,
+         Game + "CharSet/主人公.{bmp,png,xyz}"},
+        {"a sub-folder of a Shift-JIS name", front + "\\Old", "Picture", "", true,
+         Game + "Picture/表/Old.{bmp,png,xyz}"},
+        {"a name that is not Shift-JIS, as its bytes", "Jos\xE9", "Picture", "", true,
+         Game + "Picture/Jos\xE9.{bmp,png,xyz}"},
+        {"a name that is never looked up", "..\\secret", "Picture", Package, true, ""},
+        {"no folder to look in", "Title", "Title", "", false, ""},
+    };
+    for (const TCase& c : cases) {
+        SetRuntimePackagePath(c.PackagePath);
+        GameFolder = c.InAGameFolder ? Game : "";
+        const EFOpenError error = NoSuchImageError(c.Name, c.Folder);
+        EXPECT_EQ(error.Message, "Cannot open file \"" + c.Folder + "\\" + c.Name +
+                                     "\". No such image in the game folder or the package")
+            << c.What;
+        EXPECT_EQ(error.FileName, c.Named) << c.What;
+    }
+}
+
 TEST_F(ResourceLookup, CmnFolderBesideTheExecutableIsTakenAndWritten) {
     EXPECT_EQ(GetRuntimePackagePath(), "");
     EXPECT_EQ(StoredPath(), "<none>");  // nothing written without a CMN folder

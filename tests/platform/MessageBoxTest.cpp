@@ -96,7 +96,8 @@ TEST(MessageBoxText, AMarkStaysWithItsCharacter) {
 
 // What a box and standard error show: the game's Shift-JIS becomes UTF-8,
 // text that is UTF-8 already (names from the file system, the system's own
-// words) stays, and the file the error concerns stays exactly as it is.
+// words) stays, and the file the error concerns stays exactly as it is, in
+// the text and on standard error's file line.
 TEST(MessageBoxText, FileSystemTextStaysAndGameTextIsConverted) {
     struct TCase {
         const char* What;
@@ -137,9 +138,22 @@ TEST(MessageBoxText, FileSystemTextStaysAndGameTextIsConverted) {
          "damaged (" +
              test + ")"},
         {"a broken byte is kept", std::string("\x83", 1), "", std::string("\x83", 1)},
+        {"the file line keeps a name that is not UTF-8, though it would convert",
+         "Stream read error",
+         "/home/Jos\xE9"
+         "e/KIVO_RT.qdb",
+         "Stream read error"},
     };
-    for (const TCase& c : cases)
+    for (const TCase& c : cases) {
         EXPECT_EQ(MessageTextForDisplay(c.Text, c.FileName), c.Shown) << c.What;
+        if (c.FileName.empty()) continue;
+        // Standard error: the text as shown, then the file byte for byte.
+        ::testing::internal::CaptureStderr();
+        ReportError("", c.Text, c.FileName);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  c.Shown + "\n  file: " + c.FileName + "\n")
+            << c.What;
+    }
 }
 
 // A failure in the game folder "Jeux de José/Aventure": standard error and

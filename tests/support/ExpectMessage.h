@@ -1,4 +1,5 @@
-// Checks that an operation raises an Exception with an exact message.
+// Checks that an operation raises an Exception with an exact message (and
+// the file it concerns).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,26 @@ inline ::testing::AssertionResult RaisesMessage(const std::function<void()>& ope
     const std::string raised = ErrorText<Exception>(operation);
     if (raised == message) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "raised \"" << raised << "\", not \"" << message << "\"";
+}
+
+// The same, and the exception concerns fileName (its FileName).
+inline ::testing::AssertionResult RaisesMessage(const std::function<void()>& operation,
+                                                const std::string& message,
+                                                const std::string& fileName) {
+    std::string concerned;
+    ::testing::AssertionResult raised = RaisesMessage(
+        [&] {
+            try {
+                operation();
+            } catch (const Exception& e) {
+                concerned = e.FileName;
+                throw;
+            }
+        },
+        message);
+    if (!raised || concerned == fileName) return raised;
+    return ::testing::AssertionFailure()
+           << "concerning \"" << concerned << "\", not \"" << fileName << "\"";
 }
 
 } // namespace kivo::test

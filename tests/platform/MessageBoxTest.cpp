@@ -160,6 +160,42 @@ TEST(MessageBoxText, AFolderWithAccentsReachesStandardErrorAndTheBoxAsItIs) {
     EXPECT_EQ(joined, text) << "the box's lines break only at the path's separators: " << box;
 }
 
+// The box is drawn in a UTF-8 locale however the environment names its
+// own: only its character set changes, by LC_CTYPE where that decides it.
+TEST(MessageBoxText, TheBoxGetsAUtf8LocaleAndKeepsTheRest) {
+    struct TCase {
+        const char* What;
+        TLocaleVariables Variables;
+        const char* Variable; // nullptr: nothing is set
+    };
+    const TCase cases[] = {
+        {"no variable: the C locale", {"", "", "", true}, "LC_CTYPE"},
+        {"LANG=C", {"", "", "C", true}, "LC_CTYPE"},
+        {"LANG=POSIX", {"", "", "POSIX", true}, "LC_CTYPE"},
+        {"a UTF-8 LANG", {"", "", "en_US.UTF-8", true}, nullptr},
+        {"utf8 written small, with a modifier", {"", "", "de_DE.utf8@euro", true}, nullptr},
+        {"C.UTF-8", {"", "", "C.UTF-8", true}, nullptr},
+        {"Latin 1", {"", "", "fr_FR.ISO-8859-1", true}, "LC_CTYPE"},
+        {"EUC-JP", {"", "", "ja_JP.eucJP", true}, "LC_CTYPE"},
+        {"a locale named without its character set", {"", "", "ru_RU", true}, "LC_CTYPE"},
+        {"a UTF-8 LC_CTYPE decides over LANG", {"", "C.UTF-8", "C", true}, nullptr},
+        {"a LC_CTYPE of C decides over LANG", {"", "C", "en_US.UTF-8", true}, "LC_CTYPE"},
+        {"LC_ALL=C decides over the rest", {"C", "C.UTF-8", "en_US.UTF-8", true}, "LC_ALL"},
+        {"a UTF-8 LC_ALL decides over the rest", {"fr_FR.UTF-8", "C", "C", true}, nullptr},
+        {"a locale the C library lacks", {"", "", "en_US.UTF-8", false}, "LC_ALL"},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<TEnvironmentSetting> set = BoxLocaleSetting(c.Variables);
+        if (!c.Variable) {
+            EXPECT_FALSE(set) << c.What << ": " << set->Variable;
+            continue;
+        }
+        ASSERT_TRUE(set) << c.What;
+        EXPECT_EQ(set->Variable, c.Variable) << c.What;
+        EXPECT_EQ(set->Value, "C.UTF-8") << c.What;
+    }
+}
+
 // Who had the keyboard once events settled: the window lost the focus when
 // SDL's last word on it was that.
 bool FocusLostBySettledEvents() {

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/X11Windows.h"
+#include "support/ScratchFolder.h"
 #include "support/X11Box.h"
 
 namespace kivo {
@@ -193,6 +194,40 @@ TEST(MessageBoxText, TheBoxGetsAUtf8LocaleAndKeepsTheRest) {
         ASSERT_TRUE(set) << c.What;
         EXPECT_EQ(set->Variable, c.Variable) << c.What;
         EXPECT_EQ(set->Value, "C.UTF-8") << c.What;
+    }
+}
+
+// The font set that SDL's box draws with on the display, in the locale
+// that the player gives it under each way of naming the locale (in a
+// process of its own: tests/programs/BoxFontSetChild.cpp), has the fonts of
+// Latin accents, Cyrillic and Japanese letters and of the rest of Unicode,
+// so that a folder named "ゲーム Игра" or "José" shows as it is.
+TEST(MessageBox, X11BoxFontsDrawLatinCyrillicAndJapaneseInEveryLocale) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    struct TCase {
+        const char* What;
+        const char* Environment; // what env(1) is given
+    };
+    const TCase cases[] = {
+        {"LANG=C", "-u LC_ALL -u LC_CTYPE LANG=C"},
+        {"no locale variable", "-u LC_ALL -u LC_CTYPE -u LANG"},
+        {"LC_ALL=C over a UTF-8 LANG", "-u LC_CTYPE LC_ALL=C LANG=C.UTF-8"},
+        {"a UTF-8 LANG", "-u LC_ALL -u LC_CTYPE LANG=C.UTF-8"},
+        {"a locale that is not installed", "-u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8"},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<uint8_t> out = test::CommandOutput(
+            std::string("timeout 60 env ") + c.Environment + " " + KIVO_BOX_FONT_SET_CHILD);
+        std::istringstream lines(std::string(out.begin(), out.end()));
+        std::string locale, charset;
+        std::getline(lines, locale);
+        EXPECT_EQ(locale, "C.UTF-8") << c.What;
+        std::vector<std::string> missing;
+        while (std::getline(lines, charset))
+            missing.push_back(charset);
+        for (const char* needed : {"ISO8859-1", "ISO8859-5", "JISX0208.1983-0", "ISO10646-1"})
+            EXPECT_EQ(std::count(missing.begin(), missing.end(), needed), 0)
+                << c.What << ": no font for " << needed;
     }
 }
 

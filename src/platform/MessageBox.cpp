@@ -1,6 +1,10 @@
 #include "platform/MessageBox.h"
 
+#include <locale.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -198,6 +202,56 @@ std::string MessageTextForDisplay(const std::string& text, const std::string& fi
 
 std::string MessageBoxText(const std::string& text, const std::string& fileName) {
     return WrapMessageText(MessageTextForDisplay(text, fileName));
+}
+
+namespace {
+
+// Whether the locale's name names the character set UTF-8: its part after
+// the dot (up to a modifier after '@'), as "UTF-8", "utf8" or the like.
+bool NamesUtf8(const std::string& locale) {
+    const size_t dot = locale.find('.');
+    if (dot == std::string::npos) return false;
+    std::string set;
+    for (size_t i = dot + 1; i < locale.size() && locale[i] != '@'; ++i)
+        if (locale[i] != '-' && locale[i] != '_')
+            set += static_cast<char>(std::tolower(static_cast<unsigned char>(locale[i])));
+    return set == "utf8";
+}
+
+// The C library's own check: whether it has the locale, for the categories
+// of mask ("" takes them from the environment).
+bool LocaleExists(int mask, const char* name) {
+    const locale_t locale = newlocale(mask, name, static_cast<locale_t>(nullptr));
+    if (!locale) return false;
+    freelocale(locale);
+    return true;
+}
+
+} // namespace
+
+std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleVariables& variables) {
+    const std::string utf8 = "C.UTF-8";
+    if (!variables.Usable) return TEnvironmentSetting{"LC_ALL", utf8};
+    const std::string& named = !variables.All.empty()     ? variables.All
+                               : !variables.CType.empty() ? variables.CType
+                                                          : variables.Lang;
+    if (NamesUtf8(named)) return std::nullopt;
+    return TEnvironmentSetting{variables.All.empty() ? "LC_CTYPE" : "LC_ALL", utf8};
+}
+
+void SetUtf8LocaleForBoxes() {
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    TLocaleVariables variables;
+    variables.All = variable("LC_ALL");
+    variables.CType = variable("LC_CTYPE");
+    variables.Lang = variable("LANG");
+    variables.Usable = LocaleExists(LC_ALL_MASK, "");
+    const std::optional<TEnvironmentSetting> setting = BoxLocaleSetting(variables);
+    if (!setting || !LocaleExists(LC_CTYPE_MASK, setting->Value.c_str())) return;
+    setenv(setting->Variable.c_str(), setting->Value.c_str(), 1);
 }
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,30 @@ std::string MessageTextForDisplay(const std::string& text, const std::string& fi
 
 // The text of an error box: the text for display, broken into its lines.
 std::string MessageBoxText(const std::string& text, const std::string& fileName = {});
+
+// SDL's box on X is drawn in the locale that the environment names (it sets
+// that locale while the box shows) and draws only the letters of that
+// locale's character set: the names of files and folders, in UTF-8, need a
+// UTF-8 locale. The locale variables as the C library reads them (an empty
+// value counts as unset), and whether it has every locale they name (when
+// it lacks one, it takes none of them: everything is the C locale).
+struct TLocaleVariables {
+    std::string All, CType, Lang; // LC_ALL, LC_CTYPE, LANG
+    bool Usable = true;
+};
+struct TEnvironmentSetting {
+    std::string Variable, Value;
+};
+// What to set so that the box has a UTF-8 locale, keeping the rest of the
+// user's locale: nothing when the character set the variables name is
+// UTF-8 already; else LC_CTYPE=C.UTF-8, or LC_ALL=C.UTF-8 when LC_ALL names
+// the locale (it overrides LC_CTYPE) or the locale cannot be had at all.
+std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleVariables& variables);
+
+// Sets in the environment what BoxLocaleSetting says for it, when the C
+// library has the locale C.UTF-8. The player's own process keeps the C
+// locale it starts in; the environment is read by SDL's box. Changes the
+// environment: only at the start of main, before any thread starts.
+void SetUtf8LocaleForBoxes();
 
 } // namespace kivo

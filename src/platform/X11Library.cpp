@@ -36,6 +36,10 @@ TX11Library LoadX11Library() {
     all &= Load(lib, x.KeysymToKeycode, "XKeysymToKeycode");
     all &= Load(lib, x.Sync, "XSync");
     all &= Load(lib, x.SetErrorHandler, "XSetErrorHandler");
+    all &= Load(lib, x.CreateFontSet, "XCreateFontSet");
+    all &= Load(lib, x.FreeFontSet, "XFreeFontSet");
+    all &= Load(lib, x.FreeStringList, "XFreeStringList");
+    all &= Load(lib, x.LocaleOfFontSet, "XLocaleOfFontSet");
     x.Loaded = all;
     return x;
 }

@@ -36,6 +36,10 @@ struct TX11Library {
     KeyCode (*KeysymToKeycode)(Display*, KeySym) = nullptr;
     int (*Sync)(Display*, Bool) = nullptr;
     XErrorHandler (*SetErrorHandler)(XErrorHandler) = nullptr;
+    XFontSet (*CreateFontSet)(Display*, const char*, char***, int*, char**) = nullptr;
+    void (*FreeFontSet)(Display*, XFontSet) = nullptr;
+    void (*FreeStringList)(char**) = nullptr;
+    char* (*LocaleOfFontSet)(XFontSet) = nullptr;
 };
 
 // Loaded once, on the first call from any thread.

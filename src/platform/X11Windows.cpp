@@ -258,4 +258,23 @@ bool SendX11Key(unsigned long id, TX11Key key, TX11Stroke stroke) {
     return sent;
 }
 
+std::optional<TX11FontSet> X11BoxFontSet() {
+    TConnection x;
+    if (!x) return std::nullopt;
+    char** missing = nullptr;
+    int count = 0;
+    char* drawnForMissing = nullptr;
+    // SDL's pattern for the box's font set.
+    const XFontSet set = X11Library().CreateFontSet(*x, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*",
+                                                    &missing, &count, &drawnForMissing);
+    TX11FontSet fonts;
+    for (int i = 0; i < count; ++i)
+        fonts.Missing.push_back(missing[i]);
+    if (missing) X11Library().FreeStringList(missing);
+    if (!set) return std::nullopt;
+    if (const char* locale = X11Library().LocaleOfFontSet(set)) fonts.Locale = locale;
+    X11Library().FreeFontSet(*x, set);
+    return fonts;
+}
+
 } // namespace kivo

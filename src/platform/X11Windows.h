@@ -1,8 +1,8 @@
 // Looks at the windows of the X display that DISPLAY names through a
 // connection of its own: where a box of SDL's stands, giving it the
 // keyboard when no window manager does and giving the keyboard back when it
-// has gone, and (for tests) pressing keys in a window. Every call answers
-// "none" or false when there is no X display.
+// has gone, and (for tests) pressing keys in a window and the fonts of a
+// box. Every call answers "none" or false when there is no X display.
 #pragma once
 
 #include <optional>
@@ -48,5 +48,15 @@ enum class TX11Stroke { PressAndRelease, Press, Release };
 // would send them to the window with the focus.
 bool SendX11Key(unsigned long id, TX11Key key = TX11Key::Return,
                 TX11Stroke stroke = TX11Stroke::PressAndRelease);
+
+// The font set that SDL's box draws its text with, as SDL asks for it (any
+// font of 12 points), in the process's locale: the locale's name and the
+// charsets the locale draws in that no font of the display gives it. None
+// when there is no X display or no font at all.
+struct TX11FontSet {
+    std::string Locale;
+    std::vector<std::string> Missing;
+};
+std::optional<TX11FontSet> X11BoxFontSet();
 
 } // namespace kivo

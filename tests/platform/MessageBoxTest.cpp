@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Services.h"
 #include "platform/X11Windows.h"
+#include "support/ScratchFolder.h"
 #include "support/X11Box.h"
 
 namespace kivo {
@@ -172,6 +173,76 @@ TEST(MessageBoxText, AFolderWithAccentsReachesStandardErrorAndTheBoxAsItIs) {
     for (char c : box)
         if (c != '\n') joined += c;
     EXPECT_EQ(joined, text) << "the box's lines break only at the path's separators: " << box;
+}
+
+// The box is drawn in a UTF-8 locale however the environment names its
+// own: only its character set changes, by LC_CTYPE where that decides it.
+TEST(MessageBoxText, TheBoxGetsAUtf8LocaleAndKeepsTheRest) {
+    struct TCase {
+        const char* What;
+        TLocaleVariables Variables;
+        const char* Variable; // nullptr: nothing is set
+    };
+    const TCase cases[] = {
+        {"no variable: the C locale", {"", "", "", true}, "LC_CTYPE"},
+        {"LANG=C", {"", "", "C", true}, "LC_CTYPE"},
+        {"LANG=POSIX", {"", "", "POSIX", true}, "LC_CTYPE"},
+        {"a UTF-8 LANG", {"", "", "en_US.UTF-8", true}, nullptr},
+        {"utf8 written small, with a modifier", {"", "", "de_DE.utf8@euro", true}, nullptr},
+        {"C.UTF-8", {"", "", "C.UTF-8", true}, nullptr},
+        {"Latin 1", {"", "", "fr_FR.ISO-8859-1", true}, "LC_CTYPE"},
+        {"EUC-JP", {"", "", "ja_JP.eucJP", true}, "LC_CTYPE"},
+        {"a locale named without its character set", {"", "", "ru_RU", true}, "LC_CTYPE"},
+        {"a UTF-8 LC_CTYPE decides over LANG", {"", "C.UTF-8", "C", true}, nullptr},
+        {"a LC_CTYPE of C decides over LANG", {"", "C", "en_US.UTF-8", true}, "LC_CTYPE"},
+        {"LC_ALL=C decides over the rest", {"C", "C.UTF-8", "en_US.UTF-8", true}, "LC_ALL"},
+        {"a UTF-8 LC_ALL decides over the rest", {"fr_FR.UTF-8", "C", "C", true}, nullptr},
+        {"a locale the C library lacks", {"", "", "en_US.UTF-8", false}, "LC_ALL"},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<TEnvironmentSetting> set = BoxLocaleSetting(c.Variables);
+        if (!c.Variable) {
+            EXPECT_FALSE(set) << c.What << ": " << set->Variable;
+            continue;
+        }
+        ASSERT_TRUE(set) << c.What;
+        EXPECT_EQ(set->Variable, c.Variable) << c.What;
+        EXPECT_EQ(set->Value, "C.UTF-8") << c.What;
+    }
+}
+
+// The font set that SDL's box draws with on the display, in the locale
+// that the player gives it under each way of naming the locale (in a
+// process of its own: tests/programs/BoxFontSetChild.cpp), has the fonts of
+// Latin accents, Cyrillic and Japanese letters and of the rest of Unicode,
+// so that a folder named "ゲーム Игра" or "José" shows as it is.
+TEST(MessageBox, X11BoxFontsDrawLatinCyrillicAndJapaneseInEveryLocale) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    struct TCase {
+        const char* What;
+        const char* Environment; // what env(1) is given
+    };
+    const TCase cases[] = {
+        {"LANG=C", "-u LC_ALL -u LC_CTYPE LANG=C"},
+        {"no locale variable", "-u LC_ALL -u LC_CTYPE -u LANG"},
+        {"LC_ALL=C over a UTF-8 LANG", "-u LC_CTYPE LC_ALL=C LANG=C.UTF-8"},
+        {"a UTF-8 LANG", "-u LC_ALL -u LC_CTYPE LANG=C.UTF-8"},
+        {"a locale that is not installed", "-u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8"},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<uint8_t> out = test::CommandOutput(
+            std::string("timeout 60 env ") + c.Environment + " " + KIVO_BOX_FONT_SET_CHILD);
+        std::istringstream lines(std::string(out.begin(), out.end()));
+        std::string locale, charset;
+        std::getline(lines, locale);
+        EXPECT_EQ(locale, "C.UTF-8") << c.What;
+        std::vector<std::string> missing;
+        while (std::getline(lines, charset))
+            missing.push_back(charset);
+        for (const char* needed : {"ISO8859-1", "ISO8859-5", "JISX0208.1983-0", "ISO10646-1"})
+            EXPECT_EQ(std::count(missing.begin(), missing.end(), needed), 0)
+                << c.What << ": no font for " << needed;
+    }
 }
 
 // Who had the keyboard once events settled: the window lost the focus when

@@ -92,14 +92,19 @@ bool FindResourceFile(const std::string& Name, std::string_view Folder,
 std::string ResourceFilesLookedFor(const std::string& Name, std::string_view Folder,
                                    std::span<const std::string_view> Exts) {
     if (!IsSafeGameName(Name)) return {};
-    std::string exts;
-    for (std::string_view ext : Exts)
-        exts += (exts.empty() ? "" : ",") + std::string(ext);
-    const std::string file =
-        GameNameAsNativePath(std::string(Folder) + "\\" + Name) + ".{" + exts + "}";
+    std::string file = GameNameAsNativePath(std::string(Folder) + "\\" + Name) + ".{";
+    for (size_t i = 0; i < Exts.size(); ++i) {
+        if (i > 0) file += ',';
+        file.append(Exts[i]);
+    }
+    file += '}';
     std::string files;
-    for (const std::string& base : {GameFolder, GetRuntimePackagePath()})
-        if (IsSearched(base)) files += (files.empty() ? "" : " or ") + base + file;
+    for (const std::string& base : {GameFolder, GetRuntimePackagePath()}) {
+        if (!IsSearched(base)) continue;
+        if (!files.empty()) files += " or ";
+        files += base;
+        files += file;
+    }
     return files;
 }
 

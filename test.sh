@@ -19,9 +19,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TES
 cmake --build build/release -j"$(nproc)"
 
 # Only for the whole run, not for a subset: every benchmark program once, for
-# a minimal time (a few seconds in all; a program that fails stops the run),
-# and the fuzz targets, each a few seconds on its seed corpus (a clang build
-# of its own in build/fuzz).
+# a minimal time (the programs side by side: about 4 seconds when a few cores
+# are free, the time of the longest, bench_field_frame, and up to a few times
+# that on a busy machine; a program that fails stops the run), and the fuzz
+# targets, each a few seconds on its seed corpus (a clang build of its own in
+# build/fuzz).
 if [[ $# -eq 0 ]]; then
     ./bench/run-all.sh build/release
     ./tests/fuzz/run.sh 6

@@ -1,12 +1,14 @@
 // The world a scene frame benchmark runs in: the test platform, the demo
-// game written to a scratch game folder with its database loaded, the
+// game in a scratch game folder of its own with its database loaded, the
 // drawing component at 60 frames per second in a window, the input, the save
 // data and the message window. Header only: every .cpp in this folder is a
 // benchmark binary of its own.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "media/NimbraPng.h"
 #include "platform/Bitmap.h"
 #include "platform/Random.h"
+#include "support/ScratchFolder.h"
 #include "support/ScratchGameFolder.h"
 #include "support/TestPlatform.h"
 
@@ -62,13 +65,26 @@ inline void MakeBurstAnimation(uint8_t scope, int32_t spread, int32_t zoom) {
     }
 }
 
+// The demo game in a battle layout, written once a process into a folder of
+// its own (the writer makes the same files every time): a world copies it.
+inline const std::string& DemoGameFiles(int32_t battleLayout) {
+    static std::map<int32_t, std::unique_ptr<test::TScratchFolder>> written;
+    std::unique_ptr<test::TScratchFolder>& folder = written[battleLayout];
+    if (!folder) {
+        folder = std::make_unique<test::TScratchFolder>();
+        MakeDemoGame(folder->Path(), battleLayout);
+    }
+    return folder->Path();
+}
+
 class TDemoWorld {
 public:
-    // Seeds the random source, writes the demo game (in the battle layout
-    // given) and loads its database.
+    // Seeds the random source, puts the demo game (in the battle layout
+    // given) into a game folder of its own and loads its database.
     TDemoWorld(uint64_t seed, int32_t battleLayout) {
         RandSeed(seed);
-        MakeDemoGame(Folder.Path(), battleLayout);
+        std::filesystem::copy(DemoGameFiles(battleLayout), Folder.Path(),
+                              std::filesystem::copy_options::recursive);
         database = std::make_unique<TQyrDataBase>();
         database->Load(GameFolder);
     }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/DataBaseObj.h"
 #include "data/LoadBudget.h"
@@ -18,19 +20,36 @@ namespace {
 
 constexpr int32_t kRows = 500;
 
-// Writes the database file once and returns its path.
-const std::string& DatabaseFile() {
-    static const std::string path = [] {
+// The large database, filled once a process: its file, and the bytes of
+// the tables that are also loaded alone.
+struct TLargeDatabase {
+    std::string File;
+    std::vector<uint8_t> Animations, BattlerSets, CommonEvents;
+};
+
+const TLargeDatabase& LargeDatabase() {
+    static const TLargeDatabase made = [] {
+        TLargeDatabase large;
         const std::string folder = std::filesystem::temp_directory_path().string() + "/kivo-bench";
         std::filesystem::create_directories(folder);
-        const std::string file = folder + "/KIVO_RT.qdb";
+        large.File = folder + "/KIVO_RT.qdb";
         TQyrDataBase db;
         FillDatabase(kRows);
-        TDatabaseBuilder().AddDatabase().SaveToFile(file);
-        return file;
+        TDatabaseBuilder().AddDatabase().SaveToFile(large.File);
+        const auto bytes = [](TCatalog& table) {
+            TMemoryStream stream;
+            table.SaveToStream(stream);
+            return stream.Bytes();
+        };
+        large.Animations = bytes(*DbAnimation);
+        large.BattlerSets = bytes(*DbAnimation2);
+        large.CommonEvents = bytes(*DbCommonEvent);
+        return large;
     }();
-    return path;
+    return made;
 }
+
+const std::string& DatabaseFile() { return LargeDatabase().File; }
 
 void BM_ReadFileBytes(benchmark::State& state) {
     const std::string& path = DatabaseFile();
@@ -84,25 +103,10 @@ void BM_ReloadDatabase(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(db.FileSize) / 1e6;
 }
 
-// The bytes of one table of the large database (global is the table's
-// pointer while a database is open).
+// One table's load from its bytes in the large database, as the database
+// load reads it: charged to a budget. Freeing it is left out.
 template <class Table>
-const std::vector<uint8_t>& TableBytes(Table*& global) {
-    static const std::vector<uint8_t> bytes = [&] {
-        TQyrDataBase db;
-        FillDatabase(kRows);
-        TMemoryStream stream;
-        global->SaveToStream(stream);
-        return stream.Bytes();
-    }();
-    return bytes;
-}
-
-// One table's load, as the database load reads it: charged to a budget.
-// Freeing it is left out.
-template <class Table>
-void LoadOneTable(benchmark::State& state, Table*& global) {
-    const std::vector<uint8_t>& bytes = TableBytes(global);
+void LoadOneTable(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     for (auto _ : state) {
         auto table = std::make_unique<Table>();
         {
@@ -125,9 +129,15 @@ void LoadOneTable(benchmark::State& state, Table*& global) {
     state.counters["allocations"] = static_cast<double>(meter.Allocations());
 }
 
-void BM_LoadAnimations(benchmark::State& state) { LoadOneTable(state, DbAnimation); }
-void BM_LoadBattlerSets(benchmark::State& state) { LoadOneTable(state, DbAnimation2); }
-void BM_LoadCommonEvents(benchmark::State& state) { LoadOneTable(state, DbCommonEvent); }
+void BM_LoadAnimations(benchmark::State& state) {
+    LoadOneTable<TQyrAnimation>(state, LargeDatabase().Animations);
+}
+void BM_LoadBattlerSets(benchmark::State& state) {
+    LoadOneTable<TQyrAnimation2>(state, LargeDatabase().BattlerSets);
+}
+void BM_LoadCommonEvents(benchmark::State& state) {
+    LoadOneTable<TQyrCommonEvent>(state, LargeDatabase().CommonEvents);
+}
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);

@@ -1,16 +1,32 @@
 #include "data/Catalog.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 
 #include "data/ChunkReader.h"
 #include "data/StreamUtils.h"
 #include "platform/Clipboard.h"
+
+// The checks that each record class keeps its promises about its chunk codes
+// (its field table, its list of the codes a save asks for) run in the Debug
+// build and in the fuzz build, which defines KIVO_CHECK_CHUNK_CODES; the
+// Release build leaves them out.
+#ifndef KIVO_CHECK_CHUNK_CODES
+#ifdef NDEBUG
+#define KIVO_CHECK_CHUNK_CODES 0
+#else
+#define KIVO_CHECK_CHUNK_CODES 1
+#endif
+#endif
 
 namespace kivo {
 
@@ -122,13 +138,35 @@ struct TCodeField {
     int32_t Size = 0;
 };
 
-#ifndef NDEBUG
+#if KIVO_CHECK_CHUNK_CODES
+// The record's class, as the source names it.
+std::string ClassName(const TCatalogBaseItem& record) {
+    const char* mangled = typeid(record).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : mangled;
+    std::free(name);
+    return text;
+}
+
+// A class that broke a promise about its chunk codes: the program stops
+// here, naming the class and the code.
+[[noreturn]] void ChunkCodeFault(const TCatalogBaseItem& record, int32_t code, const char* what) {
+    std::fprintf(stderr, "kivo: chunk code %d of class %s: %s\n", code, ClassName(record).c_str(),
+                 what);
+    std::fflush(stderr);
+    std::abort();
+}
+
 // The class promised that every row describes its fields alike.
 void CheckFieldOfCode(TCatalogBaseItem& record, int32_t code, const TCodeField& found) {
     TCatalogVarData data;
     record.DefineChunk(code, data, true);
-    assert(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
-           (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock));
+    if (!(data.Kind == found.Kind && (found.Kind == ckNone || data.Address == found.Address) &&
+          (found.Kind == ckNone || data.Size == found.Size || found.Kind == ckDynBlock)))
+        ChunkCodeFault(record, code,
+                       "a row describes it unlike the field table of its class; a FixedFields "
+                       "class describes every code alike for every row");
 }
 #endif
 
@@ -137,7 +175,7 @@ inline TCodeField FieldOfCode(TCatalogBaseItem& record, int32_t code, const TRow
     if (code > 0 && code < fieldCount && !fields[code].Ask) {
         const TRowFields::TField& field = fields[code];
         const TCodeField found{field.Kind, reinterpret_cast<char*>(&record) + field.Offset, field.Size};
-#ifndef NDEBUG
+#if KIVO_CHECK_CHUNK_CODES
         CheckFieldOfCode(record, code, found);
 #endif
         return found;
@@ -169,7 +207,7 @@ void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
                 const TRowFields::TField& field = fields[chunk[0]];
                 const TCodeField found{field.Kind, base + field.Offset, field.Size};
                 if (field.Quick == TRowFields::TField::QuickInteger && chunk[2] < 0x80) {
-#ifndef NDEBUG
+#if KIVO_CHECK_CHUNK_CODES
                     CheckFieldOfCode(record, chunk[0], found);
 #endif
                     *static_cast<int32_t*>(found.Address) = chunk[2];
@@ -177,7 +215,7 @@ void LoadFixedFieldsInPlace(TCatalogBaseItem& record, TChunkReader& in,
                     continue;
                 }
                 if (field.Quick == TRowFields::TField::QuickByte) {
-#ifndef NDEBUG
+#if KIVO_CHECK_CHUNK_CODES
                     CheckFieldOfCode(record, chunk[0], found);
 #endif
                     *static_cast<uint8_t*>(found.Address) = chunk[2];
@@ -324,7 +362,7 @@ const std::vector<int32_t>& SaveCodesOf(TCatalogBaseItem& record) {
     return gSaveCodes.emplace(type, SaveChunkCodes(record)).first->second;
 }
 
-#ifndef NDEBUG
+#if KIVO_CHECK_CHUNK_CODES
 // The class describes no code outside its list in this state either.
 void CheckSaveCodes(TCatalogBaseItem& record, const std::vector<int32_t>& codes) {
     TCatalogVarData data;
@@ -337,7 +375,12 @@ void CheckSaveCodes(TCatalogBaseItem& record, const std::vector<int32_t>& codes)
         data.Kind = ckNone;
         data.StateDependent = false;
         record.DefineChunk(code, data, false);
-        assert(data.Kind == ckNone && !data.StateDependent);
+        if (data.Kind != ckNone || data.StateDependent)
+            ChunkCodeFault(record, code,
+                           "a record describes it while saving, but the codes a save asks the "
+                           "class for (found from the first record of the class saved) lack "
+                           "it; a code described in some states only calls DependsOnState in "
+                           "every state");
     }
 }
 #endif
@@ -465,7 +508,7 @@ void SaveChunk(TCatalogBaseItem& record, int32_t code, TCatalogVarData& data, TC
 
 void TCatalogBaseItem::SaveToStream(TStream& stream) {
     const std::vector<int32_t>& codes = SaveCodesOf(*this);
-#ifndef NDEBUG
+#if KIVO_CHECK_CHUNK_CODES
     CheckSaveCodes(*this, codes);
 #endif
     TCatalogVarData data;

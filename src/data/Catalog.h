@@ -26,6 +26,10 @@
 //    asked for each row). Classes derived from it inherit the declaration.
 //    Its constructor ends with Clear, so a row its table has just made loads
 //    without being cleared again.
+// The Debug build and the fuzz build check the promises about chunk codes
+// (the codes a save asks for, the field table of FixedFields) as records are
+// saved and read, and stop the program at a broken one, naming the class and
+// the code.
 #pragma once
 
 #include <atomic>

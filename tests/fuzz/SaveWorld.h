@@ -6,7 +6,10 @@
 // shrine (where the seed made in its cutscene stands).
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "data/DataBaseObj.h"
@@ -53,10 +56,13 @@ inline void MakeSaveWorld() {
 }
 
 // Every getter of the state a load left, whether it failed or not: a fault
-// (a count past its block, an event filed at another tile) aborts, as a
-// sanitizer report does.
+// (a count past its block, an event filed at another tile) is printed and
+// aborts, as a sanitizer report does.
 inline void ReadWholeState() {
-    if (!kivo::test::ReadWholeState().Faults.empty()) std::abort();
+    const std::vector<std::string> faults = kivo::test::ReadWholeState().Faults;
+    if (faults.empty()) return;
+    for (const std::string& fault : faults) std::fprintf(stderr, "whole state: %s\n", fault.c_str());
+    std::abort();
 }
 
 // A game reset after a load, whatever the load did: exactly one actor row

@@ -219,7 +219,7 @@ void TQyrSaveFileScene::LoadChosen() {
     bool loaded = false;
     std::string failure, fileName;
     try {
-        const std::string slotFile = GameSaveData->SlotFileName(SelectedSlot);
+        const std::string slotFile = GameSaveData->SlotPath(SelectedSlot);
         if (!GameSaveData->LoadSlot(SelectedSlot)) {
             failure = "The save file is gone.";
             fileName = slotFile;

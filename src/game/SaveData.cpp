@@ -340,32 +340,62 @@ void TQyrgSaveData::NewGame() {
     FieldSceneLink->DoTransfer();
 }
 
+std::vector<TQyrgSaveData::TSavePlace> TQyrgSaveData::SavePlaces() const {
+    const std::string documents = GetNamedDocumentsFolder();
+    const std::string home = GetHomeFolder();
+    const std::string name = FolderName + PathDelim;
+    return {{documents + name, documents}, {home + name, ""}, {documents + name, ""},
+            {GetNamedDesktopFolder() + name, ""}, {GetDataFolder() + name, ""}};
+}
+
+namespace {
+
+// The game folder stands where the place would be.
+constexpr int IsTheGameFolder = -1;
+
+// 0 when new saves can go to the place, else why not: IsTheGameFolder or
+// an errno value. A place is made when missing, with the folders above it,
+// but a missing home folder is never made.
+int PlaceRefusedBecause(const TQyrgSaveData::TSavePlace& place, const std::string& home) {
+    if (SameFolder(place.Folder, GameFolder)) return IsTheGameFolder;
+    if (!place.MustExist.empty())
+        if (const int why = NotAFolderBecause(place.MustExist)) return why;
+    if (IsWithinFolder(place.Folder, home))
+        if (const int why = NotAFolderBecause(home)) return why;
+    return FolderCannotBeMadeBecause(place.Folder);
+}
+
+} // namespace
+
 std::string TQyrgSaveData::SaveFolder() const {
     if (!ExeReadOnly) return GameFolder;
-    // A game unpacked into the very folder its saves would go to
-    // (~/Documents/<game>, or ~/<game> with no documents folder) cannot
-    // save into itself: it is read-only. Its own folder never counts.
-    const auto notTheGame = [this](const std::string& base) {
-        const std::string folder = AddTrailingBackslash(base + FolderName);
-        return SameFolder(folder, GameFolder) ? std::string() : folder;
-    };
-    // The documents folder can appear after saves were made in the home
-    // folder in its stead (or stop being usable after saves were made in
-    // it): the folder that already holds saves of the game stays theirs.
-    for (const std::string& base : {GetNamedDocumentsFolder(), GetHomeFolder()}) {
-        const std::string folder = notTheGame(base);
-        if (!folder.empty() && HoldsSaves(folder)) return folder;
+    // Saves stay where they were made: the first place that holds saves of
+    // the game keeps them, also when a place before it appeared since (a
+    // documents folder made after saves went to the home folder) or can no
+    // longer be written to. The game folder itself never counts.
+    const std::vector<TSavePlace> places = SavePlaces();
+    for (const TSavePlace& place : places)
+        if (!SameFolder(place.Folder, GameFolder) && HoldsSaves(place.Folder)) return place.Folder;
+    // Else the first place that new saves can go to.
+    const std::string home = GetHomeFolder();
+    std::string tried;
+    for (const TSavePlace& place : places) {
+        const int why = PlaceRefusedBecause(place, home);
+        if (why == 0) return place.Folder;
+        const std::string named = "\"" + place.Folder + "\"";
+        if (tried.find(named) != std::string::npos) continue;
+        tried += (tried.empty() ? "" : ", ") + named + " (" +
+                 (why == IsTheGameFolder ? std::string("the game folder itself")
+                                         : std::string(std::strerror(why))) +
+                 ")";
     }
-    // Else the documents folder (the home folder when there is none), then
-    // the home folder, the documents and the desktop folder as named (made
-    // when missing). Only when each of them is the game folder does the
-    // game folder stay, and a save tells why it fails.
-    for (const std::string& base : {GetMyDocumentsDir(), GetHomeFolder(),
-                                    GetNamedDocumentsFolder(), GetNamedDesktopFolder()}) {
-        const std::string folder = notTheGame(base);
-        if (!folder.empty()) return folder;
-    }
-    return GameFolder;
+    EFCreateError error("No folder for the saves can be made: " + tried + ".");
+    error.FileName = places.front().Folder;
+    throw error;
+}
+
+std::string TQyrgSaveData::SlotPath(int32_t slot) const {
+    return SaveFolder() + SlotName(slot);
 }
 
 std::string TQyrgSaveData::SlotFileName(int32_t slot) const {
@@ -385,7 +415,7 @@ void TQyrgSaveData::SaveSlot(int32_t slot) {
 
 bool TQyrgSaveData::LoadSlot(int32_t slot) {
     HeaderOnly = 0;
-    const std::string name = SlotFileName(slot);
+    const std::string name = SlotPath(slot);
     if (!FileExists(name)) return false;
     LoadFromFile(name);
     return true;
@@ -395,7 +425,7 @@ bool TQyrgSaveData::LoadSlotHeader(int32_t slot) {
     try {
         GameSaveHeader->Clear();
         HeaderOnly = 1;
-        const std::string name = SlotFileName(slot);
+        const std::string name = SlotPath(slot);
         if (!FileExists(name)) return false;
         LoadFromFile(name);
         return true;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/Catalog.h"
 #include "platform/Stream.h"
@@ -75,23 +76,38 @@ public:
     // scene (when there is one) transfers the party to its start at once.
     void NewGame();
 
+    // A place a read-only game's saves may go: a folder named like the game
+    // folder (FolderName) with its trailing '/', and a folder that must
+    // already be there for new saves to go to it (empty: none).
+    struct TSavePlace {
+        std::string Folder;
+        std::string MustExist;
+    };
+    // The places in the order they are looked at: the documents folder's
+    // (when there is a documents folder), the home folder's, the documents
+    // folder's (made when missing), the desktop folder's and the data
+    // folder's (GetDataFolder).
+    std::vector<TSavePlace> SavePlaces() const;
     // The folder of the slot files with its trailing '/': the game folder,
-    // or, when ExeReadOnly, the folder named FolderName inside the user's
-    // documents folder (GetMyDocumentsDir: the home folder when there is no
-    // documents folder). A folder of that name in the documents folder or
-    // in the home folder that already holds a slot file is kept, so saves
-    // stay listed when a documents folder appears. The game folder itself is
-    // never taken: where it is that folder, the next of the home, documents
-    // and desktop folders serves. Does not create it.
+    // or, when ExeReadOnly, the first of SavePlaces that holds a slot file
+    // (the game folder itself aside), else the first that new saves can go
+    // to: not the game folder, and there or makeable, with its MustExist
+    // folder there and never by making a missing home folder. Raises
+    // EFCreateError, naming each place and why it fails, when none can be
+    // had. Does not create it.
     std::string SaveFolder() const;
-    // The full path of the slot's file (the slot clamped to 1..15); creates
-    // the save folder when it is missing (EFCreateError when it cannot).
+    // The full path of the slot's file (the slot clamped to 1..15), without
+    // making its folder: what the slot is read from.
+    std::string SlotPath(int32_t slot) const;
+    // The same, making the save folder when it is missing (EFCreateError
+    // when it cannot): what the slot is written to.
     std::string SlotFileName(int32_t slot) const;
 
     // Writes the slot's file. The file is replaced only once the whole new
     // image is on the disk: a failure raises and keeps the old file.
     void SaveSlot(int32_t slot);
     // Full load; false, with nothing changed, when the file does not exist.
+    // Neither read makes the save folder.
     // A broken file raises after the reset and the records read so far.
     bool LoadSlot(int32_t slot);
     // Reads only the header into GameSaveHeader (cleared first); true when

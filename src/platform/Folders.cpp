@@ -86,13 +86,6 @@ std::string NamedUserFolder(const char* variable, const char* fallback) {
     return WithDelim(path.empty() ? GetHomeFolder() + fallback : path);
 }
 
-// 0 when the path names a folder (links followed), else the error why not.
-int NotAFolderBecause(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 // 0 when the user may create and change files in the folder, else the error
 // why not.
 int FolderUnusableBecause(const std::string& path) {
@@ -118,6 +111,12 @@ std::string UserFolderOrHome(const char* variable, const char* fallback, const c
 }
 
 } // namespace
+
+int NotAFolderBecause(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
 
 void SetExecutablePath(const char* argv0) {
     std::string path = argv0 ? argv0 : "";
@@ -156,6 +155,11 @@ std::string GetConfigFolder() {
     return WithDelim(IsAbsolute(config) ? config : GetHomeFolder() + ".config");
 }
 
+std::string GetDataFolder() {
+    const std::string data = Env("XDG_DATA_HOME");
+    return WithDelim(IsAbsolute(data) ? data : GetHomeFolder() + ".local/share");
+}
+
 std::string GetNamedDocumentsFolder() {
     return NamedUserFolder("XDG_DOCUMENTS_DIR", "Documents");
 }
@@ -187,6 +191,26 @@ bool SameFolder(const std::string& a, const std::string& b) {
         S_ISDIR(sb.st_mode))
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return WithDelim(a) == WithDelim(b);
+}
+
+int FolderCannotBeMadeBecause(const std::string& path) {
+    std::string p = Tidy(IsAbsolute(path) ? path : CurrentFolder() + "/" + path);
+    while (true) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) == 0) return FolderUnusableBecause(p);
+        // Only a missing name is made; a file or a folder that cannot be
+        // searched on the way stops it.
+        if (errno != ENOENT) return errno;
+        if (p == "/") return ENOENT;
+        const size_t slash = p.rfind('/');
+        p = slash == 0 ? "/" : p.substr(0, slash);
+    }
+}
+
+bool IsWithinFolder(const std::string& path, const std::string& folder) {
+    const std::string inner = Tidy(path), outer = Tidy(folder);
+    if (outer == "/") return IsAbsolute(inner);
+    return inner == outer || inner.compare(0, outer.size() + 1, outer + "/") == 0;
 }
 
 bool IsFolderWritable(const std::string& path) {

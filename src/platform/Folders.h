@@ -30,6 +30,9 @@ std::string GetTempFolder();
 std::string GetHomeFolder();
 // $XDG_CONFIG_HOME when absolute, else ~/.config; with a trailing '/'.
 std::string GetConfigFolder();
+// $XDG_DATA_HOME when absolute, else ~/.local/share; with a trailing '/',
+// whether or not it is there.
+std::string GetDataFolder();
 // The user's documents folder as the XDG user directories name it, with a
 // trailing '/', whether or not it is there: the environment variable
 // XDG_DOCUMENTS_DIR, else the entry of the user-dirs file (user-dirs.dirs in
@@ -48,6 +51,17 @@ std::string GetDesktopOrHomeFolder();
 
 bool FileExists(const std::string& path);       // a regular file (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)
+// 0 when the path names a folder (links followed), else the error why not
+// (an errno value).
+int NotAFolderBecause(const std::string& path);
+// 0 when ForceDirectories could make the folder: it is a folder the user
+// may create files in, or the nearest folder above it that exists is one
+// (and nothing in between is a file); else the error why not.
+int FolderCannotBeMadeBecause(const std::string& path);
+// True when path names folder or a folder below it, compared by their
+// components as written (empty and "." components do not count; links
+// are not followed, so this serves for folders that may not exist).
+bool IsWithinFolder(const std::string& path, const std::string& folder);
 // True when both paths name one folder: the same folder on disk when both
 // exist (links followed), else the same path but for trailing '/'.
 bool SameFolder(const std::string& a, const std::string& b);

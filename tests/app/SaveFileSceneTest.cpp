@@ -34,6 +34,7 @@
 #include "platform/KeyState.h"
 #include "support/Bytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -531,46 +532,55 @@ TEST(SaveFileScene, FailedSaveShowsItsReasonInABox) {
 
 // A game folder that cannot be written to saves in a folder named like it
 // in the documents folder, which is the home folder when there is none; a
-// save finds its folder whenever the home folder can be written to, and
-// when none can be had, the box names the folder tried and why.
+// place that cannot be made gives way to the next (the documents folder
+// made, the desktop folder, the data folder), and when none can be had the
+// box names each place tried and why.
 TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
     struct TCase {
         const char* What;
-        const char* Home;      // in the scratch folder
-        const char* HomeFile;  // a file made in the home folder, if any
-        const char* Saved;     // where the save lands, in the scratch folder
-        std::string Box;       // the start of the box's text, with "@" for the scratch folder
-        const char* Named = nullptr; // the folder the box concerns, in the scratch folder
+        const char* Home;                 // in the scratch folder; not made when nothing is in it
+        std::vector<std::string> Folders; // made in the home folder
+        std::vector<std::string> Files;   // made in the home folder
+        bool UserFoldersAreHome;          // XDG_DOCUMENTS_DIR and XDG_DESKTOP_DIR name the home folder
+        const char* Saved;                // where the save lands, in the scratch folder
+        std::string Box = {};             // the box's text, with "@" for the scratch folder
+        const char* Named = nullptr;      // the folder the box concerns, in the scratch folder
     };
     const TCase cases[] = {
-        {"no documents folder", "home", nullptr, "home/Quest/Save01.qsd", ""},
-        {"a documents folder", "home2", "", "home2/Documents/Quest/Save01.qsd", ""},
-        {"no home folder", "gone", nullptr, nullptr,
-         "The game could not be saved: The documents folder cannot be found: \"@gone/Documents/\" "
-         "cannot be used (No such file or directory), nor can the home folder \"@gone/\" (No such "
-         "file or directory).",
-         "gone/Documents/"},
-        {"a file where the save folder goes", "home3", "Quest", nullptr,
-         "The game could not be saved: Cannot create folder \"@home3/Quest/\". File exists",
-         "home3/Quest/"},
+        {"no documents folder", "home", {""}, {}, false, "home/Quest/Save01.qsd"},
+        {"a documents folder", "home2", {"Documents"}, {}, false,
+         "home2/Documents/Quest/Save01.qsd"},
+        {"a file where the home folder's save folder goes", "home3", {}, {"Quest"}, false,
+         "home3/Documents/Quest/Save01.qsd"},
+        {"the user folders are the home folder, and a file stands in the way", "home4", {},
+         {"Quest"}, true, "home4/.local/share/Quest/Save01.qsd"},
+        {"no home folder", "gone", {}, {}, false, nullptr,
+         "The game could not be saved: No folder for the saves can be made: "
+         "\"@gone/Documents/Quest/\" (No such file or directory), \"@gone/Quest/\" (No such file "
+         "or directory), \"@gone/Desktop/Quest/\" (No such file or directory), "
+         "\"@gone/.local/share/Quest/\" (No such file or directory).",
+         "gone/Documents/Quest/"},
+        {"files in the way of every place", "home5", {}, {"Quest", ".local"}, true, nullptr,
+         "The game could not be saved: No folder for the saves can be made: \"@home5/Quest/\" "
+         "(Not a directory), \"@home5/.local/share/Quest/\" (Not a directory).",
+         "home5/Quest/"},
     };
-    const char* savedHome = std::getenv("HOME");
-    const std::string oldHome = savedHome ? savedHome : "";
-    unsetenv("XDG_DOCUMENTS_DIR");
-    unsetenv("XDG_DESKTOP_DIR");
     for (const TCase& c : cases) {
+        test::TEnvironmentScope environment;
+        for (const char* name :
+             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            environment.Unset(name);
         test::TScratchFolder scratch;
-        const std::string home = scratch.Path() + c.Home;
-        if (c.HomeFile) {
-            scratch.MakeFolder(c.Home);
-            if (*c.HomeFile)
-                scratch.Write(std::string(c.Home) + "/" + c.HomeFile, "x");
-            else
-                scratch.MakeFolder(std::string(c.Home) + "/Documents");
-        } else if (c.Saved) {
-            scratch.MakeFolder(c.Home);
+        const std::string home = scratch.Path() + c.Home + "/";
+        for (const std::string& folder : c.Folders)
+            scratch.MakeFolder(c.Home + ("/" + folder));
+        for (const std::string& file : c.Files)
+            scratch.Write(c.Home + ("/" + file), "x");
+        environment.Set("HOME", home);
+        if (c.UserFoldersAreHome) {
+            environment.Set("XDG_DOCUMENTS_DIR", home);
+            environment.Set("XDG_DESKTOP_DIR", home);
         }
-        setenv("HOME", home.c_str(), 1);
         TSaveRun s;
         s.Game.At(5, [] {
             GameSaveData->ExeReadOnly = true;
@@ -585,55 +595,79 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
             EXPECT_FALSE(FileExists(s.Game.Folder.Path() + "Save01.qsd")) << c.What;
         } else {
             std::string expected = c.Box;
-            expected.replace(expected.find('@'), 1, scratch.Path());
-            if (const size_t at = expected.find('@'); at != std::string::npos)
+            for (size_t at = expected.find('@'); at != std::string::npos;
+                 at = expected.find('@', at + scratch.Path().size()))
                 expected.replace(at, 1, scratch.Path());
             ASSERT_EQ(boxes.size(), 1u) << c.What;
-            EXPECT_EQ(boxes[0].Text.substr(0, expected.size()), expected) << c.What;
+            EXPECT_EQ(boxes[0].Text, expected) << c.What;
             EXPECT_EQ(boxes[0].FileName, scratch.Path() + c.Named) << c.What;
+            EXPECT_FALSE(DirectoryExists(scratch.Path() + "gone")) << c.What;
         }
     }
-    setenv("HOME", oldHome.c_str(), 1);
 }
 
-// With a game folder that cannot be written to, a save made under the home
-// folder while there was no documents folder stays listed and loads once a
-// documents folder appears.
+// With a game folder that cannot be written to, a save made in a place
+// further down the list (the home folder while there was no documents
+// folder; the desktop folder while the documents folder was the home
+// folder and a file stood in the home folder's place) stays listed and
+// loads once a documents folder appears, and the next save goes beside it.
 TEST(SaveFileScene, ASaveMadeBeforeADocumentsFolderAppearedStaysListed) {
-    test::TScratchFolder scratch;
-    const std::string home = scratch.MakeFolder("home") + "/";
-    const char* savedHome = std::getenv("HOME");
-    const std::string oldHome = savedHome ? savedHome : "";
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_DOCUMENTS_DIR");
-    unsetenv("XDG_CONFIG_HOME");
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Files; // in the home folder
+        bool DocumentsAreHome;          // XDG_DOCUMENTS_DIR names the home folder at first
+        const char* Saved;              // where the saves are, in the home folder
+    };
+    const TCase cases[] = {
+        {"the home folder's", {}, false, "Quest/"},
+        {"the desktop folder's", {"Quest"}, true, "Desktop/Quest/"},
+    };
     const auto readOnly = [] {
         GameSaveData->ExeReadOnly = true;
         GameSaveData->FolderName = "Quest";
     };
-    {
-        TSaveRun s;
+    for (const TCase& c : cases) {
+        test::TEnvironmentScope environment;
+        for (const char* name :
+             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            environment.Unset(name);
+        test::TScratchFolder scratch;
+        const std::string home = scratch.MakeFolder("home") + "/";
+        environment.Set("HOME", home);
+        for (const std::string& file : c.Files)
+            scratch.Write("home/" + file, "x");
+        if (c.DocumentsAreHome) environment.Set("XDG_DOCUMENTS_DIR", home);
+        {
+            TSaveRun s;
+            s.Game.OnShown = readOnly;
+            s.Game.At(10, [] { EnterTheShrine(); });
+            s.Press(TitleOpen + 22, vkReturn);
+            s.Game.Run(TitleOpen + 62);
+        }
+        ASSERT_TRUE(FileExists(home + c.Saved + "Save01.qsd")) << c.What;
+        // The documents folder appears.
+        environment.Unset("XDG_DOCUMENTS_DIR");
+        scratch.MakeFolder("home/Documents");
+        TLoadRun s;
         s.Game.OnShown = readOnly;
-        s.Game.At(10, [] { EnterTheShrine(); });
-        s.Press(TitleOpen + 22, vkReturn);
-        s.Game.Run(TitleOpen + 62);
+        TListState list;
+        s.Game.At(ListReady, [&] { list = ListNow(); });
+        s.Press(ListReady + 2, vkReturn);
+        int scene = -1;
+        s.Game.At(ListReady + 100, [&] {
+            scene = GameSystem->Scene;
+            // Saved again from the map: the save joins the other.
+            GameSaveData->SaveSlot(2);
+        });
+        s.Game.Run(ListReady + 102);
+        ASSERT_EQ(list.Scene, scSaveFile) << c.What;
+        ASSERT_FALSE(list.Times.empty()) << c.What;
+        EXPECT_GT(list.Times[0], 0.0) << c.What;
+        EXPECT_EQ(scene, scField) << c.What;
+        EXPECT_TRUE(s.Game.Boxes().empty()) << c.What;
+        EXPECT_TRUE(FileExists(home + c.Saved + "Save02.qsd")) << c.What;
+        EXPECT_FALSE(DirectoryExists(home + "Documents/Quest")) << c.What;
     }
-    EXPECT_TRUE(FileExists(home + "Quest/Save01.qsd"));
-    scratch.MakeFolder("home/Documents");
-    TLoadRun s;
-    s.Game.OnShown = readOnly;
-    TListState list;
-    s.Game.At(ListReady, [&] { list = ListNow(); });
-    s.Press(ListReady + 2, vkReturn);
-    int scene = -1;
-    s.Game.At(ListReady + 100, [&] { scene = GameSystem->Scene; });
-    s.Game.Run(ListReady + 102);
-    setenv("HOME", oldHome.c_str(), 1);
-    ASSERT_EQ(list.Scene, scSaveFile);
-    ASSERT_FALSE(list.Times.empty());
-    EXPECT_GT(list.Times[0], 0.0);
-    EXPECT_EQ(scene, scField);
-    EXPECT_TRUE(s.Game.Boxes().empty());
 }
 
 } // namespace

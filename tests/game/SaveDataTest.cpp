@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "data/DataBaseObj.h"
 #include "data/LoadBudget.h"
 #include "data/QD_CmnEvent.h"
@@ -34,6 +37,7 @@
 #include "support/ExpectMessage.h"
 #include "support/FileSizeLimit.h"
 #include "support/MapBuilder.h"
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -368,85 +372,178 @@ TEST_F(SaveDataTest, SlotNumbersAreClamped) {
 }
 
 TEST_F(SaveDataTest, ReadOnlyGameFolderSavesInTheDocumentsFolder) {
+    test::TEnvironmentScope environment;
     const std::string documents = AddTrailingBackslash(Folder.MakeFolder("home/Documents"));
-    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    environment.Set("XDG_DOCUMENTS_DIR", documents);
     Data->ExeReadOnly = true;
     Data->FolderName = "Quest";
     const std::string expected = documents + "Quest/Save03.qsd";
-    EXPECT_FALSE(DirectoryExists(documents + "Quest/"));
-    // The folder appears on the first scan.
+    // Looking for saves makes no folder; the first save does.
     EXPECT_FALSE(Data->LoadSlotHeader(3));
-    EXPECT_TRUE(DirectoryExists(documents + "Quest/"));
-    EXPECT_EQ(Data->SlotFileName(3), expected);
+    EXPECT_FALSE(Data->LoadSlot(3));
+    EXPECT_EQ(Data->SlotPath(3), expected);
+    EXPECT_FALSE(DirectoryExists(documents + "Quest/"));
     Data->SaveSlot(3);
     EXPECT_TRUE(FileExists(expected));
     EXPECT_FALSE(FileExists(Slot(3)));
     EXPECT_TRUE(Data->LoadSlotHeader(3));
-    unsetenv("XDG_DOCUMENTS_DIR");
 }
 
-// With the game folder read-only, a folder named like the game that already
-// holds saves stays the save folder: saves made in the home folder while
-// there was no documents folder stay listed and loadable once one appears.
-// The game folder itself is never the save folder, even where it stands in
-// the place the save folder would have.
+// What xdg-user-dirs-update writes once the user has removed ~/Desktop and
+// ~/Documents: both are the home folder then.
+const char* const UserDirsWithoutDocumentsAndDesktop =
+    "# This file is written by xdg-user-dirs-update\n"
+    "# If you want to change or add directories, just edit the line you're\n"
+    "# interested in. All local changes will be retained on the next run.\n"
+    "# Format is XDG_xxx_DIR=\"$HOME/yyy\", where yyy is a shell-escaped\n"
+    "# homedir-relative path, or XDG_xxx_DIR=\"/yyy\", where /yyy is an\n"
+    "# absolute path. No other format is supported.\n"
+    "# \n"
+    "XDG_DESKTOP_DIR=\"$HOME/\"\n"
+    "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+    "XDG_TEMPLATES_DIR=\"$HOME/Templates\"\n"
+    "XDG_PUBLICSHARE_DIR=\"$HOME/Public\"\n"
+    "XDG_DOCUMENTS_DIR=\"$HOME/\"\n"
+    "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+    "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n"
+    "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+
+// With the game folder read-only, saves go to the first of the places
+// (documents folder when there is one, home, documents made, desktop, data
+// folder) that holds saves of the game, else to the first that is not the
+// game folder itself and can be made. A place holding saves stays theirs
+// when a place before it appears. Listing makes nothing; a save makes the
+// folder with its parents. Folders are compared on disk: through a link or
+// a doubled '/' the game folder is still the game folder.
 TEST_F(SaveDataTest, ReadOnlyGameFolderKeepsTheFolderThatHoldsItsSaves) {
+    using TPairs = std::vector<std::pair<std::string, std::string>>;
     struct TCase {
         const char* What;
         std::vector<std::string> Saved; // folders under the home folder holding Save02.qsd
-        bool Documents;                 // ~/Documents exists
+        std::vector<std::string> Made;  // folders made under the home folder
         const char* Game;               // the game folder under the home folder, if there
         const char* Expected;           // the save folder under the home folder
+        TPairs Environment = {};        // "~" stands for the home folder
+        const char* UserDirs = nullptr; // the user-dirs file
+        TPairs Links = {};              // a link under the home folder to a folder there
+        std::vector<std::string> Files = {}; // files made under the home folder
+        bool DoubledSlash = false;      // HOME has "//" before the home folder's name
     };
     const TCase cases[] = {
-        {"no documents folder", {}, false, nullptr, "Quest/"},
-        {"a documents folder", {}, true, nullptr, "Documents/Quest/"},
-        {"saves made before the documents folder appeared", {"Quest/"}, true, nullptr, "Quest/"},
-        {"saves in the documents folder only", {"Documents/Quest/"}, true, nullptr,
+        {"no documents folder", {}, {}, nullptr, "Quest/"},
+        {"a documents folder", {}, {"Documents"}, nullptr, "Documents/Quest/"},
+        {"saves made before the documents folder appeared", {"Quest/"}, {"Documents"}, nullptr,
+         "Quest/"},
+        {"saves in the documents folder only", {"Documents/Quest/"}, {"Documents"}, nullptr,
          "Documents/Quest/"},
-        {"saves in both", {"Quest/", "Documents/Quest/"}, true, nullptr, "Documents/Quest/"},
-        {"saves in the game folder, which is in the home folder", {"Quest/"}, true, "Quest/",
+        {"saves in both", {"Quest/", "Documents/Quest/"}, {"Documents"}, nullptr,
          "Documents/Quest/"},
-        {"the game folder is the documents folder's", {}, true, "Documents/Quest/", "Quest/"},
-        {"the game folder is the documents folder's and holds saves", {"Documents/Quest/"}, true,
-         "Documents/Quest/", "Quest/"},
-        {"the game folder is the home folder's, no documents folder", {}, false, "Quest/",
+        {"saves in the game folder, which is in the home folder", {"Quest/"}, {"Documents"},
+         "Quest/", "Documents/Quest/"},
+        {"the game folder is the documents folder's", {}, {"Documents"}, "Documents/Quest/",
+         "Quest/"},
+        {"the game folder is the documents folder's and holds saves", {"Documents/Quest/"},
+         {"Documents"}, "Documents/Quest/", "Quest/"},
+        {"the game folder is the home folder's, no documents folder", {}, {}, "Quest/",
          "Documents/Quest/"},
+        {"a file stands where the home folder's would be", {}, {}, nullptr, "Documents/Quest/",
+         {}, nullptr, {}, {"Quest"}},
+        {"both user folders the home folder, in the environment", {}, {}, "Quest/",
+         ".local/share/Quest/", {{"XDG_DOCUMENTS_DIR", "~"}, {"XDG_DESKTOP_DIR", "~"}}},
+        {"both user folders the home folder, as xdg-user-dirs-update writes it", {}, {},
+         "Quest/", ".local/share/Quest/", {}, UserDirsWithoutDocumentsAndDesktop},
+        {"the data folder XDG_DATA_HOME names", {}, {}, "Quest/", "data/Quest/",
+         {{"XDG_DOCUMENTS_DIR", "~"}, {"XDG_DESKTOP_DIR", "~"}, {"XDG_DATA_HOME", "~/data"}}},
+        {"an XDG_DATA_HOME that is not absolute", {}, {}, "Quest/", ".local/share/Quest/",
+         {{"XDG_DOCUMENTS_DIR", "~"}, {"XDG_DESKTOP_DIR", "~"}, {"XDG_DATA_HOME", "data"}}},
+        {"saves in the desktop folder's, then a documents folder appears", {"Desktop/Quest/"},
+         {"Documents"}, nullptr, "Desktop/Quest/"},
+        {"saves in the data folder's, then the user folders appear", {".local/share/Quest/"},
+         {"Documents", "Desktop"}, nullptr, ".local/share/Quest/"},
+        {"the documents folder links to the game folder's", {}, {"Games"}, "Games/Quest/",
+         "Quest/", {}, nullptr, {{"Documents", "Games"}}},
+        {"the documents folder links to the game folder's, which holds saves", {"Games/Quest/"},
+         {"Games"}, "Games/Quest/", "Quest/", {}, nullptr, {{"Documents", "Games"}}},
+        {"a doubled '/' in HOME, the game folder the home folder's", {}, {}, "Quest/",
+         "Documents/Quest/", {}, nullptr, {}, {}, true},
+        {"a doubled '/' in HOME, the game folder the home folder's and holding saves",
+         {"Quest/"}, {"Documents"}, "Quest/", "Documents/Quest/", {}, nullptr, {}, {}, true},
     };
     PartyOnAMap();
-    const char* savedHome = std::getenv("HOME");
-    const std::string oldHome = savedHome ? savedHome : "";
-    unsetenv("XDG_DOCUMENTS_DIR");
-    unsetenv("XDG_CONFIG_HOME");
     Data->ExeReadOnly = true;
     Data->FolderName = "Quest";
     int n = 0;
     for (const TCase& c : cases) {
-        const std::string home = Folder.MakeFolder("home" + std::to_string(++n)) + "/";
-        setenv("HOME", home.c_str(), 1);
+        test::TEnvironmentScope environment;
+        for (const char* name :
+             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            environment.Unset(name);
+        const std::string name = "home" + std::to_string(++n), under = name + "/";
+        const std::string path = Folder.MakeFolder(name) + "/";
+        const std::string home = c.DoubledSlash ? Folder.Path() + "/" + under : path;
+        environment.Set("HOME", home);
+        for (const auto& [variable, value] : c.Environment)
+            environment.Set(variable, value[0] == '~' ? path + value.substr(value.size() > 1 ? 2 : 1)
+                                                      : value);
+        if (c.UserDirs) Folder.Write(under + ".config/user-dirs.dirs", c.UserDirs);
         for (const std::string& folder : c.Saved) {
-            Folder.MakeFolder("home" + std::to_string(n) + "/" + folder);
-            Data->SaveToFile(home + folder + "Save02.qsd");
+            Folder.MakeFolder(under + folder);
+            Data->SaveToFile(path + folder + "Save02.qsd");
         }
-        if (c.Documents) Folder.MakeFolder("home" + std::to_string(n) + "/Documents");
+        for (const std::string& folder : c.Made)
+            Folder.MakeFolder(under + folder);
+        for (const std::string& file : c.Files)
+            Folder.Write(under + file, "x");
+        for (const auto& [link, target] : c.Links)
+            ASSERT_EQ(symlink((path + target).c_str(), (path + link).c_str()), 0) << c.What;
         if (c.Game) {
-            GameFolder = AddTrailingBackslash(
-                Folder.MakeFolder("home" + std::to_string(n) + "/" + c.Game));
+            GameFolder = AddTrailingBackslash(Folder.MakeFolder(under + c.Game));
             test::WritePartyMap(MapFile, GameFolder);
         }
-        EXPECT_EQ(Data->SlotFileName(2), home + c.Expected + "Save02.qsd") << c.What;
+        const std::string expected = home + c.Expected;
+        const bool existed = DirectoryExists(expected);
+        EXPECT_EQ(Data->SlotPath(2), expected + "Save02.qsd") << c.What;
         const bool held = std::find(c.Saved.begin(), c.Saved.end(), c.Expected) != c.Saved.end();
         EXPECT_EQ(Data->LoadSlotHeader(2), held) << c.What;
-        if (held) {
-            EXPECT_TRUE(Data->LoadSlot(2)) << c.What;
-        }
-        // A new save joins the others, and loads.
+        EXPECT_EQ(Data->LoadSlot(2), held) << c.What;
+        EXPECT_FALSE(Data->LoadSlotHeader(5)) << c.What;
+        EXPECT_EQ(DirectoryExists(expected), existed) << c.What << ": made by a look";
+        // A new save joins the others (its folder made with the folders
+        // above it), and loads.
+        EXPECT_EQ(Data->SlotFileName(5), expected + "Save05.qsd") << c.What;
         Data->SaveSlot(5);
-        EXPECT_TRUE(FileExists(home + c.Expected + "Save05.qsd")) << c.What;
+        EXPECT_TRUE(FileExists(path + c.Expected + "Save05.qsd")) << c.What;
         EXPECT_TRUE(Data->LoadSlot(5)) << c.What;
+        if (c.Game) {
+            EXPECT_FALSE(FileExists(GameFolder + "Save05.qsd")) << c.What;
+        }
         GameFolder = Folder.Path();
     }
-    setenv("HOME", oldHome.c_str(), 1);
+}
+
+// Without HOME the places are those of the password database's home
+// folder for the user, in their order; looking at them makes nothing.
+TEST_F(SaveDataTest, WithoutHomeTheSavesGoUnderThePasswordDatabasesHome) {
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_dir && pw->pw_dir[0] == '/');
+    const std::string home = AddTrailingBackslash(pw->pw_dir);
+    test::TEnvironmentScope environment;
+    for (const char* name : {"HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME"})
+        environment.Unset(name);
+    Data->ExeReadOnly = true;
+    Data->FolderName = "Kivo test game that is nowhere";
+    const std::string name = Data->FolderName + "/";
+    std::vector<std::string> folders;
+    for (const TQyrgSaveData::TSavePlace& place : Data->SavePlaces())
+        folders.push_back(place.Folder);
+    const std::vector<std::string> expected = {home + "Documents/" + name, home + name,
+                                               home + "Documents/" + name, home + "Desktop/" + name,
+                                               home + ".local/share/" + name};
+    EXPECT_EQ(folders, expected);
+    const std::string chosen = Data->SaveFolder();
+    EXPECT_NE(std::find(expected.begin(), expected.end(), chosen), expected.end()) << chosen;
+    EXPECT_FALSE(DirectoryExists(chosen));
 }
 
 // The save folder cannot be made (a file stands where it would be): the

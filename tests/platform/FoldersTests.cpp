@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <pwd.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/EnvironmentScope.h"
 #include "support/ScratchFolder.h"
 
 namespace kivo {
@@ -156,6 +160,81 @@ TEST(Folders, FileTests) {
     EXPECT_TRUE(ForceDirectories(folder.Path() + "x/y/z/"));
     EXPECT_TRUE(DirectoryExists(folder.Path() + "x/y/z"));
     EXPECT_FALSE(ForceDirectories(file + "/under-a-file"));
+}
+
+// Without HOME (or with one that is not absolute) the home folder is the
+// password database's entry for the user, and the folders named after it
+// follow.
+TEST(Folders, WithoutHomeThePasswordDatabasesHomeServes) {
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_dir && pw->pw_dir[0] == '/');
+    std::string entry = pw->pw_dir;
+    if (entry.back() != '/') entry += '/';
+    test::TEnvironmentScope environment;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
+        environment.Unset(name);
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        if (home)
+            environment.Set("HOME", home);
+        else
+            environment.Unset("HOME");
+        const std::string what = home ? std::string("HOME=") + home : "HOME unset";
+        EXPECT_EQ(GetHomeFolder(), entry) << what;
+        EXPECT_EQ(GetDataFolder(), entry + ".local/share/") << what;
+        EXPECT_EQ(GetConfigFolder(), entry + ".config/") << what;
+    }
+}
+
+TEST(Folders, DataFolderFromXdgDataHome) {
+    test::TEnvironmentScope environment;
+    environment.Set("HOME", "/home/someone");
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "/home/someone/.local/share/"},
+        {"", "/home/someone/.local/share/"},
+        {"relative/data", "/home/someone/.local/share/"},
+        {"/srv/data", "/srv/data/"},
+        {"/srv/data/", "/srv/data/"},
+    };
+    for (const auto& [value, expected] : cases) {
+        if (value)
+            environment.Set("XDG_DATA_HOME", value);
+        else
+            environment.Unset("XDG_DATA_HOME");
+        EXPECT_EQ(GetDataFolder(), expected) << (value ? value : "unset");
+    }
+}
+
+// Whether ForceDirectories could make a folder, told without making it.
+TEST(Folders, AFolderThatCanBeMadeIsToldWithoutMakingIt) {
+    test::TScratchFolder folder;
+    const std::string file = folder.Write("a-file", "x");
+    folder.MakeFolder("there");
+    const std::pair<std::string, int> cases[] = {
+        {folder.Path() + "there", 0},
+        {folder.Path() + "there/", 0},
+        {folder.Path() + "missing/and/deeper/", 0},
+        {folder.Path() + "there//missing/./deeper", 0},
+        {file, ENOTDIR},
+        {file + "/under-a-file/", ENOTDIR},
+    };
+    for (const auto& [path, why] : cases) {
+        EXPECT_EQ(FolderCannotBeMadeBecause(path), why) << path;
+    }
+    EXPECT_FALSE(DirectoryExists(folder.Path() + "missing"));
+    EXPECT_TRUE(ForceDirectories(folder.Path() + "missing/and/deeper/"));
+}
+
+TEST(Folders, WithinAFolderByItsComponents) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"/home/a/Quest/", "/home/a/", true},
+        {"/home/a", "/home/a/", true},
+        {"/home//a/./Quest", "/home/a", true},
+        {"/home/ab/Quest", "/home/a", false},
+        {"/home/", "/home/a", false},
+        {"/srv/x", "/", true},
+    };
+    for (const auto& [path, folder, within] : cases)
+        EXPECT_EQ(IsWithinFolder(path, folder), within) << path << " in " << folder;
 }
 
 } // namespace

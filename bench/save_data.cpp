@@ -22,6 +22,7 @@
 #include "game/SaveData.h"
 #include "media/RuntimeData.h"
 #include "platform/DateTime.h"
+#include "support/EnvironmentScope.h"
 #include "support/MapBuilder.h"
 #include "support/ScratchFolder.h"
 
@@ -124,6 +125,31 @@ void BM_HeaderScanOfFifteenSlots(benchmark::State& state) {
             benchmark::DoNotOptimize(game->Data->LoadSlotHeader(slot));
 }
 BENCHMARK(BM_HeaderScanOfFifteenSlots);
+
+// The same for a read-only game whose saves are in the last of the places
+// its saves may go (the data folder), in a home folder of its own: every
+// slot looks through each place before it.
+void BM_HeaderScanOfFifteenSlotsReadOnly(benchmark::State& state) {
+    const auto game = SmallGame();
+    const std::string home = game->Folder.MakeFolder("home") + "/";
+    test::TEnvironmentScope environment;
+    environment.Set("HOME", home);
+    environment.Set("XDG_DOCUMENTS_DIR", home);
+    environment.Set("XDG_DESKTOP_DIR", home);
+    environment.Unset("XDG_CONFIG_HOME");
+    environment.Unset("XDG_DATA_HOME");
+    game->Folder.Write("home/Quest", "a file in the way");
+    game->Data->ExeReadOnly = true;
+    game->Data->FolderName = "Quest";
+    for (int32_t slot = 1; slot <= 15; ++slot)
+        game->Data->SaveSlot(slot);
+    if (game->Data->SaveFolder() != home + ".local/share/Quest/")
+        throw std::runtime_error("the saves are not in the data folder");
+    for (auto _ : state)
+        for (int32_t slot = 1; slot <= 15; ++slot)
+            benchmark::DoNotOptimize(game->Data->LoadSlotHeader(slot));
+}
+BENCHMARK(BM_HeaderScanOfFifteenSlotsReadOnly);
 
 void BM_SaveImageLarge(benchmark::State& state) {
     SaveImage(state, *LargeGame());

@@ -1,8 +1,8 @@
 #include "platform/MessageBox.h"
 
+#include <langinfo.h>
 #include <locale.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -204,53 +204,32 @@ std::string MessageBoxText(const std::string& text, const std::string& fileName)
     return WrapMessageText(MessageTextForDisplay(text, fileName));
 }
 
-namespace {
-
-// Whether the locale's name names the character set UTF-8: its part after
-// the dot (up to a modifier after '@'), as "UTF-8", "utf8" or the like.
-bool NamesUtf8(const std::string& locale) {
-    const size_t dot = locale.find('.');
-    if (dot == std::string::npos) return false;
-    std::string set;
-    for (size_t i = dot + 1; i < locale.size() && locale[i] != '@'; ++i)
-        if (locale[i] != '-' && locale[i] != '_')
-            set += static_cast<char>(std::tolower(static_cast<unsigned char>(locale[i])));
-    return set == "utf8";
-}
-
-// The C library's own check: whether it has the locale, for the categories
-// of mask ("" takes them from the environment).
-bool LocaleExists(int mask, const char* name) {
-    const locale_t locale = newlocale(mask, name, static_cast<locale_t>(nullptr));
-    if (!locale) return false;
+TLocaleEnvironment LocaleEnvironment() {
+    TLocaleEnvironment environment;
+    const char* all = std::getenv("LC_ALL");
+    environment.AllSet = all && *all;
+    // "" takes every category from the environment, as the box's
+    // setlocale(LC_ALL, "") does: it fails when any of them is missing.
+    const locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (!locale) return environment;
+    environment.Codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
-    return true;
+    return environment;
 }
 
-} // namespace
-
-std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleVariables& variables) {
-    const std::string utf8 = "C.UTF-8";
-    if (!variables.Usable) return TEnvironmentSetting{"LC_ALL", utf8};
-    const std::string& named = !variables.All.empty()     ? variables.All
-                               : !variables.CType.empty() ? variables.CType
-                                                          : variables.Lang;
-    if (NamesUtf8(named)) return std::nullopt;
-    return TEnvironmentSetting{variables.All.empty() ? "LC_CTYPE" : "LC_ALL", utf8};
+std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleEnvironment& environment) {
+    if (environment.Codeset == "UTF-8") return std::nullopt;
+    const bool all = environment.AllSet || !environment.Codeset;
+    return TEnvironmentSetting{all ? "LC_ALL" : "LC_CTYPE", "C.UTF-8"};
 }
 
 void SetUtf8LocaleForBoxes() {
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value ? value : "");
-    };
-    TLocaleVariables variables;
-    variables.All = variable("LC_ALL");
-    variables.CType = variable("LC_CTYPE");
-    variables.Lang = variable("LANG");
-    variables.Usable = LocaleExists(LC_ALL_MASK, "");
-    const std::optional<TEnvironmentSetting> setting = BoxLocaleSetting(variables);
-    if (!setting || !LocaleExists(LC_CTYPE_MASK, setting->Value.c_str())) return;
+    const std::optional<TEnvironmentSetting> setting = BoxLocaleSetting(LocaleEnvironment());
+    if (!setting) return;
+    const locale_t utf8 =
+        newlocale(LC_CTYPE_MASK, setting->Value.c_str(), static_cast<locale_t>(nullptr));
+    if (!utf8) return;
+    freelocale(utf8);
     setenv(setting->Variable.c_str(), setting->Value.c_str(), 1);
 }
 

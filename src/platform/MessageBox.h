@@ -68,21 +68,26 @@ std::string MessageBoxText(const std::string& text, const std::string& fileName 
 // SDL's box on X is drawn in the locale that the environment names (it sets
 // that locale while the box shows) and draws only the letters of that
 // locale's character set: the names of files and folders, in UTF-8, need a
-// UTF-8 locale. The locale variables as the C library reads them (an empty
-// value counts as unset), and whether it has every locale they name (when
-// it lacks one, it takes none of them: everything is the C locale).
-struct TLocaleVariables {
-    std::string All, CType, Lang; // LC_ALL, LC_CTYPE, LANG
-    bool Usable = true;
+// UTF-8 locale. What the C library makes of the environment's locale
+// variables: whether LC_ALL is set (an empty value counts as unset), and
+// the character set of the locale they name, none when it lacks a locale
+// they name (it then takes none of them: everything is the C locale).
+struct TLocaleEnvironment {
+    bool AllSet = false;
+    std::optional<std::string> Codeset; // as nl_langinfo gives it: "UTF-8", "ANSI_X3.4-1968"
 };
+// The process's environment as the C library reads it.
+TLocaleEnvironment LocaleEnvironment();
+
 struct TEnvironmentSetting {
     std::string Variable, Value;
 };
-// What to set so that the box has a UTF-8 locale, keeping the rest of the
-// user's locale: nothing when the character set the variables name is
-// UTF-8 already; else LC_CTYPE=C.UTF-8, or LC_ALL=C.UTF-8 when LC_ALL names
-// the locale (it overrides LC_CTYPE) or the locale cannot be had at all.
-std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleVariables& variables);
+// The one variable to set so that the box has a UTF-8 locale: nothing when
+// its character set is UTF-8 already; else LC_CTYPE=C.UTF-8, which keeps
+// the rest of the locale; but LC_ALL=C.UTF-8 where LC_ALL is set (it
+// overrides LC_CTYPE, so the whole locale becomes C.UTF-8) or where the C
+// library lacks a locale the variables name (everything was the C locale).
+std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleEnvironment& environment);
 
 // Sets in the environment what BoxLocaleSetting says for it, when the C
 // library has the locale C.UTF-8. The player's own process keeps the C

@@ -177,30 +177,29 @@ TEST(MessageBoxText, AFolderWithAccentsReachesStandardErrorAndTheBoxAsItIs) {
 
 // The box is drawn in a UTF-8 locale however the environment names its
 // own: only its character set changes, by LC_CTYPE where that decides it.
+// Each case is what the C library makes of an environment (the character
+// set as nl_langinfo names it).
 TEST(MessageBoxText, TheBoxGetsAUtf8LocaleAndKeepsTheRest) {
     struct TCase {
         const char* What;
-        TLocaleVariables Variables;
+        TLocaleEnvironment Environment;
         const char* Variable; // nullptr: nothing is set
     };
+    const std::string ascii = "ANSI_X3.4-1968"; // the C locale's
     const TCase cases[] = {
-        {"no variable: the C locale", {"", "", "", true}, "LC_CTYPE"},
-        {"LANG=C", {"", "", "C", true}, "LC_CTYPE"},
-        {"LANG=POSIX", {"", "", "POSIX", true}, "LC_CTYPE"},
-        {"a UTF-8 LANG", {"", "", "en_US.UTF-8", true}, nullptr},
-        {"utf8 written small, with a modifier", {"", "", "de_DE.utf8@euro", true}, nullptr},
-        {"C.UTF-8", {"", "", "C.UTF-8", true}, nullptr},
-        {"Latin 1", {"", "", "fr_FR.ISO-8859-1", true}, "LC_CTYPE"},
-        {"EUC-JP", {"", "", "ja_JP.eucJP", true}, "LC_CTYPE"},
-        {"a locale named without its character set", {"", "", "ru_RU", true}, "LC_CTYPE"},
-        {"a UTF-8 LC_CTYPE decides over LANG", {"", "C.UTF-8", "C", true}, nullptr},
-        {"a LC_CTYPE of C decides over LANG", {"", "C", "en_US.UTF-8", true}, "LC_CTYPE"},
-        {"LC_ALL=C decides over the rest", {"C", "C.UTF-8", "en_US.UTF-8", true}, "LC_ALL"},
-        {"a UTF-8 LC_ALL decides over the rest", {"fr_FR.UTF-8", "C", "C", true}, nullptr},
-        {"a locale the C library lacks", {"", "", "en_US.UTF-8", false}, "LC_ALL"},
+        {"no variable: the C locale", {false, ascii}, "LC_CTYPE"},
+        {"LANG=C, LANG=POSIX, or a LC_CTYPE of C over a UTF-8 LANG", {false, ascii}, "LC_CTYPE"},
+        {"a UTF-8 LANG, or a UTF-8 LC_CTYPE over LANG=C", {false, "UTF-8"}, nullptr},
+        {"Latin 1", {false, "ISO-8859-1"}, "LC_CTYPE"},
+        {"EUC-JP", {false, "EUC-JP"}, "LC_CTYPE"},
+        {"LC_ALL=C decides over the rest", {true, ascii}, "LC_ALL"},
+        {"a LC_ALL of Latin 1", {true, "ISO-8859-1"}, "LC_ALL"},
+        {"a UTF-8 LC_ALL decides over the rest", {true, "UTF-8"}, nullptr},
+        {"a locale the C library lacks", {false, std::nullopt}, "LC_ALL"},
+        {"a LC_ALL the C library lacks", {true, std::nullopt}, "LC_ALL"},
     };
     for (const TCase& c : cases) {
-        const std::optional<TEnvironmentSetting> set = BoxLocaleSetting(c.Variables);
+        const std::optional<TEnvironmentSetting> set = BoxLocaleSetting(c.Environment);
         if (!c.Variable) {
             EXPECT_FALSE(set) << c.What << ": " << set->Variable;
             continue;
@@ -228,6 +227,12 @@ TEST(MessageBox, X11BoxFontsDrawLatinCyrillicAndJapaneseInEveryLocale) {
         {"LC_ALL=C over a UTF-8 LANG", "-u LC_CTYPE LC_ALL=C LANG=C.UTF-8"},
         {"a UTF-8 LANG", "-u LC_ALL -u LC_CTYPE LANG=C.UTF-8"},
         {"a locale that is not installed", "-u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8"},
+        {"LC_ALL=POSIX", "-u LC_CTYPE LC_ALL=POSIX LANG=C"},
+        {"a LC_CTYPE of C over a UTF-8 LANG", "-u LC_ALL LC_CTYPE=C LANG=C.UTF-8"},
+        {"an empty LC_ALL, which counts as unset", "-u LC_CTYPE LC_ALL= LANG=C"},
+        {"one category's locale not installed",
+         "-u LC_ALL -u LC_CTYPE LC_MESSAGES=xx_XX.UTF-8 LANG=C.UTF-8"},
+        {"a LC_ALL that is not installed", "-u LC_CTYPE LC_ALL=xx_XX.UTF-8 LANG=C"},
     };
     for (const TCase& c : cases) {
         const std::vector<uint8_t> out = test::CommandOutput(

@@ -56,9 +56,8 @@ TEST(PlayerBoxLocale, X11ThePlayersBoxIsDrawnInAUtf8Locale) {
         EXPECT_NE(stderrText.find(PackageMissingText), std::string::npos)
             << c.What << ": " << stderrText;
         // No file: no box was shown.
-        const std::vector<uint8_t> shown = std::filesystem::exists(record)
-                                               ? test::ReadFileBytes(record)
-                                               : std::vector<uint8_t>();
+        const std::vector<uint8_t> shown =
+            std::filesystem::exists(record) ? test::ReadFileBytes(record) : std::vector<uint8_t>();
         EXPECT_EQ(std::string(shown.begin(), shown.end()), "UTF-8\n")
             << c.What << ": the character set of each box's locale, one a line";
     }

@@ -75,40 +75,94 @@ size_t Columns(char32_t c) {
     return wide ? 2 : 1;
 }
 
+// Punctuation that closes what comes before it (a quotation, a sentence, a
+// clause, a parenthesis): where it follows a character other than a space,
+// it stays with that character.
+bool Closes(char c) {
+    return c == '"' || c == '.' || c == ',' || c == ';' || c == ':' || c == ')';
+}
+
+// The end of the character at line[i] with the marks that combine with it;
+// its columns go to width.
+size_t CharacterEnd(const std::string& line, size_t i, size_t& width) {
+    size_t length = 1;
+    width = Columns(CodePointAt(line, i, length));
+    for (size_t markLength = 1; i + length < line.size(); length += markLength)
+        if (!Combines(CodePointAt(line, i + length, markLength))) break;
+    return i + length;
+}
+
 void WrapLine(const std::string& line, size_t columns, std::string& out) {
     size_t start = 0;
     while (start < line.size()) {
-        // Walk the characters that fit, remembering where a break may go.
+        // Walk what fits, remembering where a break may go. A line breaks
+        // only before a character, never before the closing punctuation
+        // that follows it: the two are walked as one.
         size_t used = 0, i = start, lastSlash = 0, lastSpace = 0;
+        // The line's first character: where it ends, with its closing
+        // punctuation and without, and its columns with it.
+        size_t firstEnd = 0, firstCharacterEnd = 0, firstWidth = 0;
         bool fits = true;
         while (i < line.size()) {
-            size_t length = 1;
-            const size_t width = Columns(CodePointAt(line, i, length));
-            // The marks that follow belong to the character.
-            for (size_t markLength = 1; i + length < line.size(); length += markLength)
-                if (!Combines(CodePointAt(line, i + length, markLength))) break;
+            size_t width = 0;
+            const size_t characterEnd = CharacterEnd(line, i, width);
+            size_t end = characterEnd;
+            while (line[i] != ' ' && end < line.size() && Closes(line[end])) {
+                size_t closing = 0;
+                end = CharacterEnd(line, end, closing);
+                width += closing;
+            }
+            if (i == start) {
+                firstEnd = end;
+                firstCharacterEnd = characterEnd;
+                firstWidth = width;
+            }
             if (used + width > columns && i > start) {
                 fits = false;
                 if (line[i] == ' ') lastSpace = i;
                 break;
             }
             used += width;
-            if (line[i] == '/') lastSlash = i + 1;
+            if (line[i] == '/') lastSlash = end;
             if (line[i] == ' ' && i > start) lastSpace = i;
-            i += length;
+            i = end;
+        }
+        if (firstWidth > columns && firstEnd > firstCharacterEnd) {
+            // Narrower than a character and its closing punctuation: the
+            // character ends its line and the punctuation fills lines of
+            // its own.
+            out.append(line, start, firstCharacterEnd - start);
+            for (size_t from = firstCharacterEnd; from < firstEnd;) {
+                size_t to = from, filled = 0, width = 0;
+                while (to < firstEnd) {
+                    const size_t next = CharacterEnd(line, to, width);
+                    if (filled + width > columns && to > from) break;
+                    filled += width;
+                    to = next;
+                }
+                out += '\n';
+                out.append(line, from, to - from);
+                from = to;
+            }
+            if (firstEnd == line.size()) return;
+            out += '\n';
+            start = line[firstEnd] == ' ' ? firstEnd + 1 : firstEnd;
+            continue;
         }
         if (fits) {
             out.append(line, start, std::string::npos);
             return;
         }
         size_t end = i, next = i;
-        if (lastSlash > start && (lastSlash - start) * 2 >= i - start) {
-            end = next = lastSlash;
-        } else if (lastSpace > start) {
+        const bool slashHalfFull = lastSlash > start && (lastSlash - start) * 2 >= i - start;
+        if (!slashHalfFull && lastSpace > start) {
             end = lastSpace;
             next = lastSpace + 1;
         } else if (lastSlash > start) {
             end = next = lastSlash;
+            // A space right after the separator (and its closing
+            // punctuation) goes with the break.
+            if (line[next] == ' ') ++next;
         }
         out.append(line, start, end - start);
         out += '\n';

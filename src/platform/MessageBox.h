@@ -52,7 +52,11 @@ inline constexpr size_t BoxLineColumns = 60;
 // breaks after the last folder separator '/' that leaves it at least half
 // full, else at its last space (which goes), else inside the word; line
 // feeds already there stay. A character is never split, nor parted from
-// the marks that combine with it.
+// the marks that combine with it, nor from the closing punctuation that
+// follows it (" . , ; : ) after anything but a space): a line never starts
+// with that, but where the character and its punctuation are wider than a
+// line, the character ends its line and the punctuation fills lines of its
+// own.
 std::string WrapMessageText(const std::string& text, size_t columns = BoxLineColumns);
 
 // The text as a person should read it, in UTF-8: the game's Shift-JIS is

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "platform/Display.h"
 #include "platform/Events.h"
@@ -60,6 +61,15 @@ TEST(MessageBoxText, LinesAreWrappedAtFolderSeparatorsSpacesAndInsideLongWords) 
         {"a separator too early in the line gives way to a space", "a b/ccccccccc dd", 13,
          "a b/ccccccccc\ndd"},
         {"a word longer than a line is cut", "abcdefghijkl", 5, "abcde\nfghij\nkl"},
+        {"a folder's closing quote and stop stay with it",
+         "Cannot create folder \"/home/someone/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission "
+         "denied",
+         41,
+         "Cannot create folder \"/home/someone/\n"
+         "\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission denied"},
+        {"a stop stays with the word it ends", "abcde.", 5, "abcd\ne."},
+        {"a comma stays with its word", "one, two", 3, "on\ne,\ntwo"},
+        {"narrower than a character and its punctuation", "ab.\").", 2, "a\nb\n.\"\n)."},
         {"full-width characters take two columns, and are not split",
          "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", 5,
          "\xE3\x83\x86\xE3\x82\xB9\n\xE3\x83\x88\xE3\x83\x86\n\xE3\x82\xB9\xE3\x83\x88"},
@@ -67,6 +77,53 @@ TEST(MessageBoxText, LinesAreWrappedAtFolderSeparatorsSpacesAndInsideLongWords) 
     for (const TCase& c : cases) {
         EXPECT_EQ(WrapMessageText(c.Text, c.Columns), c.Wrapped) << c.What;
         EXPECT_LE(WidestLine(WrapMessageText(c.Text, c.Columns)), c.Columns) << c.What;
+    }
+}
+
+// Closing punctuation (" . , ; : ) after anything but a space) stays with
+// the character before it at every width: no line starts with it. Only where
+// that character and its punctuation are wider than a line does the
+// character end its line and the punctuation fill lines of its own. Every
+// line stays within the width, and only the spaces where lines break go.
+TEST(MessageBoxText, ClosingPunctuationStaysWithTheWordBeforeItAtEveryWidth) {
+    const auto closes = [](char c) {
+        return std::string_view("\".,;:)").find(c) != std::string_view::npos;
+    };
+    // Texts of characters one column wide.
+    const std::string texts[] = {
+        LongFolderFailure,
+        "Cannot create folder \"/home/someone/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission "
+        "denied",
+        "The save file \"/home/Jos\xC3\xA9/Save01.qsd\" is damaged (Stream read error).",
+        "one, two; three: four (five.six).\")",
+    };
+    for (const std::string& text : texts) {
+        for (size_t columns = 1; columns <= text.size() + 1; ++columns) {
+            const std::string wrapped = WrapMessageText(text, columns);
+            const std::string what = "at " + std::to_string(columns) + " columns:\n" + wrapped;
+            EXPECT_LE(WidestLine(wrapped), columns) << what;
+            // Each line where it stands in the text.
+            std::istringstream lines(wrapped);
+            size_t at = 0;
+            for (std::string line; std::getline(lines, line);) {
+                ASSERT_EQ(text.compare(at, line.size(), line), 0) << what;
+                if (at > 0 && text[at - 1] != ' ' && !line.empty() && closes(line[0])) {
+                    // Punctuation split from its character: the whole line is
+                    // punctuation, and the character with the punctuation
+                    // after it is wider than a line.
+                    EXPECT_TRUE(std::all_of(line.begin(), line.end(), closes)) << what;
+                    size_t from = at, to = at;
+                    while (from > 0 && closes(text[from - 1]))
+                        --from;
+                    while (to < text.size() && closes(text[to]))
+                        ++to;
+                    EXPECT_GT(to - from + 1, columns) << what;
+                }
+                at += line.size();
+                if (at < text.size() && text[at] == ' ') ++at; // a space that went
+            }
+            EXPECT_EQ(at, text.size()) << what;
+        }
     }
 }
 

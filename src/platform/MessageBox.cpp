@@ -1,8 +1,8 @@
 #include "platform/MessageBox.h"
 
+#include <langinfo.h>
 #include <locale.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -75,40 +75,94 @@ size_t Columns(char32_t c) {
     return wide ? 2 : 1;
 }
 
+// Punctuation that closes what comes before it (a quotation, a sentence, a
+// clause, a parenthesis): where it follows a character other than a space,
+// it stays with that character.
+bool Closes(char c) {
+    return c == '"' || c == '.' || c == ',' || c == ';' || c == ':' || c == ')';
+}
+
+// The end of the character at line[i] with the marks that combine with it;
+// its columns go to width.
+size_t CharacterEnd(const std::string& line, size_t i, size_t& width) {
+    size_t length = 1;
+    width = Columns(CodePointAt(line, i, length));
+    for (size_t markLength = 1; i + length < line.size(); length += markLength)
+        if (!Combines(CodePointAt(line, i + length, markLength))) break;
+    return i + length;
+}
+
 void WrapLine(const std::string& line, size_t columns, std::string& out) {
     size_t start = 0;
     while (start < line.size()) {
-        // Walk the characters that fit, remembering where a break may go.
+        // Walk what fits, remembering where a break may go. A line breaks
+        // only before a character, never before the closing punctuation
+        // that follows it: the two are walked as one.
         size_t used = 0, i = start, lastSlash = 0, lastSpace = 0;
+        // The line's first character: where it ends, with its closing
+        // punctuation and without, and its columns with it.
+        size_t firstEnd = 0, firstCharacterEnd = 0, firstWidth = 0;
         bool fits = true;
         while (i < line.size()) {
-            size_t length = 1;
-            const size_t width = Columns(CodePointAt(line, i, length));
-            // The marks that follow belong to the character.
-            for (size_t markLength = 1; i + length < line.size(); length += markLength)
-                if (!Combines(CodePointAt(line, i + length, markLength))) break;
+            size_t width = 0;
+            const size_t characterEnd = CharacterEnd(line, i, width);
+            size_t end = characterEnd;
+            while (line[i] != ' ' && end < line.size() && Closes(line[end])) {
+                size_t closing = 0;
+                end = CharacterEnd(line, end, closing);
+                width += closing;
+            }
+            if (i == start) {
+                firstEnd = end;
+                firstCharacterEnd = characterEnd;
+                firstWidth = width;
+            }
             if (used + width > columns && i > start) {
                 fits = false;
                 if (line[i] == ' ') lastSpace = i;
                 break;
             }
             used += width;
-            if (line[i] == '/') lastSlash = i + 1;
+            if (line[i] == '/') lastSlash = end;
             if (line[i] == ' ' && i > start) lastSpace = i;
-            i += length;
+            i = end;
+        }
+        if (firstWidth > columns && firstEnd > firstCharacterEnd) {
+            // Narrower than a character and its closing punctuation: the
+            // character ends its line and the punctuation fills lines of
+            // its own.
+            out.append(line, start, firstCharacterEnd - start);
+            for (size_t from = firstCharacterEnd; from < firstEnd;) {
+                size_t to = from, filled = 0, width = 0;
+                while (to < firstEnd) {
+                    const size_t next = CharacterEnd(line, to, width);
+                    if (filled + width > columns && to > from) break;
+                    filled += width;
+                    to = next;
+                }
+                out += '\n';
+                out.append(line, from, to - from);
+                from = to;
+            }
+            if (firstEnd == line.size()) return;
+            out += '\n';
+            start = line[firstEnd] == ' ' ? firstEnd + 1 : firstEnd;
+            continue;
         }
         if (fits) {
             out.append(line, start, std::string::npos);
             return;
         }
         size_t end = i, next = i;
-        if (lastSlash > start && (lastSlash - start) * 2 >= i - start) {
-            end = next = lastSlash;
-        } else if (lastSpace > start) {
+        const bool slashHalfFull = lastSlash > start && (lastSlash - start) * 2 >= i - start;
+        if (!slashHalfFull && lastSpace > start) {
             end = lastSpace;
             next = lastSpace + 1;
         } else if (lastSlash > start) {
             end = next = lastSlash;
+            // A space right after the separator (and its closing
+            // punctuation) goes with the break.
+            if (line[next] == ' ') ++next;
         }
         out.append(line, start, end - start);
         out += '\n';
@@ -204,53 +258,32 @@ std::string MessageBoxText(const std::string& text, const std::string& fileName)
     return WrapMessageText(MessageTextForDisplay(text, fileName));
 }
 
-namespace {
-
-// Whether the locale's name names the character set UTF-8: its part after
-// the dot (up to a modifier after '@'), as "UTF-8", "utf8" or the like.
-bool NamesUtf8(const std::string& locale) {
-    const size_t dot = locale.find('.');
-    if (dot == std::string::npos) return false;
-    std::string set;
-    for (size_t i = dot + 1; i < locale.size() && locale[i] != '@'; ++i)
-        if (locale[i] != '-' && locale[i] != '_')
-            set += static_cast<char>(std::tolower(static_cast<unsigned char>(locale[i])));
-    return set == "utf8";
-}
-
-// The C library's own check: whether it has the locale, for the categories
-// of mask ("" takes them from the environment).
-bool LocaleExists(int mask, const char* name) {
-    const locale_t locale = newlocale(mask, name, static_cast<locale_t>(nullptr));
-    if (!locale) return false;
+TLocaleEnvironment LocaleEnvironment() {
+    TLocaleEnvironment environment;
+    const char* all = std::getenv("LC_ALL");
+    environment.AllSet = all && *all;
+    // "" takes every category from the environment, as the box's
+    // setlocale(LC_ALL, "") does: it fails when any of them is missing.
+    const locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    if (!locale) return environment;
+    environment.Codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
-    return true;
+    return environment;
 }
 
-} // namespace
-
-std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleVariables& variables) {
-    const std::string utf8 = "C.UTF-8";
-    if (!variables.Usable) return TEnvironmentSetting{"LC_ALL", utf8};
-    const std::string& named = !variables.All.empty()     ? variables.All
-                               : !variables.CType.empty() ? variables.CType
-                                                          : variables.Lang;
-    if (NamesUtf8(named)) return std::nullopt;
-    return TEnvironmentSetting{variables.All.empty() ? "LC_CTYPE" : "LC_ALL", utf8};
+std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleEnvironment& environment) {
+    if (environment.Codeset == "UTF-8") return std::nullopt;
+    const bool all = environment.AllSet || !environment.Codeset;
+    return TEnvironmentSetting{all ? "LC_ALL" : "LC_CTYPE", "C.UTF-8"};
 }
 
 void SetUtf8LocaleForBoxes() {
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value ? value : "");
-    };
-    TLocaleVariables variables;
-    variables.All = variable("LC_ALL");
-    variables.CType = variable("LC_CTYPE");
-    variables.Lang = variable("LANG");
-    variables.Usable = LocaleExists(LC_ALL_MASK, "");
-    const std::optional<TEnvironmentSetting> setting = BoxLocaleSetting(variables);
-    if (!setting || !LocaleExists(LC_CTYPE_MASK, setting->Value.c_str())) return;
+    const std::optional<TEnvironmentSetting> setting = BoxLocaleSetting(LocaleEnvironment());
+    if (!setting) return;
+    const locale_t utf8 =
+        newlocale(LC_CTYPE_MASK, setting->Value.c_str(), static_cast<locale_t>(nullptr));
+    if (!utf8) return;
+    freelocale(utf8);
     setenv(setting->Variable.c_str(), setting->Value.c_str(), 1);
 }
 

@@ -52,7 +52,11 @@ inline constexpr size_t BoxLineColumns = 60;
 // breaks after the last folder separator '/' that leaves it at least half
 // full, else at its last space (which goes), else inside the word; line
 // feeds already there stay. A character is never split, nor parted from
-// the marks that combine with it.
+// the marks that combine with it, nor from the closing punctuation that
+// follows it (" . , ; : ) after anything but a space): a line never starts
+// with that, but where the character and its punctuation are wider than a
+// line, the character ends its line and the punctuation fills lines of its
+// own.
 std::string WrapMessageText(const std::string& text, size_t columns = BoxLineColumns);
 
 // The text as a person should read it, in UTF-8: the game's Shift-JIS is
@@ -68,21 +72,26 @@ std::string MessageBoxText(const std::string& text, const std::string& fileName 
 // SDL's box on X is drawn in the locale that the environment names (it sets
 // that locale while the box shows) and draws only the letters of that
 // locale's character set: the names of files and folders, in UTF-8, need a
-// UTF-8 locale. The locale variables as the C library reads them (an empty
-// value counts as unset), and whether it has every locale they name (when
-// it lacks one, it takes none of them: everything is the C locale).
-struct TLocaleVariables {
-    std::string All, CType, Lang; // LC_ALL, LC_CTYPE, LANG
-    bool Usable = true;
+// UTF-8 locale. What the C library makes of the environment's locale
+// variables: whether LC_ALL is set (an empty value counts as unset), and
+// the character set of the locale they name, none when it lacks a locale
+// they name (it then takes none of them: everything is the C locale).
+struct TLocaleEnvironment {
+    bool AllSet = false;
+    std::optional<std::string> Codeset; // as nl_langinfo gives it: "UTF-8", "ANSI_X3.4-1968"
 };
+// The process's environment as the C library reads it.
+TLocaleEnvironment LocaleEnvironment();
+
 struct TEnvironmentSetting {
     std::string Variable, Value;
 };
-// What to set so that the box has a UTF-8 locale, keeping the rest of the
-// user's locale: nothing when the character set the variables name is
-// UTF-8 already; else LC_CTYPE=C.UTF-8, or LC_ALL=C.UTF-8 when LC_ALL names
-// the locale (it overrides LC_CTYPE) or the locale cannot be had at all.
-std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleVariables& variables);
+// The one variable to set so that the box has a UTF-8 locale: nothing when
+// its character set is UTF-8 already; else LC_CTYPE=C.UTF-8, which keeps
+// the rest of the locale; but LC_ALL=C.UTF-8 where LC_ALL is set (it
+// overrides LC_CTYPE, so the whole locale becomes C.UTF-8) or where the C
+// library lacks a locale the variables name (everything was the C locale).
+std::optional<TEnvironmentSetting> BoxLocaleSetting(const TLocaleEnvironment& environment);
 
 // Sets in the environment what BoxLocaleSetting says for it, when the C
 // library has the locale C.UTF-8. The player's own process keeps the C

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "platform/Display.h"
 #include "platform/Events.h"
@@ -60,6 +61,15 @@ TEST(MessageBoxText, LinesAreWrappedAtFolderSeparatorsSpacesAndInsideLongWords) 
         {"a separator too early in the line gives way to a space", "a b/ccccccccc dd", 13,
          "a b/ccccccccc\ndd"},
         {"a word longer than a line is cut", "abcdefghijkl", 5, "abcde\nfghij\nkl"},
+        {"a folder's closing quote and stop stay with it",
+         "Cannot create folder \"/home/someone/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission "
+         "denied",
+         41,
+         "Cannot create folder \"/home/someone/\n"
+         "\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission denied"},
+        {"a stop stays with the word it ends", "abcde.", 5, "abcd\ne."},
+        {"a comma stays with its word", "one, two", 3, "on\ne,\ntwo"},
+        {"narrower than a character and its punctuation", "ab.\").", 2, "a\nb\n.\"\n)."},
         {"full-width characters take two columns, and are not split",
          "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", 5,
          "\xE3\x83\x86\xE3\x82\xB9\n\xE3\x83\x88\xE3\x83\x86\n\xE3\x82\xB9\xE3\x83\x88"},
@@ -67,6 +77,53 @@ TEST(MessageBoxText, LinesAreWrappedAtFolderSeparatorsSpacesAndInsideLongWords) 
     for (const TCase& c : cases) {
         EXPECT_EQ(WrapMessageText(c.Text, c.Columns), c.Wrapped) << c.What;
         EXPECT_LE(WidestLine(WrapMessageText(c.Text, c.Columns)), c.Columns) << c.What;
+    }
+}
+
+// Closing punctuation (" . , ; : ) after anything but a space) stays with
+// the character before it at every width: no line starts with it. Only where
+// that character and its punctuation are wider than a line does the
+// character end its line and the punctuation fill lines of its own. Every
+// line stays within the width, and only the spaces where lines break go.
+TEST(MessageBoxText, ClosingPunctuationStaysWithTheWordBeforeItAtEveryWidth) {
+    const auto closes = [](char c) {
+        return std::string_view("\".,;:)").find(c) != std::string_view::npos;
+    };
+    // Texts of characters one column wide.
+    const std::string texts[] = {
+        LongFolderFailure,
+        "Cannot create folder \"/home/someone/\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\". Permission "
+        "denied",
+        "The save file \"/home/Jos\xC3\xA9/Save01.qsd\" is damaged (Stream read error).",
+        "one, two; three: four (five.six).\")",
+    };
+    for (const std::string& text : texts) {
+        for (size_t columns = 1; columns <= text.size() + 1; ++columns) {
+            const std::string wrapped = WrapMessageText(text, columns);
+            const std::string what = "at " + std::to_string(columns) + " columns:\n" + wrapped;
+            EXPECT_LE(WidestLine(wrapped), columns) << what;
+            // Each line where it stands in the text.
+            std::istringstream lines(wrapped);
+            size_t at = 0;
+            for (std::string line; std::getline(lines, line);) {
+                ASSERT_EQ(text.compare(at, line.size(), line), 0) << what;
+                if (at > 0 && text[at - 1] != ' ' && !line.empty() && closes(line[0])) {
+                    // Punctuation split from its character: the whole line is
+                    // punctuation, and the character with the punctuation
+                    // after it is wider than a line.
+                    EXPECT_TRUE(std::all_of(line.begin(), line.end(), closes)) << what;
+                    size_t from = at, to = at;
+                    while (from > 0 && closes(text[from - 1]))
+                        --from;
+                    while (to < text.size() && closes(text[to]))
+                        ++to;
+                    EXPECT_GT(to - from + 1, columns) << what;
+                }
+                at += line.size();
+                if (at < text.size() && text[at] == ' ') ++at; // a space that went
+            }
+            EXPECT_EQ(at, text.size()) << what;
+        }
     }
 }
 
@@ -177,30 +234,29 @@ TEST(MessageBoxText, AFolderWithAccentsReachesStandardErrorAndTheBoxAsItIs) {
 
 // The box is drawn in a UTF-8 locale however the environment names its
 // own: only its character set changes, by LC_CTYPE where that decides it.
+// Each case is what the C library makes of an environment (the character
+// set as nl_langinfo names it).
 TEST(MessageBoxText, TheBoxGetsAUtf8LocaleAndKeepsTheRest) {
     struct TCase {
         const char* What;
-        TLocaleVariables Variables;
+        TLocaleEnvironment Environment;
         const char* Variable; // nullptr: nothing is set
     };
+    const std::string ascii = "ANSI_X3.4-1968"; // the C locale's
     const TCase cases[] = {
-        {"no variable: the C locale", {"", "", "", true}, "LC_CTYPE"},
-        {"LANG=C", {"", "", "C", true}, "LC_CTYPE"},
-        {"LANG=POSIX", {"", "", "POSIX", true}, "LC_CTYPE"},
-        {"a UTF-8 LANG", {"", "", "en_US.UTF-8", true}, nullptr},
-        {"utf8 written small, with a modifier", {"", "", "de_DE.utf8@euro", true}, nullptr},
-        {"C.UTF-8", {"", "", "C.UTF-8", true}, nullptr},
-        {"Latin 1", {"", "", "fr_FR.ISO-8859-1", true}, "LC_CTYPE"},
-        {"EUC-JP", {"", "", "ja_JP.eucJP", true}, "LC_CTYPE"},
-        {"a locale named without its character set", {"", "", "ru_RU", true}, "LC_CTYPE"},
-        {"a UTF-8 LC_CTYPE decides over LANG", {"", "C.UTF-8", "C", true}, nullptr},
-        {"a LC_CTYPE of C decides over LANG", {"", "C", "en_US.UTF-8", true}, "LC_CTYPE"},
-        {"LC_ALL=C decides over the rest", {"C", "C.UTF-8", "en_US.UTF-8", true}, "LC_ALL"},
-        {"a UTF-8 LC_ALL decides over the rest", {"fr_FR.UTF-8", "C", "C", true}, nullptr},
-        {"a locale the C library lacks", {"", "", "en_US.UTF-8", false}, "LC_ALL"},
+        {"no variable: the C locale", {false, ascii}, "LC_CTYPE"},
+        {"LANG=C, LANG=POSIX, or a LC_CTYPE of C over a UTF-8 LANG", {false, ascii}, "LC_CTYPE"},
+        {"a UTF-8 LANG, or a UTF-8 LC_CTYPE over LANG=C", {false, "UTF-8"}, nullptr},
+        {"Latin 1", {false, "ISO-8859-1"}, "LC_CTYPE"},
+        {"EUC-JP", {false, "EUC-JP"}, "LC_CTYPE"},
+        {"LC_ALL=C decides over the rest", {true, ascii}, "LC_ALL"},
+        {"a LC_ALL of Latin 1", {true, "ISO-8859-1"}, "LC_ALL"},
+        {"a UTF-8 LC_ALL decides over the rest", {true, "UTF-8"}, nullptr},
+        {"a locale the C library lacks", {false, std::nullopt}, "LC_ALL"},
+        {"a LC_ALL the C library lacks", {true, std::nullopt}, "LC_ALL"},
     };
     for (const TCase& c : cases) {
-        const std::optional<TEnvironmentSetting> set = BoxLocaleSetting(c.Variables);
+        const std::optional<TEnvironmentSetting> set = BoxLocaleSetting(c.Environment);
         if (!c.Variable) {
             EXPECT_FALSE(set) << c.What << ": " << set->Variable;
             continue;
@@ -228,6 +284,12 @@ TEST(MessageBox, X11BoxFontsDrawLatinCyrillicAndJapaneseInEveryLocale) {
         {"LC_ALL=C over a UTF-8 LANG", "-u LC_CTYPE LC_ALL=C LANG=C.UTF-8"},
         {"a UTF-8 LANG", "-u LC_ALL -u LC_CTYPE LANG=C.UTF-8"},
         {"a locale that is not installed", "-u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8"},
+        {"LC_ALL=POSIX", "-u LC_CTYPE LC_ALL=POSIX LANG=C"},
+        {"a LC_CTYPE of C over a UTF-8 LANG", "-u LC_ALL LC_CTYPE=C LANG=C.UTF-8"},
+        {"an empty LC_ALL, which counts as unset", "-u LC_CTYPE LC_ALL= LANG=C"},
+        {"one category's locale not installed",
+         "-u LC_ALL -u LC_CTYPE LC_MESSAGES=xx_XX.UTF-8 LANG=C.UTF-8"},
+        {"a LC_ALL that is not installed", "-u LC_CTYPE LC_ALL=xx_XX.UTF-8 LANG=C"},
     };
     for (const TCase& c : cases) {
         const std::vector<uint8_t> out = test::CommandOutput(

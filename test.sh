@@ -3,7 +3,8 @@
 # Release build, runs each of its benchmark programs briefly, and runs every
 # test (of the Debug build).
 #   ./test.sh            everything, the benchmark and fuzz runs included
-#   ./test.sh -R Catalog only the tests whose names match (arguments go to ctest)
+#   ./test.sh -R ChunkCodes  only the tests whose names match (arguments go to
+#                            ctest); a selection that matches no test fails
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -32,10 +33,16 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
+# A selection that matches no test fails with a line that says so, rather
+# than passing with nothing run.
+if [[ $# -gt 0 ]] && ctest -N "$@" | grep -qx "Total Tests: 0"; then
+    echo "test.sh: no test matches the selection: $*" >&2
+    exit 1
+fi
 # Tests that open a real window need a display: give them a virtual one,
 # which does not reset when its last client leaves (a reset drops the
 # connections that come in meanwhile, and the tests come and go all along).
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error --timeout 300 -j"$(nproc)" "$@"
 fi
-exec ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
+exec ctest --output-on-failure --no-tests=error --timeout 300 -j"$(nproc)" "$@"

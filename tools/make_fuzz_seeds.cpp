@@ -1,12 +1,19 @@
 // Writes the seed corpora of the two fuzz targets that run game logic,
 // tests/fuzz/corpus/script and tests/fuzz/corpus/battle, from the demo game
-// and a few scripts and troops of numbers at the edges of their ranges:
+// and a few scripts and troops of numbers at the edges of their ranges, and
+// the vehicle seeds of the two save targets (corpus/save, corpus/save_record):
+// saves made on the demo's meadow with the party aboard each vehicle, and
+// while the airship rises and while it lands:
 //     make_fuzz_seeds tests/fuzz/corpus
-// The same program writes the same files.
+// The same program writes the same files. The script and battle folders are
+// written anew; in the save folders only the vehicle seeds are replaced, the
+// other seeds there are kept.
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +29,14 @@
 #include "data/StreamUtils.h"
 #include "demo/DemoGame.h"
 #include "demo/ScriptBuilder.h"
+#include "data/QD_MapTree.h"
+#include "game/QGD_Map.h"
+#include "game/QGD_Party.h"
 #include "game/QGD_Scripter.h"
+#include "game/QGD_Ship.h"
+#include "game/SaveData.h"
+#include "media/RuntimeData.h"
+#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
@@ -220,6 +234,129 @@ void BattleSeeds(const std::string& game, const std::string& out) {
     WriteFile(out + "rich_troop", DatabaseChunks(game + "rich.qdb", {14, 15}));
 }
 
+// The demo's meadow, where the boat and the airship wait.
+constexpr int32_t Meadow = 2;
+
+// The game state of a new game on the demo game, as the main form makes it
+// (the map tree, the map in play, the database, the save data), with the
+// save time fixed so that the same program writes the same saves.
+class TSaveSeedWorld {
+public:
+    explicit TSaveSeedWorld(const std::string& game) {
+        GameFolder = game;
+        Tree.LoadFromFile(game + MapTreeFileName);
+        MapTree = &Tree;
+        CurrentMap = &Map;
+        Database.LoadFromFile(game + DataBaseFileName);
+        SaveData = std::make_unique<TQyrgSaveData>();
+        SetFixedDateTime(45985.5);
+    }
+    ~TSaveSeedWorld() {
+        SetFixedDateTime(std::nullopt);
+        SaveData.reset();
+        CurrentMap = nullptr;
+        MapTree = nullptr;
+        GameFolder.clear();
+    }
+    TSaveSeedWorld(const TSaveSeedWorld&) = delete;
+    TSaveSeedWorld& operator=(const TSaveSeedWorld&) = delete;
+
+    // A new game's state with the party on the meadow at (x, y), facing
+    // that way.
+    void StartOnTheMeadow(int32_t x, int32_t y, int32_t facing) {
+        GameSaveData->ResetAll();
+        GameParty->SetPosition(Meadow, x, y);
+        GameParty->MoveDir = GameParty->Facing = facing;
+    }
+    // The frames of the field for the party and the vehicles.
+    void Frames(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            for (TQyrgCharacter* c : std::initializer_list<TQyrgCharacter*>{
+                     GameParty, GameShip1, GameShip2, GameShip3})
+                c->UpdatedThisFrame = 0;
+            GameParty->Update();
+            for (TQyrgShip* ship : {GameShip1, GameShip2, GameShip3})
+                ship->Update();
+        }
+    }
+    // The decision key's work on the field: board or leave what is there.
+    static void BoardOrLeave(const char* what) {
+        if (!GameParty->TryBoardOrLeave()) throw Exception(std::string("Cannot ") + what);
+    }
+
+    // Writes the save as corpus/save/NAME.qsd and, for the save record
+    // target, the records of those codes as corpus/save_record/NAME_CODE:
+    // the byte that picks the record (its code less 100), then its body.
+    static void WriteSeeds(const std::string& saveOut, const std::string& recordOut,
+                           const std::string& name, const std::vector<int32_t>& codes) {
+        TMemoryStream image;
+        GameSaveData->SaveToStream(image);
+        const std::vector<uint8_t> bytes = BytesOf(image);
+        WriteFile(saveOut + name + ".qsd", bytes);
+        image.SetPosition(0);
+        ReadSignature(image, SaveDataSignature);
+        while (image.Position() < image.Size()) {
+            const int32_t code = ReadBerInt(image);
+            const int32_t length = ReadBerInt(image);
+            std::vector<uint8_t> record(static_cast<size_t>(length) + 1);
+            record[0] = static_cast<uint8_t>(code - 100);
+            if (length > 0) image.ReadBuffer(record.data() + 1, length);
+            for (const int32_t wanted : codes)
+                if (wanted == code)
+                    WriteFile(recordOut + name + "_" + std::to_string(code), record);
+        }
+    }
+
+private:
+    TQyrMapTree Tree;
+    TQyrMap Map{0};
+    TQyrDataBase Database;
+    std::unique_ptr<TQyrgSaveData> SaveData;
+};
+
+// The party (record 104) aboard each vehicle (records 105..107), and the
+// airship rising and landing: the party boards and the airship rises and
+// lands as the field's frames make them.
+void SaveSeeds(const std::string& game, const std::string& saveOut,
+               const std::string& recordOut) {
+    TSaveSeedWorld world(game);
+    const auto aboard = [](int32_t kind) {
+        const TQyrgShip& ship = *ShipOfKind(kind);
+        if (!GameParty->Aboard || GameParty->Vehicle != kind || ship.X != GameParty->X ||
+            ship.Y != GameParty->Y || GameParty->VehicleChanging() != (ship.Ascent + ship.Descent > 0))
+            throw Exception("The party is not aboard vehicle " + std::to_string(kind));
+    };
+    // The boats wait on the meadow's lake, the first one tile off its north
+    // shore (the demo has no second boat): each is put at the shore, as a
+    // vehicle location command would put it, and the party steps aboard
+    // from the tile above.
+    const int32_t shoreX = GameShip1->X, shoreY = GameShip1->Y - 1;
+    for (const int32_t kind : {vkShip1, vkShip2}) {
+        world.StartOnTheMeadow(shoreX, shoreY - 1, drDown);
+        ShipOfKind(kind)->SetPosition(Meadow, shoreX, shoreY);
+        world.BoardOrLeave("board a boat");
+        world.Frames(40);
+        aboard(kind);
+        world.WriteSeeds(saveOut, recordOut, "aboard_ship" + std::to_string(kind),
+                         {104, 104 + kind});
+    }
+    // The airship rises from its place for 32 frames and lands for as many.
+    world.StartOnTheMeadow(GameShip3->X, GameShip3->Y, drDown);
+    world.BoardOrLeave("board the airship");
+    world.Frames(16);
+    aboard(vkAirship);
+    world.WriteSeeds(saveOut, recordOut, "airship_rising", {104, 107});
+    world.Frames(16);
+    aboard(vkAirship);
+    world.WriteSeeds(saveOut, recordOut, "aboard_airship", {104, 107});
+    world.BoardOrLeave("land the airship");
+    world.Frames(16);
+    aboard(vkAirship);
+    world.WriteSeeds(saveOut, recordOut, "airship_landing", {104, 107});
+    world.Frames(16);
+    if (GameParty->Aboard) throw Exception("The airship does not land on the meadow");
+}
+
 } // namespace
 } // namespace kivo
 
@@ -240,6 +377,10 @@ int main(int argc, char** argv) {
         }
         kivo::ScriptSeeds(game.string() + "/", (corpus / "script").string() + "/");
         kivo::BattleSeeds(game.string() + "/", (corpus / "battle").string() + "/");
+        for (const char* target : {"save", "save_record"})
+            fs::create_directories(corpus / target);
+        kivo::SaveSeeds(game.string() + "/", (corpus / "save").string() + "/",
+                        (corpus / "save_record").string() + "/");
         fs::remove_all(game);
     } catch (const kivo::Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message.c_str());

@@ -70,6 +70,8 @@ bool ReadClipboardBlock(uint32_t format, TMemoryStream& data, int32_t& count) {
 
 bool IsCatalogCopying() { return gCopyDepth > 0; }
 
+bool ChunkCodesChecked() { return KIVO_CHECK_CHUNK_CODES != 0; }
+
 // --- TCatalogBaseItem ---------------------------------------------------
 
 void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {

@@ -184,6 +184,10 @@ inline void TCatalogVarData::DefineString(std::string* address, bool skipEmpty) 
 // True while Assign copies a record through its stream form.
 bool IsCatalogCopying();
 
+// True when this build of the records checks the promises about chunk codes
+// (the Debug build, and the fuzz build through KIVO_CHECK_CHUNK_CODES).
+bool ChunkCodesChecked();
+
 // The codes a save of the record asks its DefineChunk for, in ascending
 // order: those it describes while saving, and those it marks as depending on
 // its state. A save asks for no other code; it finds them once for each

@@ -16,10 +16,27 @@
 
 #include <unistd.h>
 
+#include "data/Catalog.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+// The fuzz build checks the record classes' promises about their chunk codes
+// (the top CMakeLists.txt defines KIVO_CHECK_CHUNK_CODES with KIVO_FUZZ): a
+// target built without the check would pass what the check is there to stop.
+#if !defined(KIVO_CHECK_CHUNK_CODES) || !KIVO_CHECK_CHUNK_CODES
+#error "the fuzz targets are built with KIVO_CHECK_CHUNK_CODES=1"
+#endif
+
 namespace kivo::fuzz {
+
+// The same for the records' library, which this header cannot see: a target
+// whose library was built without the check stops at its start.
+inline const bool ChunkCodesCheckedAtStart = [] {
+    if (ChunkCodesChecked()) return true;
+    std::fprintf(stderr, "kivo fuzz: the records' library was built without "
+                         "KIVO_CHECK_CHUNK_CODES; the fuzz build needs its check\n");
+    std::abort();
+}();
 
 // The bytes as a memory stream at position 0.
 inline TMemoryStream StreamOf(const uint8_t* data, size_t size) {

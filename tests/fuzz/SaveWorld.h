@@ -2,8 +2,9 @@
 // the main form creates before the save data (the map tree, the map in play,
 // map 0 until one is entered, and the database with tile set 1 and actors 1
 // to 4), then the save data itself; and in the game folder a plain map of
-// that tile set for a saved party to stand on, with the number of the demo's
-// shrine (where the seed made in its cutscene stands).
+// that tile set for a saved party to stand on, under the numbers of the
+// demo's shrine (where the seed made in its cutscene stands) and of its
+// meadow (where the vehicle seeds that make_fuzz_seeds writes stand).
 #pragma once
 
 #include <cstdio>
@@ -25,7 +26,7 @@
 
 namespace kivo::fuzz {
 
-inline constexpr int32_t SaveWorldMapID = 4;
+inline constexpr int32_t SaveWorldMapIDs[] = {4, 2};
 
 inline void MakeSaveWorld() {
     static const bool ready = [] {
@@ -39,15 +40,15 @@ inline void MakeSaveWorld() {
         // Actors for a saved party: a member the database does not hold
         // fails the load.
         DbPlayer->SetItemCount(4);
-        {
-            TQyrMap plain(SaveWorldMapID);
+        for (const int32_t id : SaveWorldMapIDs) {
+            TQyrMap plain(id);
             plain.Clear();
             plain.LowerLayer.Resize(plain.Width, plain.Height);
             plain.UpperLayer.Resize(plain.Width, plain.Height);
             TMemoryStream file;
             WriteSignature(file, MapFileSignature);
             plain.SaveToStream(file);
-            file.SaveToFile(GameFolder + MapFileName(SaveWorldMapID));
+            file.SaveToFile(GameFolder + MapFileName(id));
         }
         static TQyrgSaveData saveData;
         return true;

@@ -133,11 +133,10 @@ void BM_HeaderScanOfFifteenSlotsReadOnly(benchmark::State& state) {
     const auto game = SmallGame();
     const std::string home = game->Folder.MakeFolder("home") + "/";
     test::TEnvironmentScope environment;
+    environment.UnsetUserFolders();
     environment.Set("HOME", home);
     environment.Set("XDG_DOCUMENTS_DIR", home);
     environment.Set("XDG_DESKTOP_DIR", home);
-    environment.Unset("XDG_CONFIG_HOME");
-    environment.Unset("XDG_DATA_HOME");
     game->Folder.Write("home/Quest", "a file in the way");
     game->Data->ExeReadOnly = true;
     game->Data->FolderName = "Quest";

@@ -567,9 +567,7 @@ TEST(SaveFileScene, ReadOnlyGameFolderSavesUnderTheHomeFolder) {
     };
     for (const TCase& c : cases) {
         test::TEnvironmentScope environment;
-        for (const char* name :
-             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.Unset(name);
+        environment.UnsetUserFolders();
         test::TScratchFolder scratch;
         const std::string home = scratch.Path() + c.Home + "/";
         for (const std::string& folder : c.Folders)
@@ -628,9 +626,7 @@ TEST(SaveFileScene, ASaveMadeBeforeADocumentsFolderAppearedStaysListed) {
     };
     for (const TCase& c : cases) {
         test::TEnvironmentScope environment;
-        for (const char* name :
-             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.Unset(name);
+        environment.UnsetUserFolders();
         test::TScratchFolder scratch;
         const std::string home = scratch.MakeFolder("home") + "/";
         environment.Set("HOME", home);

@@ -475,9 +475,7 @@ TEST_F(SaveDataTest, ReadOnlyGameFolderKeepsTheFolderThatHoldsItsSaves) {
     int n = 0;
     for (const TCase& c : cases) {
         test::TEnvironmentScope environment;
-        for (const char* name :
-             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.Unset(name);
+        environment.UnsetUserFolders();
         const std::string name = "home" + std::to_string(++n), under = name + "/";
         const std::string path = Folder.MakeFolder(name) + "/";
         const std::string home = c.DoubledSlash ? Folder.Path() + "/" + under : path;
@@ -528,9 +526,8 @@ TEST_F(SaveDataTest, WithoutHomeTheSavesGoUnderThePasswordDatabasesHome) {
     ASSERT_TRUE(pw && pw->pw_dir && pw->pw_dir[0] == '/');
     const std::string home = AddTrailingBackslash(pw->pw_dir);
     test::TEnvironmentScope environment;
-    for (const char* name : {"HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME",
-                             "XDG_DATA_HOME"})
-        environment.Unset(name);
+    environment.Unset("HOME");
+    environment.UnsetUserFolders();
     Data->ExeReadOnly = true;
     Data->FolderName = "Kivo test game that is nowhere";
     const std::string name = Data->FolderName + "/";

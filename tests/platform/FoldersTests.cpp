@@ -171,8 +171,7 @@ TEST(Folders, WithoutHomeThePasswordDatabasesHomeServes) {
     std::string entry = pw->pw_dir;
     if (entry.back() != '/') entry += '/';
     test::TEnvironmentScope environment;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-        environment.Unset(name);
+    environment.UnsetUserFolders();
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         if (home)
             environment.Set("HOME", home);

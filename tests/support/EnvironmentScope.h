@@ -30,6 +30,13 @@ public:
         Keep(name);
         unsetenv(name.c_str());
     }
+    // Removes the variables that name the user's folders in place of their
+    // defaults under the home folder.
+    void UnsetUserFolders() {
+        for (const char* name :
+             {"XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            Unset(name);
+    }
 
 private:
     void Keep(const std::string& name) {

@@ -1998,7 +1998,8 @@ void MakeMaps(const std::string& folder) {
     MakeCave(folder);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
-    tree.StartPositions.Positions[1] = {2, 16, 13};
+    // The boat waits at the lake's west shore, beside the land at (13, 13).
+    tree.StartPositions.Positions[1] = {2, 14, 13};
     tree.StartPositions.Positions[3] = {2, 12, 8};
     tree.SaveToFile(folder + MapTreeFileName);
 }

@@ -326,14 +326,15 @@ void SaveSeeds(const std::string& game, const std::string& saveOut,
             ship.Y != GameParty->Y || GameParty->VehicleChanging() != (ship.Ascent + ship.Descent > 0))
             throw Exception("The party is not aboard vehicle " + std::to_string(kind));
     };
-    // The boats wait on the meadow's lake, the first one tile off its north
-    // shore (the demo has no second boat): each is put at the shore, as a
-    // vehicle location command would put it, and the party steps aboard
-    // from the tile above.
-    const int32_t shoreX = GameShip1->X, shoreY = GameShip1->Y - 1;
+    // The boat waits at the west shore of the meadow's lake and the party
+    // steps aboard from the land to its left. The demo has no second boat:
+    // it is put on the water one tile below, as a vehicle location command
+    // would put it, and boarded the same way.
+    const int32_t boatX = GameShip1->X, boatY = GameShip1->Y;
     for (const int32_t kind : {vkShip1, vkShip2}) {
-        world.StartOnTheMeadow(shoreX, shoreY - 1, drDown);
-        ShipOfKind(kind)->SetPosition(Meadow, shoreX, shoreY);
+        const int32_t y = kind == vkShip1 ? boatY : boatY + 1;
+        world.StartOnTheMeadow(boatX - 1, y, drRight);
+        if (kind == vkShip2) GameShip2->SetPosition(Meadow, boatX, y);
         world.BoardOrLeave("board a boat");
         world.Frames(40);
         aboard(kind);

@@ -209,6 +209,21 @@ public:
             return false;
         });
     }
+    // The decision key on the field until done holds: a message that comes
+    // up meanwhile (someone touching the hero) is closed, and the key is
+    // pressed again, so that one standing in the way for a while only
+    // delays it.
+    void DecideUntil(const std::string& name, std::function<bool()> done) {
+        auto last = std::make_shared<int64_t>(-100);
+        Add(name, [this, last, done](int64_t f) {
+            if (done()) return true;
+            if ((Idle() || MessageWindow->IsVisible()) && f - *last > 20) {
+                *last = f;
+                Key(f, vkReturn);
+            }
+            return false;
+        });
+    }
     // Reads the message boxes that are open (each line into Read) and
     // closes them; done when no box has shown for a while.
     void ReadMessages() {
@@ -588,6 +603,60 @@ TEST(DemoPlaythrough, ContinuedFromTheCrystalsSaveToTheEnding) {
     for (const std::string& line : VictoryLines())
         EXPECT_TRUE(s.Read.count(line)) << line;
     s.SaveCheckpointBoards("demo_continued_");
+}
+
+// The meadow's boat by keys: from the town's door to the lake's west shore,
+// aboard from the land beside it, across the lake and down its east side,
+// and ashore on its south bank; the boat stays where the party left it.
+TEST(DemoPlaythrough, TheMeadowsBoatIsBoardedSailedAndLeft) {
+    TPlaythrough s;
+    s.Press(TitleReady, vkReturn);
+    s.Until("the field",
+            [] { return GameSystem->Scene == scField && GameParty && GameParty->MapID == Town; });
+    s.Walk(vkUp, 2);
+    s.Walk(vkLeft, 5);
+    s.Walk(vkUp, 1);
+    s.Until("the meadow", [] { return TPlaythrough::Idle() && GameParty->MapID == Meadow; });
+    s.Check("the meadow", {Meadow, 4, 10, {1, 2}, 0, 0, 0, {}});
+    s.Walk(vkRight, 9);
+    s.Walk(vkDown, 3);
+    s.Face(vkRight, drRight);
+    s.Check("beside the boat", {Meadow, 13, 13, {1, 2}, 0, 0, 0, {}});
+    s.Until("the boat beside", [] {
+        EXPECT_EQ(GameShip1->MapID, Meadow);
+        EXPECT_EQ(GameShip1->X, 14);
+        EXPECT_EQ(GameShip1->Y, 13);
+        return true;
+    });
+    s.DecideUntil("aboard", [] {
+        return TPlaythrough::Idle() && GameParty->Aboard && GameParty->Vehicle == vkShip1;
+    });
+    s.Check("aboard", {Meadow, 14, 13, {1, 2}, 0, 0, 0, {}});
+    s.Walk(vkRight, 8);
+    s.Walk(vkDown, 4);
+    s.Check("sailed", {Meadow, 22, 17, {1, 2}, 0, 0, 0, {}});
+    s.Until("the boat carries the party", [] {
+        EXPECT_EQ(GameParty->Vehicle, vkShip1);
+        EXPECT_EQ(GameShip1->X, 22);
+        EXPECT_EQ(GameShip1->Y, 17);
+        return true;
+    });
+    s.DecideUntil("ashore", [] {
+        return TPlaythrough::Idle() && !GameParty->Aboard && !GameParty->VehicleChanging();
+    });
+    s.Check("ashore", {Meadow, 22, 18, {1, 2}, 0, 0, 0, {}});
+    s.Until("the boat left behind", [] {
+        EXPECT_EQ(GameParty->Vehicle, vkNone);
+        EXPECT_EQ(GameShip1->MapID, Meadow);
+        EXPECT_EQ(GameShip1->X, 22);
+        EXPECT_EQ(GameShip1->Y, 17);
+        return true;
+    });
+    const int64_t end = s.Play(0, RunLimit);
+    EXPECT_EQ(s.Stuck, "");
+    EXPECT_GT(end, 0);
+    EXPECT_EQ(s.Checked.size(), 5u);
+    s.SaveCheckpointBoards("demo_boat_");
 }
 
 // The cave's battles start troops that the database has, and a beaten

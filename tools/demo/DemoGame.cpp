@@ -375,6 +375,8 @@ enum TUpper { upNone, upTree, upRock, upSign, upCounter };
 // Passage bits of the tile set: drawn above the characters; a counter.
 constexpr uint8_t PassAboveCharacters = 0x10;
 constexpr uint8_t PassCounterChip = 0x40;
+// The terrain of the water chips (every other chip is terrain 1).
+constexpr int32_t WaterTerrain = 2;
 
 void MakeChipSet(const std::string& path) {
     TPicture p(480, 256);
@@ -1313,9 +1315,15 @@ void MakeDatabase(const std::string& folder, int32_t battleLayout) {
     // Tree tops cover whoever walks behind them.
     chips.UpperPass[upTree] = PassAboveCharacters;
     chips.LowerPass[static_cast<size_t>(18 + chSky)] = 0;
-    // Water is for the boats: nobody walks on it.
-    for (size_t water = 0; water < 3; ++water)
+    // Water is for the boats: nobody walks on it, both boats sail it.
+    for (size_t water = 0; water < 3; ++water) {
         chips.LowerPass[water] = 0;
+        chips.Terrain[water] = WaterTerrain;
+    }
+    auto& water = *DbGround->FindOrAddItem(WaterTerrain);
+    water.Name = "Water";
+    water.Ship1Passable = 1;
+    water.Ship2Passable = 1;
     chips.LowerPass[static_cast<size_t>(18 + chCounter)] = PassCounterChip;
     // The counter's upper chip (nothing drawn) lets the action key reach
     // across it.
@@ -1990,7 +1998,8 @@ void MakeMaps(const std::string& folder) {
     MakeCave(folder);
     tree.ActiveNode = 1;
     tree.StartPositions.Positions[0] = {1, 10, 9};
-    tree.StartPositions.Positions[1] = {2, 16, 13};
+    // The boat waits at the lake's west shore, beside the land at (13, 13).
+    tree.StartPositions.Positions[1] = {2, 14, 13};
     tree.StartPositions.Positions[3] = {2, 12, 8};
     tree.SaveToFile(folder + MapTreeFileName);
 }
